@@ -1,0 +1,112 @@
+#include "lib/dispatch/command_table.h"
+
+#include "lib/shell_commands/folder_browsing.h"
+#include "lib/shell_commands/settings_file.h"
+#include "lib/shell_commands/small_commands.h"
+#include "shell/app_config.h"
+
+namespace md {
+namespace {
+
+using Table = std::map<std::string, CommandEntry, std::less<>>;
+
+const shell::AppConfig& config() {
+  static const shell::AppConfig value = shell::application_context();
+  return value;
+}
+
+void add(Table& table, const char* name, CommandMode mode, std::function<CommandResult(CommandContext&)> run) {
+  table.emplace(name, CommandEntry{mode, std::move(run)});
+}
+
+// ---- application shell ----
+void add_shell_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "browse_directory", M::sync, [](CommandContext& c) {
+    auto path = c.args.text("path");
+    auto listing = browse_directory(path);
+    if (!listing) return CommandResult(listing.failure());
+    return answer(to_json(*listing));
+  });
+  add(t, "validate_project", M::sync, [](CommandContext& c) {
+    auto path = c.args.text("path");
+    return answer(to_json(validate_project(path)));
+  });
+  add(t, "open_in_finder", M::sync, [](CommandContext& c) { return answer(open_in_finder(c.args.text("path"))); });
+  add(t, "open_in_terminal", M::sync, [](CommandContext& c) { return answer(open_in_terminal(c.args.text("path"))); });
+  add(t, "get_studio_port", M::sync, [](CommandContext& c) {
+    std::uint16_t port = c.app_state().studio_port.with([](auto& p) { return p; });
+    return answer(json(port));
+  });
+  add(t, "set_csp_mode", M::sync, [](CommandContext& c) {
+    auto mode = c.args.text("mode");
+    return answer(set_csp_mode(config().identifier, mode));
+  });
+  add(t, "get_csp_mode", M::sync, [](CommandContext&) { return answer(get_csp_mode(config().identifier)); });
+  add(t, "open_external_url", M::sync, [](CommandContext& c) { return answer(open_external_url(c.args.text("url"))); });
+  add(t, "get_home_dir", M::sync, [](CommandContext&) { return answer(get_home_dir()); });
+  add(t, "get_app_version", M::sync, [](CommandContext&) { return answer(json(config().version)); });
+  add(t, "get_oauth_redirect_uri", M::sync, [](CommandContext&) { return answer(json(get_oauth_redirect_uri())); });
+  add(t, "is_desktop_app", M::sync, [](CommandContext&) { return answer(json(true)); });
+  add(t, "mcp_list_connections", M::sync,
+      [](CommandContext& c) { return answer(mcp_list_connections(c.app_state().mcp_connection_info)); });
+}
+
+// ---- shell server processes ----
+void add_shell_server_commands(Table&) {}
+
+// ---- MCP over stdio ----
+void add_mcp_stdio_commands(Table&) {}
+
+// ---- project environment ----
+void add_project_env_commands(Table&) {}
+
+// ---- server log and OAuth discovery ----
+void add_server_log_commands(Table&) {}
+
+// ---- MCP over HTTP and the HTTP proxy ----
+void add_mcp_http_commands(Table&) {}
+
+// ---- toolchain reports ----
+void add_toolchain_commands(Table&) {}
+
+// ---- projects: creation, installation, Node.js download ----
+void add_project_commands(Table&) {}
+
+// ---- widget development servers ----
+void add_widget_commands(Table&) {}
+
+// ---- source watching ----
+void add_file_watcher_commands(Table&) {}
+
+// ---- deployment archive ----
+void add_deployment_commands(Table&) {}
+
+// ---- code generation ----
+void add_generation_commands(Table&) {}
+
+Table build_table() {
+  Table t;
+  add_shell_commands(t);
+  add_shell_server_commands(t);
+  add_mcp_stdio_commands(t);
+  add_project_env_commands(t);
+  add_server_log_commands(t);
+  add_mcp_http_commands(t);
+  add_toolchain_commands(t);
+  add_project_commands(t);
+  add_widget_commands(t);
+  add_file_watcher_commands(t);
+  add_deployment_commands(t);
+  add_generation_commands(t);
+  return t;
+}
+
+}  // namespace
+
+const std::map<std::string, CommandEntry, std::less<>>& command_table() {
+  static const Table table = build_table();
+  return table;
+}
+
+}  // namespace md

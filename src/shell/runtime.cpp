@@ -1,0 +1,54 @@
+#include "shell/runtime.h"
+
+#include <algorithm>
+
+namespace md::shell {
+
+TaskQueue::TaskQueue(std::size_t threads) {
+  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+}
+
+TaskQueue::~TaskQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void TaskQueue::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void TaskQueue::work() {
+  while (true) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+Runtime::Runtime(std::size_t workers) : serial_(1), pool_(workers) {}
+
+void Runtime::run_serial(std::function<void()> task) { serial_.post(std::move(task)); }
+void Runtime::spawn(std::function<void()> task) { pool_.post(std::move(task)); }
+void Runtime::spawn_blocking(std::function<void()> task) { std::thread(std::move(task)).detach(); }
+
+Runtime& Runtime::shared() {
+  // Never destroyed: tasks may still run while the process exits.
+  static Runtime* runtime = new Runtime(std::max(4u, std::thread::hardware_concurrency()));
+  return *runtime;
+}
+
+}  // namespace md::shell

@@ -1,0 +1,56 @@
+#include "shell/settings.h"
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/environment.h"
+
+namespace md::shell {
+namespace {
+
+void read(Millis& value, const char* name) {
+  auto text = platform::get_env_nonempty(std::string("MARROWDESK_") + name);
+  if (!text) return;
+  char* end = nullptr;
+  long long ms = std::strtoll(text->c_str(), &end, 10);
+  if (end && *end == '\0' && ms >= 0) value = Millis(ms);
+}
+
+void read(std::string& value, const char* name) {
+  if (auto text = platform::get_env(std::string("MARROWDESK_") + name)) value = *text;
+}
+
+Settings from_environment() {
+  Settings s;
+  read(s.single_instance_handover, "SINGLE_INSTANCE_HANDOVER_MS");
+  read(s.stdio_reply_timeout, "STDIO_REPLY_TIMEOUT_MS");
+  read(s.stdio_disconnect_grace, "STDIO_DISCONNECT_GRACE_MS");
+  read(s.probe_timeout, "PROBE_TIMEOUT_MS");
+  read(s.npm_registry_url, "NPM_REGISTRY_URL");
+  read(s.nodejs_dist_base_url, "NODEJS_DIST_BASE_URL");
+  read(s.framework_cli_package, "FRAMEWORK_CLI_PACKAGE");
+  return s;
+}
+
+std::mutex g_mutex;
+std::shared_ptr<const Settings> g_current;
+
+}  // namespace
+
+const Settings& settings() {
+  std::lock_guard lock(g_mutex);
+  if (!g_current) g_current = std::make_shared<const Settings>(from_environment());
+  return *g_current;
+}
+
+void reload_settings() {
+  std::lock_guard lock(g_mutex);
+  // Earlier records stay alive: callers may hold references to them.
+  static std::vector<std::shared_ptr<const Settings>> retired;
+  if (g_current) retired.push_back(g_current);
+  g_current = std::make_shared<const Settings>(from_environment());
+}
+
+}  // namespace md::shell

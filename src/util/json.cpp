@@ -1,0 +1,146 @@
+#include "util/json.h"
+
+#include <utility>
+
+namespace md {
+namespace {
+
+std::string escape_pointer_token(const std::string& token) {
+  std::string out;
+  for (char c : token) {
+    if (c == '~') {
+      out += "~0";
+    } else if (c == '/') {
+      out += "~1";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Builds the value while noting repeated keys and the nesting depth.
+class StrictBuilder : public nlohmann::json_sax<json> {
+ public:
+  explicit StrictBuilder(JsonReadOptions options) : options_(options) {}
+
+  bool null() override { return put(json(nullptr)); }
+  bool boolean(bool v) override { return put(json(v)); }
+  bool number_integer(number_integer_t v) override { return put(json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return put(json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return put(json(v)); }
+  bool string(string_t& v) override { return put(json(std::move(v))); }
+  bool binary(binary_t& v) override { return put(json::binary(std::move(v))); }
+
+  bool start_object(std::size_t) override { return open(json::object()); }
+  bool key(string_t& k) override {
+    Frame& frame = stack_.back();
+    if (frame.value->contains(k)) {
+      result_.repeated_keys.push_back(frame.pointer + "/" + escape_pointer_token(k));
+    }
+    frame.pending_key = std::move(k);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(json::array()); }
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    error_ = ex.what();
+    return false;
+  }
+
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+  StrictJson take() { return std::move(result_); }
+
+ private:
+  struct Frame {
+    json* value;
+    std::string pointer;
+    std::string pending_key;
+  };
+
+  // Places a value in the open container (or as the root) and returns where it now lives.
+  json* place(json value, std::string* pointer_out) {
+    if (stack_.empty()) {
+      result_.value = std::move(value);
+      if (pointer_out) *pointer_out = "";
+      return &result_.value;
+    }
+    Frame& frame = stack_.back();
+    if (frame.value->is_object()) {
+      if (pointer_out) *pointer_out = frame.pointer + "/" + escape_pointer_token(frame.pending_key);
+      json& slot = (*frame.value)[frame.pending_key];
+      slot = std::move(value);
+      return &slot;
+    }
+    if (pointer_out) *pointer_out = frame.pointer + "/" + std::to_string(frame.value->size());
+    frame.value->push_back(std::move(value));
+    return &frame.value->back();
+  }
+
+  bool put(json value) {
+    place(std::move(value), nullptr);
+    return true;
+  }
+
+  bool open(json container) {
+    if (options_.max_depth != 0 && stack_.size() + 1 >= options_.max_depth) {
+      error_ = "JSON nested too deeply: " + std::to_string(stack_.size() + 1) + " levels";
+      return false;
+    }
+    std::string pointer;
+    json* slot = place(std::move(container), &pointer);
+    stack_.push_back(Frame{slot, std::move(pointer), {}});
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  JsonReadOptions options_;
+  std::vector<Frame> stack_;
+  StrictJson result_;
+  std::string error_;
+};
+
+}  // namespace
+
+Result<StrictJson> read_json_strict(std::string_view text, JsonReadOptions options) {
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+    return fail("byte-order mark before the JSON value at line 1, column 1");
+  }
+  StrictBuilder builder(options);
+  bool ok = json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
+                            /*strict=*/true, /*ignore_comments=*/false);
+  if (!ok || builder.failed()) {
+    return fail(builder.error().empty() ? std::string("invalid JSON") : builder.error());
+  }
+  return builder.take();
+}
+
+bool has_repeated_key_in(const StrictJson& parsed, std::string_view pointer) {
+  for (const std::string& repeated : parsed.repeated_keys) {
+    std::size_t slash = repeated.rfind('/');
+    if (std::string_view(repeated).substr(0, slash) == pointer) return true;
+  }
+  return false;
+}
+
+std::string to_json_text(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string to_json_text(const ordered_json& value) {
+  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+std::string to_pretty_json_text(const ordered_json& value) {
+  return value.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+}  // namespace md

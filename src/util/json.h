@@ -1,0 +1,43 @@
+#pragma once
+// JSON helpers shared by every folder: strict reading and compact writing.
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.h"
+
+namespace md {
+
+using json = nlohmann::json;                  // untyped values: keys in byte order
+using ordered_json = nlohmann::ordered_json;  // records: keys in declaration order
+
+struct JsonReadOptions {
+  // Arrays and objects nested this deep or deeper are refused (0: no limit).
+  std::size_t max_depth = 0;
+};
+
+struct StrictJson {
+  json value;
+  // Every object key that occurred more than once, as the JSON pointer of the object followed by
+  // "/" and the escaped key. The value keeps the key's last occurrence.
+  std::vector<std::string> repeated_keys;
+};
+
+// Reads exactly one JSON value: white space may surround it, nothing else may follow, and a
+// byte-order mark is refused (it is not JSON white space). Errors carry the reader's description.
+Result<StrictJson> read_json_strict(std::string_view text, JsonReadOptions options = {});
+
+// True when a repeated key was met directly inside the object at `pointer` ("" is the root).
+bool has_repeated_key_in(const StrictJson& parsed, std::string_view pointer);
+
+// Compact text; invalid UTF-8 inside strings is replaced rather than thrown on.
+std::string to_json_text(const json& value);
+std::string to_json_text(const ordered_json& value);
+
+// Two-space indented text, no line break after the last brace.
+std::string to_pretty_json_text(const ordered_json& value);
+
+}  // namespace md

@@ -1,0 +1,32 @@
+#pragma once
+// Small text helpers: UTF-8 validity, lossy decoding, case and trimming.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace md {
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Replaces every maximal invalid UTF-8 sequence by U+FFFD, as decoders of the web platform do.
+std::string utf8_lossy(std::string_view bytes);
+
+// Length of the longest prefix of `bytes` that does not end inside a multi-byte character; the
+// rest may be completed by the next chunk of a stream.
+std::size_t utf8_complete_prefix(std::string_view bytes);
+
+bool starts_with(std::string_view text, std::string_view prefix);
+bool ends_with(std::string_view text, std::string_view suffix);
+bool contains(std::string_view text, std::string_view part);
+std::string_view trim(std::string_view text);
+std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+std::vector<std::string> split(std::string_view text, char separator);
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+
+// Debug form of a text: in double quotes, with backslashes and quotation marks escaped.
+std::string debug_quoted(std::string_view text);
+// Debug form of a list of texts: ["a", "b"].
+std::string debug_list(const std::vector<std::string>& texts);
+
+}  // namespace md

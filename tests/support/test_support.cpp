@@ -1,0 +1,150 @@
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/environment.h"
+#include "platform/random.h"
+
+namespace md::test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  path_ = fs::temp_directory_path() / ("md-test-" + platform::uuid_v4());
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+fs::path TempDir::write(const std::string& relative, const std::string& content) const {
+  fs::path p = path_ / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out << content;
+  return p;
+}
+
+fs::path TempDir::mkdir(const std::string& relative) const {
+  fs::path p = path_ / relative;
+  fs::create_directories(p);
+  return p;
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
+    : name_(std::move(name)), old_(platform::get_env(name_)) {
+  if (value) {
+    platform::set_env(name_, *value);
+  } else {
+    platform::unset_env(name_);
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    platform::set_env(name_, *old_);
+  } else {
+    platform::unset_env(name_);
+  }
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+  auto end = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class RecordingWindow : public shell::Window {
+ public:
+  RecordingWindow(std::string label, std::weak_ptr<RecordingApp> app) : label_(std::move(label)), app_(app) {}
+  std::string label() const override { return label_; }
+  Result<void> focus() override { return {}; }
+  Result<void> show() override { return {}; }
+  Result<void> unminimize() override { return {}; }
+  Result<void> eval_script(const std::string& script) override {
+    if (auto app = app_.lock()) {
+      std::lock_guard lock(app->mutex_);
+      app->scripts_.push_back(script);
+    }
+    return {};
+  }
+  Result<void> emit(const std::string& event, const std::string& payload) override {
+    if (auto app = app_.lock()) app->record({label_, event, payload});
+    return {};
+  }
+
+ private:
+  std::string label_;
+  std::weak_ptr<RecordingApp> app_;
+};
+
+void RecordingApp::record(RecordedEvent e) {
+  std::vector<std::function<void(const std::string&)>> handlers;
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back(e);
+    auto [begin, end] = listeners_.equal_range(e.event);
+    for (auto it = begin; it != end; ++it) handlers.push_back(it->second);
+  }
+  for (auto& h : handlers) h(e.payload);
+}
+
+Result<void> RecordingApp::emit(const std::string& event, const std::string& payload_json) {
+  record({"app", event, payload_json});
+  return {};
+}
+
+std::shared_ptr<shell::Window> RecordingApp::get_window(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+void RecordingApp::listen(const std::string& event, std::function<void(const std::string&)> handler) {
+  std::lock_guard lock(mutex_);
+  listeners_.emplace(event, std::move(handler));
+}
+
+void RecordingApp::add_window(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  windows_[label] = std::make_shared<RecordingWindow>(label, weak_from_this());
+}
+
+std::vector<RecordedEvent> RecordingApp::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<RecordedEvent> RecordingApp::events_named(const std::string& name) const {
+  std::vector<RecordedEvent> out;
+  for (auto& e : events()) {
+    if (e.event == name) out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<std::string> RecordingApp::scripts() const {
+  std::lock_guard lock(mutex_);
+  return scripts_;
+}
+
+bool RecordingApp::wait_for_events(const std::string& name, std::size_t count, std::chrono::milliseconds deadline) const {
+  return wait_until([&] { return events_named(name).size() >= count; }, deadline);
+}
+
+}  // namespace md::test

@@ -1,0 +1,86 @@
+#pragma once
+// Shared test helpers: temporary folders, environment overrides, waiting for conditions, and a
+// recording application handle.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app_handle.h"
+
+namespace md::test {
+
+// A fresh folder removed at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // Writes a file (creating parent folders) and returns its path.
+  std::filesystem::path write(const std::string& relative, const std::string& content) const;
+  std::filesystem::path mkdir(const std::string& relative) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets (or removes, with nullopt) an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value);
+  ~ScopedEnv();
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Polls `condition` until it holds or the deadline passes; returns whether it held.
+bool wait_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+std::string read_file(const std::filesystem::path& path);
+
+struct RecordedEvent {
+  std::string target;  // "app" or a window label
+  std::string event;
+  std::string payload;
+};
+
+class RecordingWindow;
+
+// Records emits and scripts; backend listeners are called synchronously.
+class RecordingApp : public shell::Application, public std::enable_shared_from_this<RecordingApp> {
+ public:
+  Result<void> emit(const std::string& event, const std::string& payload_json) override;
+  std::shared_ptr<shell::Window> get_window(const std::string& label) override;
+  void listen(const std::string& event, std::function<void(const std::string&)> handler) override;
+  std::optional<std::vector<std::string>> launch_deep_links() override { return launch_urls; }
+
+  void add_window(const std::string& label);
+  std::vector<RecordedEvent> events() const;
+  std::vector<RecordedEvent> events_named(const std::string& name) const;
+  std::vector<std::string> scripts() const;
+  // Waits until at least `count` events with the name were recorded.
+  bool wait_for_events(const std::string& name, std::size_t count,
+                       std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+
+  std::optional<std::vector<std::string>> launch_urls;
+
+ private:
+  friend class RecordingWindow;
+  void record(RecordedEvent e);
+  mutable std::mutex mutex_;
+  std::vector<RecordedEvent> events_;
+  std::vector<std::string> scripts_;
+  std::map<std::string, std::shared_ptr<RecordingWindow>> windows_;
+  std::multimap<std::string, std::function<void(const std::string&)>> listeners_;
+};
+
+}  // namespace md::test

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/environment.h"
+#include "platform/process.h"
+#include "support/test_support.h"
+
+namespace md::platform {
+namespace {
+
+std::string read_all(PipeReader* pipe) {
+  std::string out;
+  char buffer[4096];
+  while (true) {
+    auto n = pipe->read(buffer, sizeof buffer);
+    if (!n || *n == 0) return out;
+    out.append(buffer, *n);
+  }
+}
+
+ProcessSpec shell_spec(const std::string& script) {
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", script};
+  spec.stdout_mode = StdioMode::pipe;
+  return spec;
+}
+
+TEST(Process, PipesCarryInputAndOutput) {
+  ProcessSpec spec;
+  spec.program = "cat";
+  spec.stdin_mode = StdioMode::pipe;
+  spec.stdout_mode = StdioMode::pipe;
+  auto child = spawn(spec);
+  ASSERT_TRUE(child.ok()) << child.error();
+  ASSERT_TRUE(child->stdin_pipe()->write_all("hello\nworld\n").ok());
+  child->stdin_pipe()->close();
+  EXPECT_EQ(read_all(child->stdout_pipe()), "hello\nworld\n");
+  auto status = child->wait();
+  ASSERT_TRUE(status.ok());
+  EXPECT_TRUE(status->success());
+}
+
+TEST(Process, WorkingFolderEnvironmentAndChildPath) {
+  test::TempDir dir;
+  auto tool = dir.write("bin/only-here", "#!/bin/sh\necho \"$PWD $GREETING ${REMOVED-unset}\"\n");
+  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  test::ScopedEnv removed("REMOVED", "present");
+  ProcessSpec spec;
+  spec.program = "only-here";  // found only through the child's own PATH
+  spec.cwd = dir.path();
+  spec.env = {{"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}, {"GREETING", "hi"}, {"REMOVED", std::nullopt}};
+  spec.stdout_mode = StdioMode::pipe;
+  auto child = spawn(spec);
+  ASSERT_TRUE(child.ok()) << child.error();
+  EXPECT_EQ(read_all(child->stdout_pipe()), dir.path().string() + " hi unset\n");
+  EXPECT_TRUE(child->wait()->success());
+}
+
+TEST(Process, StartFailuresCarryTheSystemText) {
+  ProcessSpec missing;
+  missing.program = "no-such-program-anywhere";
+  auto a = spawn(missing);
+  ASSERT_FALSE(a.ok());
+  EXPECT_EQ(a.error(), "No such file or directory");
+
+  ProcessSpec bad_cwd = shell_spec("true");
+  bad_cwd.cwd = "/no/such/folder";
+  auto b = spawn(bad_cwd);
+  ASSERT_FALSE(b.ok());
+  EXPECT_EQ(b.error(), "No such file or directory");
+}
+
+TEST(Process, PipesAreNotInheritedByOtherChildren) {
+  // A second child must not hold the first child's stdin open, or the first never sees EOF.
+  ProcessSpec first;
+  first.program = "cat";
+  first.stdin_mode = StdioMode::pipe;
+  first.stdout_mode = StdioMode::pipe;
+  auto cat = spawn(first);
+  ASSERT_TRUE(cat.ok());
+  auto sleeper = spawn(shell_spec("exec sleep 30"));
+  ASSERT_TRUE(sleeper.ok());
+  cat->stdin_pipe()->close();
+  EXPECT_TRUE(cat->wait_for(std::chrono::seconds(10)).has_value());
+  EXPECT_TRUE(sleeper->kill().ok());
+  EXPECT_TRUE(sleeper->wait().ok());
+}
+
+TEST(Process, ChildrenGetDefaultSignalsEvenThoughTheBackendIgnoresSigpipe) {
+  ignore_broken_pipe_signal();
+  ProcessSpec spec;
+  spec.program = "grep";
+  spec.args = {"SigIgn", "/proc/self/status"};
+  spec.stdout_mode = StdioMode::pipe;
+  auto child = spawn(spec);
+  ASSERT_TRUE(child.ok());
+  std::string line = read_all(child->stdout_pipe());  // "SigIgn:\t<hex mask>\n"
+  unsigned long long mask = std::stoull(line.substr(line.find('\t') + 1), nullptr, 16);
+  EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << line;
+}
+
+TEST(Process, KillTreeEndsTheGroupAndWaitForHasADeadline) {
+  test::TempDir dir;
+  ProcessSpec spec = shell_spec("sleep 60 & echo $!; wait");
+  spec.new_process_group = true;
+  auto child = spawn(spec);
+  ASSERT_TRUE(child.ok());
+  char buffer[64];
+  auto n = child->stdout_pipe()->read(buffer, sizeof buffer);
+  ASSERT_TRUE(n.ok());
+  pid_t grandchild = std::stoi(std::string(buffer, *n));
+  EXPECT_FALSE(child->wait_for(std::chrono::milliseconds(50)).has_value());
+  ASSERT_TRUE(child->kill_tree().ok());
+  auto status = child->wait();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(status->signal, SIGKILL);
+  EXPECT_TRUE(test::wait_until([&] { return ::kill(grandchild, 0) != 0; }));
+  EXPECT_FALSE(child->kill().ok());  // reaped: never signalled again
+}
+
+TEST(Process, SearchPathSkipsEmptyPieces) {
+  EXPECT_EQ(split_path_list("a::b:"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(search_path("sh", "").has_value());
+  EXPECT_EQ(search_path("sh", ":/bin:")->string(), "/bin/sh");
+}
+
+}  // namespace
+}  // namespace md::platform

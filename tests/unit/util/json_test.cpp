@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "util/json.h"
+
+namespace md {
+namespace {
+
+TEST(StrictJson, RefusesWhatALenientReaderAccepts) {
+  struct Case {
+    const char* text;
+    bool ok;
+  } cases[] = {
+      {"{\"a\":1}", true},
+      {"  {\"a\":1}\r\n\t ", true},
+      {"\xEF\xBB\xBF{\"a\":1}", false},  // byte-order mark
+      {"{\"a\":1} x", false},            // text after the value
+      {"{\"a\":1}{}", false},
+      {"", false},
+      {"{\"a\":}", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_json_strict(c.text).ok(), c.ok) << c.text;
+  }
+}
+
+TEST(StrictJson, ReportsRepeatedKeysWithTheirObject) {
+  auto parsed = read_json_strict(R"({"a":1,"b":{"c":1,"c":2},"a":3,"d":[{"e":0,"e":1}]})");
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(parsed->value["a"], 3);
+  EXPECT_EQ(parsed->value["b"]["c"], 2);
+  EXPECT_EQ(parsed->repeated_keys, (std::vector<std::string>{"/b/c", "/a", "/d/0/e"}));
+  EXPECT_TRUE(has_repeated_key_in(*parsed, ""));
+  EXPECT_TRUE(has_repeated_key_in(*parsed, "/b"));
+  EXPECT_FALSE(has_repeated_key_in(*parsed, "/d"));
+}
+
+TEST(StrictJson, LimitsNesting) {
+  std::string deep127(126, '['), deep128(127, '[');
+  deep127 = "[" + deep127 + std::string(127, ']');
+  deep128 = "[" + deep128 + std::string(128, ']');
+  EXPECT_TRUE(read_json_strict(deep127, {.max_depth = 128}).ok());
+  EXPECT_FALSE(read_json_strict(deep128, {.max_depth = 128}).ok());
+}
+
+TEST(JsonText, UntypedValuesAreCompactWithKeysInByteOrder) {
+  auto parsed = read_json_strict(R"({"b":1, "a":[1.5, 18446744073709551615, -9223372036854775808], "B":null})");
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(to_json_text(parsed->value), R"({"B":null,"a":[1.5,18446744073709551615,-9223372036854775808],"b":1})");
+}
+
+}  // namespace
+}  // namespace md

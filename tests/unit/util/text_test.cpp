@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "util/text.h"
+#include "util/unicode_case.h"
+
+namespace md {
+namespace {
+
+TEST(Utf8, LossyDecodingReplacesEachInvalidSequence) {
+  EXPECT_EQ(utf8_lossy("plain"), "plain");
+  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD");           // truncated: one replacement
+  EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
+  EXPECT_TRUE(is_valid_utf8("\xE2\x82\xAC"));
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));
+}
+
+TEST(Utf8, CompletePrefixStopsBeforeAnUnfinishedCharacter) {
+  EXPECT_EQ(utf8_complete_prefix("ab"), 2u);
+  EXPECT_EQ(utf8_complete_prefix("a\xE2\x82"), 1u);
+  EXPECT_EQ(utf8_complete_prefix("a\xE2\x82\xAC"), 4u);
+  EXPECT_EQ(utf8_complete_prefix("\xF0\x9F\x98"), 0u);
+}
+
+TEST(UnicodeCase, FullMappings) {
+  EXPECT_EQ(unicode_lower("Alpha ÄÖÜ"), "alpha äöü");
+  EXPECT_EQ(unicode_upper("straße"), "STRASSE");
+  EXPECT_EQ(unicode_lower("İ"), "i\xCC\x87");
+  EXPECT_EQ(unicode_lower("ΟΔΟΣ"), "οδος");
+  EXPECT_EQ(unicode_lower("Σ"), "σ");
+}
+
+TEST(Text, DebugForms) {
+  EXPECT_EQ(debug_quoted(R"(a"b\c)"), R"("a\"b\\c")");
+  EXPECT_EQ(debug_list({"x", "y"}), R"(["x", "y"])");
+  EXPECT_EQ(debug_list({}), "[]");
+}
+
+}  // namespace
+}  // namespace md
