@@ -1,0 +1,54 @@
+#include <cstdio>
+
+#include "lib/lifecycle/deep_links.h"
+#include "lib/lifecycle/lifecycle.h"
+#include "util/text.h"
+
+namespace md {
+
+void setup_app(const shell::AppHandle& app, AppState& state) {
+  std::printf("✅ Marrowdesk initialized in pure desktop-shell mode (no external server)\n");
+  state.file_watcher.app_handle.with([&](auto& slot) { slot = app; });
+  std::printf("👁️ File watcher initialized for hot reload\n");
+  state.mcp_app_handle.with([&](auto& slot) { slot = app; });
+  std::printf("🔐 MCP OAuth discovery initialized\n");
+  std::printf("🔗 Registering deep link handler...\n");
+  shell::AppHandle listener_app = app;
+  app->listen("deep-link://new-url",
+              [listener_app](const std::string& payload) { on_deep_link_event(listener_app, payload); });
+  if (auto urls = app->launch_deep_links()) {
+    std::vector<std::string> shown;
+    for (const auto& u : *urls) shown.push_back(deep_link_log_form(u));
+    std::printf("🔗 App launched with deep link URLs: %s\n", debug_list(shown).c_str());
+    std::fflush(stdout);
+    for (const auto& u : *urls) handle_deep_link(app, u);
+  }
+  std::printf("🔗 Deep link handler registered\n");
+  std::fflush(stdout);
+}
+
+void on_window_event(WindowEventKind event, AppState& state) {
+  if (event == WindowEventKind::other) return;
+  std::printf("🪟 Window closing, cleaning up...\n");
+  std::printf("🧹 Cleaning up processes...\n");
+  state.mcp_process.with([](auto& slot) {
+    if (slot) {
+      std::printf("  Stopping MCP process (PID: %ld)\n", slot->child.pid());
+      (void)slot->child.kill();
+      (void)slot->child.wait();
+      slot.reset();
+    }
+  });
+  state.widget_process.with([](auto& slot) {
+    if (slot) {
+      std::printf("  Stopping widget process (PID: %ld)\n", slot->child.pid());
+      (void)slot->child.kill();
+      (void)slot->child.wait();
+      slot.reset();
+    }
+  });
+  std::printf("✅ All processes cleaned up\n");
+  std::fflush(stdout);
+}
+
+}  // namespace md

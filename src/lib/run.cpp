@@ -1,0 +1,51 @@
+#include "lib/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "lib/app_state.h"
+#include "lib/dispatch/dispatcher.h"
+#include "lib/lifecycle/lifecycle.h"
+#include "platform/process.h"
+#include "platform/thread_stack.h"
+#include "shell/gtk/app_builder.h"
+#include "shell/gtk/services.h"
+
+namespace md {
+
+void run(int argc, char** argv) {
+  platform::ignore_broken_pipe_signal();
+  namespace gtk = shell::gtk;
+  gtk::ApplicationBuilder builder;
+  builder.service(gtk::single_instance_service(
+      [](shell::AppHandle app, std::vector<std::string> args, std::string cwd) { on_second_instance(app, args, cwd); }));
+  builder.service(gtk::shell_command_service());
+  builder.service(gtk::file_system_service());
+  builder.service(gtk::dialog_service());
+  builder.service(gtk::process_service());
+  builder.service(gtk::url_opener_service());
+  builder.service(gtk::deep_link_service());
+  builder.service(gtk::updater_service());
+
+  auto state = std::make_shared<AppState>();
+  builder.manage(state);
+  builder.manage(std::make_shared<HttpMcpConnectionState>());
+
+  builder.setup([state](shell::AppHandle app) { setup_app(app, *state); });
+  builder.on_window_event([state](shell::Window&, gtk::WindowEvent event) {
+    on_window_event(event == gtk::WindowEvent::close_requested ? WindowEventKind::close_requested
+                                                                : WindowEventKind::destroyed,
+                    *state);
+  });
+  builder.invoke_handler([](shell::CommandCall call) { return dispatch_command(std::move(call)); });
+
+  shell::AppConfig config;
+  auto built = platform::run_on_thread_with_stack(8 * 1024 * 1024, [&] { config = shell::application_context(); });
+  if (!built) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", built.error().c_str());
+    std::abort();
+  }
+  builder.run(std::move(config), argc, argv);
+}
+
+}  // namespace md

@@ -1,0 +1,55 @@
+#pragma once
+// Assembles the application: shell services in their order, managed state, hooks, and the run.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app_config.h"
+#include "shell/gtk/shell_app.h"
+#include "shell/state_manager.h"
+
+namespace md::shell::gtk {
+
+struct ServiceStart {
+  const AppConfig& config;
+  const std::vector<std::string>& args;  // the program path first
+  const std::string& cwd;
+  ShellApp& app;
+};
+
+class ShellService {
+ public:
+  virtual ~ShellService() = default;
+  virtual std::string name() const = 0;
+  // Runs in registration order before GTK starts; a service may end the process here.
+  virtual void start(ServiceStart&) {}
+};
+
+class ApplicationBuilder {
+ public:
+  ApplicationBuilder& service(std::unique_ptr<ShellService> service);
+  template <class T>
+  ApplicationBuilder& manage(std::shared_ptr<T> value) {
+    states_.manage(std::move(value));
+    return *this;
+  }
+  ApplicationBuilder& setup(std::function<void(AppHandle)> hook);
+  ApplicationBuilder& on_window_event(std::function<void(Window&, WindowEvent)> handler);
+  ApplicationBuilder& invoke_handler(std::function<bool(CommandCall)> handler);
+  ApplicationBuilder& plugin_handler(PluginCallHandler handler);
+
+  // Starts the services in order, opens the windows, runs the setup hook and then the event loop
+  // until the last window is gone. Does not return.
+  [[noreturn]] void run(AppConfig config, int argc, char** argv);
+
+  const std::vector<std::unique_ptr<ShellService>>& services() const { return services_; }
+
+ private:
+  std::vector<std::unique_ptr<ShellService>> services_;
+  StateManager states_;
+  std::function<void(AppHandle)> setup_;
+  ShellHooks hooks_;
+};
+
+}  // namespace md::shell::gtk

@@ -1,0 +1,60 @@
+#pragma once
+// One window with its web view. The shell::Window methods may be called from any thread; they
+// queue their work for the GTK thread. Scripts wait until the application's page has loaded.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app_config.h"
+#include "shell/app_handle.h"
+
+namespace md::shell::gtk {
+
+class ShellApp;
+
+class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> {
+ public:
+  AppWindow(ShellApp& app, WindowConfig config);
+  // Main thread: builds the GTK window and its web view and loads the start page.
+  void build(WebKitWebContext* context, bool automation);
+
+  std::string label() const override { return config_.label; }
+  Result<void> focus() override;
+  Result<void> show() override;
+  Result<void> unminimize() override;
+  Result<void> eval_script(const std::string& script) override;
+  Result<void> emit(const std::string& event, const std::string& payload_json) override;
+
+  // Main thread.
+  void run_in_page(std::string script);
+  WebKitWebView* web_view() const { return view_; }
+  GtkWindow* gtk_window() const { return window_; }
+  bool page_ready() const { return page_ready_; }
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  void install_channel(WebKitUserContentManager* manager);
+  void flush_scripts();
+  // Runs `task` on the GTK thread while the window exists.
+  void on_gtk_thread(std::function<void(AppWindow&)> task);
+
+  ShellApp& app_;
+  WindowConfig config_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool page_ready_ = false;
+  std::atomic<bool> destroyed_{false};
+  std::vector<std::string> queued_scripts_;
+};
+
+}  // namespace md::shell::gtk

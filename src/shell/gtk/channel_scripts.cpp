@@ -1,0 +1,105 @@
+#include "shell/gtk/channel_scripts.h"
+
+#include "util/json.h"
+
+namespace md::shell::gtk {
+
+const char* page_global_script() {
+  return R"js((() => {
+  if (window.__MARROWDESK__) return;
+  const origin = window.location.origin;
+  const session = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  let counter = 0;
+  const pending = new Map();
+  const listeners = new Map();
+  const settle = (id, ok, text) => {
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    if (ok) {
+      let value;
+      try { value = JSON.parse(text); } catch (e) { call.reject(new Error('Invalid reply: ' + e.message)); return; }
+      call.resolve(value);
+    } else {
+      call.reject(text);
+    }
+  };
+  const deliver = (event, payloadText) => {
+    const handlers = listeners.get(event);
+    if (!handlers || handlers.size === 0) return;
+    let payload;
+    try { payload = JSON.parse(payloadText); } catch (e) { return; }
+    for (const handler of Array.from(handlers)) {
+      try { handler(payload); } catch (e) { console.error('[Channel] listener of ' + event + ' failed:', e); }
+    }
+  };
+  const invoke = (cmd, args) => new Promise((resolve, reject) => {
+    const id = session + ':' + (++counter);
+    pending.set(id, { resolve, reject });
+    try {
+      window.postMessage({ __marrowdesk_call: { id, cmd: String(cmd), args: args === undefined ? {} : args } }, '/');
+    } catch (e) {
+      pending.delete(id);
+      reject('Arguments cannot be sent: ' + e.message);
+    }
+  });
+  const listen = (event, handler) => {
+    if (!listeners.has(event)) listeners.set(event, new Set());
+    const entry = (payload) => handler(payload);
+    listeners.get(event).add(entry);
+    return Promise.resolve(() => { const set = listeners.get(event); if (set) set.delete(entry); });
+  };
+  Object.defineProperty(window, '__MARROWDESK_SETTLE__', { value: settle });
+  Object.defineProperty(window, '__MARROWDESK_DELIVER__', { value: deliver });
+  Object.defineProperty(window, '__MARROWDESK__', { value: Object.freeze({ invoke, listen }), enumerable: true });
+})();)js";
+}
+
+const char* isolated_bridge_script() {
+  return R"js((() => {
+  const origin = window.location.origin;
+  const toBase64 = (bytes) => { let s = ''; for (const b of bytes) s += String.fromCharCode(b); return btoa(s); };
+  window.addEventListener('message', (event) => {
+    const message = event.data;
+    if (!message || typeof message !== 'object' || !('__marrowdesk_call' in message)) return;
+    const call = message.__marrowdesk_call || {};
+    if (event.source !== window || event.origin !== origin) {
+      try {
+        if (event.source) event.source.postMessage({ __marrowdesk_refused: call.id,
+          error: 'The command channel is only open to the application\'s own top frame' }, '*');
+      } catch (e) {}
+      return;
+    }
+    let text;
+    try {
+      const args = call.args;
+      if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+        const bytes = new Uint8Array(args instanceof ArrayBuffer ? args : args.buffer);
+        text = JSON.stringify({ id: call.id, cmd: call.cmd, raw: toBase64(bytes) });
+      } else {
+        text = JSON.stringify({ id: call.id, cmd: call.cmd, args: args });
+      }
+    } catch (e) {
+      text = JSON.stringify({ id: call.id, cmd: call.cmd, unreadable: String(e && e.message) });
+    }
+    window.webkit.messageHandlers.marrowdesk.postMessage(text);
+  });
+})();)js";
+}
+
+std::string js_string_literal(const std::string& text) {
+  // JSON with ensure_ascii: a valid JS string literal that no character can end early.
+  return json(text).dump(-1, ' ', true, json::error_handler_t::replace);
+}
+
+std::string settle_script(const std::string& call_id, bool ok, const std::string& text) {
+  return "window.__MARROWDESK_SETTLE__ && window.__MARROWDESK_SETTLE__(" + js_string_literal(call_id) + "," +
+         (ok ? "true" : "false") + "," + js_string_literal(text) + ");";
+}
+
+std::string deliver_event_script(const std::string& event, const std::string& payload_json) {
+  return "window.__MARROWDESK_DELIVER__ && window.__MARROWDESK_DELIVER__(" + js_string_literal(event) + "," +
+         js_string_literal(payload_json) + ");";
+}
+
+}  // namespace md::shell::gtk

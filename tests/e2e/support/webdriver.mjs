@@ -1,0 +1,137 @@
+// Drives the real program through WebKitWebDriver: the studio runs in automation mode and the
+// driver talks to it over its remote-inspection channel on loopback.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+export async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+export async function waitFor(condition, { timeoutMs = 20000, intervalMs = 50, what = 'condition' } = {}) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await condition();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await new Promise((r) => setTimeout(r, intervalMs));
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
+
+// A private home for one run: every folder the studio writes to lies inside it.
+export function privateHome() {
+  const root = mkdtempSync(path.join(os.tmpdir(), 'md-e2e-'));
+  const env = {
+    HOME: root,
+    USERPROFILE: root,
+    APPDATA: path.join(root, 'roaming'),
+    LOCALAPPDATA: path.join(root, 'local'),
+    XDG_CONFIG_HOME: path.join(root, 'config'),
+    XDG_DATA_HOME: path.join(root, 'data'),
+    XDG_CACHE_HOME: path.join(root, 'cache'),
+    TMPDIR: path.join(root, 'tmp'),
+  };
+  return { root, env, remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 10 }) };
+}
+
+export class Studio {
+  constructor({ binary, env = {}, args = [] }) {
+    this.binary = binary;
+    this.env = env;
+    this.args = args;
+    this.output = '';
+  }
+
+  async start() {
+    this.port = await freePort();
+    this.driver = spawn('WebKitWebDriver', [`--port=${this.port}`], {
+      env: { ...process.env, ...this.env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const collect = (chunk) => { this.output += chunk.toString(); };
+    this.driver.stdout.on('data', collect);
+    this.driver.stderr.on('data', collect);
+    this.driverExit = new Promise((resolve) => this.driver.on('exit', resolve));
+    await waitFor(async () => (await fetch(this.url('/status'))).ok, { what: 'the WebDriver service' });
+    const session = await this.request('POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: this.binary, args: ['--automation', ...this.args] },
+        },
+      },
+    });
+    this.session = session.sessionId;
+    await waitFor(async () => (await this.script('return document.readyState')) === 'complete', {
+      what: 'the page to load',
+    });
+    return this;
+  }
+
+  url(p) {
+    return `http://127.0.0.1:${this.port}${p}`;
+  }
+
+  async request(method, p, body) {
+    const res = await fetch(this.url(p), {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const data = await res.json();
+    if (data.value && data.value.error) throw new Error(`${data.value.error}: ${data.value.message}`);
+    return data.value;
+  }
+
+  // Runs a function body in the page; `arguments` holds `args`.
+  script(body, args = []) {
+    return this.request('POST', `/session/${this.session}/execute/sync`, { script: body, args });
+  }
+
+  // Runs an async function body: its value comes back as {ok}, a thrown error as {failed}.
+  async call(body, args = []) {
+    const wrapped = `const done = arguments[arguments.length - 1];
+      (async (...a) => { ${body} })(...Array.from(arguments).slice(0, -1))
+        .then((value) => done({ ok: value }), (error) => done({ failed: String(error && error.message || error) }));`;
+    return this.request('POST', `/session/${this.session}/execute/async`, { script: wrapped, args });
+  }
+
+  invoke(command, args = {}) {
+    return this.call('return await window.__MARROWDESK__.invoke(a[0], a[1]);', [command, args]);
+  }
+
+  windowRect() {
+    return this.request('GET', `/session/${this.session}/window/rect`);
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.request('GET', `/session/${this.session}/screenshot`), 'base64');
+  }
+
+  async stop() {
+    if (this.session) {
+      try {
+        await this.request('DELETE', `/session/${this.session}`);
+      } catch {
+        // the window may already be gone
+      }
+    }
+    if (this.driver && this.driver.exitCode === null) {
+      this.driver.kill('SIGTERM');
+      await this.driverExit;
+    }
+  }
+}
