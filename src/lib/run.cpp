@@ -13,10 +13,9 @@
 
 namespace md {
 
-void run(int argc, char** argv) {
-  platform::ignore_broken_pipe_signal();
-  namespace gtk = shell::gtk;
-  gtk::ApplicationBuilder builder;
+namespace gtk = shell::gtk;
+
+void configure_builder(gtk::ApplicationBuilder& builder) {
   builder.service(gtk::single_instance_service(
       [](shell::AppHandle app, std::vector<std::string> args, std::string cwd) { on_second_instance(app, args, cwd); }));
   builder.service(gtk::shell_command_service());
@@ -38,6 +37,12 @@ void run(int argc, char** argv) {
                     *state);
   });
   builder.invoke_handler([](shell::CommandCall call) { return dispatch_command(std::move(call)); });
+}
+
+void run(int argc, char** argv) {
+  platform::ignore_broken_pipe_signal();
+  gtk::ApplicationBuilder builder;
+  configure_builder(builder);
 
   shell::AppConfig config;
   auto built = platform::run_on_thread_with_stack(8 * 1024 * 1024, [&] { config = shell::application_context(); });
