@@ -1,6 +1,7 @@
 #include "lib/dispatch/command_table.h"
 
 #include "lib/shell_commands/folder_browsing.h"
+#include "lib/shell_servers/shell_servers.h"
 #include "lib/shell_commands/settings_file.h"
 #include "lib/shell_commands/small_commands.h"
 #include "shell/app_config.h"
@@ -53,7 +54,24 @@ void add_shell_commands(Table& t) {
 }
 
 // ---- shell server processes ----
-void add_shell_server_commands(Table&) {}
+void add_shell_server_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "start_mcp_server", M::sync, [](CommandContext& c) {
+    AppState& state = c.app_state();
+    auto project = c.args.text("projectPath");
+    return answer(start_mcp_server(state.mcp_process, project));
+  });
+  add(t, "start_widget_server", M::sync, [](CommandContext& c) {
+    AppState& state = c.app_state();
+    auto project = c.args.text("projectPath");
+    auto port = c.args.port("port");
+    return answer(start_widget_server(state.widget_process, project, port));
+  });
+  add(t, "stop_servers", M::sync, [](CommandContext& c) {
+    AppState& state = c.app_state();
+    return answer(json(stop_servers(state.mcp_process, state.widget_process)));
+  });
+}
 
 // ---- MCP over stdio ----
 void add_mcp_stdio_commands(Table&) {}

@@ -2,6 +2,7 @@
 
 #include "lib/lifecycle/deep_links.h"
 #include "lib/lifecycle/lifecycle.h"
+#include "lib/shell_servers/shell_servers.h"
 #include "util/text.h"
 
 namespace md {
@@ -31,22 +32,19 @@ void on_window_event(WindowEventKind event, AppState& state) {
   if (event == WindowEventKind::other) return;
   std::printf("🪟 Window closing, cleaning up...\n");
   std::printf("🧹 Cleaning up processes...\n");
-  state.mcp_process.with([](auto& slot) {
-    if (slot) {
-      std::printf("  Stopping MCP process (PID: %ld)\n", slot->child.pid());
-      (void)slot->child.kill();
-      (void)slot->child.wait();
-      slot.reset();
-    }
-  });
-  state.widget_process.with([](auto& slot) {
-    if (slot) {
-      std::printf("  Stopping widget process (PID: %ld)\n", slot->child.pid());
-      (void)slot->child.kill();
-      (void)slot->child.wait();
-      slot.reset();
-    }
-  });
+  // The slot's lock is held while its child is killed and waited for.
+  auto stop = [](ShellServerSlot& slot, const char* line) {
+    slot.with([line](auto& held) {
+      if (!held) return;
+      std::printf(line, held->pid());
+      std::fflush(stdout);
+      held->terminate();
+      held->wait();
+      held.reset();
+    });
+  };
+  stop(state.mcp_process, "  Stopping MCP process (PID: %ld)\n");
+  stop(state.widget_process, "  Stopping widget process (PID: %ld)\n");
   std::printf("✅ All processes cleaned up\n");
   std::fflush(stdout);
 }

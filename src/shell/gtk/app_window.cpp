@@ -54,6 +54,11 @@ void AppWindow::build(WebKitWebContext* context, bool automation) {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  // window.close() (and a driver's close) closes the window as its close button would.
+  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     gtk_window_close(static_cast<AppWindow*>(self)->window_);
+                   }),
+                   this);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   std::string start = std::string(kAppOrigin) + "/" + config_.start_page;

@@ -72,7 +72,6 @@ const std::map<std::string, CommandMode> kExpectedTable = {
 
 // Commands whose features have not landed yet; each feature removes its names when it adds them.
 const std::set<std::string> kNotYetBuilt = {
-    "start_mcp_server", "start_widget_server", "stop_servers",
     "mcp_connect_stdio", "mcp_send_message", "mcp_disconnect", "load_project_env", "scrape_env_vars",
     "http_proxy", "mcp_get_logs", "mcp_clear_logs", "get_oauth_discovery", "get_all_oauth_discoveries",
     "mcp_connect_http", "mcp_http_send", "mcp_http_disconnect",

@@ -1,0 +1,93 @@
+#include "lib/shell_servers/shell_servers.h"
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/folders.h"
+
+namespace md {
+namespace {
+
+void discard_output(std::unique_ptr<platform::PipeReader> pipe) {
+  if (!pipe) return;
+  std::thread([pipe = std::move(pipe)] {
+    char buffer[8192];
+    while (true) {
+      auto n = pipe->read(buffer, sizeof buffer);
+      if (!n || *n == 0) return;
+    }
+  }).detach();
+}
+
+// Ends and empties a slot; the record is released without waiting for the process.
+bool end_held(ShellServerSlot& slot) {
+  std::optional<ShellServerProcess> held;
+  slot.with([&](auto& value) {
+    held = std::move(value);
+    value.reset();
+  });
+  if (!held) return false;
+  held->terminate();
+  return true;
+}
+
+void hold(ShellServerSlot& slot, ShellServerProcess process) {
+  slot.with([&](auto& value) { value = std::move(process); });
+}
+
+}  // namespace
+
+ShellServerProcess::ShellServerProcess(platform::Child child) : child_(std::move(child)) {
+  discard_output(child_.take_stdout());
+  discard_output(child_.take_stderr());
+}
+
+void ShellServerProcess::terminate() { (void)child_.kill(); }
+void ShellServerProcess::wait() { (void)child_.wait(); }
+
+Result<std::string> start_mcp_server(ShellServerSlot& mcp_process, const std::string& project_path) {
+  end_held(mcp_process);
+  platform::ProcessSpec spec;
+  spec.program = "npx";
+  spec.args = {"tsx", "src/index.ts"};
+  spec.cwd = platform::path_from_text(project_path);
+  spec.stdin_mode = spec.stdout_mode = spec.stderr_mode = platform::StdioMode::pipe;
+  spec.no_console_window = true;
+  auto child = platform::spawn(spec);
+  if (!child) return fail("Failed to start MCP server: " + child.error());
+  long pid = child->pid();
+  hold(mcp_process, ShellServerProcess(std::move(child.value())));
+  return std::string("MCP server started with PID: " + std::to_string(pid));
+}
+
+Result<std::string> start_widget_server(ShellServerSlot& widget_process, const std::string& project_path,
+                                        std::uint16_t port) {
+  std::filesystem::path widgets = platform::path_from_text(project_path) / "src" / "widgets";
+  std::error_code ec;
+  if (!std::filesystem::exists(widgets, ec)) return fail("Widgets directory not found");
+  end_held(widget_process);
+  platform::ProcessSpec spec;
+  spec.program = "npm";
+  spec.args = {"run", "dev", "--", "-p", std::to_string(port)};
+  spec.cwd = widgets;
+  spec.stdin_mode = platform::StdioMode::null;
+  spec.stdout_mode = spec.stderr_mode = platform::StdioMode::pipe;
+  spec.no_console_window = true;
+  auto child = platform::spawn(spec);
+  if (!child) return fail("Failed to start widget server: " + child.error());
+  long pid = child->pid();
+  hold(widget_process, ShellServerProcess(std::move(child.value())));
+  return std::string("Widget server started on port " + std::to_string(port) + " with PID: " + std::to_string(pid));
+}
+
+std::string stop_servers(ShellServerSlot& mcp_process, ShellServerSlot& widget_process) {
+  std::vector<std::string> stopped;
+  if (end_held(mcp_process)) stopped.push_back("MCP server");
+  if (end_held(widget_process)) stopped.push_back("Widget server");
+  if (stopped.empty()) return "No servers were running";
+  std::string text = "Stopped: ";
+  for (std::size_t i = 0; i < stopped.size(); ++i) text += (i ? ", " : "") + stopped[i];
+  return text;
+}
+
+}  // namespace md
