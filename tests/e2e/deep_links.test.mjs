@@ -36,7 +36,7 @@ before(async () => {
 
 after(async () => {
   await studio.stop();
-  home.remove();
+  await home.remove();
 });
 
 async function openLink(url) {

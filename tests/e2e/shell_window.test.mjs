@@ -19,7 +19,7 @@ before(async () => {
 
 after(async () => {
   await studio.stop();
-  home.remove();
+  await home.remove();
 });
 
 test('the window opens at 1400 by 900', async () => {

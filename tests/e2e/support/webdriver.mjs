@@ -1,7 +1,7 @@
 // Drives the real program through WebKitWebDriver: the studio runs in automation mode and the
 // driver talks to it over its remote-inspection channel on loopback.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -44,8 +44,30 @@ export function privateHome() {
     XDG_DATA_HOME: path.join(root, 'data'),
     XDG_CACHE_HOME: path.join(root, 'cache'),
     TMPDIR: path.join(root, 'tmp'),
+    MESA_SHADER_CACHE_DISABLE: 'true',
+    MESA_GLSL_CACHE_DISABLE: 'true',
   };
-  return { root, env, remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 10 }) };
+  const remove = async () => {
+    await waitFor(() => {
+      try {
+        rmSync(root, { recursive: true, force: true });
+        return true;
+      } catch {
+        return false;  // a process that is ending may still write there
+      }
+    }, { what: `removal of ${root}` });
+  };
+  return { root, env, remove };
+}
+
+// True when the process is gone or only a zombie is left of it.
+export function processEnded(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
+  } catch {
+    return true;
+  }
 }
 
 export class Studio {
@@ -121,7 +143,18 @@ export class Studio {
     return Buffer.from(await this.request('GET', `/session/${this.session}/screenshot`), 'base64');
   }
 
+  // The studio's process id: the driver's child.
+  studioPid() {
+    try {
+      const children = readFileSync(`/proc/${this.driver.pid}/task/${this.driver.pid}/children`, 'utf8').trim();
+      return children ? Number(children.split(/\s+/)[0]) : null;
+    } catch {
+      return null;
+    }
+  }
+
   async stop() {
+    const pid = this.driver ? this.studioPid() : null;
     if (this.session) {
       try {
         await this.request('DELETE', `/session/${this.session}`);
@@ -133,5 +166,6 @@ export class Studio {
       this.driver.kill('SIGTERM');
       await this.driverExit;
     }
+    if (pid) await waitFor(() => processEnded(pid), { what: `the studio (pid ${pid}) to end` });
   }
 }
