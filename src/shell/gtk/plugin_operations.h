@@ -1,0 +1,41 @@
+#pragma once
+// The shell's own operations that a page reaches as `plugin:<service>|<operation>`, behind the
+// window's permissions.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "shell/command_call.h"
+#include "util/json.h"
+#include "util/result.h"
+
+namespace md::shell::gtk {
+
+struct PluginCall {
+  std::string window_label;
+  std::string page_url;
+  std::string key;  // "plugin:<service>|<operation>"
+  json args;
+};
+
+// Answers the call: a JSON result or an error text.
+using PluginOperation = std::function<Result<json>(const PluginCall&)>;
+// Refuses calls that the window's permissions do not grant.
+using PermissionCheck = std::function<Result<void>(const PluginCall&)>;
+
+class PluginOperations {
+ public:
+  void add(const std::string& key, PluginOperation operation);
+  bool has(const std::string& key) const { return operations_.count(key) > 0; }
+  // Checks the permission, then runs the operation off the GTK thread and answers the reply.
+  void call(const PermissionCheck& permitted, PluginCall call, std::shared_ptr<Reply> reply) const;
+
+ private:
+  std::map<std::string, PluginOperation> operations_;
+};
+
+// The protected credential store for the page's secrets: get_all, set, delete, clear.
+void add_credential_operations(PluginOperations& operations, const std::string& app_identifier);
+
+}  // namespace md::shell::gtk
