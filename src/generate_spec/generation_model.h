@@ -1,0 +1,104 @@
+#pragma once
+// The generation model: a parsed API specification with the user's choices, as the interface
+// sends it (camelCase keys). Read whole and strictly before any generation step.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/json.h"
+#include "util/result.h"
+
+namespace md::generate_spec {
+
+struct AuthConfig {
+  std::string type;
+  std::optional<std::string> name;
+  std::optional<std::string> in;
+};
+
+struct SecurityScheme {
+  std::string type;
+  std::optional<std::string> name;
+  std::optional<std::string> in;
+  std::optional<std::string> scheme;
+  std::optional<std::string> description;
+};
+
+struct RequestBody {
+  std::string content_type;
+  std::optional<json> schema;  // any JSON value, unchanged
+  bool required = false;
+  std::optional<std::string> description;
+};
+
+struct ApiParameter {
+  std::string name;
+  std::string in;
+  bool required = false;
+  std::string type;
+  std::optional<std::string> description;
+  std::optional<std::string> default_value;  // key "default"
+};
+
+struct ParsedApi {
+  std::string id;
+  std::optional<std::string> operation_id;
+  std::string name;
+  std::string method;
+  std::string path;
+  std::string base_url;
+  std::optional<std::string> full_url;
+  std::vector<ApiParameter> parameters;
+  std::optional<RequestBody> request_body;
+  std::optional<AuthConfig> auth;
+  std::optional<std::string> description;
+  std::optional<std::string> summary;
+  std::optional<std::vector<std::string>> tags;
+};
+
+struct ParsedCollection {
+  std::string id;
+  std::string name;
+  std::optional<std::string> description;
+  std::vector<ParsedApi> apis;
+};
+
+struct ParsedSpec {
+  std::string id;
+  std::string title;
+  std::optional<std::string> version;
+  std::optional<std::string> description;
+  std::vector<ParsedCollection> collections;
+  std::string base_url;
+  std::optional<std::vector<std::string>> servers;
+  std::optional<AuthConfig> global_auth;
+  std::map<std::string, SecurityScheme> security_schemes;
+  std::string source;
+};
+
+struct GenerationFeatures {
+  std::string auth;
+  bool widgets = false;
+  std::string error_handling;
+  bool rate_limiting = false;
+  bool caching = false;
+  bool health_checks = false;
+};
+
+struct GenerationConfig {
+  ParsedSpec spec;
+  std::vector<std::string> selected_apis;
+  std::string project_name;
+  std::string project_path;
+  std::optional<std::string> author;
+  std::optional<std::string> description;
+  GenerationFeatures features;
+};
+
+// Reads the model from the JSON value of the argument `config`. The first fault met is the
+// error, led by the path of its key, e.g. "`spec.collections[0].apis[1].method`: missing
+// required key". Keys that a record does not list are ignored.
+Result<GenerationConfig> read_generation_config(const json& value);
+
+}  // namespace md::generate_spec

@@ -1,0 +1,32 @@
+#pragma once
+// The names that a generated project uses, each a pure function of a text of the specification.
+#include <string>
+#include <string_view>
+
+#include "generate_spec/generation_model.h"
+
+namespace md::generate_spec {
+
+// The first tag of the operation, or "api" when it has none.
+std::string group_name(const ParsedApi& api);
+
+// Lower-cased, every character that is not alphanumeric replaced by "-".
+std::string module_folder_name(std::string_view group);
+
+// Alphanumerics only, each one after a dropped character (and the first) upper-cased; "Api"
+// when nothing remains.
+std::string to_pascal_case(std::string_view group);
+
+// Upper-cased, every character that is not alphanumeric replaced by "_".
+std::string environment_prefix(std::string_view group);
+
+// Every character that is not alphanumeric replaced by "_", and "_" before a leading digit.
+std::string sanitize_identifier(std::string_view name);
+
+// snake_case name of the tool, from the operation id, else the name, else method and path.
+std::string tool_name(const ParsedApi& api);
+
+// camelCase method of the tool; "handle" when nothing remains.
+std::string method_name(std::string_view tool);
+
+}  // namespace md::generate_spec

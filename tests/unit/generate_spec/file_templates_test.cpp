@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "generate_spec/env_example.h"
+#include "generate_spec/module_file.h"
+#include "generate_spec/operation_groups.h"
+#include "generate_spec/prompts_file.h"
+#include "generate_spec/resources_file.h"
+#include "generate_spec/tools_file.h"
+#include "generate_spec_support.h"
+#include "util/text.h"
+
+namespace md::generate_spec {
+namespace {
+
+using test::expect_golden;
+using test::load_model;
+using test::operations_with_ids;
+
+GenerationConfig with_features(std::string auth, bool caching = false, bool rate_limiting = false) {
+  GenerationConfig config = load_model();
+  config.features.auth = std::move(auth);
+  config.features.caching = caching;
+  config.features.rate_limiting = rate_limiting;
+  return config;
+}
+
+TEST(ToolsFile, MatchesTheGoldenFiles) {
+  struct Case {
+    const char* golden;
+    GenerationConfig config;
+    std::set<std::string> operations;
+  } cases[] = {
+      {"tools_no_auth.ts", with_features("none"), {"op_list", "op_get", "op_delete"}},
+      {"tools_bearer.ts", with_features("bearer"), {"op_list", "op_get", "op_delete"}},
+      {"tools_api_key.ts", with_features("api-key", true, true), {"op_list", "op_get", "op_delete"}},
+      {"tools_request_body.ts", with_features("oauth2"), {"op_create", "op_upload"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    expect_golden(c.golden, render_tools_file("pets", operations_with_ids(c.config, c.operations), c.config));
+  }
+}
+
+TEST(ToolsFile, FeaturesThatChangeNothing) {
+  GenerationConfig plain = with_features("none");
+  GenerationConfig other = plain;
+  other.features.widgets = true;
+  other.features.error_handling = "advanced";
+  other.features.health_checks = false;
+  auto ops = operations_with_ids(plain, {"op_list"});
+  EXPECT_EQ(render_tools_file("pets", ops, plain), render_tools_file("pets", ops, other));
+  // Only the exact "none" leaves the guard out.
+  for (const char* auth : {"None", "", "basic"}) {
+    GenerationConfig guarded = with_features(auth);
+    std::string text = render_tools_file("pets", ops, guarded);
+    EXPECT_TRUE(contains(text, "  @UseGuards(auth)\n")) << auth;
+    EXPECT_FALSE(contains(text, "headers['")) << auth;
+  }
+}
+
+TEST(ToolsFile, OutsideTextsStayText) {
+  GenerationConfig config = with_features("none");
+  config.spec.base_url = "https://api.example.com/it's";
+  ParsedApi api;
+  api.operation_id = "odd";
+  api.method = "GET";
+  api.path = "/odd/`${process.exit(9)}`/{id}/{other}";
+  api.description = "Runs `${process.exit(7)}` at C:\\temp */ \r\n";
+  api.parameters = {{"id", "path", true, "string", {}, {}}, {"it's", "query", false, "string", {}, {}}};
+  std::string text = render_tools_file("user's data */", {api}, config);
+  EXPECT_TRUE(contains(text, "const BASE_URL = process.env.USER_S_DATA____BASE_URL || 'https://api.example.com/it\\'s';\n"));
+  EXPECT_TRUE(contains(text, "\n * user's data *\\/ Tools\n"));
+  EXPECT_TRUE(contains(text, "    description: `Runs \\`\\${process.exit(7)}\\` at C:\\\\temp */ \\r\n`,\n"));
+  EXPECT_TRUE(contains(text,
+                       "    const path = `/odd/\\`\\${process.exit(9)}\\`/${encodeURIComponent(String(input.id))}/{other}`;\n"));
+  EXPECT_TRUE(contains(text, "    ctx.logger.info('GET odd', { path: '/odd/`${process.exit(9)}`/{id}/{other}' });\n"));
+  EXPECT_TRUE(contains(text, "    if (input.it_s !== undefined) queryParams['it\\'s'] = input.it_s;\n"));
+  EXPECT_FALSE(contains(text, "\r"));
+}
+
+TEST(ToolsFile, DescriptionFallsBackToSummaryThenMethodAndPath) {
+  GenerationConfig config = with_features("none");
+  ParsedApi api;
+  api.name = "x";
+  api.method = "GET";
+  api.path = "/a/{b}";
+  api.summary = "Short";
+  EXPECT_TRUE(contains(render_tools_file("g", {api}, config), "    description: `Short`,\n"));
+  api.summary.reset();
+  EXPECT_TRUE(contains(render_tools_file("g", {api}, config), "    description: 'GET /a/{b}',\n"));
+}
+
+TEST(ModuleFiles, MatchTheGoldenFiles) {
+  expect_golden("pet-store.module.ts", render_module_file("Pet Store"));
+  expect_golden("pet-store.resources.ts", render_resources_file("Pet Store"));
+  expect_golden("pet-store.prompts.ts", render_prompts_file("Pet Store"));
+}
+
+TEST(ModuleFiles, GroupNameIsQuotedAsText) {
+  const std::string group = "user's data */\n";
+  std::string module = render_module_file(group);
+  EXPECT_TRUE(contains(module, "  name: 'user\\'s data */\\n',\n"));
+  EXPECT_TRUE(contains(module, "export class UserSDataModule {}\n"));
+  EXPECT_TRUE(contains(module, "import { UserSDataTools } from './user-s-data----.tools.js';\n"));
+  std::string resources = render_resources_file(group);
+  EXPECT_TRUE(contains(resources, " * user's data *\\/\n Resources\n"));
+  EXPECT_TRUE(contains(resources, "    uri: 'user\\'s data */\\n://info',\n"));
+  EXPECT_TRUE(contains(resources, "JSON.stringify({ module: 'user\\'s data */\\n', status: 'active' }, null, 2),\n"));
+  std::string prompts = render_prompts_file(group);
+  EXPECT_TRUE(contains(prompts, "    name: 'user-s-data-----help',\n"));
+  EXPECT_TRUE(contains(prompts, "          text: 'How can I use the user\\'s data */\\n tools?',\n"));
+  EXPECT_TRUE(contains(render_resources_file("api"), "    uri: 'api://info',\n"));
+}
+
+TEST(EnvExample, MatchesTheGoldenFiles) {
+  GenerationConfig one_group = with_features("none");
+  one_group.selected_apis = {"op_list", "op_get"};
+  struct Case {
+    const char* golden;
+    GenerationConfig config;
+  } cases[] = {
+      {"env_none.env", one_group},
+      {"env_api_key.env", with_features("api-key")},
+      {"env_bearer.env", with_features("bearer")},
+      {"env_oauth2.env", with_features("oauth2")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    expect_golden(c.golden, render_env_example(c.config));
+  }
+}
+
+TEST(EnvExample, GroupLinesAndUnknownAuth) {
+  GenerationConfig config = with_features("API-KEY");
+  config.selected_apis = {};
+  EXPECT_EQ(render_env_example(config),
+            "# API Configuration\nAPI_BASE_URL=https://petstore.example.com/v1\n\n\n# Server Configuration\nPORT=3000\n");
+  config.features.auth = "basic";
+  config.spec.collections[0].apis[1].tags = std::vector<std::string>{"Pets"};
+  config.selected_apis = {"op_list", "op_get"};
+  std::string text = render_env_example(config);
+  EXPECT_TRUE(contains(text, "\nPETS_BASE_URL=https://petstore.example.com/v1\nPETS_BASE_URL=https://petstore.example.com/v1\n\n\n"))
+      << text;
+}
+
+TEST(OperationGroups, SelectedOperationsInTheOrderMet) {
+  GenerationConfig config = load_model();
+  // The same operation in a second collection is met twice.
+  config.spec.collections[1].apis.push_back(config.spec.collections[0].apis[0]);
+  config.selected_apis = {"op_health", "op_list", "op_delete", "op_nowhere"};
+  auto groups = selected_operation_groups(config);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0].name, "api");
+  ASSERT_EQ(groups[0].operations.size(), 1u);
+  EXPECT_EQ(groups[1].name, "pets");
+  std::vector<std::string> ids;
+  for (const auto& api : groups[1].operations) ids.push_back(api.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"op_list", "op_delete", "op_list"}));
+}
+
+}  // namespace
+}  // namespace md::generate_spec

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "generate_spec/identifier_forms.h"
+
+namespace md::generate_spec {
+namespace {
+
+TEST(IdentifierForms, GroupForms) {
+  struct Case {
+    const char* group;
+    const char* folder;
+    const char* stem;
+    const char* prefix;
+  } cases[] = {
+      {"Pet Store", "pet-store", "PetStore", "PET_STORE"},
+      {"user's data", "user-s-data", "UserSData", "USER_S_DATA"},
+      {"api", "api", "Api", "API"},
+      {"getHTTP", "gethttp", "GetHTTP", "GETHTTP"},
+      {"--!", "---", "Api", "___"},          // punctuation only
+      {"", "", "Api", ""},                   // empty first tag
+      {"a  b", "a--b", "AB", "A__B"},        // runs are not merged
+      {"2024 api", "2024-api", "2024Api", "2024_API"},
+      {"Übersicht daten", "übersicht-daten", "ÜbersichtDaten", "ÜBERSICHT_DATEN"},
+      {"straße", "straße", "Straße", "STRASSE"},  // full upper-case mapping of the whole text
+      {"ﬁle x", "ﬁle-x", "FleX", "FILE_X"},  // one character upper-cased: the first of "FI"
+      {"日本 語", "日本-語", "日本語", "日本_語"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(module_folder_name(c.group), c.folder) << c.group;
+    EXPECT_EQ(to_pascal_case(c.group), c.stem) << c.group;
+    EXPECT_EQ(environment_prefix(c.group), c.prefix) << c.group;
+  }
+}
+
+TEST(IdentifierForms, GroupNameIsTheFirstTagOrApi) {
+  ParsedApi api;
+  EXPECT_EQ(group_name(api), "api");
+  api.tags = std::vector<std::string>{};
+  EXPECT_EQ(group_name(api), "api");
+  api.tags = std::vector<std::string>{"", "pets"};
+  EXPECT_EQ(group_name(api), "");
+  api.tags = std::vector<std::string>{"Pets", "pets"};
+  EXPECT_EQ(group_name(api), "Pets");
+}
+
+TEST(IdentifierForms, ParameterIdentifiers) {
+  struct Case {
+    const char* name;
+    const char* identifier;
+  } cases[] = {
+      {"1st-page", "_1st_page"}, {"pet.id", "pet_id"}, {"page-size", "page_size"}, {"petId", "petId"},
+      {"", ""},                  {"²x", "_²x"},        {"größe", "größe"},        {"a b\tc", "a_b_c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_identifier(c.name), c.identifier) << c.name;
+}
+
+ParsedApi operation(std::optional<std::string> operation_id, std::string name, std::string method, std::string path) {
+  ParsedApi api;
+  api.operation_id = std::move(operation_id);
+  api.name = std::move(name);
+  api.method = std::move(method);
+  api.path = std::move(path);
+  return api;
+}
+
+TEST(IdentifierForms, ToolAndMethodNames) {
+  struct Case {
+    ParsedApi api;
+    const char* tool;
+    const char* method;
+  } cases[] = {
+      {operation("getPetById", "x", "GET", "/"), "get_pet_by_id", "getPetById"},
+      {operation("HTTPStatus", "x", "GET", "/"), "h_t_t_p_status", "hTTPStatus"},
+      {operation(std::nullopt, "List all pets", "GET", "/pets"), "list_all_pets", "listAllPets"},
+      {operation(std::nullopt, "2nd try", "GET", "/pets/{petId}"), "get_pets_pet_id", "getPetsPetId"},
+      {operation(std::nullopt, "", "GET", "/"), "get", "get"},
+      {operation(std::nullopt, "", "Delete", "/a/{b}/{c}"), "delete_a_b_c", "deleteABC"},
+      {operation(std::nullopt, "", "GET", "/a//{b}///c"), "get_a_b_c", "getABC"},  // "__" once, "___" as "__"
+      {operation("get--pet!!by  id", "x", "GET", "/"), "get_pet_by_id", "getPetById"},
+      {operation("...", "x", "GET", "/"), "tool", "tool"},
+      {operation(std::nullopt, "Pets: list (all)", "GET", "/"), "pets_list_all", "petsListAll"},
+      {operation(std::nullopt, "Übersicht Liste", "GET", "/"), "übersicht_liste", "übersichtListe"},
+      {operation(std::nullopt, "_hidden", "GET", "/hidden"), "get_hidden", "getHidden"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tool_name(c.api), c.tool) << c.api.name << " " << c.api.path;
+    EXPECT_EQ(method_name(c.tool), c.method) << c.tool;
+  }
+  EXPECT_EQ(method_name(""), "handle");
+  EXPECT_EQ(method_name("__"), "handle");
+}
+
+}  // namespace
+}  // namespace md::generate_spec
