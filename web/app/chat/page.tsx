@@ -1,0 +1,5 @@
+import { RouteHeading } from "@/components/route-heading";
+
+export default function AIChatPage() {
+  return <RouteHeading title="AI Chat" />;
+}

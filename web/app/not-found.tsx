@@ -1,0 +1,5 @@
+import { RouteHeading } from "@/components/route-heading";
+
+export default function NotFound() {
+  return <RouteHeading title="Page not found" />;
+}

@@ -1,0 +1,5 @@
+import { RouteHeading } from "@/components/route-heading";
+
+export default function PromptsPage() {
+  return <RouteHeading title="Prompts" />;
+}

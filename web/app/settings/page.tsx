@@ -1,0 +1,5 @@
+import { RouteHeading } from "@/components/route-heading";
+
+export default function SettingsPage() {
+  return <RouteHeading title="Settings" />;
+}
