@@ -12,6 +12,8 @@ AppConfig application_context() {
   config.version = identity.at("version").get<std::string>();
   config.identifier = identity.at("identifier").get<std::string>();
   config.description = identity.at("description").get<std::string>();
+  config.package_name = identity.at("package_name").get<std::string>();
+  config.authors = identity.at("authors").get<std::vector<std::string>>();
   for (const json& w : record.at("windows")) {
     WindowConfig window;
     window.label = w.at("label").get<std::string>();
@@ -27,7 +29,15 @@ AppConfig application_context() {
     window.file_drop = w.value("file_drop", true);
     config.windows.push_back(window);
   }
+  config.dev_url = record.at("build").at("dev_url").get<std::string>();
+  config.frontend_dist = record.at("build").at("frontend_dist").get<std::string>();
+  config.bundle_icons = record.at("bundle").at("icons").get<std::vector<std::string>>();
+  config.has_content_security_policy = !record.at("security").at("content_security_policy").is_null();
   config.services = record.at("services");
+  const json& updater = config.services.at("updater");
+  config.updater.endpoints = updater.at("endpoints").get<std::vector<std::string>>();
+  config.updater.pubkey = updater.at("pubkey").get<std::string>();
+  config.updater.windows_install_mode = updater.at("windows").at("installMode").get<std::string>();
   for (const json& scheme : config.services.at("deep-link").at("desktop").at("schemes")) {
     config.deep_link_schemes.push_back(scheme.get<std::string>());
   }

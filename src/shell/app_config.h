@@ -21,12 +21,25 @@ struct WindowConfig {
   bool file_drop = true;
 };
 
+struct UpdaterConfig {
+  std::vector<std::string> endpoints;  // the release manifest (a build setting)
+  std::string pubkey;                  // base64 minisign public key (a build setting; empty: none)
+  std::string windows_install_mode;
+};
+
 struct AppConfig {
   std::string product_name;
   std::string version;
   std::string identifier;
   std::string description;
+  std::string package_name;
+  std::vector<std::string> authors;
   std::vector<WindowConfig> windows;
+  std::string dev_url;        // development builds only
+  std::string frontend_dist;  // the static export, relative to config/
+  std::vector<std::string> bundle_icons;
+  bool has_content_security_policy = false;  // none is configured: the shell adds no policy
+  UpdaterConfig updater;
   std::vector<std::string> deep_link_schemes;
   json services;  // the settings of each shell service, by service name
 };
