@@ -7,5 +7,7 @@ export default defineConfig({
     environment: "jsdom",
     include: ["tests/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // The suite shares the machine with the native build and tests.
+    maxWorkers: 2,
   },
 });
