@@ -29,4 +29,7 @@ std::string debug_quoted(std::string_view text);
 // Debug form of a list of texts: ["a", "b"].
 std::string debug_list(const std::vector<std::string>& texts);
 
+// "%XX" becomes its byte; a "%" not followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view text);
+
 }  // namespace md

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "shell/assets/embedded_table.h"
+#include "util/text.h"
 
 namespace md::shell::assets {
 namespace {
@@ -14,32 +15,6 @@ const EmbeddedFile* find_file(std::string_view path) {
   auto it = std::lower_bound(files.begin(), files.end(), path,
                              [](const EmbeddedFile& file, std::string_view key) { return file.path < key; });
   return it != files.end() && it->path == path ? &*it : nullptr;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XX" becomes its byte; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hex_value(text[i + 1]);
-      int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
 }
 
 }  // namespace

@@ -36,5 +36,12 @@ TEST(Text, DebugForms) {
   EXPECT_EQ(debug_list({}), "[]");
 }
 
+TEST(Text, PercentDecodingLeavesBrokenEscapesAlone) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"a%20b", "a b"}, {"%2Fx%2f", "/x/"}, {"%41", "A"}, {"%00", std::string(1, '\0')},
+      {"%", "%"}, {"%4", "%4"}, {"x%4", "x%4"}, {"%zz", "%zz"}, {"100%", "100%"}, {"%%41", "%A"}};
+  for (const auto& [encoded, decoded] : cases) EXPECT_EQ(percent_decode(encoded), decoded) << encoded;
+}
+
 }  // namespace
 }  // namespace md
