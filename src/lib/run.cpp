@@ -9,7 +9,9 @@
 #include "platform/process.h"
 #include "platform/thread_stack.h"
 #include "shell/gtk/app_builder.h"
+#include "shell/gtk/plugin_operations.h"
 #include "shell/gtk/services.h"
+#include "shell/permissions/plugin_call_check.h"
 
 namespace md {
 
@@ -37,6 +39,17 @@ void configure_builder(gtk::ApplicationBuilder& builder) {
                     *state);
   });
   builder.invoke_handler([](shell::CommandCall call) { return dispatch_command(std::move(call)); });
+
+  builder.permission_check([](const gtk::PluginCall& call) {
+    return shell::permissions::check_plugin_call(call.window_label, call.page_url, call.key, call.args);
+  });
+  auto operations = std::make_shared<gtk::PluginOperations>();
+  gtk::add_opener_operations(*operations);
+  gtk::add_file_operations(*operations);
+  gtk::add_credential_operations(*operations, shell::application_context().identifier);
+  builder.plugin_handler([operations](gtk::PluginCall call, std::shared_ptr<shell::Reply> reply) {
+    operations->call(std::move(call), std::move(reply));
+  });
 }
 
 void run(int argc, char** argv) {

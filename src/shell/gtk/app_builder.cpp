@@ -31,6 +31,11 @@ ApplicationBuilder& ApplicationBuilder::invoke_handler(std::function<bool(Comman
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::permission_check(PermissionCheck check) {
+  hooks_.permission_check = std::move(check);
+  return *this;
+}
+
 ApplicationBuilder& ApplicationBuilder::plugin_handler(PluginCallHandler handler) {
   hooks_.plugin_handler = std::move(handler);
   return *this;

@@ -37,6 +37,7 @@ class ApplicationBuilder {
   ApplicationBuilder& setup(std::function<void(AppHandle)> hook);
   ApplicationBuilder& on_window_event(std::function<void(Window&, WindowEvent)> handler);
   ApplicationBuilder& invoke_handler(std::function<bool(CommandCall)> handler);
+  ApplicationBuilder& permission_check(PermissionCheck check);
   ApplicationBuilder& plugin_handler(PluginCallHandler handler);
 
   // Starts the services in order, opens the windows, runs the setup hook and then the event loop

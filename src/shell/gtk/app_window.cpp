@@ -53,6 +53,15 @@ void AppWindow::build(WebKitWebContext* context, bool automation) {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  // Some documents (about:blank, data:) replace the page without a provisional load: the address
+  // itself is watched too, and the application's page comes back.
+  g_signal_connect(view_, "notify::uri", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer self) {
+                     auto* w = static_cast<AppWindow*>(self);
+                     const char* uri = webkit_web_view_get_uri(view);
+                     if (!uri || is_app_url(uri)) return;
+                     w->return_to_app();
+                   }),
+                   this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   // window.close() (and a driver's close) closes the window as its close button would.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
@@ -122,6 +131,30 @@ void AppWindow::run_in_page(std::string script) {
                                       nullptr, nullptr, nullptr);
 }
 
+void AppWindow::return_to_app() {
+  on_gtk_thread([](AppWindow& w) {
+    const char* uri = webkit_web_view_get_uri(w.view_);
+    if (uri && is_app_url(uri)) return;
+    std::string start = std::string(kAppOrigin) + "/" + w.config_.start_page;
+    webkit_web_view_load_uri(w.view_, start.c_str());
+  });
+}
+
+long AppWindow::add_page_listener(const std::string& event) {
+  long id = next_listener_id_++;
+  page_listeners_[event].insert(id);
+  return id;
+}
+
+void AppWindow::remove_page_listener(const std::string& event, long id) {
+  auto it = page_listeners_.find(event);
+  if (it == page_listeners_.end()) return;
+  it->second.erase(id);
+  if (it->second.empty()) page_listeners_.erase(it);
+}
+
+bool AppWindow::page_listens(const std::string& event) const { return page_listeners_.count(event) > 0; }
+
 void AppWindow::flush_scripts() {
   std::vector<std::string> scripts;
   scripts.swap(queued_scripts_);
@@ -148,6 +181,7 @@ void AppWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   std::string url = uri ? uri : "";
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED || event == WEBKIT_LOAD_COMMITTED) {
     w->page_ready_ = false;
+    if (event == WEBKIT_LOAD_STARTED) w->page_listeners_.clear();
     if (!is_app_url(url)) {
       // The window never leaves the application's own pages (links, drops, scripts).
       webkit_web_view_stop_loading(view);

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
   WebKitWebView* web_view() const { return view_; }
   GtkWindow* gtk_window() const { return window_; }
   bool page_ready() const { return page_ready_; }
+  // The page's registered listeners; a new page starts with none.
+  long add_page_listener(const std::string& event);
+  void remove_page_listener(const std::string& event, long id);
+  bool page_listens(const std::string& event) const;
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -45,6 +51,8 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
   void install_channel(WebKitUserContentManager* manager);
   void flush_scripts();
+  // Loads the start page again once the current signal has returned.
+  void return_to_app();
   // Runs `task` on the GTK thread while the window exists.
   void on_gtk_thread(std::function<void(AppWindow&)> task);
 
@@ -55,6 +63,8 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
   bool page_ready_ = false;
   std::atomic<bool> destroyed_{false};
   std::vector<std::string> queued_scripts_;
+  std::map<std::string, std::set<long>> page_listeners_;
+  long next_listener_id_ = 1;
 };
 
 }  // namespace md::shell::gtk

@@ -43,11 +43,19 @@ const char* page_global_script() {
       reject('Arguments cannot be sent: ' + e.message);
     }
   });
-  const listen = (event, handler) => {
-    if (!listeners.has(event)) listeners.set(event, new Set());
+  // A listener is registered with the backend (a permitted shell operation), which then sends the
+  // page the events of that name; the promise resolves once it is registered.
+  const listen = async (event, handler) => {
+    const name = String(event);
+    const id = await invoke('plugin:event|listen', { event: name });
+    if (!listeners.has(name)) listeners.set(name, new Set());
     const entry = (payload) => handler(payload);
-    listeners.get(event).add(entry);
-    return Promise.resolve(() => { const set = listeners.get(event); if (set) set.delete(entry); });
+    listeners.get(name).add(entry);
+    return () => {
+      const set = listeners.get(name);
+      if (set) set.delete(entry);
+      invoke('plugin:event|unlisten', { event: name, id }).catch(() => {});
+    };
   };
   Object.defineProperty(window, '__MARROWDESK_SETTLE__', { value: settle });
   Object.defineProperty(window, '__MARROWDESK_DELIVER__', { value: deliver });

@@ -1,6 +1,13 @@
 #include "shell/gtk/plugin_operations.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/credential_store.h"
+#include "platform/desktop_open.h"
+#include "shell/permissions/permission_table.h"
+#include "shell/permissions/scopes.h"
+#include "util/text.h"
 #include "shell/runtime.h"
 
 namespace md::shell::gtk {
@@ -19,12 +26,7 @@ void PluginOperations::add(const std::string& key, PluginOperation operation) {
   operations_[key] = std::move(operation);
 }
 
-void PluginOperations::call(const PermissionCheck& permitted, PluginCall call, std::shared_ptr<Reply> reply) const {
-  if (auto allowed = permitted ? permitted(call) : Result<void>(fail("Shell operation not permitted: " + call.key));
-      !allowed) {
-    reply->reject(allowed.error());
-    return;
-  }
+void PluginOperations::call(PluginCall call, std::shared_ptr<Reply> reply) const {
   auto it = operations_.find(call.key);
   if (it == operations_.end()) {
     reply->reject("Shell operation not available: " + call.key);
@@ -38,6 +40,48 @@ void PluginOperations::call(const PermissionCheck& permitted, PluginCall call, s
     } else {
       reply->reject(result.error());
     }
+  });
+}
+
+void add_opener_operations(PluginOperations& ops) {
+  auto open = [](const char* argument) {
+    return [argument](const PluginCall& c) -> Result<json> {
+      auto url = text_arg(c.args, argument);
+      if (!url) return url.failure();
+      if (auto opened = platform::open_url_with_system_handler(*url); !opened) return opened.failure();
+      return json(nullptr);
+    };
+  };
+  ops.add("plugin:opener|open_url", open("url"));
+  ops.add("plugin:shell|open", open("path"));
+}
+
+void add_file_operations(PluginOperations& ops) {
+  auto read = [](const PluginCall& c) -> Result<std::string> {
+    auto path = text_arg(c.args, "path");
+    if (!path) return path.failure();
+    // The file is read at the path the scope check resolved, so a link swapped meanwhile
+    // cannot point the read elsewhere.
+    auto resolved = permissions::resolve_file_in_scope(permissions::window_permissions().file_scope, *path);
+    if (!resolved) return resolved.failure();
+    std::ifstream in(*resolved, std::ios::binary);
+    if (!in) return fail("Failed to read " + *path);
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return fail("Failed to read " + *path);
+    return content.str();
+  };
+  ops.add("plugin:fs|read_file", [read](const PluginCall& c) -> Result<json> {
+    auto bytes = read(c);
+    if (!bytes) return bytes.failure();
+    json out = json::array();
+    for (unsigned char b : *bytes) out.push_back(b);
+    return out;
+  });
+  ops.add("plugin:fs|read_text_file", [read](const PluginCall& c) -> Result<json> {
+    auto bytes = read(c);
+    if (!bytes) return bytes.failure();
+    return json(utf8_lossy(*bytes));
   });
 }
 

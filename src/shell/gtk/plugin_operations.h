@@ -28,12 +28,17 @@ class PluginOperations {
  public:
   void add(const std::string& key, PluginOperation operation);
   bool has(const std::string& key) const { return operations_.count(key) > 0; }
-  // Checks the permission, then runs the operation off the GTK thread and answers the reply.
-  void call(const PermissionCheck& permitted, PluginCall call, std::shared_ptr<Reply> reply) const;
+  // Runs a permitted call's operation off the GTK thread and answers the reply.
+  void call(PluginCall call, std::shared_ptr<Reply> reply) const;
 
  private:
   std::map<std::string, PluginOperation> operations_;
 };
+
+// Opening URLs with the system's handler: opener|open_url and shell|open.
+void add_opener_operations(PluginOperations& operations);
+// Reading files the file scope allows: fs|read_file (bytes) and fs|read_text_file (text).
+void add_file_operations(PluginOperations& operations);
 
 // The protected credential store for the page's secrets: get_all, set, delete, clear.
 void add_credential_operations(PluginOperations& operations, const std::string& app_identifier);

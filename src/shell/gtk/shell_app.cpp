@@ -122,7 +122,9 @@ void ShellApp::deliver_on_main_thread(const std::string& event, const std::strin
     for (auto it = begin; it != end; ++it) handlers.push_back(it->second);
   }
   std::string script = deliver_event_script(event, payload_json);
-  for (auto& w : windows) w->run_in_page(script);
+  for (auto& w : windows) {
+    if (w->page_listens(event)) w->run_in_page(script);
+  }
   for (auto& h : handlers) h(payload_json);
 }
 
@@ -183,16 +185,61 @@ void ShellApp::on_page_message(AppWindow& window, const std::string& text) {
   call.states = &states_;
   if (starts_with(name, "plugin:")) {
     const char* uri = webkit_web_view_get_uri(window.web_view());
-    if (hooks_.plugin_handler) {
-      hooks_.plugin_handler(window.label(), uri ? uri : "", name, call.args, reply);
-    } else {
-      reply->reject("Shell operation not permitted: " + name);
+    PluginCall plugin{window.label(), uri ? uri : "", name, call.args};
+    Result<void> allowed = hooks_.permission_check ? hooks_.permission_check(plugin)
+                                                   : Result<void>(fail("Shell operation not permitted: " + name));
+    if (!allowed) {
+      reply->reject(allowed.error());
+    } else if (!handle_event_operation(window, plugin, *reply)) {
+      if (hooks_.plugin_handler) {
+        hooks_.plugin_handler(std::move(plugin), reply);
+      } else {
+        reply->reject("Shell operation not available: " + name);
+      }
     }
     return;
   }
   if (!hooks_.invoke_handler || !hooks_.invoke_handler(std::move(call))) {
     reply->reject(unknown_command_text(name));
   }
+}
+
+bool ShellApp::handle_event_operation(AppWindow& window, const PluginCall& call, Reply& reply) {
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    if (!call.args.is_object() || !call.args.contains(key) || !call.args[key].is_string()) return std::nullopt;
+    return call.args[key].get<std::string>();
+  };
+  if (call.key == "plugin:event|listen") {
+    auto event = text("event");
+    if (!event) {
+      reply.reject("Missing text argument 'event'");
+    } else {
+      reply.resolve(std::to_string(window.add_page_listener(*event)));
+    }
+    return true;
+  }
+  if (call.key == "plugin:event|unlisten") {
+    auto event = text("event");
+    if (!event || !call.args.contains("id") || !call.args["id"].is_number_integer()) {
+      reply.reject("Missing arguments 'event' and 'id'");
+    } else {
+      window.remove_page_listener(*event, call.args["id"].get<long>());
+      reply.resolve("null");
+    }
+    return true;
+  }
+  if (call.key == "plugin:event|emit" || call.key == "plugin:event|emit_to") {
+    auto event = text("event");
+    if (!event) {
+      reply.reject("Missing text argument 'event'");
+      return true;
+    }
+    json payload = call.args.contains("payload") ? call.args["payload"] : json(nullptr);
+    auto emitted = emit(*event, to_json_text(payload));
+    emitted ? reply.resolve("null") : reply.reject(emitted.error());
+    return true;
+  }
+  return false;
 }
 
 }  // namespace md::shell::gtk

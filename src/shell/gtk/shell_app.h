@@ -15,6 +15,7 @@
 #include "shell/app_handle.h"
 #include "shell/command_call.h"
 #include "shell/gtk/asset_source.h"
+#include "shell/gtk/plugin_operations.h"
 #include "shell/state_manager.h"
 
 namespace md::shell::gtk {
@@ -23,13 +24,13 @@ class AppWindow;
 
 enum class WindowEvent { close_requested, destroyed };
 
-// Checks and runs a `plugin:<service>|<operation>` call of a page; answers through the reply.
-using PluginCallHandler = std::function<void(const std::string& window_label, const std::string& page_url,
-                                             const std::string& key, const json& args, std::shared_ptr<Reply> reply)>;
+// Runs a permitted `plugin:<service>|<operation>` call of a page; answers through the reply.
+using PluginCallHandler = std::function<void(PluginCall call, std::shared_ptr<Reply> reply)>;
 
 struct ShellHooks {
   std::function<bool(CommandCall)> invoke_handler;
   std::function<void(Window&, WindowEvent)> window_event_handler;
+  PermissionCheck permission_check;  // every plugin call passes it first
   PluginCallHandler plugin_handler;
 };
 
@@ -56,6 +57,8 @@ class ShellApp : public Application, public std::enable_shared_from_this<ShellAp
 
  private:
   void deliver_on_main_thread(const std::string& event, const std::string& payload_json);
+  // The event service: page listeners and emits from the page.
+  bool handle_event_operation(AppWindow& window, const PluginCall& call, Reply& reply);
 
   AppConfig config_;
   ShellHooks hooks_;

@@ -135,6 +135,13 @@ export class Studio {
     return this.call('return await window.__MARROWDESK__.invoke(a[0], a[1]);', [command, args]);
   }
 
+  async navigate(url) {
+    await this.request('POST', `/session/${this.session}/url`, { url });
+    await waitFor(async () => (await this.script('return document.readyState')) === 'complete', {
+      what: `${url} to load`,
+    });
+  }
+
   windowRect() {
     return this.request('GET', `/session/${this.session}/window/rect`);
   }

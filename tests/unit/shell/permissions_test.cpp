@@ -18,7 +18,7 @@ Result<void> call(std::string_view key, const json& args = json::object()) {
 
 TEST(PermissionTable, TheEmbeddedTableGrantsExactlyTheListedKeysToTheMainWindow) {
   const PermissionTable& table = window_permissions();
-  EXPECT_EQ(table.keys.size(), 111u);
+  EXPECT_EQ(table.keys.size(), 115u);  // the 111 of the shell services and the credential store's four
   EXPECT_EQ(table.windows, std::vector<std::string>{"main"});
   EXPECT_TRUE(table.local_pages_only);
   EXPECT_EQ(table.file_scope, std::vector<std::string>{"$TEMP/*"});
