@@ -1,5 +1,6 @@
 #include "lib/dispatch/command_table.h"
 
+#include "file_watcher/file_watcher_manager.h"
 #include "lib/shell_commands/folder_browsing.h"
 #include "lib/shell_servers/shell_servers.h"
 #include "lib/shell_commands/settings_file.h"
@@ -95,7 +96,29 @@ void add_project_commands(Table&) {}
 void add_widget_commands(Table&) {}
 
 // ---- source watching ----
-void add_file_watcher_commands(Table&) {}
+void add_file_watcher_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "start_file_watcher", M::sync, [](CommandContext& c) {
+    auto path = c.args.text("projectPath");
+    return answer(file_watcher::start_file_watcher(c.app_state().file_watcher, path));
+  });
+  add(t, "stop_file_watcher", M::sync, [](CommandContext& c) {
+    auto path = c.args.text("projectPath");
+    file_watcher::stop_file_watcher(c.app_state().file_watcher, path);
+    return answer_null();
+  });
+  add(t, "stop_all_file_watchers", M::sync, [](CommandContext& c) {
+    file_watcher::stop_all_watchers(c.app_state().file_watcher);
+    return answer_null();
+  });
+  add(t, "is_watching_project", M::sync, [](CommandContext& c) {
+    auto path = c.args.text("projectPath");
+    return answer(json(file_watcher::is_watching_project(c.app_state().file_watcher, path)));
+  });
+  add(t, "get_watched_projects", M::sync, [](CommandContext& c) {
+    return answer(json(file_watcher::get_watched_projects(c.app_state().file_watcher)));
+  });
+}
 
 // ---- deployment archive ----
 void add_deployment_commands(Table&) {}
