@@ -1,6 +1,7 @@
 #include "lib/dispatch/command_table.h"
 
 #include "file_watcher/file_watcher_manager.h"
+#include "lib/deployment/deployment_package.h"
 #include "lib/shell_commands/folder_browsing.h"
 #include "lib/shell_servers/shell_servers.h"
 #include "lib/shell_commands/settings_file.h"
@@ -121,7 +122,12 @@ void add_file_watcher_commands(Table& t) {
 }
 
 // ---- deployment archive ----
-void add_deployment_commands(Table&) {}
+void add_deployment_commands(Table& t) {
+  add(t, "prepare_deployment_package", CommandMode::sync, [](CommandContext& c) {
+    auto path = c.args.text("projectPath");
+    return answer(prepare_deployment_package(path));
+  });
+}
 
 // ---- code generation ----
 void add_generation_commands(Table&) {}

@@ -80,7 +80,7 @@ const std::set<std::string> kNotYetBuilt = {
     "download_nodejs", "install_project_dependencies", "install_project_dependencies_streaming",
     "create_zandor_project", "verify_zandor_project",
     "widgets_start_server", "widgets_stop_server", "widgets_stop_all", "widgets_list_servers",
-    "prepare_deployment_package", "generate_from_spec",
+    "generate_from_spec",
 };
 
 TEST(CommandTable, NamesAndModesAreTheApplications) {
