@@ -7,6 +7,7 @@
 #include "lib/shell_commands/settings_file.h"
 #include "lib/shell_commands/small_commands.h"
 #include "shell/app_config.h"
+#include "widgets/widget_server.h"
 
 namespace md {
 namespace {
@@ -94,7 +95,34 @@ void add_toolchain_commands(Table&) {}
 void add_project_commands(Table&) {}
 
 // ---- widget development servers ----
-void add_widget_commands(Table&) {}
+void add_widget_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "widgets_start_server", M::sync, [](CommandContext& c) {
+    auto project_path = c.args.text("projectPath");
+    auto widgets_path = c.args.text("widgetsPath");
+    auto preferred_port = c.args.port("preferredPort");
+    auto started =
+        widgets::start_widget_dev_server(c.app_state().widget_servers, project_path, widgets_path, preferred_port);
+    if (!started) return CommandResult(started.failure());
+    return answer(widgets::to_json(*started));
+  });
+  add(t, "widgets_stop_server", M::sync, [](CommandContext& c) {
+    auto project_path = c.args.text("projectPath");
+    widgets::stop_widget_dev_server(c.app_state().widget_servers, project_path);
+    return answer_null();
+  });
+  add(t, "widgets_stop_all", M::sync, [](CommandContext& c) {
+    widgets::stop_all_widget_servers(c.app_state().widget_servers);
+    return answer_null();
+  });
+  add(t, "widgets_list_servers", M::sync, [](CommandContext& c) {
+    ordered_json list = ordered_json::array();
+    for (const auto& info : widgets::list_widget_servers(c.app_state().widget_servers)) {
+      list.push_back(widgets::to_json(info));
+    }
+    return answer(list);
+  });
+}
 
 // ---- source watching ----
 void add_file_watcher_commands(Table& t) {

@@ -79,7 +79,6 @@ const std::set<std::string> kNotYetBuilt = {
     "run_diagnostics", "check_system_environment", "detect_installed_ides", "open_in_ide",
     "download_nodejs", "install_project_dependencies", "install_project_dependencies_streaming",
     "create_zandor_project", "verify_zandor_project",
-    "widgets_start_server", "widgets_stop_server", "widgets_stop_all", "widgets_list_servers",
     "generate_from_spec",
 };
 
