@@ -4,17 +4,31 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "file_watcher/debounced_notifier.h"
 #include "shell/app_handle.h"
 #include "shell/locked.h"
+#include "util/result.h"
 
 namespace md::file_watcher {
 
-class ProjectWatcher;
-
 struct FileWatcherManager {
-  shell::Locked<std::map<std::string, std::shared_ptr<ProjectWatcher>>> watchers;
+  // Keyed by the project path text exactly as given; dropping a watcher stops it.
+  shell::Locked<std::map<std::string, std::unique_ptr<DebouncedNotifier>>> watchers;
   shell::Locked<std::optional<shell::AppHandle>> app_handle;
 };
+
+// Watches the project's `src` folder with everything below it and the project folder's own
+// entries, and emits "mcp-file-changed" for relevant changes. Replaces a watcher of the same text.
+Result<void> start_file_watcher(FileWatcherManager& manager, const std::string& project_path);
+void stop_file_watcher(FileWatcherManager& manager, const std::string& project_path);
+// Stops and removes every watcher; cannot fail.
+void stop_all_watchers(FileWatcherManager& manager);
+bool is_watching_project(FileWatcherManager& manager, const std::string& project_path);
+std::vector<std::string> get_watched_projects(FileWatcherManager& manager);
+
+// The notifier's handler: prints and emits one batch of relevant changes, or prints its error.
+void emit_file_changes(const shell::AppHandle& app, const std::string& project_path, const NotifierDelivery& delivery);
 
 }  // namespace md::file_watcher

@@ -31,6 +31,7 @@ Settings from_environment() {
   read(s.npm_registry_url, "NPM_REGISTRY_URL");
   read(s.nodejs_dist_base_url, "NODEJS_DIST_BASE_URL");
   read(s.framework_cli_package, "FRAMEWORK_CLI_PACKAGE");
+  read(s.file_watch_debounce, "FILE_WATCH_DEBOUNCE_MS");
   return s;
 }
 

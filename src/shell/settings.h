@@ -25,6 +25,7 @@ struct Settings {
   std::string npm_registry_url{"https://registry.npmjs.org/"};   // NPM_REGISTRY_URL
   std::string nodejs_dist_base_url{"https://nodejs.org/dist"};   // NODEJS_DIST_BASE_URL
   std::string framework_cli_package{"@quellwork/cli@latest"};    // FRAMEWORK_CLI_PACKAGE
+  Millis file_watch_debounce{500};                               // FILE_WATCH_DEBOUNCE_MS
 
   // ---- code generation ----
 

@@ -1,10 +1,13 @@
 #include "lib/dispatch/command_table.h"
 
+#include "file_watcher/file_watcher_manager.h"
+#include "lib/deployment/deployment_package.h"
 #include "lib/shell_commands/folder_browsing.h"
 #include "lib/shell_servers/shell_servers.h"
 #include "lib/shell_commands/settings_file.h"
 #include "lib/shell_commands/small_commands.h"
 #include "shell/app_config.h"
+#include "widgets/widget_server.h"
 
 namespace md {
 namespace {
@@ -92,13 +95,67 @@ void add_toolchain_commands(Table&) {}
 void add_project_commands(Table&) {}
 
 // ---- widget development servers ----
-void add_widget_commands(Table&) {}
+void add_widget_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "widgets_start_server", M::sync, [](CommandContext& c) {
+    auto project_path = c.args.text("projectPath");
+    auto widgets_path = c.args.text("widgetsPath");
+    auto preferred_port = c.args.port("preferredPort");
+    auto started =
+        widgets::start_widget_dev_server(c.app_state().widget_servers, project_path, widgets_path, preferred_port);
+    if (!started) return CommandResult(started.failure());
+    return answer(widgets::to_json(*started));
+  });
+  add(t, "widgets_stop_server", M::sync, [](CommandContext& c) {
+    auto project_path = c.args.text("projectPath");
+    widgets::stop_widget_dev_server(c.app_state().widget_servers, project_path);
+    return answer_null();
+  });
+  add(t, "widgets_stop_all", M::sync, [](CommandContext& c) {
+    widgets::stop_all_widget_servers(c.app_state().widget_servers);
+    return answer_null();
+  });
+  add(t, "widgets_list_servers", M::sync, [](CommandContext& c) {
+    ordered_json list = ordered_json::array();
+    for (const auto& info : widgets::list_widget_servers(c.app_state().widget_servers)) {
+      list.push_back(widgets::to_json(info));
+    }
+    return answer(list);
+  });
+}
 
 // ---- source watching ----
-void add_file_watcher_commands(Table&) {}
+void add_file_watcher_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "start_file_watcher", M::sync, [](CommandContext& c) {
+    auto path = c.args.text("projectPath");
+    return answer(file_watcher::start_file_watcher(c.app_state().file_watcher, path));
+  });
+  add(t, "stop_file_watcher", M::sync, [](CommandContext& c) {
+    auto path = c.args.text("projectPath");
+    file_watcher::stop_file_watcher(c.app_state().file_watcher, path);
+    return answer_null();
+  });
+  add(t, "stop_all_file_watchers", M::sync, [](CommandContext& c) {
+    file_watcher::stop_all_watchers(c.app_state().file_watcher);
+    return answer_null();
+  });
+  add(t, "is_watching_project", M::sync, [](CommandContext& c) {
+    auto path = c.args.text("projectPath");
+    return answer(json(file_watcher::is_watching_project(c.app_state().file_watcher, path)));
+  });
+  add(t, "get_watched_projects", M::sync, [](CommandContext& c) {
+    return answer(json(file_watcher::get_watched_projects(c.app_state().file_watcher)));
+  });
+}
 
 // ---- deployment archive ----
-void add_deployment_commands(Table&) {}
+void add_deployment_commands(Table& t) {
+  add(t, "prepare_deployment_package", CommandMode::sync, [](CommandContext& c) {
+    auto path = c.args.text("projectPath");
+    return answer(prepare_deployment_package(path));
+  });
+}
 
 // ---- code generation ----
 void add_generation_commands(Table&) {}

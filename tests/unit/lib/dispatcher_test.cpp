@@ -79,9 +79,7 @@ const std::set<std::string> kNotYetBuilt = {
     "run_diagnostics", "check_system_environment", "detect_installed_ides", "open_in_ide",
     "download_nodejs", "install_project_dependencies", "install_project_dependencies_streaming",
     "create_zandor_project", "verify_zandor_project",
-    "widgets_start_server", "widgets_stop_server", "widgets_stop_all", "widgets_list_servers",
-    "start_file_watcher", "stop_file_watcher", "stop_all_file_watchers", "is_watching_project",
-    "get_watched_projects", "prepare_deployment_package", "generate_from_spec",
+    "generate_from_spec",
 };
 
 TEST(CommandTable, NamesAndModesAreTheApplications) {

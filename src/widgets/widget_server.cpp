@@ -1,0 +1,159 @@
+#include "widgets/widget_server.h"
+
+#include <cstdio>
+#include <set>
+
+#include "platform/folders.h"
+#include "widgets/node_path.h"
+#include "widgets/port_search.h"
+#include "widgets/process_tree.h"
+#include "util/text.h"
+
+namespace md::widgets {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kNpm = "npm.cmd";
+#else
+constexpr const char* kNpm = "npm";
+#endif
+
+void print_line(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+WidgetServerInfo info_of(const std::string& project_path, const WidgetServerProcess& server) {
+  return {static_cast<std::uint32_t>(server.child->pid()), server.port, project_path};
+}
+
+// Ends a server with everything it started and waits for it; failures are ignored.
+void end_server(WidgetServerProcess& server) {
+  kill_process_tree(*server.child);
+  (void)server.child->wait();
+}
+
+// A server whose process has exited is dropped, and whatever it started is ended with it, so that
+// it is never reported as running. Returns whether it was dropped. Caller holds the lock.
+bool drop_if_exited(WidgetServerMap& map, WidgetServerMap::iterator entry) {
+  if (!entry->second.child->has_exited()) return false;
+  print_line("[Widgets] Widget dev server for " + entry->first + " has exited");
+  WidgetServerProcess server = std::move(entry->second);
+  map.erase(entry);
+  end_server(server);
+  return true;
+}
+
+std::string debug_set(const std::set<std::uint16_t>& ports) {
+  std::vector<std::string> texts;
+  for (auto port : ports) texts.push_back(std::to_string(port));
+  return "{" + join(texts, ", ") + "}";
+}
+
+platform::ProcessSpec dev_server_spec(const std::string& widgets_path, std::uint16_t port, std::string path) {
+  platform::ProcessSpec spec;
+  spec.program = kNpm;
+  spec.args = {"run", "dev", "--", "--port", std::to_string(port)};
+  spec.cwd = platform::path_from_text(widgets_path);
+  spec.env["PATH"] = std::move(path);
+  spec.env["NODE_ENV"] = "development";
+  // The server's output is shown nowhere; discarding it means it can never block on a full pipe.
+  spec.stdin_mode = spec.stdout_mode = spec.stderr_mode = platform::StdioMode::null;
+  spec.no_console_window = true;
+  spec.new_process_group = true;
+  return spec;
+}
+
+}  // namespace
+
+ordered_json to_json(const WidgetServerInfo& info) {
+  ordered_json out;
+  out["pid"] = info.pid;
+  out["port"] = info.port;
+  out["project_path"] = info.project_path;
+  return out;
+}
+
+Result<WidgetServerInfo> start_widget_dev_server(WidgetServers& servers, const std::string& project_path,
+                                                 const std::string& widgets_path, std::uint16_t preferred_port) {
+  auto running = servers.with([&](WidgetServerMap& map) -> std::optional<WidgetServerInfo> {
+    auto entry = map.find(project_path);
+    if (entry == map.end() || drop_if_exited(map, entry)) return std::nullopt;
+    return info_of(project_path, entry->second);
+  });
+  if (running) {
+    print_line("[Widgets] Server already running for " + project_path + " on port " + std::to_string(running->port));
+    return *running;
+  }
+
+  auto used = servers.with([](WidgetServerMap& map) {
+    std::set<std::uint16_t> ports;
+    for (const auto& [path, server] : map) ports.insert(server.port);
+    return ports;
+  });
+  print_line("[Widgets] Currently used ports: " + debug_set(used));
+  auto port = find_widget_port(preferred_port, used);
+  if (!port) return port.failure();
+
+  print_line("[Widgets] Starting dev server for " + project_path + " on port " + std::to_string(*port));
+  print_line("[Widgets] Widgets path: " + widgets_path);
+  NodeFolders folders = node_folders();
+  std::string path = extended_path(folders);
+  print_line("[Widgets] Windows Node.js paths found: " + debug_list(folders.install_locations));
+  print_line("[Widgets] Enhanced PATH: " + path);
+
+  auto child = platform::spawn(dev_server_spec(widgets_path, *port, path));
+  if (!child) return fail("Failed to start widget dev server: " + child.error());
+  WidgetServerProcess server{std::make_shared<platform::Child>(std::move(child.value())), *port};
+  WidgetServerInfo info = info_of(project_path, server);
+  print_line("[Widgets] Started widget dev server (PID: " + std::to_string(info.pid) + ") on port " +
+             std::to_string(*port));
+  servers.with([&](WidgetServerMap& map) { map.insert_or_assign(project_path, std::move(server)); });
+  return info;
+}
+
+void stop_widget_dev_server(WidgetServers& servers, const std::string& project_path) {
+  servers.with([&](WidgetServerMap& map) {
+    auto entry = map.find(project_path);
+    if (entry == map.end()) {
+      print_line("[Widgets] No widget server running for " + project_path);
+      return;
+    }
+    WidgetServerProcess server = std::move(entry->second);
+    map.erase(entry);
+    print_line("[Widgets] Stopping widget dev server for " + project_path + " (port " + std::to_string(server.port) +
+               ")");
+    end_server(server);
+    print_line("[Widgets] Widget dev server stopped for " + project_path);
+  });
+}
+
+void stop_all_widget_servers(WidgetServers& servers) {
+  servers.with([](WidgetServerMap& map) {
+    std::string count = std::to_string(map.size());
+    print_line("[Widgets] Stopping all widget dev servers (" + count + " running)");
+    while (!map.empty()) {
+      auto entry = map.begin();
+      std::string project_path = entry->first;
+      WidgetServerProcess server = std::move(entry->second);
+      map.erase(entry);
+      print_line("[Widgets] Stopping server for " + project_path + " (port " + std::to_string(server.port) + ")");
+      end_server(server);
+    }
+    print_line("[Widgets] All " + count + " widget dev servers stopped");
+  });
+}
+
+std::vector<WidgetServerInfo> list_widget_servers(WidgetServers& servers) {
+  return servers.with([](WidgetServerMap& map) {
+    std::vector<WidgetServerInfo> out;
+    for (auto entry = map.begin(); entry != map.end();) {
+      auto next = std::next(entry);
+      if (!drop_if_exited(map, entry)) out.push_back(info_of(entry->first, entry->second));
+      entry = next;
+    }
+    return out;
+  });
+}
+
+}  // namespace md::widgets
