@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <thread>
 
+#include "platform/folders.h"
 #include "shell/single_instance.h"
 #include "util/json.h"
 
@@ -135,7 +138,13 @@ bool hand_over(const sockaddr_un& addr, socklen_t length, const SecondLaunch& la
 }  // namespace
 
 std::string single_instance_channel_name(const std::string& identifier) {
-  return identifier + ".instance." + std::to_string(::getuid());
+  // One instance per user and data folder: studios with separate data folders share no state.
+  auto data = platform::roaming_app_data_dir();
+  std::uint64_t folder = 14695981039346656037ull;  // FNV-1a: the same name in every build
+  for (unsigned char c : data ? data->string() : std::string()) folder = (folder ^ c) * 1099511628211ull;
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(folder));
+  return identifier + ".instance." + std::to_string(::getuid()) + "." + suffix;
 }
 
 std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& identifier, const SecondLaunch& this_launch,

@@ -105,7 +105,7 @@ test('closing the window ends both shell server processes, logged once each', as
 
   await studio.script('setTimeout(() => window.close(), 0)');
   await waitFor(() => studio.output.match(/✅ All processes cleaned up/g)?.length === 2, { what: 'both clean-up runs' });
-  const stopping = studio.output.split('\n').filter((l) => l.includes('Stopping'));
+  const stopping = studio.output.split('\n').filter((l) => l.startsWith('  Stopping'));
   assert.deepEqual(stopping, [`  Stopping MCP process (PID: ${pids[0]})`, `  Stopping widget process (PID: ${pids[1]})`]);
   for (const pid of pids) assert.throws(() => process.kill(pid, 0), /ESRCH/);
 });

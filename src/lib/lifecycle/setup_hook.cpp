@@ -32,6 +32,9 @@ void on_window_event(WindowEventKind event, AppState& state) {
   if (event == WindowEventKind::other) return;
   std::printf("🪟 Window closing, cleaning up...\n");
   std::printf("🧹 Cleaning up processes...\n");
+  std::fflush(stdout);
+  file_watcher::stop_all_watchers(state.file_watcher);
+  widgets::stop_all_widget_servers(state.widget_servers);
   // The slot's lock is held while its child is killed and waited for.
   auto stop = [](ShellServerSlot& slot, const char* line) {
     slot.with([line](auto& held) {
