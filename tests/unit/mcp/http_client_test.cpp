@@ -47,6 +47,7 @@ struct HeldReply {
       release.set_value();
     } catch (const std::future_error&) {
     }
+    server.stop();  // before the members its handler uses go
   }
 };
 
