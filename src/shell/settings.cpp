@@ -27,6 +27,16 @@ Settings from_environment() {
   read(s.single_instance_handover, "SINGLE_INSTANCE_HANDOVER_MS");
   read(s.stdio_reply_timeout, "STDIO_REPLY_TIMEOUT_MS");
   read(s.stdio_disconnect_grace, "STDIO_DISCONNECT_GRACE_MS");
+  read(s.http_proxy_timeout, "HTTP_PROXY_TIMEOUT_MS");
+  read(s.http_proxy_sse_window, "HTTP_PROXY_SSE_WINDOW_MS");
+  read(s.http_request_timeout, "HTTP_REQUEST_TIMEOUT_MS");
+  read(s.http_init_sse_window, "HTTP_INIT_SSE_WINDOW_MS");
+  read(s.http_send_sse_window, "HTTP_SEND_SSE_WINDOW_MS");
+  read(s.sse_endpoint_timeout, "SSE_ENDPOINT_TIMEOUT_MS");
+  read(s.sse_initialize_timeout, "SSE_INITIALIZE_TIMEOUT_MS");
+  read(s.sse_reply_timeout, "SSE_REPLY_TIMEOUT_MS");
+  read(s.sse_connect_timeout, "SSE_CONNECT_TIMEOUT_MS");
+  read(s.http_session_end_timeout, "HTTP_SESSION_END_TIMEOUT_MS");
   read(s.probe_timeout, "PROBE_TIMEOUT_MS");
   read(s.npm_registry_url, "NPM_REGISTRY_URL");
   read(s.nodejs_dist_base_url, "NODEJS_DIST_BASE_URL");

@@ -19,6 +19,16 @@ struct Settings {
   Millis stdio_disconnect_grace{3000};   // STDIO_DISCONNECT_GRACE_MS
 
   // ---- MCP over HTTP ----
+  Millis http_proxy_timeout{30000};          // HTTP_PROXY_TIMEOUT_MS: one proxied request as a whole
+  Millis http_proxy_sse_window{15000};       // HTTP_PROXY_SSE_WINDOW_MS: reading a proxied event stream
+  Millis http_request_timeout{30000};        // HTTP_REQUEST_TIMEOUT_MS: each POST of a connect or send
+  Millis http_init_sse_window{15000};        // HTTP_INIT_SSE_WINDOW_MS: event-stream reply to initialize
+  Millis http_send_sse_window{30000};        // HTTP_SEND_SSE_WINDOW_MS: event-stream reply to a send
+  Millis sse_endpoint_timeout{10000};        // SSE_ENDPOINT_TIMEOUT_MS: waiting for the endpoint event
+  Millis sse_initialize_timeout{10000};      // SSE_INITIALIZE_TIMEOUT_MS: initialize reply on the stream
+  Millis sse_reply_timeout{30000};           // SSE_REPLY_TIMEOUT_MS: a send's reply on the stream
+  Millis sse_connect_timeout{10000};         // SSE_CONNECT_TIMEOUT_MS: opening the event stream
+  Millis http_session_end_timeout{5000};     // HTTP_SESSION_END_TIMEOUT_MS: ending a session on disconnect
 
   // ---- workspace ----
   Millis probe_timeout{15000};                                   // PROBE_TIMEOUT_MS

@@ -6,6 +6,9 @@
 #include "lib/shell_servers/shell_servers.h"
 #include "lib/shell_commands/settings_file.h"
 #include "lib/shell_commands/small_commands.h"
+#include "mcp/http_connect.h"
+#include "mcp/http_exchange.h"
+#include "mcp/http_proxy.h"
 #include "shell/app_config.h"
 #include "widgets/widget_server.h"
 
@@ -86,7 +89,35 @@ void add_project_env_commands(Table&) {}
 void add_server_log_commands(Table&) {}
 
 // ---- MCP over HTTP and the HTTP proxy ----
-void add_mcp_http_commands(Table&) {}
+void add_mcp_http_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "http_proxy", M::async, [](CommandContext& c) {
+    auto url = c.args.text("url");
+    auto method = c.args.text("method");
+    auto headers = c.args.optional_text_map("headers");
+    auto body = c.args.optional_text("body");
+    auto response = mcp::http_proxy(url, method, headers, body);
+    if (!response) return CommandResult(response.failure());
+    return answer(to_json(*response));
+  });
+  add(t, "mcp_connect_http", M::async, [](CommandContext& c) {
+    auto url = c.args.text("url");
+    auto headers = c.args.optional_text_map("headers").value_or(mcp::HeaderMap{});
+    return answer(mcp::connect_http_server(url, headers, c.http_state()));
+  });
+  add(t, "mcp_http_send", M::async, [](CommandContext& c) {
+    auto connection_id = c.args.text("connectionId");
+    auto method = c.args.text("method");
+    auto params = c.args.optional_json("params");
+    auto id = c.args.optional_json("id");
+    return answer(mcp::send_http_message(c.http_state(), connection_id, method, params, id));
+  });
+  add(t, "mcp_http_disconnect", M::async, [](CommandContext& c) {
+    auto connection_id = c.args.text("connectionId");
+    mcp::disconnect_http(c.http_state(), connection_id);
+    return answer_null();
+  });
+}
 
 // ---- toolchain reports ----
 void add_toolchain_commands(Table&) {}

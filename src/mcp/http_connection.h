@@ -1,0 +1,48 @@
+#pragma once
+// The record of one registered HTTP connection and the registry of them.
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "mcp/connection_records.h"
+#include "mcp/http_messages.h"
+#include "mcp/sse_channels.h"
+#include "mcp/sse_reader.h"
+#include "shell/locked.h"
+#include "util/json.h"
+
+namespace md::mcp {
+
+enum class HttpMcpTransport { streamable, sse };
+
+// The receiving side of an event-stream connection's messages. A send holds `lock` for its whole
+// wait, so sends on one connection take their messages one after another.
+struct SseInbox {
+  explicit SseInbox(QueueReceiver receiver) : receiver(std::move(receiver)) {}
+  std::mutex lock;
+  QueueReceiver receiver;
+  // Replies taken off the queue while a call with another id waited, kept for their own call.
+  std::deque<json> parked;
+};
+
+struct HttpMcpConnection {
+  std::string url;
+  HeaderMap headers;
+  shell::Locked<std::string> endpoint;
+  shell::Locked<std::optional<std::string>> session_id;
+  std::unique_ptr<SseInbox> sse_messages;  // event-stream transport only
+  std::unique_ptr<SseReaderTask> sse_task;  // event-stream transport only
+  HttpMcpTransport transport = HttpMcpTransport::streamable;
+};
+
+// "http_" and a version-4 UUID.
+std::string new_http_connection_id();
+
+void register_http_connection(HttpMcpConnectionState& state, const std::string& id,
+                              std::shared_ptr<HttpMcpConnection> connection);
+std::shared_ptr<HttpMcpConnection> find_http_connection(HttpMcpConnectionState& state, const std::string& id);
+std::shared_ptr<HttpMcpConnection> remove_http_connection(HttpMcpConnectionState& state, const std::string& id);
+
+}  // namespace md::mcp

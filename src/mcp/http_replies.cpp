@@ -1,0 +1,104 @@
+#include "mcp/http_replies.h"
+
+#include "mcp/http_messages.h"
+#include "mcp/server_requests.h"
+#include "mcp/sse_parser.h"
+#include "shell/settings.h"
+
+namespace md::mcp {
+namespace {
+
+constexpr std::size_t kMaxJsonDepth = 128;
+constexpr std::size_t kMaxParkedReplies = 256;
+
+void answer_if_server_request(const json& message, const AnswerPoster& answer) {
+  if (!answer) return;
+  if (auto reply = answer_server_request(message)) answer(*reply);
+}
+
+std::optional<json> take_parked(SseInbox& inbox, const json& id) {
+  for (auto it = inbox.parked.begin(); it != inbox.parked.end(); ++it) {
+    if ((*it)["id"] == id) {
+      json message = std::move(*it);
+      inbox.parked.erase(it);
+      return message;
+    }
+  }
+  return std::nullopt;
+}
+
+void park(SseInbox& inbox, json message) {
+  if (inbox.parked.size() >= kMaxParkedReplies) inbox.parked.pop_front();
+  inbox.parked.push_back(std::move(message));
+}
+
+}  // namespace
+
+Result<json> parse_json_text(const std::string& text) {
+  auto parsed = read_json_strict(text, JsonReadOptions{kMaxJsonDepth});
+  if (!parsed) return parsed.failure();
+  return std::move(parsed->value);
+}
+
+bool carries_reply(const json& message) {
+  return message.is_object() && (message.contains("result") || message.contains("error"));
+}
+
+AnswerPoster answer_poster(std::string endpoint, HeaderMap headers, std::optional<std::string> session_id) {
+  return [endpoint = std::move(endpoint), headers = std::move(headers), session_id = std::move(session_id)](const json& answer) {
+    HttpClientOptions options;
+    options.total_timeout = shell::settings().http_request_timeout;
+    auto client = HttpClient::build(options);
+    if (!client) return;
+    auto response = client->send(post_request(endpoint, message_headers(true, headers, session_id), to_json_text(answer)));
+    if (response) (void)response->read_all();
+  };
+}
+
+std::optional<json> read_event_stream_reply(HttpResponse& response, Millis window, const AnswerPoster& answer) {
+  auto deadline = Clock::now() + window;
+  std::string buffer;
+  while (true) {
+    auto piece = response.next_text(deadline);
+    if (!piece || piece->kind != BodyChunk::Kind::data) return std::nullopt;
+    buffer += piece->bytes;
+    for (const SseEvent& event : parse_sse_events(buffer)) {
+      if (event.data.empty()) continue;
+      auto message = parse_json_text(event.data);
+      if (!message) continue;
+      if (carries_reply(*message)) return std::move(*message);
+      answer_if_server_request(*message, answer);
+    }
+  }
+}
+
+SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Millis limit, const AnswerPoster& answer) {
+  std::lock_guard hold(inbox.lock);
+  auto deadline = Clock::now() + limit;
+  if (id) {
+    if (auto parked = take_parked(inbox, *id)) return SseReply{ReplyWait::reply, std::move(*parked), {}};
+  }
+  while (true) {
+    std::string text;
+    switch (inbox.receiver.pop(deadline, text)) {
+      case WaitStatus::value:
+        break;
+      case WaitStatus::timed_out:
+        return SseReply{ReplyWait::timed_out, {}, {}};
+      case WaitStatus::closed:
+        return SseReply{ReplyWait::closed, {}, {}};
+    }
+    auto message = parse_json_text(text);
+    if (!message) return SseReply{ReplyWait::invalid, {}, message.error()};
+    if (!id) return SseReply{ReplyWait::reply, std::move(*message), {}};
+    if (is_server_request(*message)) {
+      answer_if_server_request(*message, answer);
+    } else if (message->is_object() && message->contains("id") && !(*message)["id"].is_null()) {
+      if ((*message)["id"] == *id) return SseReply{ReplyWait::reply, std::move(*message), {}};
+      park(inbox, std::move(*message));
+    }
+    // Notifications and anything else are not replies: skipped.
+  }
+}
+
+}  // namespace md::mcp

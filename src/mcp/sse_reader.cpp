@@ -1,0 +1,121 @@
+#include "mcp/sse_reader.h"
+
+#include <fmt/format.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "mcp/http_client.h"
+#include "mcp/http_log.h"
+#include "mcp/sse_parser.h"
+#include "shell/runtime.h"
+#include "shell/settings.h"
+#include "util/text.h"
+
+namespace md::mcp {
+namespace {
+
+constexpr std::size_t kLoggedDataBytes = 200;
+
+std::string data_for_log(const SseEvent& event) {
+  if (event.event == "endpoint") return url_for_log(event.data);
+  std::string_view data(event.data);
+  if (data.size() <= kLoggedDataBytes) return event.data;
+  data = data.substr(0, kLoggedDataBytes);
+  return std::string(data.substr(0, utf8_complete_prefix(data)));
+}
+
+HttpRequest stream_request(const SseReaderInputs& inputs) {
+  HttpRequest request{"GET", inputs.url, {}, std::nullopt};
+  for (const auto& [name, value] : inputs.headers) request.headers.push_back({name, value});
+  return request;
+}
+
+enum class Handled { go_on, stop };
+
+Handled handle_event(const SseEvent& event, SseReaderInputs& inputs, const CancelSignal& cancel) {
+  log_line(fmt::format("[MCP SSE] Event: type={}, data={}", event.event, data_for_log(event)));
+  if (event.event == "endpoint") {
+    inputs.endpoint.send(event.data);
+  } else if (event.event == "message") {
+    switch (inputs.queue.push(event.data, cancel)) {
+      case QueueSender::Push::pushed:
+        break;
+      case QueueSender::Push::closed:
+        log_error_line("[MCP SSE] Message channel closed");
+        return Handled::stop;
+      case QueueSender::Push::cancelled:
+        return Handled::stop;
+    }
+  }
+  return Handled::go_on;
+}
+
+}  // namespace
+
+void read_sse_stream(SseReaderInputs inputs, const CancelSignal& cancel) {
+  HttpClientOptions options;
+  options.connect_timeout = shell::settings().sse_connect_timeout;
+  options.use_proxy = false;
+  auto client = HttpClient::build(options);
+  if (!client) {
+    log_error_line(fmt::format("[MCP SSE] Failed to build client: {}", client.error()));
+    return;
+  }
+  auto response = client->send(stream_request(inputs), cancel);
+  if (!response) {
+    if (!cancel.cancelled()) log_error_line(fmt::format("[MCP SSE] GET request failed: {}", response.error()));
+    return;
+  }
+  log_line(fmt::format("[MCP SSE] Connected to SSE stream, status={}", status_text(response->status())));
+  std::string buffer;
+  while (true) {
+    auto piece = response->next_text(Clock::time_point::max());
+    if (!piece) {
+      if (!cancel.cancelled()) log_error_line(fmt::format("[MCP SSE] Stream error: {}", piece.error()));
+      return;
+    }
+    if (piece->kind != BodyChunk::Kind::data) {
+      log_line("[MCP SSE] Stream ended");
+      return;
+    }
+    buffer += piece->bytes;
+    for (const SseEvent& event : parse_sse_events(buffer)) {
+      if (handle_event(event, inputs, cancel) == Handled::stop) return;
+    }
+  }
+}
+
+struct SseReaderTask::Done {
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  bool finished = false;
+};
+
+SseReaderTask::SseReaderTask(SseReaderInputs inputs) : done_(std::make_shared<Done>()) {
+  auto shared_inputs = std::make_shared<SseReaderInputs>(std::move(inputs));
+  shell::Runtime::shared().spawn_blocking([shared_inputs, cancel = cancel_, done = done_] {
+    read_sse_stream(std::move(*shared_inputs), cancel);
+    {
+      std::lock_guard lock(done->mutex);
+      done->finished = true;
+    }
+    done->changed.notify_all();
+  });
+}
+
+SseReaderTask::~SseReaderTask() { cancel(); }
+
+void SseReaderTask::cancel() { cancel_.cancel(); }
+
+bool SseReaderTask::finished() const {
+  std::lock_guard lock(done_->mutex);
+  return done_->finished;
+}
+
+bool SseReaderTask::wait_finished(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(done_->mutex);
+  return done_->changed.wait_for(lock, limit, [&] { return done_->finished; });
+}
+
+}  // namespace md::mcp

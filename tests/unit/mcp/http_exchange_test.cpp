@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "http_test_peers.h"
+#include "support/dispatch_support.h"
+
+namespace md {
+namespace {
+
+using namespace std::chrono_literals;
+
+const json kInitializeReply = {{"jsonrpc", "2.0"}, {"id", 1}, {"result", json::object()}};
+
+// A streamable server on /mcp: initialize is answered with JSON and a session id; later POSTs
+// get what the test sets in `answer`.
+struct StreamablePeer {
+  struct Answer {
+    int status = 200;
+    std::string content_type = "application/json";
+    std::string body;
+    std::string session_id;  // sent when not empty
+  };
+  test::LoopbackServer server;
+  std::mutex mutex;
+  Answer answer;
+  std::string first_session = "sess-1";
+
+  StreamablePeer() {
+    server.http().Post("/mcp", [this](const httplib::Request& q, httplib::Response& r) {
+      std::lock_guard lock(mutex);
+      if (q.body.find("\"initialize\"") != std::string::npos) {
+        r.set_header("Mcp-Session-Id", first_session);
+        r.set_content(kInitializeReply.dump(), "application/json");
+        return;
+      }
+      if (q.body.find("notifications/initialized") != std::string::npos) {
+        r.status = 202;
+        return;
+      }
+      r.status = answer.status;
+      if (!answer.session_id.empty()) r.set_header("Mcp-Session-Id", answer.session_id);
+      if (!answer.body.empty() || !answer.content_type.empty()) r.set_content(answer.body, answer.content_type.c_str());
+    });
+    server.http().Delete("/mcp", [](const httplib::Request&, httplib::Response& r) { r.status = 200; });
+    server.start();
+  }
+  void set(Answer a) {
+    std::lock_guard lock(mutex);
+    answer = std::move(a);
+  }
+  // The POSTs after the handshake.
+  std::vector<test::SeenRequest> sends() {
+    auto all = server.requests_to("POST", "/mcp");
+    return std::vector<test::SeenRequest>(all.begin() + std::min<std::size_t>(2, all.size()), all.end());
+  }
+};
+
+std::string connect(test::Backend& backend, const std::string& url) {
+  auto answer = backend.call("mcp_connect_http", {{"url", url}, {"headers", {{"X-Api-Key", "k"}}}}, 30s);
+  EXPECT_TRUE(answer.ok) << answer.text;
+  return answer.ok ? answer.value()["connectionId"].get<std::string>() : "";
+}
+
+test::Answer send(test::Backend& backend, const std::string& id, const std::string& method, json params = nullptr,
+                  json message_id = "m1") {
+  return backend.call("mcp_http_send",
+                      {{"connectionId", id}, {"method", method}, {"params", params}, {"id", message_id}}, 30s);
+}
+
+TEST(HttpSend, StreamableReplies) {
+  StreamablePeer peer;
+  test::Backend backend;
+  std::string id = connect(backend, peer.server.url("/mcp"));
+  const json reply = {{"jsonrpc", "2.0"}, {"id", "m1"}, {"result", {{"tools", json::array()}}}};
+  const std::string progress = R"({"jsonrpc":"2.0","method":"notifications/progress","params":{}})";
+  struct Case {
+    const char* name;
+    StreamablePeer::Answer answer;
+    bool ok;
+    std::string expected;  // the reply's JSON text or the error text
+  };
+  const std::vector<Case> cases = {
+      {"json", {200, "application/json", reply.dump()}, true, reply.dump()},
+      {"event stream after two notifications",
+       {200, "text/event-stream", "data: " + progress + "\n\ndata: " + progress + "\n\ndata: " + reply.dump() + "\n\n"},
+       true, reply.dump()},
+      {"a JSON body without its type", {200, "text/plain", reply.dump()}, true, reply.dump()},
+      {"an event stream without a reply", {200, "text/event-stream", "data: " + progress + "\n\n"}, false,
+       "Failed to parse SSE response for 'tools/list'"},
+      {"accepted and empty", {202, "", ""}, false, "Empty or unparseable response for 'tools/list' (status=202, ct=)"},
+      {"plain text", {200, "text/plain", "hello"}, false,
+       "Empty or unparseable response for 'tools/list' (status=200, ct=text/plain)"},
+      {"broken JSON", {200, "application/json", "{"}, false, "Invalid JSON: "},
+      {"an error status", {500, "text/plain", "boom"}, false, "HTTP 500: boom"},
+  };
+  for (const auto& c : cases) {
+    peer.set(c.answer);
+    auto answer = send(backend, id, "tools/list");
+    EXPECT_EQ(answer.ok, c.ok) << c.name << ": " << answer.text;
+    if (c.ok) {
+      EXPECT_EQ(answer.text, c.expected) << c.name;
+    } else {
+      EXPECT_EQ(answer.text.rfind(c.expected, 0), 0u) << c.name << ": " << answer.text;
+    }
+  }
+}
+
+TEST(HttpSend, RequestsNotificationsAndTheSessionId) {
+  StreamablePeer peer;
+  peer.first_session = "sess-1";
+  test::Backend backend;
+  std::string id = connect(backend, peer.server.url("/mcp"));
+
+  // A notification is answered at once, whatever the server says.
+  peer.set({500, "text/plain", "no", "sess-2"});
+  auto note = send(backend, id, "notifications/cancelled", nullptr, nullptr);
+  ASSERT_TRUE(note.ok) << note.text;
+  EXPECT_EQ(note.text, R"({"id":null,"jsonrpc":"2.0","result":{}})");
+  auto sent = peer.sends().back();
+  EXPECT_EQ(sent.body, R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{}})");
+  EXPECT_EQ(sent.header("Mcp-Session-Id"), "sess-1");
+  EXPECT_EQ(sent.header("Accept"), "application/json, text/event-stream");
+  EXPECT_EQ(sent.header("X-Api-Key"), "k");
+
+  // "notifications" alone is a request; the session id of the last reply is sent back.
+  peer.set({200, "application/json", R"({"id":7,"jsonrpc":"2.0","result":{}})"});
+  auto plain = send(backend, id, "notifications", {{"a", 1}}, 7);
+  ASSERT_TRUE(plain.ok) << plain.text;
+  sent = peer.sends().back();
+  EXPECT_EQ(sent.body, R"({"id":7,"jsonrpc":"2.0","method":"notifications","params":{"a":1}})");
+  EXPECT_EQ(sent.header("Mcp-Session-Id"), "sess-2");
+
+  // A reply without the header leaves the id; one with a byte above 0x7E is not taken.
+  peer.set({200, "application/json", R"({"jsonrpc":"2.0","result":{}})", "caf\xC3\xA9"});
+  ASSERT_TRUE(send(backend, id, "x", nullptr, nullptr).ok);
+  ASSERT_TRUE(send(backend, id, "x", nullptr, nullptr).ok);
+  EXPECT_EQ(peer.sends().back().header("Mcp-Session-Id"), "sess-2");
+  EXPECT_EQ(peer.sends().back().body, R"({"jsonrpc":"2.0","method":"x","params":{}})");
+
+  auto unknown = send(backend, "http_nope", "x");
+  EXPECT_EQ(unknown.text, "HTTP connection not found: http_nope");
+
+  // Disconnecting ends the session on the server, once.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(backend.call("mcp_http_disconnect", {{"connectionId", id}}).text, "null");
+  EXPECT_EQ(backend.call("mcp_http_disconnect", {{"connectionId", id}}).text, "null");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "[MCP HTTP] Disconnected: " + id + "\n");
+  auto deletes = peer.server.requests_to("DELETE", "/mcp");
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0].header("Mcp-Session-Id"), "sess-2");
+  EXPECT_EQ(send(backend, id, "x").text, "HTTP connection not found: " + id);
+}
+
+TEST(HttpSend, AStreamableSessionIdWithAByteAboveAsciiIsNotKept) {
+  StreamablePeer peer;
+  peer.first_session = "caf\xC3\xA9";
+  test::Backend backend;
+  std::string id = connect(backend, peer.server.url("/mcp"));
+  peer.set({200, "application/json", R"({"jsonrpc":"2.0","id":"m1","result":{}})"});
+  ASSERT_TRUE(send(backend, id, "ping").ok);
+  EXPECT_EQ(peer.sends().back().header_count("Mcp-Session-Id"), 0u);
+  // A send whose POST cannot be made fails.
+  peer.server.stop();
+  auto failed = send(backend, id, "notifications/cancelled", nullptr, nullptr);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.text.rfind("HTTP send failed: ", 0), 0u) << failed.text;
+}
+
+TEST(HttpSend, EventStreamRepliesAreMatchedByTheirId) {
+  test::EventStreamPeer peer;
+  peer.respond = [](const json& posted) -> std::vector<json> {
+    if (!posted.contains("id") || !posted.contains("method")) return {};
+    json reply = test::default_reply(posted);
+    if (posted["method"] == "slow") return {};  // answered later, by the test
+    return {{{"jsonrpc", "2.0"}, {"method", "notifications/message"}, {"params", {{"level", "info"}}}},
+            {{"jsonrpc", "2.0"}, {"id", "other"}, {"result", json::object()}},
+            {{"jsonrpc", "2.0"}, {"id", "srv-9"}, {"method", "roots/list"}},
+            reply};
+  };
+  test::Backend backend;
+  std::string id = connect(backend, peer.url());
+
+  auto listed = send(backend, id, "tools/list", nullptr, "a");
+  ASSERT_TRUE(listed.ok) << listed.text;
+  EXPECT_EQ(listed.value(), json({{"jsonrpc", "2.0"}, {"id", "a"}, {"result", {{"echo", "tools/list"}}}}));
+  // A reply that came for another call is kept for it.
+  auto other = send(backend, id, "slow", nullptr, "other");
+  ASSERT_TRUE(other.ok) << other.text;
+  EXPECT_EQ(other.value()["id"], "other");
+  // The server's request was answered.
+  ASSERT_TRUE(peer.wait_for_posted(5));
+  bool answered = false;
+  for (const json& p : peer.posted()) {
+    answered = answered || (p.value("id", json()) == "srv-9" && p["error"]["code"] == -32601);
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(peer.server.requests_to("POST", "/message").back().path, "/message?sessionId=s1");
+
+  // An error status on the POST; then a reply that never comes.
+  peer.status = [](const json&) { return 503; };
+  auto refused = send(backend, id, "tools/list");
+  EXPECT_EQ(refused.text, "HTTP 503: Accepted");
+  peer.status = [](const json&) { return 202; };
+  {
+    test::ScopedSetting wait("SSE_REPLY_TIMEOUT_MS", "200");
+    EXPECT_EQ(send(backend, id, "slow", nullptr, "t1").text, "Timeout waiting for response to 'slow'");
+  }
+
+  // Disconnecting while a call waits closes the channel under it.
+  auto waiting = backend.start("mcp_http_send", {{"connectionId", id}, {"method", "slow"}, {"id", "w"}});
+  ASSERT_TRUE(waiting.has_value());
+  ASSERT_TRUE(peer.wait_for_posted(peer.posted().size() + 1));
+  EXPECT_EQ(backend.call("mcp_http_disconnect", {{"connectionId", id}}).text, "null");
+  auto closed = backend.wait(*waiting, 20s);
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ(closed->text, "SSE channel closed");
+  EXPECT_TRUE(peer.wait_client_gone());
+}
+
+TEST(HttpSend, AnEndedStreamClosesTheChannelOnceItsMessagesAreTaken) {
+  test::EventStreamPeer peer;
+  test::Backend backend;
+  std::string id = connect(backend, peer.url());
+  peer.respond = [](const json&) { return std::vector<json>{}; };
+  peer.send({{"jsonrpc", "2.0"}, {"id", "late"}, {"result", {{"v", 1}}}});
+  peer.end_stream();
+  auto late = send(backend, id, "any", nullptr, "late");
+  ASSERT_TRUE(late.ok) << late.text;
+  EXPECT_EQ(late.value()["result"]["v"], 1);
+  EXPECT_EQ(send(backend, id, "any").text, "SSE channel closed");
+}
+
+}  // namespace
+}  // namespace md
