@@ -1,11 +1,15 @@
-// The Node.js folders for a widget server's PATH. The shared program lookup (the private copy's
-// folder and the usual install folders) is not part of the platform layer yet; until it is, no
-// extra folders are known and the server's PATH is the studio's own. Replace this body with
-// `find_private_node()` and `node_install_locations()` once they exist.
+// The Node.js folders for a widget server's PATH: the private copy and the usual install folders.
+#include "platform/folders.h"
+#include "platform/node_locations.h"
 #include "widgets/node_path.h"
 
 namespace md::widgets {
 
-NodeFolders node_folders() { return {}; }
+NodeFolders node_folders() {
+  NodeFolders folders;
+  if (auto folder = platform::find_private_node()) folders.private_node = platform::path_text(*folder);
+  folders.install_locations = platform::node_install_locations();
+  return folders;
+}
 
 }  // namespace md::widgets

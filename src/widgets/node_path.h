@@ -12,7 +12,7 @@ struct NodeFolders {
   std::vector<std::string> install_locations;  // the install folders that exist, in search order
 };
 
-// The one place the Node.js folders come from (see node_folders.cpp).
+// The private copy and the usual install folders of this machine.
 NodeFolders node_folders();
 
 // The folders joined with the platform's list separator, the studio's own PATH last (empty when

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/folders.h"
+#include "platform/program_lookup.h"
 
 namespace md {
 namespace {
@@ -17,6 +18,13 @@ void discard_output(std::unique_ptr<platform::PipeReader> pipe) {
       if (!n || *n == 0) return;
     }
   }).detach();
+}
+
+// On Windows npx and npm are command scripts that a bare ".exe" search never finds: they are
+// looked up with the extension order in the folders of PATH. Elsewhere the bare name works.
+std::string server_program(const std::string& name) {
+  if (platform::native_path_form() != platform::PathForm::windows) return name;
+  return platform::find_program(name, {}).value_or(name);
 }
 
 // Ends and empties a slot; the record is released without waiting for the process.
@@ -48,7 +56,7 @@ void ShellServerProcess::wait() { (void)child_.wait(); }
 Result<std::string> start_mcp_server(ShellServerSlot& mcp_process, const std::string& project_path) {
   end_held(mcp_process);
   platform::ProcessSpec spec;
-  spec.program = "npx";
+  spec.program = server_program("npx");
   spec.args = {"tsx", "src/index.ts"};
   spec.cwd = platform::path_from_text(project_path);
   spec.stdin_mode = spec.stdout_mode = spec.stderr_mode = platform::StdioMode::pipe;
@@ -67,7 +75,7 @@ Result<std::string> start_widget_server(ShellServerSlot& widget_process, const s
   if (!std::filesystem::exists(widgets, ec)) return fail("Widgets directory not found");
   end_held(widget_process);
   platform::ProcessSpec spec;
-  spec.program = "npm";
+  spec.program = server_program("npm");
   spec.args = {"run", "dev", "--", "-p", std::to_string(port)};
   spec.cwd = widgets;
   spec.stdin_mode = platform::StdioMode::null;
