@@ -33,6 +33,9 @@ Result<StrictJson> read_json_strict(std::string_view text, JsonReadOptions optio
 // True when a repeated key was met directly inside the object at `pointer` ("" is the root).
 bool has_repeated_key_in(const StrictJson& parsed, std::string_view pointer);
 
+// The kind of a value for error texts: "null", "a boolean", "an integer", "a string", ...
+std::string json_kind_text(const json& value);
+
 // Compact text; invalid UTF-8 inside strings is replaced rather than thrown on.
 std::string to_json_text(const json& value);
 std::string to_json_text(const ordered_json& value);

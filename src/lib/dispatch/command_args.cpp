@@ -3,30 +3,8 @@
 namespace md {
 namespace {
 
-std::string kind_name(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return "a boolean";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-      return "an integer";
-    case json::value_t::number_float:
-      return "a number with a fraction or an exponent";
-    case json::value_t::string:
-      return "a string";
-    case json::value_t::array:
-      return "an array";
-    case json::value_t::object:
-      return "an object";
-    default:
-      return "a value of another kind";
-  }
-}
-
 [[noreturn]] void wrong_kind(const char* key, const char* expected, const json& value) {
-  throw ArgumentError{key, std::string("expected ") + expected + ", found " + kind_name(value)};
+  throw ArgumentError{key, std::string("expected ") + expected + ", found " + json_kind_text(value)};
 }
 
 bool is_integer(const json& v) { return v.is_number_integer(); }  // signed or unsigned

@@ -9,6 +9,9 @@
 #include "mcp/http_connect.h"
 #include "mcp/http_exchange.h"
 #include "mcp/http_proxy.h"
+#include "mcp/project_env.h"
+#include "mcp/stdio_messages.h"
+#include "shell/settings.h"
 #include "shell/app_config.h"
 #include "widgets/widget_server.h"
 
@@ -80,10 +83,52 @@ void add_shell_server_commands(Table& t) {
 }
 
 // ---- MCP over stdio ----
-void add_mcp_stdio_commands(Table&) {}
+mcp::StdioStores stdio_stores(AppState& state) {
+  return mcp::StdioStores{state.mcp_connection_info, state.mcp_connections, state.mcp_logs, state.oauth_discoveries,
+                          state.mcp_app_handle};
+}
+
+void add_mcp_stdio_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "mcp_connect_stdio", M::sync, [](CommandContext& c) {
+    mcp::StdioServerCommand server;
+    server.name = c.args.text("name");
+    server.command = c.args.text("command");
+    server.args = c.args.texts("args");
+    server.cwd = c.args.optional_text("cwd");
+    server.env = c.args.optional_text_map("env");
+    auto stores = stdio_stores(c.app_state());
+    return answer(mcp::connect_stdio_server(stores, server));
+  });
+  // Asynchronous: a slow reply on one connection never holds up other commands.
+  add(t, "mcp_send_message", M::async, [](CommandContext& c) {
+    mcp::StdioMessage message;
+    message.connection_id = c.args.text("connectionId");
+    message.method = c.args.text("method");
+    message.params = c.args.optional_json("params");
+    message.id = c.args.optional_json("id");
+    auto reply =
+        mcp::send_stdio_message(c.app_state().mcp_connections, message, shell::settings().stdio_reply_timeout);
+    if (!reply) return CommandResult(reply.failure());
+    return CommandResult(JsonText{std::move(*reply)});
+  });
+  add(t, "mcp_disconnect", M::sync, [](CommandContext& c) {
+    auto id = c.args.text("connectionId");
+    AppState& state = c.app_state();
+    mcp::disconnect_stdio(state.mcp_connection_info, state.mcp_connections, id,
+                          shell::settings().stdio_disconnect_grace);
+    return answer_null();
+  });
+}
 
 // ---- project environment ----
-void add_project_env_commands(Table&) {}
+void add_project_env_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "load_project_env", M::sync,
+      [](CommandContext& c) { return answer(mcp::load_project_env(c.args.text("projectPath"))); });
+  add(t, "scrape_env_vars", M::sync,
+      [](CommandContext& c) { return answer(mcp::scrape_env_vars(c.args.text("projectPath"))); });
+}
 
 // ---- server log and OAuth discovery ----
 void add_server_log_commands(Table&) {}

@@ -32,7 +32,7 @@ const std::map<std::string, CommandMode> kExpectedTable = {
     {"is_desktop_app", CommandMode::sync},
     {"mcp_list_connections", CommandMode::sync},
     {"mcp_connect_stdio", CommandMode::sync},
-    {"mcp_send_message", CommandMode::sync},
+    {"mcp_send_message", CommandMode::async},
     {"mcp_disconnect", CommandMode::sync},
     {"load_project_env", CommandMode::sync},
     {"scrape_env_vars", CommandMode::sync},
@@ -72,7 +72,6 @@ const std::map<std::string, CommandMode> kExpectedTable = {
 
 // Commands whose features have not landed yet; each feature removes its names when it adds them.
 const std::set<std::string> kNotYetBuilt = {
-    "mcp_connect_stdio", "mcp_send_message", "mcp_disconnect", "load_project_env", "scrape_env_vars",
     "mcp_get_logs", "mcp_clear_logs", "get_oauth_discovery", "get_all_oauth_discoveries",
     "check_nodejs_installed", "get_nodejs_setup_status", "needs_nodejs_download", "check_project_prerequisites",
     "run_diagnostics", "check_system_environment", "detect_installed_ides", "open_in_ide",

@@ -1,0 +1,158 @@
+#include "mcp/jsonrpc_records.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace md::mcp {
+namespace {
+
+Failure wrong_type(const json& value, const std::string& expected) {
+  return fail("invalid type: " + json_kind_text(value) + ", expected " + expected);
+}
+
+bool repeated(const StrictJson& parsed, const std::string& object_pointer, const char* key) {
+  const std::string wanted = object_pointer + "/" + key;
+  return std::find(parsed.repeated_keys.begin(), parsed.repeated_keys.end(), wanted) != parsed.repeated_keys.end();
+}
+
+// The first field of `fields` that occurs twice in the object at `pointer`.
+const char* first_repeated(const StrictJson& parsed, const std::string& pointer,
+                           std::initializer_list<const char*> fields) {
+  for (const char* field : fields) {
+    if (repeated(parsed, pointer, field)) return field;
+  }
+  return nullptr;
+}
+
+std::optional<json> optional_value(const json& value) {
+  if (value.is_null()) return std::nullopt;
+  return value;
+}
+
+const json* member(const json& object, const char* key) {
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+Result<std::int32_t> read_code(const json& value) {
+  if (!value.is_number_integer()) return wrong_type(value, "an i32 integer for `code`");
+  bool fits = value.is_number_unsigned()
+                  ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                  : value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                        value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+  if (!fits) return fail("invalid value: integer `" + value.dump() + "`, expected i32 for `code`");
+  return static_cast<std::int32_t>(value.get<std::int64_t>());
+}
+
+Result<JsonRpcError> read_error(const json& value, const StrictJson& parsed, const std::string& pointer) {
+  const json* code = nullptr;
+  const json* message = nullptr;
+  const json* data = nullptr;
+  if (value.is_array()) {
+    if (value.size() != 3) {
+      return fail("invalid length " + std::to_string(value.size()) + ", expected struct JsonRpcError with 3 elements");
+    }
+    code = &value[0];
+    message = &value[1];
+    data = &value[2];
+  } else if (value.is_object()) {
+    if (const char* twice = first_repeated(parsed, pointer, {"code", "message", "data"})) {
+      return fail(std::string("duplicate field `") + twice + "`");
+    }
+    code = member(value, "code");
+    message = member(value, "message");
+    data = member(value, "data");
+    if (!code) return fail("missing field `code`");
+    if (!message) return fail("missing field `message`");
+  } else {
+    return wrong_type(value, "struct JsonRpcError");
+  }
+  JsonRpcError error;
+  auto read = read_code(*code);
+  if (!read) return read.failure();
+  error.code = *read;
+  if (!message->is_string()) return wrong_type(*message, "a string for `message`");
+  error.message = message->get<std::string>();
+  if (data) error.data = optional_value(*data);
+  return error;
+}
+
+}  // namespace
+
+bool is_notification_method(std::string_view method) { return method.substr(0, 14) == "notifications/"; }
+
+std::string write_jsonrpc_request(const JsonRpcRequest& request) {
+  std::string out = "{\"jsonrpc\":" + to_json_text(json(request.jsonrpc));
+  if (request.id) out += ",\"id\":" + to_json_text(*request.id);
+  out += ",\"method\":" + to_json_text(json(request.method));
+  if (request.params) out += ",\"params\":" + to_json_text(*request.params);
+  out += '}';
+  return out;
+}
+
+Result<JsonRpcResponse> jsonrpc_response_from(const StrictJson& parsed) {
+  const json& value = parsed.value;
+  const json* jsonrpc = nullptr;
+  const json* id = nullptr;
+  const json* result = nullptr;
+  const json* error = nullptr;
+  std::string error_pointer;
+  if (value.is_array()) {
+    if (value.size() != 4) {
+      return fail("invalid length " + std::to_string(value.size()) +
+                  ", expected struct JsonRpcResponse with 4 elements");
+    }
+    jsonrpc = &value[0];
+    id = &value[1];
+    result = &value[2];
+    error = &value[3];
+    error_pointer = "/3";
+  } else if (value.is_object()) {
+    if (const char* twice = first_repeated(parsed, "", {"jsonrpc", "id", "result", "error"})) {
+      return fail(std::string("duplicate field `") + twice + "`");
+    }
+    jsonrpc = member(value, "jsonrpc");
+    id = member(value, "id");
+    result = member(value, "result");
+    error = member(value, "error");
+    error_pointer = "/error";
+    if (!jsonrpc) return fail("missing field `jsonrpc`");
+  } else {
+    return wrong_type(value, "struct JsonRpcResponse");
+  }
+
+  JsonRpcResponse response;
+  if (!jsonrpc->is_string()) return wrong_type(*jsonrpc, "a string for `jsonrpc`");
+  response.jsonrpc = jsonrpc->get<std::string>();
+  if (id) response.id = optional_value(*id);
+  if (result) response.result = optional_value(*result);
+  if (error && !error->is_null()) {
+    auto read = read_error(*error, parsed, error_pointer);
+    if (!read) return read.failure();
+    response.error = std::move(*read);
+  }
+  return response;
+}
+
+Result<JsonRpcResponse> parse_jsonrpc_response(std::string_view text) {
+  auto parsed = read_json_strict(text, JsonReadOptions{kMaxReplyDepth});
+  if (!parsed) return parsed.failure();
+  return jsonrpc_response_from(*parsed);
+}
+
+std::string write_jsonrpc_response(const JsonRpcResponse& response) {
+  std::string out = "{\"jsonrpc\":" + to_json_text(json(response.jsonrpc));
+  out += ",\"id\":" + (response.id ? to_json_text(*response.id) : std::string("null"));
+  if (response.result) out += ",\"result\":" + to_json_text(*response.result);
+  if (response.error) {
+    const JsonRpcError& error = *response.error;
+    out += ",\"error\":{\"code\":" + std::to_string(error.code);
+    out += ",\"message\":" + to_json_text(json(error.message));
+    if (error.data) out += ",\"data\":" + to_json_text(*error.data);
+    out += '}';
+  }
+  out += '}';
+  return out;
+}
+
+}  // namespace md::mcp

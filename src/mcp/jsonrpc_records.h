@@ -1,0 +1,55 @@
+#pragma once
+// The JSON-RPC 2.0 records of the stdio transport and their exact reading and writing rules.
+// Untyped values (ids, params, results, data) are held as `json`: keys in byte order, written
+// compactly.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/json.h"
+#include "util/result.h"
+
+namespace md::mcp {
+
+struct JsonRpcRequest {
+  std::string jsonrpc = "2.0";
+  std::optional<json> id;  // absent for a notification
+  std::string method;
+  std::optional<json> params;
+};
+
+struct JsonRpcError {
+  std::int32_t code = 0;
+  std::string message;
+  std::optional<json> data;
+};
+
+struct JsonRpcResponse {
+  std::string jsonrpc;
+  std::optional<json> id;
+  std::optional<json> result;
+  std::optional<JsonRpcError> error;
+};
+
+// A method of at least 14 characters that begins with "notifications/" (letter case counts).
+bool is_notification_method(std::string_view method);
+
+// One compact line, keys in the order jsonrpc, id, method, params. An absent id or params is
+// left out: a notification carries no id, and servers refuse "params": null.
+std::string write_jsonrpc_request(const JsonRpcRequest& request);
+
+// Reads one reply text: exactly one JSON value (white space around it only), nested less than
+// 128 levels, as an object or in positional form; repeated field keys are a fault.
+Result<JsonRpcResponse> parse_jsonrpc_response(std::string_view text);
+// The same rules over a value already read with read_json_strict (depth limit included).
+Result<JsonRpcResponse> jsonrpc_response_from(const StrictJson& parsed);
+
+// Nesting limit of replies: this many levels or more is a fault.
+inline constexpr std::size_t kMaxReplyDepth = 128;
+
+// The reply as the interface gets it: keys jsonrpc, id (null when none), then result and error
+// only when present; data only when present.
+std::string write_jsonrpc_response(const JsonRpcResponse& response);
+
+}  // namespace md::mcp

@@ -1,0 +1,101 @@
+#include "mcp/stdio_connection.h"
+
+#include <mutex>
+
+#include "mcp/log_lines.h"
+#include "mcp/server_log_reader.h"
+#include "mcp/stdio_program.h"
+#include "platform/folders.h"
+#include "platform/node_locations.h"
+#include "platform/random.h"
+#include "util/text.h"
+
+namespace md::mcp {
+namespace {
+
+std::string command_line(const std::string& command, const std::vector<std::string>& args) {
+  return command + " " + join(args, " ");
+}
+
+}  // namespace
+
+Result<std::string> connect_stdio_server(StdioStores& stores, const StdioServerCommand& server) {
+  log_out("[MCP] Connecting via STDIO: " + command_line(server.command, server.args) + " " +
+          debug_optional(server.cwd));
+  EnvMap env = server.env.value_or(EnvMap{});
+  if (server.cwd) {
+    for (auto& [name, value] : read_project_env(*server.cwd)) env.emplace(name, value);  // the caller's win
+  }
+  return spawn_stdio_server(stores, server, env);
+}
+
+Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCommand& server, const EnvMap& env) {
+  static std::once_flag sigpipe_once;
+  std::call_once(sigpipe_once, platform::ignore_broken_pipe_signal);  // a dead server is an error, not a crash
+
+  const std::string id = platform::uuid_v4();
+  const platform::PathForm form = platform::native_path_form();
+  const std::string system_path = platform::env_text("PATH").value_or("");
+
+  std::optional<std::string> private_folder;
+  if (auto folder = platform::find_private_node()) private_folder = platform::path_text(*folder);
+  const std::vector<std::string> locations = platform::node_install_locations();
+  log_out("[MCP] Windows Node.js paths found: " + debug_texts(locations));
+  std::string child_path = platform::node_first_path(private_folder, locations, system_path, form);
+  log_out("[MCP] Enhanced PATH: " + child_path);
+
+  std::string program;
+  if (auto full = resolve_command_path(server.command, locations)) {
+    program = *full;
+    log_out("[MCP] Using full path for command: " + program);
+  } else {
+    program = unresolved_program(server.command, form);
+    log_out("[MCP] Using resolved command: " + program + " (original: " + server.command + ")");
+  }
+
+  platform::ProcessSpec spec;
+  spec.program = program;
+  spec.args = server.args;
+  if (server.cwd) spec.cwd = platform::path_from_text(*server.cwd);
+  for (const auto& [name, value] : env) spec.env[name] = value;
+  platform::set_child_path(spec, child_path);
+  spec.stdin_mode = spec.stdout_mode = spec.stderr_mode = platform::StdioMode::pipe;
+  spec.no_console_window = true;
+  spec.new_process_group = true;  // so that disconnect can end the whole tree
+
+  auto child = platform::spawn(spec);
+  if (!child) {
+    std::string spawn_error = "Failed to spawn MCP process '" + program + "': " + child.error();
+    print_start_failure({spawn_error, server.command, program, server.cwd, locations, system_path});
+    if (program_is_missing(program, child_path)) return fail(command_not_found_text(server.command));
+    return fail(spawn_error);
+  }
+
+  const long pid = child->pid();
+  log_out("[MCP] Started STDIO connection '" + server.name + "' (PID: " + std::to_string(pid) + ")");
+  log_out("[MCP] Command: " + command_line(server.command, server.args));
+  if (server.cwd) log_out("[MCP] Working directory: " + *server.cwd);
+
+  auto input = child->take_stdin();
+  auto output = child->take_stdout();
+  auto errors = child->take_stderr();
+  if (!input) return fail("Failed to capture stdin");
+  if (!output) return fail("Failed to capture stdout");
+  if (!errors) return fail("Failed to capture stderr");
+
+  ServerLogReaderInputs reader{std::move(errors), stores.logs, stores.discoveries, std::nullopt, server.cwd};
+  reader.app = stores.app_handle.with([](auto& handle) { return handle; });
+  start_server_log_reader(std::move(reader));
+
+  auto exchange = std::make_shared<StdioExchange>(std::move(input));
+  exchange->start_reader(std::move(output));
+
+  stores.info.with([&](auto& map) {
+    map[id] = McpConnectionInfo{id, server.name, McpTransport::stdio, true, server.cwd};
+  });
+  auto connection = std::make_shared<StdioMcpConnection>(std::move(*child), std::move(exchange));
+  stores.connections.with([&](auto& map) { map[id] = std::move(connection); });
+  return id;
+}
+
+}  // namespace md::mcp

@@ -1,0 +1,73 @@
+#include "mcp/stdio_messages.h"
+
+#include <thread>
+
+#include "mcp/credential_masking.h"
+#include "mcp/log_lines.h"
+#include "platform/random.h"
+
+namespace md::mcp {
+namespace {
+
+std::shared_ptr<StdioMcpConnection> find_connection(StdioConnectionMap& connections, const std::string& id) {
+  return connections.with([&](auto& map) -> std::shared_ptr<StdioMcpConnection> {
+    auto it = map.find(id);
+    return it == map.end() ? nullptr : it->second;
+  });
+}
+
+// The "[MCP TX]" line: credentials in `_meta` masked.
+std::string tx_log_line(JsonRpcRequest request, const std::string& line) {
+  if (request.params && line.find("\"_meta\"") != std::string::npos) {
+    if (auto masked = masked_for_log(*request.params)) {
+      request.params = std::move(masked);
+      return "[MCP TX] " + write_jsonrpc_request(request);
+    }
+  }
+  return "[MCP TX] " + line;
+}
+
+}  // namespace
+
+Result<std::string> send_stdio_message(StdioConnectionMap& connections, const StdioMessage& message,
+                                       std::chrono::milliseconds reply_limit) {
+  const bool notification = is_notification_method(message.method);
+  JsonRpcRequest request;
+  request.method = message.method;
+  request.params = message.params;
+  if (!notification) request.id = message.id ? *message.id : json(platform::uuid_v4());
+
+  auto connection = find_connection(connections, message.connection_id);
+  if (!connection) return fail("Connection not found: " + message.connection_id);
+
+  const std::string line = write_jsonrpc_request(request);
+  log_out(tx_log_line(request, line));
+  if (notification) {
+    auto sent = connection->exchange->send(line);
+    if (!sent) return sent.failure();
+    return std::string(kNotificationAnswer);
+  }
+  return connection->exchange->request(*request.id, request.method, line, reply_limit);
+}
+
+void disconnect_stdio(ConnectionInfoMap& info, StdioConnectionMap& connections, const std::string& connection_id,
+                      std::chrono::milliseconds grace) {
+  info.with([&](auto& map) { map.erase(connection_id); });
+  auto connection = connections.with([&](auto& map) -> std::shared_ptr<StdioMcpConnection> {
+    auto it = map.find(connection_id);
+    if (it == map.end()) return nullptr;
+    auto found = std::move(it->second);
+    map.erase(it);
+    return found;
+  });
+  if (!connection) return;
+  log_out("[MCP] Closed STDIO connection: " + connection_id + " (PID: " + std::to_string(connection->pid) + ")");
+  connection->exchange->close("Connection closed: " + connection_id);
+  // The grace period runs on a thread of its own so that the command does not wait for it.
+  std::thread([connection, grace] {
+    if (!connection->process.wait_for(grace)) (void)connection->process.kill_tree();
+    (void)connection->process.wait();
+  }).detach();
+}
+
+}  // namespace md::mcp

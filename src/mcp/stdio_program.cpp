@@ -1,0 +1,62 @@
+#include "mcp/stdio_program.h"
+
+#include <array>
+
+#include "mcp/log_lines.h"
+#include "platform/environment.h"
+
+namespace md::mcp {
+
+bool is_node_tool_name(const std::string& command) {
+  static constexpr std::array<const char*, 8> kNames = {"npm", "npx", "pnpm", "pnpx", "yarn", "tsx", "tsc", "node"};
+  for (const char* name : kNames) {
+    if (command == name) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> resolve_command_path(const std::string& name, const std::vector<std::string>& folders) {
+  auto found = platform::find_program(name, folders);
+  if (found) log_out("[MCP] Found " + name + " at: " + *found);
+  return found;
+}
+
+std::string unresolved_program(const std::string& command, platform::PathForm form) {
+  if (form == platform::PathForm::windows && is_node_tool_name(command)) return command + ".cmd";
+  return command;
+}
+
+bool program_is_missing(const std::string& program, const std::string& child_path) {
+  if (program.empty()) return false;  // refused by the start itself
+  bool has_folder = program.find('/') != std::string::npos ||
+                    (platform::native_path_form() == platform::PathForm::windows &&
+                     program.find('\\') != std::string::npos);
+  if (has_folder) return !platform::path_exists(program);
+  return !platform::search_path(program, child_path).has_value();
+}
+
+std::string command_not_found_text(const std::string& command) {
+  return "Command '" + command +
+         "' not found. Please ensure Node.js and npm are installed and accessible. Tried looking in: npm global "
+         "(AppData\\Roaming\\npm), Program Files\\nodejs, nvm-windows, fnm, Volta, Chocolatey, Scoop. If using "
+         "nvm-windows, make sure a Node.js version is selected (nvm use <version>).";
+}
+
+void print_start_failure(const StartFailureReport& report) {
+  log_err("[MCP] " + report.spawn_error);
+  log_err("[MCP] Troubleshooting information:");
+  log_err("[MCP]   Original command: " + report.command);
+  log_err("[MCP]   Resolved command: " + report.program);
+  log_err("[MCP]   Working directory: " + debug_optional(report.cwd));
+  log_err("[MCP]   Windows Node.js paths checked: " + debug_texts(report.node_locations));
+  log_err("[MCP]   Current system PATH: " + report.system_path);
+  for (const char* tool : {"node", "npm", "npx", "tsx"}) {
+    if (auto found = resolve_command_path(tool, report.node_locations)) {
+      log_err(std::string("[MCP]   Found ") + tool + ": " + *found);
+    } else {
+      log_err(std::string("[MCP]   NOT FOUND: ") + tool);
+    }
+  }
+}
+
+}  // namespace md::mcp

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "mcp/stdio_messages.h"
+#include "stdio_test_support.h"
+#include "util/text.h"
+
+namespace md::test {
+namespace {
+
+using StdioExchange = StdioTest;
+
+TEST_F(StdioExchange, NotificationsAndStrayLinesNeverTakeAReplysPlace) {
+  std::string id = connect_fake();
+  // The server writes a notification, a line that is not JSON, a blank line and a progress
+  // notification before its reply.
+  EXPECT_EQ(result_of(send(id, "chatty")), json({{"chatty", true}}));
+  EXPECT_EQ(result_of(send(id, "echo", {{"n", 1}}))["params"], json({{"n", 1}}));
+}
+
+TEST_F(StdioExchange, NotificationGoesOutWithoutIdAndAnswersAtOnce) {
+  std::string id = connect_fake();
+  auto answer = send(id, "notifications/initialized");
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(answer.text, mcp::kNotificationAnswer);
+  EXPECT_EQ(send(id, "notifications/cancelled", {{"requestId", 1}}, "given").text, mcp::kNotificationAnswer);
+
+  // A request without id gets a fresh UUID; absent params are left out, not sent as null.
+  auto echo = send(id, "echo");
+  ASSERT_TRUE(echo.ok) << echo.text;
+  json reply = echo.value();
+  std::string uuid = reply["id"].get<std::string>();
+  EXPECT_EQ(uuid.size(), 36u);
+  EXPECT_EQ(reply["result"]["raw"], R"({"jsonrpc":"2.0","id":")" + uuid + R"(","method":"echo"})");
+  EXPECT_EQ(result_of(send(id, "echo", nullptr, 42))["raw"], R"({"jsonrpc":"2.0","id":42,"method":"echo"})");
+
+  json lines = result_of(send(id, "received"))["lines"];
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+  EXPECT_EQ(lines[1], R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})");
+}
+
+TEST_F(StdioExchange, RequestsFromTheServerAreAnswered) {
+  std::string id = connect_fake();
+  json result = result_of(send(id, "ask-ping"));
+  EXPECT_EQ(result["ping"], json::parse(R"({"jsonrpc":"2.0","id":"srv-ping","result":{}})"));
+  EXPECT_EQ(result["other"],
+            json::parse(R"({"jsonrpc":"2.0","id":"srv-other","error":{"code":-32601,"message":"Method not found"}})"));
+}
+
+TEST_F(StdioExchange, AReplyAfterTheLimitIsDroppedNotHandedToTheNextCall) {
+  std::string id = connect_fake();
+  {
+    ScopedEnv limit("MARROWDESK_STDIO_REPLY_TIMEOUT_MS", "300");
+    shell::reload_settings();
+    auto late = send(id, "slow", {{"ms", 800}, {"tag", "late"}});
+    EXPECT_FALSE(late.ok);
+    EXPECT_TRUE(starts_with(late.text, "Timeout waiting for response to 'slow'")) << late.text;
+  }
+  shell::reload_settings();
+  // The late reply arrives while this call waits, and is not taken for its answer.
+  EXPECT_EQ(result_of(send(id, "slow", {{"ms", 1500}, {"tag", "own"}})), json({{"slow", "own"}}));
+}
+
+TEST_F(StdioExchange, AServerThatExitsMidCallFailsTheCall) {
+  std::string id = connect_fake();
+  auto answer = send(id, "die");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, mcp::kEmptyResponseText);
+  auto after = send(id, "echo");
+  EXPECT_FALSE(after.ok);
+  EXPECT_TRUE(after.text == mcp::kEmptyResponseText || starts_with(after.text, "Failed to flush stdin: "))
+      << after.text;
+}
+
+TEST_F(StdioExchange, LongCrlfAndFaultyReplies) {
+  std::string id = connect_fake();
+  const std::size_t size = 1536 * 1024;
+  json big = result_of(send(id, "big", {{"bytes", size}}));
+  ASSERT_TRUE(big.contains("text"));
+  EXPECT_EQ(big["text"].get<std::string>().size(), size);
+  EXPECT_EQ(result_of(send(id, "crlf")), json({{"crlf", true}}));
+  auto faulty = send(id, "bad-reply", nullptr, "b1");
+  EXPECT_FALSE(faulty.ok);
+  EXPECT_TRUE(starts_with(faulty.text, R"(Failed to parse response '{"jsonrpc":"2.0","id":"b1","error":{"code":1.5)"))
+      << faulty.text;
+  auto error_reply = send(id, "no-such-method");
+  ASSERT_TRUE(error_reply.ok) << error_reply.text;  // a JSON-RPC error is a reply like any other
+  EXPECT_EQ(error_reply.value()["error"]["code"], -32601);
+}
+
+TEST_F(StdioExchange, ASlowCallHoldsUpNoOtherCommand) {
+  std::string id = connect_fake();
+  auto slow = backend.start("mcp_send_message",
+                            {{"connectionId", id}, {"method", "slow"}, {"params", {{"ms", 2000}, {"tag", "slow"}}}});
+  ASSERT_TRUE(slow.has_value());
+  EXPECT_EQ(result_of(send(id, "echo", {{"x", 1}}))["params"], json({{"x", 1}}));
+  EXPECT_EQ(backend.call("get_app_version").text, "\"3.1.3\"");
+  EXPECT_FALSE(backend.wait(*slow, std::chrono::milliseconds(0)).has_value());  // still waiting
+  auto answer = backend.wait(*slow);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->value()["result"], json({{"slow", "slow"}}));
+}
+
+TEST_F(StdioExchange, DisconnectFailsPendingCallsAndEndsALingeringTree) {
+  ScopedEnv grace("MARROWDESK_STDIO_DISCONNECT_GRACE_MS", "300");
+  shell::reload_settings();
+  std::string id = connect_fake({"--linger"});
+  long server = server_pid(id);
+  long child = result_of(send(id, "spawn-child"))["pid"].get<long>();
+  auto pending = backend.start("mcp_send_message",
+                               {{"connectionId", id}, {"method", "slow"}, {"params", {{"ms", 60000}}}});
+  ASSERT_TRUE(pending.has_value());
+  ASSERT_TRUE(wait_until([&] {  // the slow request is out and waiting for its reply
+    return result_of(send(id, "received"))["lines"].dump().find("slow") != std::string::npos;
+  }));
+
+  EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}).text, "null");
+  auto failed = backend.wait(*pending, std::chrono::seconds(10));
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_FALSE(failed->ok);
+  EXPECT_EQ(failed->text, "Connection closed: " + id);
+  EXPECT_TRUE(wait_until([&] { return process_gone(server) && process_gone(child); })) << server << " " << child;
+
+  EXPECT_EQ(send(id, "echo").text, "Connection not found: " + id);
+  EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}).text, "null");
+  EXPECT_EQ(backend.call("mcp_list_connections").text, "[]");
+}
+
+TEST_F(StdioExchange, TheTxLineMasksMetaCredentials) {
+  std::string id = connect_fake();
+  json params = {{"name", "t"}, {"_meta", {{"jwtToken", "secret-jwt"}, {"progressToken", "p"}}}};
+  ::testing::internal::CaptureStdout();
+  json result = result_of(send(id, "echo", params));
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result["params"], params);  // the server got the real value
+  std::size_t tx = out.find("[MCP TX] ");
+  ASSERT_NE(tx, std::string::npos) << out;
+  std::string tx_line = out.substr(tx, out.find('\n', tx) - tx);
+  EXPECT_EQ(tx_line.find("secret-jwt"), std::string::npos) << tx_line;
+  EXPECT_NE(tx_line.find(R"("jwtToken":"***")"), std::string::npos) << tx_line;
+  EXPECT_NE(tx_line.find(R"("progressToken":"p")"), std::string::npos) << tx_line;
+}
+
+}  // namespace
+}  // namespace md::test
