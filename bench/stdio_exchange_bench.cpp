@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <vector>
 
 #include "platform/process.h"
 #include "support/dispatch_support.h"
+#include "report_to_stderr.h"
 
 namespace md {
 namespace {
@@ -87,12 +87,4 @@ BENCHMARK(BM_Dispatcher)->MinTime(3.0)->UseRealTime();
 }  // namespace
 }  // namespace md
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  // The studio's log lines go to standard output; the results go to standard error.
-  benchmark::ConsoleReporter reporter;
-  reporter.SetOutputStream(&std::cerr);
-  reporter.SetErrorStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-}
+int main(int argc, char** argv) { return md::bench::run_reporting_to_stderr(argc, argv); }

@@ -1,6 +1,7 @@
 #pragma once
 // The records of the MCP client that the managed state holds.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,8 +37,11 @@ struct McpLogEntry {
   std::optional<std::string> project_path;
 };
 
+// The server log: the newest entries (at most 1000), and how many were ever appended since the
+// last clear. Entry positions count from that running total, so they never shift.
 struct McpLogList {
-  std::vector<McpLogEntry> entries;
+  std::deque<McpLogEntry> entries;
+  std::uint64_t appended = 0;
 };
 
 struct WellKnownEndpoints {

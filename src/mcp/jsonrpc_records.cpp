@@ -10,16 +10,11 @@ Failure wrong_type(const json& value, const std::string& expected) {
   return fail("invalid type: " + json_kind_text(value) + ", expected " + expected);
 }
 
-bool repeated(const StrictJson& parsed, const std::string& object_pointer, const char* key) {
-  const std::string wanted = object_pointer + "/" + key;
-  return std::find(parsed.repeated_keys.begin(), parsed.repeated_keys.end(), wanted) != parsed.repeated_keys.end();
-}
-
 // The first field of `fields` that occurs twice in the object at `pointer`.
 const char* first_repeated(const StrictJson& parsed, const std::string& pointer,
                            std::initializer_list<const char*> fields) {
   for (const char* field : fields) {
-    if (repeated(parsed, pointer, field)) return field;
+    if (has_repeated_key(parsed, pointer, field)) return field;
   }
   return nullptr;
 }

@@ -4,27 +4,80 @@
 
 #include "mcp/line_splitter.h"
 #include "mcp/log_lines.h"
+#include "mcp/oauth_discovery.h"
+#include "mcp/server_log.h"
+#include "platform/clock.h"
 #include "util/text.h"
 #include "util/unicode_space.h"
 
 namespace md::mcp {
+namespace {
 
-void read_server_stderr(ServerLogReaderInputs inputs) {
+constexpr std::string_view kStructuredPrefix = "ZANDOR_LOG::";
+
+}  // namespace
+
+std::function<std::uint64_t()> ServerLogReaderInputs::platform_clock() { return platform::unix_time_ms; }
+
+ServerStderrReader::ServerStderrReader(ServerLogReaderInputs inputs) : inputs_(std::move(inputs)) {}
+
+ServerStderrReader::~ServerStderrReader() { flush_echo(); }
+
+void ServerStderrReader::flush_echo() {
+  if (echo_.empty()) return;
+  echo_.pop_back();  // log_out ends the text with its own line feed
+  log_out(echo_);
+  echo_.clear();
+}
+
+void ServerStderrReader::line(const std::string& text) {
+  std::string_view trimmed = trim_unicode_space(text);
+  if (trimmed.empty()) return;
+  echo_ += "[MCP STDERR] ";
+  echo_ += text;
+  echo_ += '\n';
+  if (contains(trimmed, kOAuthOpenMarker)) {
+    flush_echo();
+    handle_oauth_marker_line(trimmed, DiscoveryContext{inputs_.project_path, inputs_.discoveries, inputs_.app});
+  } else if (starts_with(text, kStructuredPrefix)) {
+    structured_line(std::string_view(text).substr(kStructuredPrefix.size()));
+  } else {
+    append_log_entry(inputs_.logs, plain_log_entry(trimmed, inputs_.clock(), inputs_.project_path));
+  }
+}
+
+void ServerStderrReader::structured_line(std::string_view record_text) {
+  auto record = read_json_strict(record_text);
+  if (!record) return;  // dropped after its echo
+  std::string message = structured_message(record->value);
+  if (mentions_discovery_server(message)) {
+    flush_echo();
+    handle_discovery_message(message, DiscoveryContext{inputs_.project_path, inputs_.discoveries, inputs_.app});
+  }
+  append_log_entry(inputs_.logs, structured_log_entry(record->value, inputs_.project_path));
+}
+
+void ServerStderrReader::read_all() {
   LineSplitter lines;
   char buffer[4096];
-  auto on_line = [](std::string_view raw) {
-    std::string line = utf8_lossy(raw);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (trim_unicode_space(line).empty()) return;
-    log_out("[MCP STDERR] " + line);
+  auto on_line = [this](std::string_view raw) {
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    line(utf8_lossy(raw));
   };
   while (true) {
-    auto n = inputs.stream->read(buffer, sizeof buffer);
+    auto n = inputs_.stream->read(buffer, sizeof buffer);
     if (!n || *n == 0) break;
     lines.feed(std::string_view(buffer, *n), on_line);
+    flush_echo();
   }
   lines.finish(on_line);
-  inputs.stream->close();
+  flush_echo();
+  inputs_.stream->close();
+}
+
+void read_server_stderr(ServerLogReaderInputs inputs) {
+  ServerStderrReader reader(std::move(inputs));
+  reader.read_all();
 }
 
 void start_server_log_reader(ServerLogReaderInputs inputs) {

@@ -1,6 +1,9 @@
 #pragma once
 // The reader of a stdio server's error stream, on a thread of its own. It drains the stream so
-// that a chatty server never blocks, and echoes each line as "[MCP STDERR]".
+// that a chatty server never blocks, echoes each line as "[MCP STDERR]", and turns it into a
+// server-log entry or an OAuth discovery announcement. A line that crosses reads stays one line.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +20,28 @@ struct ServerLogReaderInputs {
   SharedDiscoveries discoveries;
   std::optional<shell::AppHandle> app;
   std::optional<std::string> project_path;
+  std::function<std::uint64_t()> clock = platform_clock();  // milliseconds since 1970, UTC
+
+  static std::function<std::uint64_t()> platform_clock();
+};
+
+class ServerStderrReader {
+ public:
+  explicit ServerStderrReader(ServerLogReaderInputs inputs);
+  ~ServerStderrReader();  // writes out the echo lines still held
+
+  // Reads the stream to its end (or a failed read); the rest after the last line feed is a line.
+  void read_all();
+  // One whole line of the stream, decoded, without its line end.
+  void line(const std::string& text);
+  // The echo lines of one read go out in one write, before any other line of the reader.
+  void flush_echo();
+
+ private:
+  void structured_line(std::string_view record_text);
+
+  ServerLogReaderInputs inputs_;
+  std::string echo_;
 };
 
 // The thread's body: returns when the stream ends or a read fails.

@@ -14,10 +14,6 @@ namespace {
 // Requests shorter than the writer's 8192-byte buffer fail when flushed, longer ones when written.
 constexpr std::size_t kWriterBuffer = 8192;
 
-std::string printable(std::string_view line) {
-  return is_valid_utf8(line) ? std::string(line) : utf8_lossy(line);
-}
-
 // The id of a reply: the "id" member of an object, or the second element of the positional form.
 const json* reply_id(const json& message) {
   if (message.is_object()) {
@@ -56,7 +52,7 @@ void StdioExchange::read_output(std::unique_ptr<platform::PipeReader> output) {
 void StdioExchange::handle_line(std::string_view raw) {
   std::string_view line = trim_unicode_space(raw);
   if (line.empty()) return;
-  log_out("[MCP RX] " + printable(line));
+  log_out("[MCP RX] " + utf8_lossy(line));
   auto parsed = read_json_strict(line, JsonReadOptions{kMaxReplyDepth});
   if (!parsed) return;  // not JSON: logged, never a reply
   const json& message = parsed->value;
@@ -71,7 +67,7 @@ void StdioExchange::handle_line(std::string_view raw) {
     complete(to_json_text(*id), write_jsonrpc_response(*response));
   } else {
     complete(to_json_text(*id),
-             fail("Failed to parse response '" + printable(line) + "': " + response.error()));
+             fail("Failed to parse response '" + utf8_lossy(line) + "': " + response.error()));
   }
 }
 

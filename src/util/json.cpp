@@ -131,6 +131,14 @@ bool has_repeated_key_in(const StrictJson& parsed, std::string_view pointer) {
   return false;
 }
 
+bool has_repeated_key(const StrictJson& parsed, std::string_view pointer, std::string_view key) {
+  const std::string wanted = std::string(pointer) + "/" + escape_pointer_token(std::string(key));
+  for (const std::string& repeated : parsed.repeated_keys) {
+    if (repeated == wanted) return true;
+  }
+  return false;
+}
+
 std::string json_kind_text(const json& value) {
   switch (value.type()) {
     case json::value_t::null:

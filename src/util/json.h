@@ -32,6 +32,8 @@ Result<StrictJson> read_json_strict(std::string_view text, JsonReadOptions optio
 
 // True when a repeated key was met directly inside the object at `pointer` ("" is the root).
 bool has_repeated_key_in(const StrictJson& parsed, std::string_view pointer);
+// True when `key` occurred more than once in the object at `pointer`.
+bool has_repeated_key(const StrictJson& parsed, std::string_view pointer, std::string_view key);
 
 // The kind of a value for error texts: "null", "a boolean", "an integer", "a string", ...
 std::string json_kind_text(const json& value);

@@ -9,7 +9,9 @@
 #include "mcp/http_connect.h"
 #include "mcp/http_exchange.h"
 #include "mcp/http_proxy.h"
+#include "mcp/oauth_discovery.h"
 #include "mcp/project_env.h"
+#include "mcp/server_log.h"
 #include "mcp/stdio_messages.h"
 #include "shell/settings.h"
 #include "shell/app_config.h"
@@ -131,7 +133,23 @@ void add_project_env_commands(Table& t) {
 }
 
 // ---- server log and OAuth discovery ----
-void add_server_log_commands(Table&) {}
+void add_server_log_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "mcp_get_logs", M::sync, [](CommandContext& c) {
+    auto since = c.args.optional_index("sinceIndex");
+    return answer(mcp::get_logs(c.app_state().mcp_logs, since.value_or(0)));
+  });
+  add(t, "mcp_clear_logs", M::sync, [](CommandContext& c) {
+    mcp::clear_logs(c.app_state().mcp_logs);
+    return answer_null();
+  });
+  add(t, "get_oauth_discovery", M::sync, [](CommandContext& c) {
+    auto path = c.args.text("projectPath");
+    return answer(mcp::get_oauth_discovery(c.app_state().oauth_discoveries, path));
+  });
+  add(t, "get_all_oauth_discoveries", M::sync,
+      [](CommandContext& c) { return answer(mcp::get_all_oauth_discoveries(c.app_state().oauth_discoveries)); });
+}
 
 // ---- MCP over HTTP and the HTTP proxy ----
 void add_mcp_http_commands(Table& t) {

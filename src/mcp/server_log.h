@@ -1,0 +1,36 @@
+#pragma once
+// The one server log of every stdio connection: entries from the servers' error streams, the
+// newest 1000 kept, addressed by running positions.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mcp/connection_records.h"
+#include "util/json.h"
+
+namespace md::mcp {
+
+inline constexpr std::size_t kMaxLogEntries = 1000;
+
+ordered_json to_json(const McpLogEntry& entry);
+
+// A plain line (trimmed): level and message from the classifier, time of reading in UTC.
+McpLogEntry plain_log_entry(std::string_view trimmed, std::uint64_t unix_ms,
+                            const std::optional<std::string>& project_path);
+// The record of a "ZANDOR_LOG::" line: its own timestamp, level ("info" when it has none) and
+// message, unchanged.
+McpLogEntry structured_log_entry(const json& record, const std::optional<std::string>& project_path);
+// The message of a structured record: the string at "message", else empty.
+std::string structured_message(const json& record);
+
+// Appends under the log's lock and drops the oldest entry past the cap.
+void append_log_entry(const SharedLogList& logs, McpLogEntry entry);
+
+// [entries from position `since_index` on, the running position]. An index below the oldest
+// kept entry gives every kept entry; one at or past the position gives none.
+ordered_json get_logs(const SharedLogList& logs, std::uint64_t since_index);
+// Empties the log; positions count from 0 again.
+void clear_logs(const SharedLogList& logs);
+
+}  // namespace md::mcp
