@@ -1,32 +1,58 @@
 // tools/call round trips against a minimal echo server: through the dispatcher (the studio's
-// path) beside the same server driven directly over its pipes (the floor).
+// path) beside the same server driven directly over its pipes (the floor), and the exchange
+// called without the dispatcher (to show where the time goes).
 // Run with standard output sent away, as the log lines go there:
-//   ./stdio_exchange_bench > /dev/null 2> result.txt   (results are printed to standard error)
+//   ./stdio_exchange_bench > /dev/null   (results are printed to standard error)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <functional>
+#include <optional>
 #include <vector>
 
+#include "mcp/stdio_messages.h"
 #include "platform/process.h"
-#include "support/dispatch_support.h"
 #include "report_to_stderr.h"
+#include "support/dispatch_support.h"
 
 namespace md {
 namespace {
 
 const std::string kEchoServer = MD_SOURCE_DIR "/bench/fixtures/echo_mcp_server.js";
 
-json call_params(int n) {
-  return {{"name", "echo"}, {"arguments", {{"message", "hello"}, {"n", n}}}};
-}
+json call_params(int n) { return {{"name", "echo"}, {"arguments", {{"message", "hello"}, {"n", n}}}}; }
 
-void report(benchmark::State& state, std::vector<double>& micros) {
+// Times each round trip `one(n)`; reports the median and the round trips per second.
+void time_round_trips(benchmark::State& state, const std::function<bool(int)>& one) {
+  std::vector<double> micros;
+  int n = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (!one(++n)) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
   std::sort(micros.begin(), micros.end());
   state.counters["median_us"] = micros.empty() ? 0 : micros[micros.size() / 2];
   state.SetItemsProcessed(state.iterations());
 }
+
+// The echo server connected through the dispatcher; disconnected at the end.
+struct EchoConnection {
+  test::Backend backend;
+  std::optional<std::string> id;
+  EchoConnection() {
+    auto connected =
+        backend.call("mcp_connect_stdio", {{"name", "echo"}, {"command", "node"}, {"args", {kEchoServer}}});
+    if (connected.ok) id = connected.value().get<std::string>();
+  }
+  ~EchoConnection() {
+    if (id) backend.call("mcp_disconnect", {{"connectionId", *id}});
+  }
+};
 
 void BM_DirectPipes(benchmark::State& state) {
   platform::ProcessSpec spec;
@@ -38,50 +64,47 @@ void BM_DirectPipes(benchmark::State& state) {
     state.SkipWithError(child.error().c_str());
     return;
   }
-  std::vector<double> micros;
   std::string buffer(65536, '\0');
-  int n = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    json request = {{"jsonrpc", "2.0"}, {"id", ++n}, {"method", "tools/call"}, {"params", call_params(n)}};
-    (void)child->stdin_pipe()->write_all(request.dump() + "\n");
+  time_round_trips(state, [&](int n) {
+    json request = {{"jsonrpc", "2.0"}, {"id", n}, {"method", "tools/call"}, {"params", call_params(n)}};
+    if (!child->stdin_pipe()->write_all(request.dump() + "\n")) return false;
     std::string line;
     while (line.empty() || line.back() != '\n') {
       auto got = child->stdout_pipe()->read(buffer.data(), buffer.size());
-      if (!got || *got == 0) break;
+      if (!got || *got == 0) return false;
       line.append(buffer.data(), *got);
     }
     benchmark::DoNotOptimize(line);
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-  }
+    return true;
+  });
   child->stdin_pipe()->close();
   (void)child->wait();
-  report(state, micros);
+}
+
+void BM_ExchangeWithoutDispatcher(benchmark::State& state) {
+  EchoConnection echo;
+  if (!echo.id) return state.SkipWithError("connect failed");
+  time_round_trips(state, [&](int n) {
+    mcp::StdioMessage message{*echo.id, "tools/call", call_params(n), json(n)};
+    auto reply = mcp::send_stdio_message(echo.backend.app_state().mcp_connections, message, std::chrono::seconds(60));
+    benchmark::DoNotOptimize(reply);
+    return reply.ok();
+  });
 }
 
 void BM_Dispatcher(benchmark::State& state) {
-  test::Backend backend;
-  auto connected = backend.call("mcp_connect_stdio", {{"name", "echo"}, {"command", "node"}, {"args", {kEchoServer}}});
-  if (!connected.ok) {
-    state.SkipWithError(connected.text.c_str());
-    return;
-  }
-  std::string id = connected.value().get<std::string>();
-  std::vector<double> micros;
-  int n = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto answer = backend.call("mcp_send_message", {{"connectionId", id}, {"method", "tools/call"},
-                                                    {"params", call_params(++n)}, {"id", n}});
-    if (!answer.ok) state.SkipWithError(answer.text.c_str());
+  EchoConnection echo;
+  if (!echo.id) return state.SkipWithError("connect failed");
+  time_round_trips(state, [&](int n) {
+    auto answer = echo.backend.call(
+        "mcp_send_message", {{"connectionId", *echo.id}, {"method", "tools/call"}, {"params", call_params(n)}, {"id", n}});
     benchmark::DoNotOptimize(answer);
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-  }
-  backend.call("mcp_disconnect", {{"connectionId", id}});
-  report(state, micros);
+    return answer.ok;
+  });
 }
 
 BENCHMARK(BM_DirectPipes)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ExchangeWithoutDispatcher)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_Dispatcher)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
