@@ -1,6 +1,7 @@
 // tools/call round trips against a minimal echo server: through the dispatcher (the studio's
 // path) beside the same server driven directly over its pipes (the floor), and the exchange
-// called without the dispatcher (to show where the time goes).
+// called without the dispatcher and the dispatcher without the exchange (to show where the time
+// goes).
 // Run with standard output sent away, as the log lines go there:
 //   ./stdio_exchange_bench > /dev/null   (results are printed to standard error)
 #include <benchmark/benchmark.h>
@@ -103,9 +104,20 @@ void BM_Dispatcher(benchmark::State& state) {
   });
 }
 
+// The dispatcher's own hops: the same command on an unknown connection answers at once.
+void BM_DispatcherAlone(benchmark::State& state) {
+  test::Backend backend;
+  time_round_trips(state, [&](int n) {
+    auto answer = backend.call("mcp_send_message", {{"connectionId", "none"}, {"method", "tools/call"}, {"id", n}});
+    benchmark::DoNotOptimize(answer);
+    return !answer.ok;
+  });
+}
+
 BENCHMARK(BM_DirectPipes)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_ExchangeWithoutDispatcher)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_Dispatcher)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_DispatcherAlone)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 }  // namespace md
