@@ -74,8 +74,6 @@ Result<JsonRpcError> read_error(const json& value, const StrictJson& parsed, con
 
 }  // namespace
 
-bool is_notification_method(std::string_view method) { return method.substr(0, 14) == "notifications/"; }
-
 std::string write_jsonrpc_request(const JsonRpcRequest& request) {
   std::string out = "{\"jsonrpc\":" + to_json_text(json(request.jsonrpc));
   if (request.id) out += ",\"id\":" + to_json_text(*request.id);

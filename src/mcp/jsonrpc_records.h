@@ -32,9 +32,6 @@ struct JsonRpcResponse {
   std::optional<JsonRpcError> error;
 };
 
-// A method of at least 14 characters that begins with "notifications/" (letter case counts).
-bool is_notification_method(std::string_view method);
-
 // One compact line, keys in the order jsonrpc, id, method, params. An absent id or params is
 // left out: a notification carries no id, and servers refuse "params": null.
 std::string write_jsonrpc_request(const JsonRpcRequest& request);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "mcp/credential_masking.h"
+#include "mcp/http_messages.h"
 #include "mcp/log_lines.h"
 #include "platform/random.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mcp/http_messages.h"
 #include "mcp/jsonrpc_records.h"
 
 namespace md::mcp {
