@@ -27,5 +27,29 @@ TEST(CredentialStore, SetReadDeleteAndClear) {
   ASSERT_TRUE(credentials_clear(other).ok());
 }
 
+TEST(CredentialStore, ValuesComeBackByteForByte) {
+  std::string app = "test.bytes." + uuid_v4();
+  const std::string key = "schl\xC3\xBC" "ssel";
+  const std::string value("a\0b \xE2\x82\xAC \xF0\x9F\x94\x91", 13);
+  ASSERT_TRUE(credentials_set(app, key, value).ok());
+  ASSERT_TRUE(credentials_set(app, "empty", "").ok());
+  auto all = credentials_get_all(app);
+  ASSERT_TRUE(all.ok()) << all.error();
+  EXPECT_EQ(*all, (std::map<std::string, std::string>{{"empty", ""}, {key, value}}));
+  ASSERT_TRUE(credentials_clear(app).ok());
+}
+
+#ifdef _WIN32
+TEST(CredentialStore, ValuesBeyondTheCredentialManagersLimitAreRefused) {
+  std::string app = "test.limit." + uuid_v4();
+  ASSERT_TRUE(credentials_set(app, "token", std::string(2560, 'x')).ok());
+  auto refused = credentials_set(app, "token", std::string(2561, 'y'));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "The secret 'token' is longer than the Credential Manager keeps (2560 bytes)");
+  EXPECT_EQ(credentials_get_all(app)->at("token"), std::string(2560, 'x'));
+  ASSERT_TRUE(credentials_clear(app).ok());
+}
+#endif
+
 }  // namespace
 }  // namespace md::platform
