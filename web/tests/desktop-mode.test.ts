@@ -1,31 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as bridge from "@/lib/bridge";
-import type { ShellInterface } from "@/lib/bridge";
-
-// A stand-in for the global the shell injects: answers commands from a table, rejects others
-// with the backend's text, and delivers events to every subscriber.
-function installShell(answers: Record<string, (args: Record<string, unknown>) => unknown>) {
-  const subscribers = new Map<string, Set<(payload: unknown) => void>>();
-  const calls: Array<[string, Record<string, unknown>]> = [];
-  const shell: ShellInterface = {
-    invoke: vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
-      calls.push([command, args]);
-      const answer = answers[command];
-      if (!answer) throw `Command ${command} not found`;
-      return answer(args);
-    }),
-    listen: vi.fn(async (event: string, handler: (payload: unknown) => void) => {
-      if (!subscribers.has(event)) subscribers.set(event, new Set());
-      subscribers.get(event)!.add(handler);
-      return () => subscribers.get(event)!.delete(handler);
-    }),
-  };
-  window.__MARROWDESK__ = shell;
-  const emit = (event: string, payload: unknown) => subscribers.get(event)?.forEach((h) => h(payload));
-  return { calls, emit };
-}
-
-const fail = (text: string) => () => { throw text; };
+import { fail, installShell } from "./support/fake-shell";
 
 beforeEach(() => {
   vi.spyOn(console, "log").mockImplementation(() => {});

@@ -8,3 +8,4 @@ export type { OAuthCallbackParams, PendingOAuthCallback } from "./oauth-callback
 export * from "./commands";
 export * from "./subscriptions";
 export type * from "./types";
+export { loadSecrets, getSecret, setSecret, deleteSecret, clearSecrets, SECRETS_TAG } from "./secrets";
