@@ -1,7 +1,7 @@
 // Drives the real program through WebKitWebDriver: the studio runs in automation mode and the
 // driver talks to it over its remote-inspection channel on loopback.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -60,6 +60,26 @@ export function privateHome() {
   return { root, env, remove };
 }
 
+// The home that with-secret-service.sh made, whose keyring the studio uses: the same folders as
+// privateHome, below it. The script removes it when the test ends.
+export function secretServiceHome() {
+  const root = process.env.HOME;
+  if (!process.env.MD_IN_PRIVATE_BUS || !root) throw new Error('run this test under tests/support/with-secret-service.sh');
+  const env = {
+    HOME: root,
+    USERPROFILE: root,
+    APPDATA: path.join(root, 'roaming'),
+    LOCALAPPDATA: path.join(root, 'local'),
+    XDG_CONFIG_HOME: process.env.XDG_CONFIG_HOME,
+    XDG_DATA_HOME: process.env.XDG_DATA_HOME,
+    XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR,
+    XDG_CACHE_HOME: path.join(root, 'cache'),
+    TMPDIR: path.join(root, 'tmp'),
+  };
+  for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true });
+  return { root, env };
+}
+
 // True when the process is gone or only a zombie is left of it.
 export function processEnded(pid) {
   try {
@@ -68,6 +88,15 @@ export function processEnded(pid) {
   } catch {
     return true;
   }
+}
+
+// A session bus address that cannot be reached: a studio given it has no Secret Service, and no
+// bus is started for it on the display.
+export const NO_SESSION_BUS = 'unix:path=/dev/null/no-session-bus';
+
+// Studios reach a session bus only inside with-secret-service.sh, which makes one of the test's own.
+function sessionBusEnv() {
+  return process.env.MD_IN_PRIVATE_BUS ? {} : { DBUS_SESSION_BUS_ADDRESS: NO_SESSION_BUS };
 }
 
 export class Studio {
@@ -81,7 +110,7 @@ export class Studio {
   async start() {
     this.port = await freePort();
     this.driver = spawn('WebKitWebDriver', [`--port=${this.port}`], {
-      env: { ...process.env, ...this.env },
+      env: { ...process.env, ...sessionBusEnv(), ...this.env },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     const collect = (chunk) => { this.output += chunk.toString(); };
