@@ -32,10 +32,9 @@ export async function waitFor(condition, { timeoutMs = 20000, intervalMs = 50, w
   throw new Error(`timed out waiting for ${what} (last: ${last})`);
 }
 
-// A private home for one run: every folder the studio writes to lies inside it.
-export function privateHome() {
-  const root = mkdtempSync(path.join(os.tmpdir(), 'md-e2e-'));
-  const env = {
+// The studio's folders below a home: every folder it writes to lies inside it.
+function homeEnv(root) {
+  return {
     HOME: root,
     USERPROFILE: root,
     APPDATA: path.join(root, 'roaming'),
@@ -47,6 +46,12 @@ export function privateHome() {
     MESA_SHADER_CACHE_DISABLE: 'true',
     MESA_GLSL_CACHE_DISABLE: 'true',
   };
+}
+
+// A private home for one run.
+export function privateHome() {
+  const root = mkdtempSync(path.join(os.tmpdir(), 'md-e2e-'));
+  const env = homeEnv(root);
   const remove = async () => {
     await waitFor(() => {
       try {
@@ -60,23 +65,15 @@ export function privateHome() {
   return { root, env, remove };
 }
 
-// The home that with-secret-service.sh made, whose keyring the studio uses: the same folders as
-// privateHome, below it. The script removes it when the test ends.
+// The home that with-secret-service.sh made (the same folders), whose keyring the studio uses.
+// The script removes it when the test ends.
 export function secretServiceHome() {
   const root = process.env.HOME;
   if (!process.env.MD_IN_PRIVATE_BUS || !root) throw new Error('run this test under tests/support/with-secret-service.sh');
-  const env = {
-    HOME: root,
-    USERPROFILE: root,
-    APPDATA: path.join(root, 'roaming'),
-    LOCALAPPDATA: path.join(root, 'local'),
-    XDG_CONFIG_HOME: process.env.XDG_CONFIG_HOME,
-    XDG_DATA_HOME: process.env.XDG_DATA_HOME,
-    XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR,
-    XDG_CACHE_HOME: path.join(root, 'cache'),
-    TMPDIR: path.join(root, 'tmp'),
-  };
-  for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true });
+  const env = { ...homeEnv(root), XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR };
+  for (const dir of Object.values(env)) {
+    if (path.isAbsolute(dir)) mkdirSync(dir, { recursive: true });
+  }
   return { root, env };
 }
 
