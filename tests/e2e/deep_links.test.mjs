@@ -18,7 +18,7 @@ const env = { ...home.env, PATH: `${bin}:${process.env.PATH}` };
 const studio = new Studio({ binary, env });
 
 before(async () => {
-  for (const dir of [...Object.values(home.env), bin]) mkdirSync(dir, { recursive: true });
+  mkdirSync(bin, { recursive: true });
   // Stand-ins for npx and npm: they stay up until they are killed.
   for (const name of ['npx', 'npm']) {
     writeFileSync(path.join(bin, name), '#!/bin/sh\nexec sleep 300\n');

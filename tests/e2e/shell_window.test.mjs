@@ -13,7 +13,6 @@ const home = privateHome();
 const studio = new Studio({ binary, env: home.env });
 
 before(async () => {
-  for (const dir of Object.values(home.env)) mkdirSync(dir, { recursive: true });
   await studio.start();
 });
 

@@ -13,9 +13,6 @@ const studio = new Studio({ binary, env: home.env });
 const temp = home.env.TMPDIR;
 
 before(async () => {
-  for (const dir of Object.values(home.env)) {
-    if (path.isAbsolute(dir)) mkdirSync(dir, { recursive: true });
-  }
   await studio.start();
 });
 

@@ -7,7 +7,8 @@ if [ -z "${MD_IN_PRIVATE_BUS:-}" ]; then
   exec dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
 fi
 home=$(mktemp -d)
-trap 'kill "${keyring_pid:-}" 2>/dev/null || true; rm -rf "$home"' EXIT
+# The keyring ends with the private bus.
+trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # The login keyring is created unlocked with a throwaway password; then the secrets component.

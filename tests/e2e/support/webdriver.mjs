@@ -32,9 +32,9 @@ export async function waitFor(condition, { timeoutMs = 20000, intervalMs = 50, w
   throw new Error(`timed out waiting for ${what} (last: ${last})`);
 }
 
-// The studio's folders below a home: every folder it writes to lies inside it.
+// The studio's folders below a home (every folder it writes to lies inside it), created.
 function homeEnv(root) {
-  return {
+  const env = {
     HOME: root,
     USERPROFILE: root,
     APPDATA: path.join(root, 'roaming'),
@@ -46,6 +46,10 @@ function homeEnv(root) {
     MESA_SHADER_CACHE_DISABLE: 'true',
     MESA_GLSL_CACHE_DISABLE: 'true',
   };
+  for (const dir of Object.values(env)) {
+    if (path.isAbsolute(dir)) mkdirSync(dir, { recursive: true });
+  }
+  return env;
 }
 
 // A private home for one run.
@@ -71,9 +75,6 @@ export function secretServiceHome() {
   const root = process.env.HOME;
   if (!process.env.MD_IN_PRIVATE_BUS || !root) throw new Error('run this test under tests/support/with-secret-service.sh');
   const env = { ...homeEnv(root), XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR };
-  for (const dir of Object.values(env)) {
-    if (path.isAbsolute(dir)) mkdirSync(dir, { recursive: true });
-  }
   return { root, env };
 }
 
