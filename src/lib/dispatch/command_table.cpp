@@ -14,6 +14,8 @@
 #include "mcp/server_log.h"
 #include "mcp/stdio_messages.h"
 #include "shell/settings.h"
+#include "lib/workspace/dependency_install.h"
+#include "lib/workspace/project_verification.h"
 #include "shell/app_config.h"
 #include "widgets/widget_server.h"
 
@@ -186,7 +188,19 @@ void add_mcp_http_commands(Table& t) {
 void add_toolchain_commands(Table&) {}
 
 // ---- projects: creation, installation, Node.js download ----
-void add_project_commands(Table&) {}
+void add_project_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "install_project_dependencies_streaming", M::async_long, [](CommandContext& c) {
+    auto project = c.args.text("projectPath");
+    return answer(install_project_dependencies_streaming(c.app, project));
+  });
+  add(t, "verify_zandor_project", M::async, [](CommandContext& c) {
+    auto project = c.args.text("projectPath");
+    auto verified = verify_zandor_project(c.app, project);
+    if (!verified) return CommandResult(verified.failure());
+    return answer(json(true));
+  });
+}
 
 // ---- widget development servers ----
 void add_widget_commands(Table& t) {

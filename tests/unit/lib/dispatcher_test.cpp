@@ -74,8 +74,7 @@ const std::map<std::string, CommandMode> kExpectedTable = {
 const std::set<std::string> kNotYetBuilt = {
     "check_nodejs_installed", "get_nodejs_setup_status", "needs_nodejs_download", "check_project_prerequisites",
     "run_diagnostics", "check_system_environment", "detect_installed_ides", "open_in_ide",
-    "download_nodejs", "install_project_dependencies", "install_project_dependencies_streaming",
-    "create_zandor_project", "verify_zandor_project",
+    "download_nodejs", "install_project_dependencies", "create_zandor_project",
     "generate_from_spec",
 };
 
