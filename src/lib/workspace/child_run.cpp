@@ -47,6 +47,7 @@ ChildRun run_to_end(platform::ProcessSpec spec, std::optional<std::chrono::milli
     run.exit = child.failure();
     return run;
   }
+  run.started = true;
 
   auto capture = std::make_shared<Capture>();
   capture->open_streams = 2;

@@ -13,6 +13,7 @@ struct ChildRun {
   // The exit status; a failure when the child could not be started or waited for, or was ended
   // at the time limit.
   Result<platform::ExitStatus> exit = fail("not run");
+  bool started = false;
   std::string out;
   std::string err;
   bool succeeded() const { return exit && exit->success(); }

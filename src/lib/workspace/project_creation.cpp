@@ -1,6 +1,14 @@
 #include "lib/workspace/project_creation.h"
 
+#include <filesystem>
+
+#include "lib/workspace/cli_output.h"
+#include "lib/workspace/node_status.h"
+#include "lib/workspace/npx_launcher.h"
+#include "platform/folders.h"
+#include "platform/program_lookup.h"
 #include "shell/settings.h"
+#include "util/text.h"
 
 namespace md {
 namespace {
@@ -50,6 +58,37 @@ Result<void> check_creation_values(const ProjectCreationRequest& r) {
   if (r.project_name.find(':') != std::string::npos) return refused("project name", "it holds \":\"");
 #endif
   return {};
+}
+
+Result<ordered_json> create_zandor_project(const shell::AppHandle& app, const ProjectCreationRequest& r) {
+  if (auto checked = check_creation_values(r); !checked) return checked.failure();
+  emit_cli_output(app, "Creating Zandor project '" + r.project_name + "' with template '" + r.template_name + "'...",
+                  "info");
+  std::filesystem::path directory = platform::path_from_text(r.directory);
+  if (!platform::path_exists(r.directory)) {
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec) return fail("Failed to create directory: " + ec.message());
+  }
+  std::vector<std::string> args = creation_arguments(r);
+  emit_cli_output(app, "Running: npx " + join(args, " "), "info");
+
+  auto exit = NpxLauncher::for_node_in_use().run_streaming(app, args, directory, classify_creation_stderr);
+  if (!exit) return exit.failure();
+  if (!exit->success()) return fail("Project creation failed");
+  std::filesystem::path project = directory / platform::path_from_text(r.project_name);
+  std::string project_text = platform::path_text(project);
+  if (!platform::path_exists(project_text)) return fail("Project directory was not created");
+  emit_cli_output(app, "Project created successfully!", "info");
+  emit_cli_output(app, "Location: " + project_text, "info");
+
+  ordered_json out;
+  out["success"] = true;
+  out["project_path"] = project_text;
+  out["project_name"] = r.project_name;
+  out["node_version"] = node_status().version.value_or("unknown");
+  out["error"] = nullptr;
+  return out;
 }
 
 }  // namespace md

@@ -21,6 +21,10 @@ struct ProjectCreationRequest {
 // The tool's arguments: package, "init", the name, the template switch, description, author.
 std::vector<std::string> creation_arguments(const ProjectCreationRequest& request);
 
+// Runs the tool's init in the parent folder with its output on "cli-output"; answers
+// {success, project_path, project_name, node_version, error}.
+Result<ordered_json> create_zandor_project(const shell::AppHandle& app, const ProjectCreationRequest& request);
+
 // Refuses values that would reach the tool as an option or break its command line (a leading
 // "-", NUL, CR or LF), and project names that are not one folder name.
 Result<void> check_creation_values(const ProjectCreationRequest& request);
