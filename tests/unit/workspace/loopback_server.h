@@ -19,8 +19,8 @@ class LoopbackServer {
 
   void start() {
     port_ = server_.bind_to_any_port("127.0.0.1");
+    // The socket listens once bound: connections wait in its queue until the loop runs.
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    server_.wait_until_ready();
   }
   void stop() {
     release();

@@ -36,7 +36,7 @@ struct Progress {
 };
 
 class NodeDownload : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     archive = test::make_archive(release_items(machine.at("@npm.log")), test::ArchiveFormat::tar_xz);
     shasums = "0000000000000000000000000000000000000000000000000000000000000000  node-v20.11.0-win-x64.zip\n" +

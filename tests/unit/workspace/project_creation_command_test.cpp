@@ -11,10 +11,10 @@ using test::OutputLine;
 
 // A stand-in for the framework's CLI behind npx: it records its folder, arguments and first input
 // line, prints to both streams and makes the project folder, as its init does.
-const char* kNpx = R"(printf '%s\n' "$PWD" "$@" > @npx.args
+const char* kNpx = R"(printf '%s\n' "$PWD" > @npx.args; for a; do printf '%s\n' "$a" >> @npx.args; done
 read answer; echo "answer=[$answer]" >> @npx.args; echo "PATH=$PATH" >> @npx.args
 echo 'Scaffolding project'; echo 'npm warn deprecated glob' >&2; echo 'Error: none really' >&2
-[ -e @no-folder ] || { mkdir -p "$3/src"; echo '{"dependencies":{"@quellwork/core":"1"}}' > "$3/package.json"; }
+[ -e @no-folder ] || { /usr/bin/mkdir -p "$3/src"; echo '{"dependencies":{"@quellwork/core":"1"}}' > "$3/package.json"; }
 [ -e @fail ] && exit 1
 echo 'Done'
 )";
