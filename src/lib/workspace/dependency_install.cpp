@@ -5,6 +5,7 @@
 #include "lib/workspace/child_run.h"
 #include "lib/workspace/cli_output.h"
 #include "lib/workspace/node_status.h"
+#include "lib/workspace/node_tools.h"
 #include "lib/workspace/progress.h"
 #include "platform/folders.h"
 #include "platform/node_locations.h"
@@ -15,11 +16,6 @@
 namespace md {
 namespace {
 
-const platform::NodeToolFiles& tool_names() {
-  static const platform::NodeToolFiles names = platform::node_tool_files(platform::native_path_form());
-  return names;
-}
-
 // The npm of the Node.js in use, with the private copy's folder first in PATH for that copy.
 Result<platform::ProcessSpec> npm_for(const NodeStatus& node) {
   platform::ProcessSpec spec;
@@ -27,14 +23,10 @@ Result<platform::ProcessSpec> npm_for(const NodeStatus& node) {
     auto tools = platform::find_private_node_tools();
     if (!tools) return fail("Cached Node.js not found");
     spec.program = tools->npm;
-    if (auto folder = platform::find_private_node()) {
-      platform::set_child_path(spec, platform::node_first_path(platform::path_text(*folder), {},
-                                                               platform::env_text("PATH").value_or(""),
-                                                               platform::native_path_form()));
-    }
+    put_private_node_first(spec);
   } else {
     // The npm that the system probe found beside its node: the install folders, then PATH.
-    spec.program = platform::find_program("npm", platform::node_install_locations()).value_or(tool_names().npm);
+    spec.program = platform::find_program("npm", platform::node_install_locations()).value_or(node_program_names().npm);
   }
   return spec;
 }
@@ -71,7 +63,7 @@ Result<std::string> install_project_dependencies(const shell::AppHandle& app, co
 Result<void> install_project_dependencies_streaming(const shell::AppHandle& app, const std::string& project_path) {
   emit_cli_output(app, "Installing dependencies...", "info");
   platform::ProcessSpec spec;
-  spec.program = tool_names().npm;
+  spec.program = node_program_names().npm;
   spec.args = {"install"};
   spec.cwd = platform::path_from_text(project_path);
   spec.stdin_mode = platform::StdioMode::null;  // npm never waits for an answer

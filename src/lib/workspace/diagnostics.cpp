@@ -2,7 +2,9 @@
 
 #include <future>
 
+#include "lib/workspace/json_fields.h"
 #include "lib/workspace/node_status.h"
+#include "lib/workspace/node_tools.h"
 #include "lib/workspace/probes.h"
 #include "mcp/http_client.h"
 #include "platform/node_locations.h"
@@ -18,7 +20,7 @@ DiagnosticCheck check(const char* name, bool passed, std::string passed_message,
 }
 
 bool tsx_runs() {
-  auto spec = tsx_probe_spec(platform::node_tool_files(platform::native_path_form()).npx);
+  auto spec = tsx_probe_spec(node_program_names().npx);
   platform::set_child_path(spec, probe_path().value);
   spec.no_console_window = true;
   return run_probe(std::move(spec)).succeeded();
@@ -31,7 +33,7 @@ ordered_json to_json(const DiagnosticCheck& c) {
   out["name"] = c.name;
   out["passed"] = c.passed;
   out["message"] = c.message;
-  out["details"] = c.details ? ordered_json(*c.details) : ordered_json(nullptr);
+  out["details"] = text_or_null(c.details);
   return out;
 }
 

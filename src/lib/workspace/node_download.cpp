@@ -9,6 +9,7 @@
 #include "lib/workspace/child_run.h"
 #include "lib/workspace/node_distribution.h"
 #include "lib/workspace/node_status.h"
+#include "lib/workspace/node_tools.h"
 #include "lib/workspace/progress.h"
 #include "lib/workspace/staging_folder.h"
 #include "mcp/http_client.h"
@@ -68,7 +69,7 @@ Result<std::string> expected_sha256(mcp::HttpClient& client, const std::string& 
 // distribution's folder, where the Windows archive has them, so they are linked there.
 void link_programs_at_top(const fs::path& staging) {
 #ifndef _WIN32
-  const auto names = platform::node_tool_files(platform::native_path_form());
+  const auto& names = node_program_names();
   std::error_code ec;
   for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_directory(ec)) continue;
@@ -109,11 +110,7 @@ void install_tsx(const shell::AppHandle& app) {
   spec.program = tools->npm;
   spec.args = {"install", "-g", "tsx", "typescript"};
   spec.stdin_mode = platform::StdioMode::null;
-  if (auto folder = platform::find_private_node()) {
-    platform::set_child_path(spec, platform::node_first_path(platform::path_text(*folder), {},
-                                                             platform::env_text("PATH").value_or(""),
-                                                             platform::native_path_form()));
-  }
+  put_private_node_first(spec);
   ChildRun run = run_to_end(std::move(spec));
   if (!run.exit) {
     emit_download_progress(app, "complete", 100, "Node.js installed, but tsx setup failed: " + run.exit.error());

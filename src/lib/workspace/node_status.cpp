@@ -1,8 +1,9 @@
 #include "lib/workspace/node_status.h"
 
-#include <cstdio>
 #include <filesystem>
 
+#include "lib/workspace/json_fields.h"
+#include "lib/workspace/node_tools.h"
 #include "lib/workspace/probes.h"
 #include "platform/folders.h"
 #include "platform/node_locations.h"
@@ -11,16 +12,6 @@
 
 namespace md {
 namespace {
-
-void print_line(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
-const platform::NodeToolFiles& tool_names() {
-  static const platform::NodeToolFiles names = platform::node_tool_files(platform::native_path_form());
-  return names;
-}
 
 // A system probe: the probe PATH as its PATH, no console window.
 ChildRun run_system_probe(const std::string& program, const std::string& path_value) {
@@ -31,12 +22,12 @@ ChildRun run_system_probe(const std::string& program, const std::string& path_va
 }
 
 std::optional<NodeStatus> node_through_probe_path(const ProbePath& probe) {
-  ChildRun node = run_system_probe(tool_names().node, probe.value);
+  ChildRun node = run_system_probe(node_program_names().node, probe.value);
   auto version = version_from_output(node);
   if (!version) return std::nullopt;
   print_line("[NodeCheck] Found Node.js version: " + *version);
-  NodeStatus status{version, std::nullopt, tool_names().node, true, false};
-  ChildRun npm = run_system_probe(tool_names().npm, probe.value);
+  NodeStatus status{version, std::nullopt, node_program_names().node, true, false};
+  ChildRun npm = run_system_probe(node_program_names().npm, probe.value);
   if (npm.succeeded()) {
     status.npm_version = version_from_output(npm);
     print_line("[NodeCheck] Found npm version: " + *status.npm_version);
@@ -62,22 +53,20 @@ std::optional<NodeStatus> node_in_install_folders(const ProbePath& probe) {
   return status;
 }
 
-json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
-
 // Whether `npx tsx --version` answers for the Node.js of the status.
 bool tsx_available_for(const NodeStatus& status) {
   if (!status.installed) return false;
   if (status.bundled) {
-    std::string npx = platform::join_form(*status.path, tool_names().npx, platform::native_path_form());
+    std::string npx = platform::join_form(*status.path, node_program_names().npx, platform::native_path_form());
     return run_probe(tsx_probe_spec(npx)).succeeded();
   }
   // A system Node.js: the npx beside the node program found, else npx through the probe PATH.
   ProbePath probe = probe_path();
   std::vector<std::string> folders;
-  if (status.path && status.path != tool_names().node) {
+  if (status.path && status.path != node_program_names().node) {
     folders.push_back(platform::path_text(platform::path_from_text(*status.path).parent_path()));
   }
-  std::string npx = tool_names().npx;
+  std::string npx = node_program_names().npx;
   if (!folders.empty()) npx = platform::find_program("npx", folders).value_or(npx);
   auto spec = tsx_probe_spec(npx);
   platform::set_child_path(spec, probe.value);
@@ -90,9 +79,9 @@ ordered_json to_json(const NodeStatus& status) {
   ordered_json out;
   out["installed"] = status.installed;
   out["bundled"] = status.bundled;
-  out["version"] = optional_text(status.version);
-  out["npm_version"] = optional_text(status.npm_version);
-  out["path"] = optional_text(status.path);
+  out["version"] = text_or_null(status.version);
+  out["npm_version"] = text_or_null(status.npm_version);
+  out["path"] = text_or_null(status.path);
   return out;
 }
 
@@ -117,12 +106,12 @@ std::optional<NodeStatus> probe_private_node() {
   if (!names) return std::nullopt;
   for (const std::string& name : *names) {
     std::string sub = platform::join_form(folder_text, name, form);
-    std::string node = platform::join_form(sub, tool_names().node, form);
+    std::string node = platform::join_form(sub, node_program_names().node, form);
     if (!folders.exists(node)) continue;
     auto version = version_from_output(run_probe(probe_spec(node, {"--version"})));
     if (!version) continue;
     NodeStatus status{version, std::nullopt, sub, true, true};
-    std::string npm = platform::join_form(sub, tool_names().npm, form);
+    std::string npm = platform::join_form(sub, node_program_names().npm, form);
     if (folders.exists(npm)) status.npm_version = version_from_output(run_probe(probe_spec(npm, {"--version"})));
     return status;
   }
@@ -141,10 +130,10 @@ ordered_json nodejs_setup_status() {
   ordered_json out;
   out["nodejs_available"] = status.installed;
   out["nodejs_source"] = !status.installed ? "none" : status.bundled ? "cached" : "system";
-  out["nodejs_version"] = status.installed ? optional_text(status.version) : json(nullptr);
+  out["nodejs_version"] = status.installed ? text_or_null(status.version) : ordered_json(nullptr);
   out["tsx_available"] = tsx_available_for(status);
   auto dir = platform::private_node_dir();
-  out["cache_path"] = dir ? json(platform::path_text(*dir)) : json(nullptr);
+  out["cache_path"] = text_or_null(dir ? std::optional<std::string>(platform::path_text(*dir)) : std::nullopt);
   return out;
 }
 

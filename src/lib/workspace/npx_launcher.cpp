@@ -1,6 +1,7 @@
 #include "lib/workspace/npx_launcher.h"
 
 #include "lib/workspace/node_status.h"
+#include "lib/workspace/node_tools.h"
 #include "platform/folders.h"
 #include "platform/node_locations.h"
 #include "platform/program_lookup.h"
@@ -11,7 +12,7 @@ NpxLauncher NpxLauncher::for_node_in_use() { return NpxLauncher(node_status().bu
 
 platform::ProcessSpec NpxLauncher::spec(std::vector<std::string> args, const std::filesystem::path& folder) const {
   platform::ProcessSpec spec;
-  spec.program = platform::node_tool_files(platform::native_path_form()).npx;
+  spec.program = node_program_names().npx;
   spec.args = std::move(args);
   spec.cwd = folder;
   spec.stdin_mode = platform::StdioMode::pipe;
@@ -20,11 +21,7 @@ platform::ProcessSpec NpxLauncher::spec(std::vector<std::string> args, const std
   spec.no_console_window = true;
   if (private_node_in_use_) {
     if (auto tools = platform::find_private_node_tools()) spec.program = tools->npx;
-    if (auto node_folder = platform::find_private_node()) {
-      platform::set_child_path(spec, platform::node_first_path(platform::path_text(*node_folder), {},
-                                                               platform::env_text("PATH").value_or(""),
-                                                               platform::native_path_form()));
-    }
+    put_private_node_first(spec);
   }
   return spec;
 }

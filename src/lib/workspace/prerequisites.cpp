@@ -1,11 +1,11 @@
 #include "lib/workspace/prerequisites.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "lib/workspace/node_status.h"
+#include "lib/workspace/node_tools.h"
 #include "lib/workspace/probes.h"
 #include "platform/folders.h"
 #include "platform/node_locations.h"
@@ -15,11 +15,6 @@
 namespace md {
 namespace fs = std::filesystem;
 namespace {
-
-void print_line(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 // A file's text; nothing when it cannot be read or is not UTF-8.
 std::optional<std::string> read_utf8(const fs::path& path) {
@@ -65,7 +60,7 @@ bool local_tsx(const fs::path& project) {
 bool tsx_through_npx(const fs::path& project) {
   ProbePath probe = probe_path();
   print_line("[Prerequisites] Windows Node.js paths: " + debug_list(probe.install_locations));
-  auto spec = tsx_probe_spec(platform::node_tool_files(platform::native_path_form()).npx);
+  auto spec = tsx_probe_spec(node_program_names().npx);
   platform::set_child_path(spec, probe.value);
   spec.cwd = project;
   spec.no_console_window = true;

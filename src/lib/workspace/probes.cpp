@@ -1,11 +1,18 @@
 #include "lib/workspace/probes.h"
 
+#include <cstdio>
+
 #include "platform/node_locations.h"
 #include "platform/program_lookup.h"
 #include "shell/settings.h"
 #include "util/text.h"
 
 namespace md {
+
+void print_line(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
 
 platform::ProcessSpec probe_spec(std::string program, std::vector<std::string> args) {
   platform::ProcessSpec spec;

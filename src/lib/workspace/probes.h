@@ -9,6 +9,9 @@
 
 namespace md {
 
+// Prints one line on standard output at once.
+void print_line(const std::string& line);
+
 // A probe of `program` with `args`: standard input on the null device, the environment inherited.
 platform::ProcessSpec probe_spec(std::string program, std::vector<std::string> args);
 

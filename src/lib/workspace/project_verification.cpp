@@ -5,17 +5,14 @@
 #include "lib/shell_commands/folder_browsing.h"
 #include "lib/workspace/cli_output.h"
 #include "platform/folders.h"
+#include "platform/program_lookup.h"
 
 namespace md {
 namespace fs = std::filesystem;
 namespace {
 
 // A readable file-system entry of any kind counts as present.
-bool present(const fs::path& path) {
-  std::error_code ec;
-  auto status = fs::status(path, ec);
-  return !ec && fs::exists(status);
-}
+bool present(const fs::path& path) { return platform::path_exists(platform::path_text(path)); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "lib/workspace/system_environment.h"
 
 #include "lib/workspace/editors.h"
+#include "lib/workspace/json_fields.h"
 #include "lib/workspace/node_status.h"
 #include "lib/workspace/probes.h"
 #include "platform/program_lookup.h"
@@ -45,16 +46,14 @@ ToolStatus uv_status() {
   return tool;
 }
 
-json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
-
 }  // namespace
 
 ordered_json to_json(const ToolStatus& t) {
   ordered_json out;
   out["name"] = t.name;
   out["installed"] = t.installed;
-  out["version"] = optional_text(t.version);
-  out["path"] = optional_text(t.path);
+  out["version"] = text_or_null(t.version);
+  out["path"] = text_or_null(t.path);
   out["critical"] = t.critical;
   return out;
 }
