@@ -40,7 +40,9 @@ constexpr std::chrono::seconds kStreamsAfterKill{2};
 ChildRun run_to_end(platform::ProcessSpec spec, std::optional<std::chrono::milliseconds> limit) {
   spec.stdout_mode = platform::StdioMode::pipe;
   spec.stderr_mode = platform::StdioMode::pipe;
+#ifndef _WIN32
   if (limit) spec.new_process_group = true;  // so that the whole tree can be ended
+#endif
   ChildRun run;
   auto child = platform::spawn(spec);
   if (!child) {
