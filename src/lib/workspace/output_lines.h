@@ -2,17 +2,17 @@
 // Reading a child's output stream line by line.
 #include <cstddef>
 #include <functional>
-#include <string>
 #include <string_view>
 
+#include "mcp/line_splitter.h"
 #include "platform/process.h"
 
 namespace md {
 
 inline constexpr std::size_t kOutputReadBuffer = 8192;
 
-// Splits bytes into lines at each line feed; the line feed and one carriage return directly
-// before it are removed, nothing else. A line may be longer than any one chunk.
+// Lines of a child's output: split at each line feed, which is removed with one carriage return
+// directly before it, nothing else. A line may be longer than any one chunk.
 class OutputLineSplitter {
  public:
   using OnLine = std::function<void(std::string_view line)>;
@@ -21,7 +21,7 @@ class OutputLineSplitter {
   void finish(const OnLine& on_line);
 
  private:
-  std::string partial_;
+  mcp::LineSplitter lines_;
 };
 
 // Reads the pipe to its end through an 8192-byte buffer and hands over every line. A read error
