@@ -42,6 +42,9 @@ Settings from_environment() {
   read(s.nodejs_dist_base_url, "NODEJS_DIST_BASE_URL");
   read(s.framework_cli_package, "FRAMEWORK_CLI_PACKAGE");
   read(s.file_watch_debounce, "FILE_WATCH_DEBOUNCE_MS");
+  read(s.registry_check_timeout, "REGISTRY_CHECK_TIMEOUT_MS");
+  read(s.nodejs_download_connect_timeout, "NODEJS_DOWNLOAD_CONNECT_TIMEOUT_MS");
+  read(s.nodejs_archive_sha256, "NODEJS_ARCHIVE_SHA256");
   return s;
 }
 

@@ -33,9 +33,14 @@ struct Settings {
   // ---- workspace ----
   Millis probe_timeout{15000};                                   // PROBE_TIMEOUT_MS
   std::string npm_registry_url{"https://registry.npmjs.org/"};   // NPM_REGISTRY_URL
+  // The distribution folder; a release is <base>/<version>/.
   std::string nodejs_dist_base_url{"https://nodejs.org/dist"};   // NODEJS_DIST_BASE_URL
   std::string framework_cli_package{"@quellwork/cli@latest"};    // FRAMEWORK_CLI_PACKAGE
   Millis file_watch_debounce{500};                               // FILE_WATCH_DEBOUNCE_MS
+  Millis registry_check_timeout{30000};                          // REGISTRY_CHECK_TIMEOUT_MS
+  Millis nodejs_download_connect_timeout{30000};                 // NODEJS_DOWNLOAD_CONNECT_TIMEOUT_MS
+  // The SHA-256 (hex) the private Node.js archive must have; empty: the one its release publishes.
+  std::string nodejs_archive_sha256;                             // NODEJS_ARCHIVE_SHA256
 
   // ---- code generation ----
 

@@ -14,6 +14,15 @@
 #include "mcp/server_log.h"
 #include "mcp/stdio_messages.h"
 #include "shell/settings.h"
+#include "lib/workspace/dependency_install.h"
+#include "lib/workspace/diagnostics.h"
+#include "lib/workspace/editors.h"
+#include "lib/workspace/node_download.h"
+#include "lib/workspace/node_status.h"
+#include "lib/workspace/prerequisites.h"
+#include "lib/workspace/project_creation.h"
+#include "lib/workspace/project_verification.h"
+#include "lib/workspace/system_environment.h"
 #include "shell/app_config.h"
 #include "widgets/widget_server.h"
 
@@ -183,10 +192,53 @@ void add_mcp_http_commands(Table& t) {
 }
 
 // ---- toolchain reports ----
-void add_toolchain_commands(Table&) {}
+void add_toolchain_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "check_nodejs_installed", M::sync, [](CommandContext&) { return answer(to_json(node_status())); });
+  add(t, "get_nodejs_setup_status", M::sync, [](CommandContext&) { return answer(nodejs_setup_status()); });
+  add(t, "needs_nodejs_download", M::sync, [](CommandContext&) { return answer(json(!node_status().installed)); });
+  add(t, "check_project_prerequisites", M::sync, [](CommandContext& c) {
+    auto path = c.args.text("path");
+    return answer(to_json(check_project_prerequisites(path)));
+  });
+  add(t, "run_diagnostics", M::sync, [](CommandContext&) { return answer(to_json(run_diagnostics())); });
+  add(t, "check_system_environment", M::sync, [](CommandContext&) { return answer(check_system_environment()); });
+  add(t, "detect_installed_ides", M::sync, [](CommandContext&) { return answer(detect_installed_ides()); });
+  add(t, "open_in_ide", M::sync, [](CommandContext& c) {
+    auto ide = c.args.text("ide");
+    auto project = c.args.text("projectPath");
+    return answer(open_in_ide(ide, project));
+  });
+}
 
 // ---- projects: creation, installation, Node.js download ----
-void add_project_commands(Table&) {}
+void add_project_commands(Table& t) {
+  using M = CommandMode;
+  add(t, "download_nodejs", M::async_long, [](CommandContext& c) { return answer(download_nodejs(c.app)); });
+  add(t, "install_project_dependencies", M::async_long, [](CommandContext& c) {
+    auto path = c.args.text("path");
+    return answer(install_project_dependencies(c.app, path));
+  });
+  add(t, "create_zandor_project", M::async_long, [](CommandContext& c) {
+    ProjectCreationRequest request;
+    request.project_name = c.args.text("projectName");
+    request.template_name = c.args.text("template");
+    request.directory = c.args.text("directory");
+    request.author = c.args.optional_text("author");
+    request.description = c.args.optional_text("description");
+    return answer(create_zandor_project(c.app, request));
+  });
+  add(t, "install_project_dependencies_streaming", M::async_long, [](CommandContext& c) {
+    auto project = c.args.text("projectPath");
+    return answer(install_project_dependencies_streaming(c.app, project));
+  });
+  add(t, "verify_zandor_project", M::async, [](CommandContext& c) {
+    auto project = c.args.text("projectPath");
+    auto verified = verify_zandor_project(c.app, project);
+    if (!verified) return CommandResult(verified.failure());
+    return answer(json(true));
+  });
+}
 
 // ---- widget development servers ----
 void add_widget_commands(Table& t) {

@@ -72,10 +72,6 @@ const std::map<std::string, CommandMode> kExpectedTable = {
 
 // Commands whose features have not landed yet; each feature removes its names when it adds them.
 const std::set<std::string> kNotYetBuilt = {
-    "check_nodejs_installed", "get_nodejs_setup_status", "needs_nodejs_download", "check_project_prerequisites",
-    "run_diagnostics", "check_system_environment", "detect_installed_ides", "open_in_ide",
-    "download_nodejs", "install_project_dependencies", "install_project_dependencies_streaming",
-    "create_zandor_project", "verify_zandor_project",
     "generate_from_spec",
 };
 

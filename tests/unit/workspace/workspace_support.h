@@ -1,0 +1,45 @@
+#pragma once
+// Helpers of the workspace tests: stub programs, the recorded cli-output and progress events.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "util/json.h"
+
+namespace md::test {
+
+// Writes an executable shell script.
+inline std::filesystem::path write_script(const TempDir& dir, const std::string& relative, const std::string& body) {
+  auto path = dir.write(relative, "#!/bin/sh\n" + body);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
+struct OutputLine {
+  std::string line;
+  std::string stream_type;
+  bool operator==(const OutputLine&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const OutputLine& l) {
+  return out << "{" << l.stream_type << ": \"" << l.line << "\"}";
+}
+
+inline std::vector<OutputLine> cli_lines(const RecordingApp& app) {
+  std::vector<OutputLine> out;
+  for (const auto& e : app.events_named("cli-output")) {
+    json payload = json::parse(e.payload);
+    out.push_back({payload["line"].get<std::string>(), payload["stream_type"].get<std::string>()});
+  }
+  return out;
+}
+
+// Each progress event as its compact JSON text.
+inline std::vector<std::string> progress_events(const RecordingApp& app, const std::string& name) {
+  std::vector<std::string> out;
+  for (const auto& e : app.events_named(name)) out.push_back(e.payload);
+  return out;
+}
+
+}  // namespace md::test
