@@ -1,5 +1,7 @@
 #include "file_watcher/file_watcher_manager.h"
 
+#include "util/log_lines.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -14,11 +16,6 @@ namespace md::file_watcher {
 namespace {
 
 namespace fs = std::filesystem;
-
-void print_line(std::FILE* stream, const std::string& line) {
-  std::fprintf(stream, "%s\n", line.c_str());
-  std::fflush(stream);
-}
 
 // Whether the file system reports anything at the path (links followed).
 bool metadata_readable(const fs::path& path) {
@@ -53,16 +50,16 @@ Result<void> start_file_watcher(FileWatcherManager& manager, const std::string& 
     if (auto watched = (*notifier)->watch(src, true); !watched) {
       return fail("Failed to watch src directory: " + watched.error());
     }
-    print_line(stdout, "[FileWatcher] Watching src directory: " + platform::path_text(src));
+    log_out("[FileWatcher] Watching src directory: " + platform::path_text(src));
   }
   if (auto watched = (*notifier)->watch(project, false); !watched) {
     return fail("Failed to watch project root: " + watched.error());
   }
-  print_line(stdout, "[FileWatcher] Watching project root: " + project_path);
+  log_out("[FileWatcher] Watching project root: " + project_path);
 
   manager.watchers.with([&](auto& watchers) {
     watchers[project_path] = std::move(notifier.value());  // a watcher of the same text stops here
-    print_line(stdout, "[FileWatcher] Started watching project: " + project_path);
+    log_out("[FileWatcher] Started watching project: " + project_path);
   });
   return {};
 }
@@ -72,7 +69,7 @@ void stop_file_watcher(FileWatcherManager& manager, const std::string& project_p
     auto found = watchers.find(project_path);
     if (found == watchers.end()) return;
     watchers.erase(found);
-    print_line(stdout, "[FileWatcher] Stopped watching project: " + project_path);
+    log_out("[FileWatcher] Stopped watching project: " + project_path);
   });
 }
 
@@ -80,7 +77,7 @@ void stop_all_watchers(FileWatcherManager& manager) {
   manager.watchers.with([](auto& watchers) {
     std::size_t count = watchers.size();
     watchers.clear();
-    print_line(stdout, "[FileWatcher] Stopped watching " + std::to_string(count) + " projects");
+    log_out("[FileWatcher] Stopped watching " + std::to_string(count) + " projects");
   });
 }
 
@@ -99,7 +96,7 @@ std::vector<std::string> get_watched_projects(FileWatcherManager& manager) {
 void emit_file_changes(const shell::AppHandle& app, const std::string& project_path,
                        const NotifierDelivery& delivery) {
   if (delivery.error) {
-    print_line(stderr, "[FileWatcher] Watch error: " + debug_quoted(*delivery.error));
+    log_err("[FileWatcher] Watch error: " + debug_quoted(*delivery.error));
     return;
   }
   std::vector<std::string> changed;
@@ -108,12 +105,12 @@ void emit_file_changes(const shell::AppHandle& app, const std::string& project_p
     if (is_relevant_change(text, project_path)) changed.push_back(std::move(text));
   }
   if (changed.empty()) return;
-  print_line(stdout, "[FileWatcher] Relevant changes detected in " + project_path + ": " + debug_list(changed));
+  log_out("[FileWatcher] Relevant changes detected in " + project_path + ": " + debug_list(changed));
 
   json payload = {{"changedFiles", changed}, {"projectPath", project_path}, {"timestamp", platform::unix_time_seconds()}};
   // Emitting only queues the event, so a watcher being stopped never waits on it.
   if (auto sent = shell::emit_event(app, "mcp-file-changed", payload); !sent) {
-    print_line(stderr, "[FileWatcher] Failed to emit event: " + sent.error());
+    log_err("[FileWatcher] Failed to emit event: " + sent.error());
   }
 }
 

@@ -6,7 +6,7 @@
 #include "mcp/http_client.h"
 #include "mcp/http_connection.h"
 #include "mcp/http_endpoint.h"
-#include "mcp/http_log.h"
+#include "util/log_lines.h"
 #include "mcp/http_replies.h"
 #include "shell/settings.h"
 #include "util/text.h"
@@ -25,7 +25,7 @@ Result<std::optional<Connected>> try_streamable(HttpClient& client, const std::s
                                                 const shell::Settings& settings) {
   auto response = client.send(post_request(url, message_headers(true, headers, std::nullopt), initialize_request_text()));
   if (!response) {
-    log_line(fmt::format("[MCP HTTP] Streamable POST failed: {}, trying SSE transport", response.error()));
+    log_out(fmt::format("[MCP HTTP] Streamable POST failed: {}, trying SSE transport", response.error()));
     return std::optional<Connected>();
   }
   int status = response->status();
@@ -42,7 +42,7 @@ Result<std::optional<Connected>> try_streamable(HttpClient& client, const std::s
     auto reply = read_event_stream_reply(*response, settings.http_init_sse_window, answer_poster(url, headers, session_id));
     if (reply) return std::optional<Connected>(Connected{"streamable-sse", std::move(*reply), session_id});
   }
-  log_line(fmt::format("[MCP HTTP] Streamable HTTP returned status={}, ct={}, falling back to SSE transport", status,
+  log_out(fmt::format("[MCP HTTP] Streamable HTTP returned status={}, ct={}, falling back to SSE transport", status,
                        content_type));
   return std::optional<Connected>();
 }
@@ -59,7 +59,7 @@ json connect_result(const std::string& id, const std::string& transport, json re
 
 Result<json> connect_over_sse(HttpClient& client, const std::string& url, const HeaderMap& headers,
                               const std::string& id, HttpMcpConnectionState& state, const shell::Settings& settings) {
-  log_line(fmt::format("[MCP HTTP] Trying SSE transport for {}", url_for_log(url)));
+  log_out(fmt::format("[MCP HTTP] Trying SSE transport for {}", url_without_query(url)));
   auto [endpoint_sender, endpoint_receiver] = make_endpoint_handover();
   auto [queue_sender, queue_receiver] = make_message_queue(kSseQueueCapacity);
   // Every failure below drops the task, which cancels the reader.
@@ -77,7 +77,7 @@ Result<json> connect_over_sse(HttpClient& client, const std::string& url, const 
   }
   auto endpoint = resolve_endpoint(url, endpoint_text);
   if (!endpoint) return endpoint.failure();
-  log_line(fmt::format("[MCP HTTP] SSE endpoint resolved: {}", url_for_log(*endpoint)));
+  log_out(fmt::format("[MCP HTTP] SSE endpoint resolved: {}", url_without_query(*endpoint)));
 
   {
     auto response =

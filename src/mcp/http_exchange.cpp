@@ -5,7 +5,7 @@
 #include "mcp/http_body_text.h"
 #include "mcp/http_client.h"
 #include "mcp/http_connection.h"
-#include "mcp/http_log.h"
+#include "util/log_lines.h"
 #include "mcp/http_replies.h"
 #include "shell/settings.h"
 #include "util/text.h"
@@ -108,7 +108,7 @@ void disconnect_http(HttpMcpConnectionState& state, const std::string& connectio
   if (connection->sse_task) connection->sse_task->cancel();
   auto session_id = connection->session_id.with([](const std::optional<std::string>& s) { return s; });
   if (connection->transport == HttpMcpTransport::streamable && session_id) end_session(*connection, *session_id);
-  log_line(fmt::format("[MCP HTTP] Disconnected: {}", connection_id));
+  log_out(fmt::format("[MCP HTTP] Disconnected: {}", connection_id));
 }
 
 }  // namespace md::mcp

@@ -5,10 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace md::mcp {
+#include "util/log_lines.h"
 
-void log_out(std::string_view line);  // standard output
-void log_err(std::string_view line);  // standard error
+namespace md::mcp {
 
 // Debug forms in log lines: Some("text") or None; ["a", "b"].
 std::string debug_optional(const std::optional<std::string>& text);

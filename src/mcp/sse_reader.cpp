@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "mcp/http_client.h"
-#include "mcp/http_log.h"
+#include "util/log_lines.h"
 #include "mcp/sse_parser.h"
 #include "shell/runtime.h"
 #include "shell/settings.h"
@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kLoggedDataBytes = 200;
 
 std::string data_for_log(const SseEvent& event) {
-  if (event.event == "endpoint") return url_for_log(event.data);
+  if (event.event == "endpoint") return url_without_query(event.data);
   std::string_view data(event.data);
   if (data.size() <= kLoggedDataBytes) return event.data;
   data = data.substr(0, kLoggedDataBytes);
@@ -34,7 +34,7 @@ HttpRequest stream_request(const SseReaderInputs& inputs) {
 enum class Handled { go_on, stop };
 
 Handled handle_event(const SseEvent& event, SseReaderInputs& inputs, const CancelSignal& cancel) {
-  log_line(fmt::format("[MCP SSE] Event: type={}, data={}", event.event, data_for_log(event)));
+  log_out(fmt::format("[MCP SSE] Event: type={}, data={}", event.event, data_for_log(event)));
   if (event.event == "endpoint") {
     inputs.endpoint.send(event.data);
   } else if (event.event == "message") {
@@ -42,7 +42,7 @@ Handled handle_event(const SseEvent& event, SseReaderInputs& inputs, const Cance
       case QueueSender::Push::pushed:
         break;
       case QueueSender::Push::closed:
-        log_error_line("[MCP SSE] Message channel closed");
+        log_err("[MCP SSE] Message channel closed");
         return Handled::stop;
       case QueueSender::Push::cancelled:
         return Handled::stop;
@@ -59,24 +59,24 @@ void read_sse_stream(SseReaderInputs inputs, const CancelSignal& cancel) {
   options.use_proxy = false;
   auto client = HttpClient::build(options);
   if (!client) {
-    log_error_line(fmt::format("[MCP SSE] Failed to build client: {}", client.error()));
+    log_err(fmt::format("[MCP SSE] Failed to build client: {}", client.error()));
     return;
   }
   auto response = client->send(stream_request(inputs), cancel);
   if (!response) {
-    if (!cancel.cancelled()) log_error_line(fmt::format("[MCP SSE] GET request failed: {}", response.error()));
+    if (!cancel.cancelled()) log_err(fmt::format("[MCP SSE] GET request failed: {}", response.error()));
     return;
   }
-  log_line(fmt::format("[MCP SSE] Connected to SSE stream, status={}", status_text(response->status())));
+  log_out(fmt::format("[MCP SSE] Connected to SSE stream, status={}", status_text(response->status())));
   std::string buffer;
   while (true) {
     auto piece = response->next_text(Clock::time_point::max());
     if (!piece) {
-      if (!cancel.cancelled()) log_error_line(fmt::format("[MCP SSE] Stream error: {}", piece.error()));
+      if (!cancel.cancelled()) log_err(fmt::format("[MCP SSE] Stream error: {}", piece.error()));
       return;
     }
     if (piece->kind != BodyChunk::Kind::data) {
-      log_line("[MCP SSE] Stream ended");
+      log_out("[MCP SSE] Stream ended");
       return;
     }
     buffer += piece->bytes;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ports.h"
+#include "util/log_lines.h"
 
 namespace md::widgets {
 namespace {
@@ -13,11 +14,6 @@ namespace {
 constexpr std::array<std::uint16_t, 5> kReservedPorts = {3000, 3005, 5173, 8080, 8000};
 constexpr unsigned kCandidates = 100;
 constexpr unsigned kHighestPreferred = 65535 - (kCandidates - 1) - 1;  // 65435: the window ends at 65534
-
-void print_line(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -33,11 +29,11 @@ Result<std::uint16_t> find_widget_port(std::uint16_t preferred, const std::set<s
     auto candidate = static_cast<std::uint16_t>(preferred + i);
     std::string port = std::to_string(candidate);
     if (used_by_projects.count(candidate)) {
-      print_line("[Widgets] Port " + port + " is already in use by another project, trying next...");
+      log_out("[Widgets] Port " + port + " is already in use by another project, trying next...");
     } else if (i != 0 && std::find(kReservedPorts.begin(), kReservedPorts.end(), candidate) != kReservedPorts.end()) {
-      print_line("[Widgets] Port " + port + " is reserved, trying next...");
+      log_out("[Widgets] Port " + port + " is reserved, trying next...");
     } else if (!probe(candidate)) {
-      print_line("[Widgets] Port " + port + " is in use by another process, trying next...");
+      log_out("[Widgets] Port " + port + " is in use by another process, trying next...");
     } else {
       return candidate;
     }

@@ -7,6 +7,7 @@
 #include "widgets/node_path.h"
 #include "widgets/port_search.h"
 #include "widgets/process_tree.h"
+#include "util/log_lines.h"
 #include "util/text.h"
 
 namespace md::widgets {
@@ -17,11 +18,6 @@ constexpr const char* kNpm = "npm.cmd";
 #else
 constexpr const char* kNpm = "npm";
 #endif
-
-void print_line(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 WidgetServerInfo info_of(const std::string& project_path, const WidgetServerProcess& server) {
   return {static_cast<std::uint32_t>(server.child->pid()), server.port, project_path};
@@ -37,7 +33,7 @@ void end_server(WidgetServerProcess& server) {
 // it is never reported as running. Returns whether it was dropped. Caller holds the lock.
 bool drop_if_exited(WidgetServerMap& map, WidgetServerMap::iterator entry) {
   if (!entry->second.child->has_exited()) return false;
-  print_line("[Widgets] Widget dev server for " + entry->first + " has exited");
+  log_out("[Widgets] Widget dev server for " + entry->first + " has exited");
   WidgetServerProcess server = std::move(entry->second);
   map.erase(entry);
   end_server(server);
@@ -82,7 +78,7 @@ Result<WidgetServerInfo> start_widget_dev_server(WidgetServers& servers, const s
     return info_of(project_path, entry->second);
   });
   if (running) {
-    print_line("[Widgets] Server already running for " + project_path + " on port " + std::to_string(running->port));
+    log_out("[Widgets] Server already running for " + project_path + " on port " + std::to_string(running->port));
     return *running;
   }
 
@@ -91,22 +87,22 @@ Result<WidgetServerInfo> start_widget_dev_server(WidgetServers& servers, const s
     for (const auto& [path, server] : map) ports.insert(server.port);
     return ports;
   });
-  print_line("[Widgets] Currently used ports: " + debug_set(used));
+  log_out("[Widgets] Currently used ports: " + debug_set(used));
   auto port = find_widget_port(preferred_port, used);
   if (!port) return port.failure();
 
-  print_line("[Widgets] Starting dev server for " + project_path + " on port " + std::to_string(*port));
-  print_line("[Widgets] Widgets path: " + widgets_path);
+  log_out("[Widgets] Starting dev server for " + project_path + " on port " + std::to_string(*port));
+  log_out("[Widgets] Widgets path: " + widgets_path);
   NodeFolders folders = node_folders();
   std::string path = extended_path(folders);
-  print_line("[Widgets] Windows Node.js paths found: " + debug_list(folders.install_locations));
-  print_line("[Widgets] Enhanced PATH: " + path);
+  log_out("[Widgets] Windows Node.js paths found: " + debug_list(folders.install_locations));
+  log_out("[Widgets] Enhanced PATH: " + path);
 
   auto child = platform::spawn(dev_server_spec(widgets_path, *port, path));
   if (!child) return fail("Failed to start widget dev server: " + child.error());
   WidgetServerProcess server{std::make_shared<platform::Child>(std::move(child.value())), *port};
   WidgetServerInfo info = info_of(project_path, server);
-  print_line("[Widgets] Started widget dev server (PID: " + std::to_string(info.pid) + ") on port " +
+  log_out("[Widgets] Started widget dev server (PID: " + std::to_string(info.pid) + ") on port " +
              std::to_string(*port));
   servers.with([&](WidgetServerMap& map) { map.insert_or_assign(project_path, std::move(server)); });
   return info;
@@ -116,31 +112,31 @@ void stop_widget_dev_server(WidgetServers& servers, const std::string& project_p
   servers.with([&](WidgetServerMap& map) {
     auto entry = map.find(project_path);
     if (entry == map.end()) {
-      print_line("[Widgets] No widget server running for " + project_path);
+      log_out("[Widgets] No widget server running for " + project_path);
       return;
     }
     WidgetServerProcess server = std::move(entry->second);
     map.erase(entry);
-    print_line("[Widgets] Stopping widget dev server for " + project_path + " (port " + std::to_string(server.port) +
+    log_out("[Widgets] Stopping widget dev server for " + project_path + " (port " + std::to_string(server.port) +
                ")");
     end_server(server);
-    print_line("[Widgets] Widget dev server stopped for " + project_path);
+    log_out("[Widgets] Widget dev server stopped for " + project_path);
   });
 }
 
 void stop_all_widget_servers(WidgetServers& servers) {
   servers.with([](WidgetServerMap& map) {
     std::string count = std::to_string(map.size());
-    print_line("[Widgets] Stopping all widget dev servers (" + count + " running)");
+    log_out("[Widgets] Stopping all widget dev servers (" + count + " running)");
     while (!map.empty()) {
       auto entry = map.begin();
       std::string project_path = entry->first;
       WidgetServerProcess server = std::move(entry->second);
       map.erase(entry);
-      print_line("[Widgets] Stopping server for " + project_path + " (port " + std::to_string(server.port) + ")");
+      log_out("[Widgets] Stopping server for " + project_path + " (port " + std::to_string(server.port) + ")");
       end_server(server);
     }
-    print_line("[Widgets] All " + count + " widget dev servers stopped");
+    log_out("[Widgets] All " + count + " widget dev servers stopped");
   });
 }
 

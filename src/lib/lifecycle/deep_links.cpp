@@ -5,15 +5,11 @@
 
 #include "lib/lifecycle/deep_link_url.h"
 #include "lib/lifecycle/lifecycle.h"
+#include "util/log_lines.h"
 #include "util/text.h"
 
 namespace md {
 namespace {
-
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 ordered_json value_or_null(const std::map<std::string, std::string>& query, const char* name) {
   auto it = query.find(name);
@@ -68,14 +64,14 @@ void deliver(const shell::AppHandle& app, const ordered_json& payload, const Rou
   std::string payload_text = to_json_text(payload);
   if (auto window = get_main_window(app)) {
     (void)window->focus();
-    say(texts.focused);
+    log_out(texts.focused);
     auto ran = window->eval_script(pending_callback_script(payload, texts.event, texts.storage_key, texts.console_tag));
-    say(ran ? std::string(texts.script_ok) : std::string(texts.pictograph) + " Failed to execute JavaScript: " + ran.error());
+    log_out(ran ? std::string(texts.script_ok) : std::string(texts.pictograph) + " Failed to execute JavaScript: " + ran.error());
     auto emitted = window->emit(texts.event, payload_text);
-    say(emitted ? std::string(texts.window_ok) : texts.window_failed + emitted.error());
+    log_out(emitted ? std::string(texts.window_ok) : texts.window_failed + emitted.error());
   }
   auto global = app->emit(texts.event, payload_text);
-  say(global ? std::string(texts.global_ok) : texts.global_failed + global.error());
+  log_out(global ? std::string(texts.global_ok) : texts.global_failed + global.error());
 }
 
 }  // namespace
@@ -132,42 +128,42 @@ std::string pending_callback_script(const ordered_json& payload, const std::stri
 }
 
 void handle_deep_link(const shell::AppHandle& app, const std::string& url) {
-  say("🔗 Routing URL: " + deep_link_log_form(url));
+  log_out("🔗 Routing URL: " + deep_link_log_form(url));
   switch (deep_link_route(url)) {
     case DeepLinkRoute::unknown:
-      say("🔗 Unknown deep link URL: " + deep_link_log_form(url));
+      log_out("🔗 Unknown deep link URL: " + deep_link_log_form(url));
       return;
     case DeepLinkRoute::cloud_sign_in: {
-      say("🔐 Tinselgate auth callback URL detected!");
+      log_out("🔐 Tinselgate auth callback URL detected!");
       auto query = url_query(url);
       if (!query) {
-        say("🔐 Failed to parse Tinselgate auth URL: " + query.error());
+        log_out("🔐 Failed to parse Tinselgate auth URL: " + query.error());
         return;
       }
       auto values = query_values(*query);
-      say(std::string("🔐 Parsed token present: ") + present(values, "token"));
+      log_out(std::string("🔐 Parsed token present: ") + present(values, "token"));
       // Query values are never logged, so the address is shown only as present or absent.
-      say(std::string("🔐 Parsed apiUrl present: ") + present(values, "apiUrl"));
+      log_out(std::string("🔐 Parsed apiUrl present: ") + present(values, "apiUrl"));
       ordered_json payload = cloud_sign_in_payload(values);
-      say("🔐 Emitting tinselgate-auth-callback event");
+      log_out("🔐 Emitting tinselgate-auth-callback event");
       deliver(app, payload, kCloudSignIn);
       return;
     }
     case DeepLinkRoute::oauth_callback: {
-      say("🔗 Processing URL: " + deep_link_log_form(url));
-      say("🔗 OAuth callback URL detected!");
+      log_out("🔗 Processing URL: " + deep_link_log_form(url));
+      log_out("🔗 OAuth callback URL detected!");
       auto query = url_query(url);
       if (!query) {
-        say("🔗 Failed to parse URL: " + query.error());
+        log_out("🔗 Failed to parse URL: " + query.error());
         return;
       }
       auto values = query_values(*query);
-      say(std::string("🔗 Parsed code: ") + present(values, "code"));
-      say(std::string("🔗 Parsed state: ") + present(values, "state"));
+      log_out(std::string("🔗 Parsed code: ") + present(values, "code"));
+      log_out(std::string("🔗 Parsed state: ") + present(values, "state"));
       ordered_json payload = oauth_callback_payload(values);
       ordered_json shown;
       for (const char* key : {"code", "error", "error_description", "state"}) shown[key] = values.count(key) > 0;
-      say("🔗 Emitting oauth-callback event with payload: " + to_json_text(shown));
+      log_out("🔗 Emitting oauth-callback event with payload: " + to_json_text(shown));
       deliver(app, payload, kOAuth);
       return;
     }
@@ -175,8 +171,8 @@ void handle_deep_link(const shell::AppHandle& app, const std::string& url) {
 }
 
 void on_deep_link_event(const shell::AppHandle& app, const std::string& payload) {
-  say("🔗 Deep link event received via listener!");
-  say("🔗 Raw payload: " + deep_link_log_form(payload));
+  log_out("🔗 Deep link event received via listener!");
+  log_out("🔗 Raw payload: " + deep_link_log_form(payload));
   auto parsed = read_json_strict(payload);
   if (parsed && parsed->value.is_array() &&
       std::all_of(parsed->value.begin(), parsed->value.end(), [](const json& v) { return v.is_string(); })) {
@@ -185,14 +181,14 @@ void on_deep_link_event(const shell::AppHandle& app, const std::string& payload)
       urls.push_back(v.get<std::string>());
       shown.push_back(deep_link_log_form(urls.back()));
     }
-    say("🔗 Parsed as JSON array: " + debug_list(shown));
+    log_out("🔗 Parsed as JSON array: " + debug_list(shown));
     for (const auto& u : urls) handle_deep_link(app, u);
     return;
   }
   std::string url = payload;
   while (!url.empty() && url.front() == '"') url.erase(url.begin());
   while (!url.empty() && url.back() == '"') url.pop_back();
-  say("🔗 Trying as single URL: " + deep_link_log_form(url));
+  log_out("🔗 Trying as single URL: " + deep_link_log_form(url));
   handle_deep_link(app, url);
 }
 

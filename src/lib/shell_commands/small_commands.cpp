@@ -4,6 +4,7 @@
 
 #include "platform/desktop_open.h"
 #include "platform/folders.h"
+#include "util/log_lines.h"
 #include "util/text.h"
 
 namespace md {
@@ -33,10 +34,7 @@ bool is_openable_url_scheme(const std::string& url) {
 }
 
 Result<void> open_external_url(const std::string& url) {
-  // The query and fragment may carry keys or states: they are not logged.
-  std::string shown = url.substr(0, url.find_first_of("?#"));
-  std::printf("🌐 Opening external URL: %s\n", shown.c_str());
-  std::fflush(stdout);
+  log_out("🌐 Opening external URL: " + url_without_query(url));
   if (!is_openable_url_scheme(url)) {
     return fail("Failed to open URL: only http, https, mailto and tel URLs can be opened");
   }

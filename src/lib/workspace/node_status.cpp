@@ -25,14 +25,14 @@ std::optional<NodeStatus> node_through_probe_path(const ProbePath& probe) {
   ChildRun node = run_system_probe(node_program_names().node, probe.value);
   auto version = version_from_output(node);
   if (!version) return std::nullopt;
-  print_line("[NodeCheck] Found Node.js version: " + *version);
+  log_out("[NodeCheck] Found Node.js version: " + *version);
   NodeStatus status{version, std::nullopt, node_program_names().node, true, false};
   ChildRun npm = run_system_probe(node_program_names().npm, probe.value);
   if (npm.succeeded()) {
     status.npm_version = version_from_output(npm);
-    print_line("[NodeCheck] Found npm version: " + *status.npm_version);
+    log_out("[NodeCheck] Found npm version: " + *status.npm_version);
   } else if (npm.started) {
-    print_line("[NodeCheck] npm check failed");
+    log_out("[NodeCheck] npm check failed");
   }
   return status;
 }
@@ -41,14 +41,14 @@ std::optional<NodeStatus> node_in_install_folders(const ProbePath& probe) {
   auto locations = platform::node_install_locations();
   auto node_path = platform::find_program("node", locations);
   if (!node_path) return std::nullopt;
-  print_line("[NodeCheck] Found node at: " + *node_path);
+  log_out("[NodeCheck] Found node at: " + *node_path);
   auto version = version_from_output(run_system_probe(*node_path, probe.value));
   if (!version) return std::nullopt;
-  print_line("[NodeCheck] Node.js version: " + *version);
+  log_out("[NodeCheck] Node.js version: " + *version);
   NodeStatus status{version, std::nullopt, node_path, true, false};
   if (auto npm_path = platform::find_program("npm", locations)) {
     status.npm_version = version_from_output(run_system_probe(*npm_path, probe.value));
-    if (status.npm_version) print_line("[NodeCheck] npm version: " + *status.npm_version);
+    if (status.npm_version) log_out("[NodeCheck] npm version: " + *status.npm_version);
   }
   return status;
 }
@@ -87,11 +87,11 @@ ordered_json to_json(const NodeStatus& status) {
 
 NodeStatus probe_system_node() {
   ProbePath probe = probe_path();
-  print_line("[NodeCheck] Windows Node.js paths found: " + debug_list(probe.install_locations));
-  print_line("[NodeCheck] Enhanced PATH for Node.js check: " + probe.value);
+  log_out("[NodeCheck] Windows Node.js paths found: " + debug_list(probe.install_locations));
+  log_out("[NodeCheck] Enhanced PATH for Node.js check: " + probe.value);
   if (auto found = node_through_probe_path(probe)) return *found;
   if (auto found = node_in_install_folders(probe)) return *found;
-  print_line("[NodeCheck] Node.js not found");
+  log_out("[NodeCheck] Node.js not found");
   return NodeStatus{};
 }
 

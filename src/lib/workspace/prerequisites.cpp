@@ -53,28 +53,28 @@ bool local_tsx(const fs::path& project) {
 #endif
   fs::path local = project / "node_modules" / ".bin" / tsx;
   if (!platform::path_exists(platform::path_text(local))) return false;
-  print_line("[Prerequisites] Found local tsx at: " + debug_quoted(platform::path_text(local)));
+  log_out("[Prerequisites] Found local tsx at: " + debug_quoted(platform::path_text(local)));
   return true;
 }
 
 bool tsx_through_npx(const fs::path& project) {
   ProbePath probe = probe_path();
-  print_line("[Prerequisites] Windows Node.js paths: " + debug_list(probe.install_locations));
+  log_out("[Prerequisites] Windows Node.js paths: " + debug_list(probe.install_locations));
   auto spec = tsx_probe_spec(node_program_names().npx);
   platform::set_child_path(spec, probe.value);
   spec.cwd = project;
   spec.no_console_window = true;
   ChildRun run = run_probe(std::move(spec));
   if (!run.started) {
-    print_line("[Prerequisites] npx tsx command error: " + run.exit.error());
+    log_out("[Prerequisites] npx tsx command error: " + run.exit.error());
     return false;
   }
   if (!run.succeeded()) {
     std::string cause = run.exit ? utf8_lossy(run.err) : run.exit.error();
-    print_line("[Prerequisites] npx tsx check failed: " + cause);
+    log_out("[Prerequisites] npx tsx check failed: " + cause);
     return false;
   }
-  print_line("[Prerequisites] npx tsx check succeeded");
+  log_out("[Prerequisites] npx tsx check succeeded");
   return true;
 }
 

@@ -9,11 +9,6 @@
 
 namespace md {
 
-void print_line(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
 platform::ProcessSpec probe_spec(std::string program, std::vector<std::string> args) {
   platform::ProcessSpec spec;
   spec.program = std::move(program);

@@ -6,11 +6,10 @@
 
 #include "lib/workspace/child_run.h"
 #include "platform/process.h"
+#include "util/log_lines.h"
 
 namespace md {
 
-// Prints one line on standard output at once.
-void print_line(const std::string& line);
 
 // A probe of `program` with `args`: standard input on the null device, the environment inherited.
 platform::ProcessSpec probe_spec(std::string program, std::vector<std::string> args);
