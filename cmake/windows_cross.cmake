@@ -3,6 +3,8 @@
 # MinGW's), only links to the few header folders needed.
 # Windows 10 API level; <windows.h> without the min/max macros and the rarely used headers.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
+# MinGW's GCC 12 warns falsely about "text" + std::string at -O2 (overlapping memcpy in char_traits).
+add_compile_options(-Wno-restrict)
 
 set(MD_CROSS_INCLUDE ${CMAKE_BINARY_DIR}/cross-include)
 file(MAKE_DIRECTORY ${MD_CROSS_INCLUDE})
