@@ -2,25 +2,11 @@
 #include <shellapi.h>
 
 #include "platform/desktop_open.h"
+#include "platform/desktop_start.h"
 #include "platform/folders.h"
-#include "platform/process.h"
 #include "win32.h"
 
 namespace md::platform {
-namespace {
-
-// Started with the default creation flags: these programs open windows of their own.
-Result<void> start_detached(std::string program, std::vector<std::string> args,
-                            std::optional<std::filesystem::path> cwd = std::nullopt) {
-  ProcessSpec spec;
-  spec.program = std::move(program);
-  spec.args = std::move(args);
-  spec.cwd = std::move(cwd);
-  spec.stdin_mode = StdioMode::null;
-  return spawn_detached(spec);
-}
-
-}  // namespace
 
 Result<void> open_folder_in_file_manager(const std::string& path) { return start_detached("explorer", {path}); }
 

@@ -19,16 +19,6 @@ using namespace std::string_literals;
 // The helper program built next to the tests (see tests/support/windows/test_child.cpp).
 std::string child_program() { return win32::from_wide(win32::executable_folder()) + "\\md_test_child.exe"; }
 
-std::string read_all(PipeReader* pipe) {
-  std::string out;
-  char buffer[4096];
-  while (true) {
-    auto n = pipe->read(buffer, sizeof buffer);
-    if (!n || *n == 0) return out;
-    out.append(buffer, *n);
-  }
-}
-
 ProcessSpec child_spec(std::vector<std::string> args) {
   ProcessSpec spec;
   spec.program = child_program();
@@ -43,7 +33,7 @@ std::string output_of(const ProcessSpec& spec) {
   auto child = spawn(spec);
   EXPECT_TRUE(child.ok()) << child.error();
   if (!child) return {};
-  std::string out = read_all(child->stdout_pipe());
+  std::string out = test::read_all(child->stdout_pipe());
   EXPECT_TRUE(child->wait()->success());
   return out;
 }
@@ -71,7 +61,7 @@ TEST(WindowsProcess, PipesCarryInputAndOutput) {
   EXPECT_GT(child->pid(), 0);
   ASSERT_TRUE(child->stdin_pipe()->write_all("hello\nworld\n").ok());
   child->stdin_pipe()->close();
-  EXPECT_EQ(read_all(child->stdout_pipe()), "hello\nworld\n");
+  EXPECT_EQ(test::read_all(child->stdout_pipe()), "hello\nworld\n");
   auto status = child->wait();
   ASSERT_TRUE(status.ok());
   EXPECT_TRUE(status->success());
@@ -235,7 +225,7 @@ TEST(WindowsProcess, ChildrenInheritOnlyTheirOwnPipes) {
         continue;
       }
       child->stdin_pipe()->close();
-      if (read_all(child->stdout_pipe()) != "x" || !child->wait().ok()) ++echo_failures;
+      if (test::read_all(child->stdout_pipe()) != "x" || !child->wait().ok()) ++echo_failures;
     }
     echoes_done = true;
   });

@@ -33,12 +33,7 @@ TEST(WindowsProgramLookup, FindsNpxCmdBeforeNpxExeAndRunsIt) {
   spec.no_console_window = true;
   auto npx = spawn(spec);
   ASSERT_TRUE(npx.ok()) << npx.error();
-  std::string out;
-  char buffer[4096];
-  for (auto n = npx->stdout_pipe()->read(buffer, sizeof buffer); n && *n > 0;
-       n = npx->stdout_pipe()->read(buffer, sizeof buffer)) {
-    out.append(buffer, *n);
-  }
+  std::string out = test::read_all(npx->stdout_pipe());
   EXPECT_TRUE(npx->wait()->success());
   EXPECT_EQ(nlohmann::json::parse(out), nlohmann::json::array({"tsx", "src/index.ts", "a & b"}));
 
