@@ -4,12 +4,25 @@
 #include <cstdio>
 #include <ctime>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace md::platform {
 
 std::uint64_t unix_time_ms() {
+#ifdef _WIN32
+  // The precise system clock: 100-nanosecond steps since 1601.
+  FILETIME now;
+  ::GetSystemTimePreciseAsFileTime(&now);
+  std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  constexpr std::uint64_t kTicksFrom1601To1970 = 116444736000000000ull;
+  return ticks < kTicksFrom1601To1970 ? 0 : (ticks - kTicksFrom1601To1970) / 10000;
+#else
   auto now = std::chrono::system_clock::now().time_since_epoch();
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
   return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+#endif
 }
 
 std::uint64_t unix_time_seconds() { return unix_time_ms() / 1000; }

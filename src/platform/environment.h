@@ -18,7 +18,8 @@ std::map<std::string, std::string> current_environment();
 
 // ';' on Windows, ':' elsewhere.
 char path_list_separator();
-// The pieces of a PATH value, empty pieces skipped.
+// The pieces of a PATH value, empty pieces skipped; on Windows a ';' between double quotes does not
+// split and the quotes are removed.
 std::vector<std::string> split_path_list(std::string_view value);
 std::string join_path_list(const std::vector<std::string>& folders);
 

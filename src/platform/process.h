@@ -81,7 +81,9 @@ class Child {
   bool has_exited();
 
   Result<void> kill();       // the process itself (exit code 1 on Windows)
-  Result<void> kill_tree();  // the process and everything it started
+  // The process and everything it started: its process group here; on Windows `taskkill /F /T /PID`,
+  // waited for, then the process itself (exit code 1).
+  Result<void> kill_tree();
 
  private:
   std::unique_ptr<State> state_;

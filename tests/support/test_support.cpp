@@ -69,6 +69,16 @@ std::string read_file(const fs::path& path) {
   return s.str();
 }
 
+std::string read_all(platform::PipeReader* pipe) {
+  std::string out;
+  char buffer[8192];
+  while (true) {
+    auto n = pipe->read(buffer, sizeof buffer);
+    if (!n || *n == 0) return out;
+    out.append(buffer, *n);
+  }
+}
+
 class RecordingWindow : public shell::Window {
  public:
   RecordingWindow(std::string label, std::weak_ptr<RecordingApp> app) : label_(std::move(label)), app_(app) {}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "shell/app_handle.h"
 
 namespace md::test {
@@ -46,6 +47,9 @@ bool wait_until(const std::function<bool()>& condition,
                 std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
 std::string read_file(const std::filesystem::path& path);
+
+// Reads a child's pipe to its end (or to the first read error).
+std::string read_all(platform::PipeReader* pipe);
 
 struct RecordedEvent {
   std::string target;  // "app" or a window label

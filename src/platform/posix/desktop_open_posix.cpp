@@ -1,21 +1,8 @@
 #include "platform/desktop_open.h"
+#include "platform/desktop_start.h"
 #include "platform/environment.h"
-#include "platform/process.h"
 
 namespace md::platform {
-namespace {
-
-Result<void> start_detached(std::string program, std::vector<std::string> args,
-                            std::optional<std::filesystem::path> cwd = std::nullopt) {
-  ProcessSpec spec;
-  spec.program = std::move(program);
-  spec.args = std::move(args);
-  spec.cwd = std::move(cwd);
-  spec.stdin_mode = StdioMode::null;
-  return spawn_detached(spec);
-}
-
-}  // namespace
 
 Result<void> open_folder_in_file_manager(const std::string& path) { return start_detached("xdg-open", {path}); }
 

@@ -40,6 +40,14 @@ std::map<std::string, std::string> current_environment() {
 
 char path_list_separator() { return ':'; }
 
+std::vector<std::string> split_path_list(std::string_view value) {
+  std::vector<std::string> out;
+  for (std::string& piece : split(value, ':')) {
+    if (!piece.empty()) out.push_back(std::move(piece));
+  }
+  return out;
+}
+
 std::optional<std::filesystem::path> search_path(std::string_view name, std::string_view path_value) {
   for (const std::string& folder : split_path_list(path_value)) {
     std::filesystem::path candidate = std::filesystem::path(folder) / std::string(name);

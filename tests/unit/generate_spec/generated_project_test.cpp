@@ -32,16 +32,6 @@ struct ProgramRun {
   std::string err;
 };
 
-std::string read_all(platform::PipeReader* pipe) {
-  std::string out;
-  char buffer[8192];
-  while (true) {
-    auto n = pipe->read(buffer, sizeof buffer);
-    if (!n || *n == 0) return out;
-    out.append(buffer, *n);
-  }
-}
-
 // Runs node with the arguments in `cwd`, both output streams drained, killed after the limit.
 ProgramRun run_node(const fs::path& cwd, std::vector<std::string> args,
                     std::map<std::string, std::optional<std::string>> env = {}) {
@@ -56,8 +46,8 @@ ProgramRun run_node(const fs::path& cwd, std::vector<std::string> args,
   auto child = platform::spawn(spec);
   if (!child) return {std::nullopt, "", child.error()};
   ProgramRun run;
-  std::thread err_reader([&] { run.err = read_all(child->stderr_pipe()); });
-  run.out = read_all(child->stdout_pipe());
+  std::thread err_reader([&] { run.err = md::test::read_all(child->stderr_pipe()); });
+  run.out = md::test::read_all(child->stdout_pipe());
   err_reader.join();
   auto status = child->wait_for(std::chrono::seconds(120));
   if (!status) {

@@ -2,10 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <regex>
-
 #include "platform/folders.h"
-#include "platform/random.h"
 #include "support/test_support.h"
 
 namespace md::platform {
@@ -42,13 +39,6 @@ TEST(Folders, TemporaryFolderIsTheUsersOwn) {
 
 TEST(Folders, PathTextReplacesBytesWithoutATextForm) {
   EXPECT_EQ(path_text(std::filesystem::path("/a/\xFF" "b")), "/a/\xEF\xBF\xBD" "b");
-}
-
-TEST(Random, UuidVersion4Form) {
-  std::regex form("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
-  std::string a = uuid_v4(), b = uuid_v4();
-  EXPECT_TRUE(std::regex_match(a, form)) << a;
-  EXPECT_NE(a, b);
 }
 
 }  // namespace

@@ -13,16 +13,6 @@
 namespace md::platform {
 namespace {
 
-std::string read_all(PipeReader* pipe) {
-  std::string out;
-  char buffer[4096];
-  while (true) {
-    auto n = pipe->read(buffer, sizeof buffer);
-    if (!n || *n == 0) return out;
-    out.append(buffer, *n);
-  }
-}
-
 ProcessSpec shell_spec(const std::string& script) {
   ProcessSpec spec;
   spec.program = "/bin/sh";
@@ -40,7 +30,7 @@ TEST(Process, PipesCarryInputAndOutput) {
   ASSERT_TRUE(child.ok()) << child.error();
   ASSERT_TRUE(child->stdin_pipe()->write_all("hello\nworld\n").ok());
   child->stdin_pipe()->close();
-  EXPECT_EQ(read_all(child->stdout_pipe()), "hello\nworld\n");
+  EXPECT_EQ(test::read_all(child->stdout_pipe()), "hello\nworld\n");
   auto status = child->wait();
   ASSERT_TRUE(status.ok());
   EXPECT_TRUE(status->success());
@@ -58,7 +48,7 @@ TEST(Process, WorkingFolderEnvironmentAndChildPath) {
   spec.stdout_mode = StdioMode::pipe;
   auto child = spawn(spec);
   ASSERT_TRUE(child.ok()) << child.error();
-  EXPECT_EQ(read_all(child->stdout_pipe()), dir.path().string() + " hi unset\n");
+  EXPECT_EQ(test::read_all(child->stdout_pipe()), dir.path().string() + " hi unset\n");
   EXPECT_TRUE(child->wait()->success());
 }
 
@@ -100,7 +90,7 @@ TEST(Process, ChildrenGetDefaultSignalsEvenThoughTheBackendIgnoresSigpipe) {
   spec.stdout_mode = StdioMode::pipe;
   auto child = spawn(spec);
   ASSERT_TRUE(child.ok());
-  std::string line = read_all(child->stdout_pipe());  // "SigIgn:\t<hex mask>\n"
+  std::string line = test::read_all(child->stdout_pipe());  // "SigIgn:\t<hex mask>\n"
   unsigned long long mask = std::stoull(line.substr(line.find('\t') + 1), nullptr, 16);
   EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << line;
 }

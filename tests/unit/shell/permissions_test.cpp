@@ -67,6 +67,7 @@ class FileScope : public ::testing::Test {
   test::TempDir temp;
   test::TempDir outside;
   test::ScopedEnv tmpdir{"TMPDIR", temp.path().string()};
+  test::ScopedEnv tmp{"TMP", temp.path().string()};  // the temporary folder's variable on Windows
 
   Result<void> read(const fs::path& path) { return call("plugin:fs|read_file", {{"path", path.string()}}); }
 };
