@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/credential_store.h"
+#include "platform/windows/win32.h"
 
 namespace md::platform {
 namespace {
@@ -15,44 +16,14 @@ namespace {
 // Windows 7 and later keep 5 * 512 bytes; MinGW's header still says 512.
 constexpr size_t kMaxBlobBytes = 5 * 512;
 
-Result<std::wstring> wide(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                   nullptr, 0);
-  if (size <= 0) return fail("Credential names must be UTF-8 text");
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
-
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
-  std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-  }
-  return out;
-}
-
-std::string system_message(DWORD code) {
-  wchar_t* buffer = nullptr;
-  DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = length ? narrow(std::wstring_view(buffer, length)) : "error " + std::to_string(code);
-  if (buffer) ::LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 // The same refusal text as the Secret Service back end: the page falls back to memory on it.
 Failure store_failure(DWORD code) {
-  return fail("No protected credential store is available: " + system_message(code));
+  return fail("No protected credential store is available: " + win32::error_text(code));
 }
 
-Result<std::wstring> target_name(const std::string& app, const std::string& key) { return wide(app + ":" + key); }
+Result<std::wstring> target_name(const std::string& app, const std::string& key) {
+  return win32::to_wide(app + ":" + key);
+}
 
 // The application's credentials, freed when the list goes.
 class CredentialList {
@@ -61,7 +32,7 @@ class CredentialList {
     if (items_) ::CredFree(items_);
   }
   static Result<CredentialList> of(const std::string& app) {
-    auto filter = wide(app + ":*");
+    auto filter = win32::to_wide(app + ":*");
     if (!filter) return filter.failure();
     CredentialList list;
     if (!::CredEnumerateW(filter->c_str(), 0, &list.count_, &list.items_)) {
@@ -99,7 +70,7 @@ Result<std::map<std::string, std::string>> credentials_get_all(const std::string
   for (DWORD i = 0; i < list->size(); ++i) {
     const CREDENTIALW& item = (*list)[i];
     if (item.Type != CRED_TYPE_GENERIC || !item.TargetName) continue;
-    std::string name = narrow(item.TargetName);
+    std::string name = win32::from_wide(item.TargetName);
     if (name.size() < prefix) continue;
     const char* blob = reinterpret_cast<const char*>(item.CredentialBlob);
     out[name.substr(prefix)] = blob ? std::string(blob, item.CredentialBlobSize) : std::string();
@@ -114,7 +85,7 @@ Result<void> credentials_set(const std::string& app, const std::string& key, con
   }
   auto target = target_name(app, key);
   if (!target) return target.failure();
-  auto user = wide(key);
+  auto user = win32::to_wide(key);
   if (!user) return user.failure();
   std::vector<BYTE> blob(value.begin(), value.end());
   CREDENTIALW credential{};
