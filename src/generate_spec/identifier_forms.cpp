@@ -92,7 +92,9 @@ std::string group_name(const ParsedApi& api) {
 }
 
 std::string module_folder_name(std::string_view group) {
-  return replace_others(unicode_lower(group), is_alphanumeric, '-');
+  std::string folder = replace_others(unicode_lower(group), is_alphanumeric, '-');
+  if (folder.empty() || folder.front() == '-') folder.insert(0, "module");
+  return folder;
 }
 
 std::string to_pascal_case(std::string_view group) {

@@ -10,7 +10,9 @@ namespace md::generate_spec {
 // The first tag of the operation, or "api" when it has none.
 std::string group_name(const ParsedApi& api);
 
-// Lower-cased, every character that is not alphanumeric replaced by "-".
+// Lower-cased, every character that is not alphanumeric replaced by "-"; "module" in front when
+// that is empty or begins with "-", so that the name is always a folder of its own and never
+// reads as an option of the framework's CLI.
 std::string module_folder_name(std::string_view group);
 
 // Alphanumerics only, each one after a dropped character (and the first) upper-cased; "Api"

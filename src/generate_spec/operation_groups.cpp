@@ -9,16 +9,20 @@ namespace md::generate_spec {
 
 std::vector<OperationGroup> selected_operation_groups(const GenerationConfig& config) {
   const std::set<std::string> selected(config.selected_apis.begin(), config.selected_apis.end());
-  std::map<std::string, std::vector<ParsedApi>> groups;
+  std::set<std::string> taken;
+  std::map<std::string, std::size_t> group_of_folder;
+  std::vector<OperationGroup> groups;
   for (const ParsedCollection& collection : config.spec.collections) {
     for (const ParsedApi& api : collection.apis) {
-      if (selected.count(api.id)) groups[group_name(api)].push_back(api);
+      if (!selected.count(api.id) || !taken.insert(api.id).second) continue;
+      const std::string name = group_name(api);
+      std::string folder = module_folder_name(name);
+      auto [found, added] = group_of_folder.emplace(folder, groups.size());
+      if (added) groups.push_back(OperationGroup{name, std::move(folder), {}});
+      groups[found->second].operations.push_back(api);
     }
   }
-  std::vector<OperationGroup> out;
-  out.reserve(groups.size());
-  for (auto& [name, operations] : groups) out.push_back(OperationGroup{name, std::move(operations)});
-  return out;
+  return groups;
 }
 
 }  // namespace md::generate_spec

@@ -1,5 +1,5 @@
 #pragma once
-// The selected operations grouped by group name: one generated module per group.
+// The selected operations grouped by module folder: one generated module per group.
 #include <string>
 #include <vector>
 
@@ -8,13 +8,15 @@
 namespace md::generate_spec {
 
 struct OperationGroup {
-  std::string name;
-  // In the order met: collections in order, operations in order within each; an operation
-  // that stands in several collections is listed once per appearance.
+  std::string name;    // the group name of the first operation met
+  std::string folder;  // its module folder name, shared by every operation of the group
+  // In the order met: collections in order, operations in order within each.
   std::vector<ParsedApi> operations;
 };
 
-// Operations whose id is in `selectedApis`, grouped by group name, the groups in name order.
+// Operations whose id is in `selectedApis`, each once (where it is first met, however many
+// collections list it), grouped by module folder name, so that group names differing only in
+// case ("Pets", "pets") make one module. The groups come in the order they are first met.
 std::vector<OperationGroup> selected_operation_groups(const GenerationConfig& config);
 
 }  // namespace md::generate_spec

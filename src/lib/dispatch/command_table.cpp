@@ -1,7 +1,9 @@
 #include "lib/dispatch/command_table.h"
 
 #include "file_watcher/file_watcher_manager.h"
+#include "generate_spec/generation_model.h"
 #include "lib/deployment/deployment_package.h"
+#include "lib/generation/generate_project.h"
 #include "lib/shell_commands/folder_browsing.h"
 #include "lib/shell_servers/shell_servers.h"
 #include "lib/shell_commands/settings_file.h"
@@ -304,7 +306,13 @@ void add_deployment_commands(Table& t) {
 }
 
 // ---- code generation ----
-void add_generation_commands(Table&) {}
+void add_generation_commands(Table& t) {
+  add(t, "generate_from_spec", CommandMode::async_long, [](CommandContext& c) {
+    auto config = generate_spec::read_generation_config(c.args.object("config"));
+    if (!config) throw ArgumentError{"config", config.error()};
+    return answer(generate_project_from_spec(c.app, *config));
+  });
+}
 
 Table build_table() {
   Table t;

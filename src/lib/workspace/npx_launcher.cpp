@@ -43,4 +43,10 @@ Result<platform::ExitStatus> NpxLauncher::run_streaming(const shell::AppHandle& 
   return *status;
 }
 
+ChildRun NpxLauncher::run_captured(std::vector<std::string> args, const std::filesystem::path& folder) const {
+  platform::ProcessSpec captured = spec(std::move(args), folder);
+  captured.stdin_mode = platform::StdioMode::null;
+  return run_to_end(std::move(captured));
+}
+
 }  // namespace md

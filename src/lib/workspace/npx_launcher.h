@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/workspace/child_run.h"
 #include "lib/workspace/cli_output.h"
 #include "platform/process.h"
 #include "shell/app_handle.h"
@@ -31,6 +32,10 @@ class NpxLauncher {
   Result<platform::ExitStatus> run_streaming(const shell::AppHandle& app, std::vector<std::string> args,
                                              const std::filesystem::path& folder,
                                              const StderrClassifier& classify) const;
+
+  // Runs npx with its standard input closed at once, both output streams collected whole, and
+  // waits for it.
+  ChildRun run_captured(std::vector<std::string> args, const std::filesystem::path& folder) const;
 
  private:
   bool private_node_in_use_;

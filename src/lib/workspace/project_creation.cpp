@@ -4,7 +4,6 @@
 
 #include "lib/workspace/cli_output.h"
 #include "lib/workspace/node_status.h"
-#include "lib/workspace/npx_launcher.h"
 #include "platform/folders.h"
 #include "platform/program_lookup.h"
 #include "shell/settings.h"
@@ -60,10 +59,8 @@ Result<void> check_creation_values(const ProjectCreationRequest& r) {
   return {};
 }
 
-Result<ordered_json> create_zandor_project(const shell::AppHandle& app, const ProjectCreationRequest& r) {
-  if (auto checked = check_creation_values(r); !checked) return checked.failure();
-  emit_cli_output(app, "Creating Zandor project '" + r.project_name + "' with template '" + r.template_name + "'...",
-                  "info");
+Result<std::filesystem::path> run_project_init(const shell::AppHandle& app, const ProjectCreationRequest& r,
+                                               const NpxLauncher& launcher) {
   std::filesystem::path directory = platform::path_from_text(r.directory);
   if (!platform::path_exists(r.directory)) {
     std::error_code ec;
@@ -73,12 +70,21 @@ Result<ordered_json> create_zandor_project(const shell::AppHandle& app, const Pr
   std::vector<std::string> args = creation_arguments(r);
   emit_cli_output(app, "Running: npx " + join(args, " "), "info");
 
-  auto exit = NpxLauncher::for_node_in_use().run_streaming(app, args, directory, classify_creation_stderr);
+  auto exit = launcher.run_streaming(app, args, directory, classify_creation_stderr);
   if (!exit) return exit.failure();
   if (!exit->success()) return fail("Project creation failed");
   std::filesystem::path project = directory / platform::path_from_text(r.project_name);
-  std::string project_text = platform::path_text(project);
-  if (!platform::path_exists(project_text)) return fail("Project directory was not created");
+  if (!platform::path_exists(platform::path_text(project))) return fail("Project directory was not created");
+  return project;
+}
+
+Result<ordered_json> create_zandor_project(const shell::AppHandle& app, const ProjectCreationRequest& r) {
+  if (auto checked = check_creation_values(r); !checked) return checked.failure();
+  emit_cli_output(app, "Creating Zandor project '" + r.project_name + "' with template '" + r.template_name + "'...",
+                  "info");
+  auto project = run_project_init(app, r, NpxLauncher::for_node_in_use());
+  if (!project) return project.failure();
+  std::string project_text = platform::path_text(*project);
   emit_cli_output(app, "Project created successfully!", "info");
   emit_cli_output(app, "Location: " + project_text, "info");
 

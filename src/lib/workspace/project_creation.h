@@ -1,9 +1,11 @@
 #pragma once
 // Creating a framework project with the framework's command-line tool through npx.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "lib/workspace/npx_launcher.h"
 #include "shell/app_handle.h"
 #include "util/json.h"
 #include "util/result.h"
@@ -20,6 +22,13 @@ struct ProjectCreationRequest {
 
 // The tool's arguments: package, "init", the name, the template switch, description, author.
 std::vector<std::string> creation_arguments(const ProjectCreationRequest& request);
+
+// The tool's init in the parent folder (made first when missing, parents included): the line
+// "Running: npx {}", then the tool's output on "cli-output"; answers the new project folder.
+// Failures: "Failed to create directory: {}", the launcher's, "Project creation failed" (exit code
+// not 0), "Project directory was not created".
+Result<std::filesystem::path> run_project_init(const shell::AppHandle& app, const ProjectCreationRequest& request,
+                                               const NpxLauncher& launcher);
 
 // Runs the tool's init in the parent folder with its output on "cli-output"; answers
 // {success, project_path, project_name, node_version, error}.

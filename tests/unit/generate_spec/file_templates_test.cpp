@@ -137,25 +137,33 @@ TEST(EnvExample, GroupLinesAndUnknownAuth) {
             "# API Configuration\nAPI_BASE_URL=https://petstore.example.com/v1\n\n\n# Server Configuration\nPORT=3000\n");
   config.features.auth = "basic";
   config.spec.collections[0].apis[1].tags = std::vector<std::string>{"Pets"};
-  config.selected_apis = {"op_list", "op_get"};
-  std::string text = render_env_example(config);
-  EXPECT_TRUE(contains(text, "\nPETS_BASE_URL=https://petstore.example.com/v1\nPETS_BASE_URL=https://petstore.example.com/v1\n\n\n"))
-      << text;
+  config.selected_apis = {"op_list", "op_get", "op_store"};
+  // "pets" and "Pets" are one module, so one line; the groups in the order met.
+  EXPECT_EQ(render_env_example(config),
+            "# API Configuration\nAPI_BASE_URL=https://petstore.example.com/v1\n"
+            "PETS_BASE_URL=https://petstore.example.com/v1\nPET_STORE_BASE_URL=https://petstore.example.com/v1\n\n\n"
+            "# Server Configuration\nPORT=3000\n");
 }
 
-TEST(OperationGroups, SelectedOperationsInTheOrderMet) {
+TEST(OperationGroups, EachSelectedOperationOnceGroupedByFolderInTheOrderMet) {
   GenerationConfig config = load_model();
-  // The same operation in a second collection is met twice.
+  // The same operation in a second collection is taken where it is first met.
   config.spec.collections[1].apis.push_back(config.spec.collections[0].apis[0]);
-  config.selected_apis = {"op_health", "op_list", "op_delete", "op_nowhere"};
+  // A tag that differs only in case joins the group of the same folder, under the first name.
+  config.spec.collections[0].apis[2].tags = std::vector<std::string>{"Pets"};
+  config.spec.collections[1].apis[1].tags = std::vector<std::string>{"--help"};
+  config.selected_apis = {"op_health", "op_store", "op_delete", "op_list", "op_nowhere", "op_list"};
   auto groups = selected_operation_groups(config);
-  ASSERT_EQ(groups.size(), 2u);
-  EXPECT_EQ(groups[0].name, "api");
-  ASSERT_EQ(groups[0].operations.size(), 1u);
-  EXPECT_EQ(groups[1].name, "pets");
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0].name, "pets");
+  EXPECT_EQ(groups[0].folder, "pets");
   std::vector<std::string> ids;
-  for (const auto& api : groups[1].operations) ids.push_back(api.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"op_list", "op_delete", "op_list"}));
+  for (const auto& api : groups[0].operations) ids.push_back(api.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"op_list", "op_delete"}));
+  EXPECT_EQ(groups[1].name, "api");
+  ASSERT_EQ(groups[1].operations.size(), 1u);
+  EXPECT_EQ(groups[2].name, "--help");
+  EXPECT_EQ(groups[2].folder, "module--help");
 }
 
 }  // namespace

@@ -8,13 +8,10 @@
 
 #include "generate_spec/env_example.h"
 #include "generate_spec/identifier_forms.h"
-#include "generate_spec/module_file.h"
+#include "generate_spec/module_files.h"
 #include "generate_spec/module_registration.h"
 #include "generate_spec/operation_groups.h"
-#include "generate_spec/prompts_file.h"
-#include "generate_spec/resources_file.h"
 #include "generate_spec/text_file.h"
-#include "generate_spec/tools_file.h"
 #include "generate_spec_support.h"
 #include "platform/process.h"
 #include "util/unicode_case.h"
@@ -71,14 +68,10 @@ fs::path write_project(const md::test::TempDir& dir, const GenerationConfig& con
   fs::copy(fixture_dir() / "quellwork_core", project / "node_modules/@quellwork/core", fs::copy_options::recursive);
   std::vector<ModuleEntry> modules;
   for (const OperationGroup& group : selected_operation_groups(config)) {
-    const std::string folder = module_folder_name(group.name);
-    const fs::path base = project / "src/modules" / folder / folder;
-    fs::create_directories(base.parent_path());
-    EXPECT_TRUE(write_text_file(base.string() + ".tools.ts", render_tools_file(group.name, group.operations, config)));
-    EXPECT_TRUE(write_text_file(base.string() + ".module.ts", render_module_file(group.name)));
-    EXPECT_TRUE(write_text_file(base.string() + ".resources.ts", render_resources_file(group.name)));
-    EXPECT_TRUE(write_text_file(base.string() + ".prompts.ts", render_prompts_file(group.name)));
-    modules.push_back({folder, to_pascal_case(group.name)});
+    const fs::path module_dir = project / "src/modules" / group.folder;
+    fs::create_directories(module_dir);
+    EXPECT_TRUE(write_module_files(module_dir, group, config));
+    modules.push_back({group.folder, to_pascal_case(group.name)});
   }
   EXPECT_TRUE(register_module(project, modules).ok());
   EXPECT_TRUE(write_text_file(project / ".env.example", render_env_example(config)));

@@ -16,8 +16,9 @@ TEST(IdentifierForms, GroupForms) {
       {"user's data", "user-s-data", "UserSData", "USER_S_DATA"},
       {"api", "api", "Api", "API"},
       {"getHTTP", "gethttp", "GetHTTP", "GETHTTP"},
-      {"--!", "---", "Api", "___"},          // punctuation only
-      {"", "", "Api", ""},                   // empty first tag
+      {"--!", "module---", "Api", "___"},    // punctuation only: never an option
+      {"", "module", "Api", ""},             // empty first tag: never the modules folder itself
+      {"-v", "module-v", "V", "_V"},
       {"a  b", "a--b", "AB", "A__B"},        // runs are not merged
       {"2024 api", "2024-api", "2024Api", "2024_API"},
       {"Übersicht daten", "übersicht-daten", "ÜbersichtDaten", "ÜBERSICHT_DATEN"},

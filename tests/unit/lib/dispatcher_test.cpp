@@ -71,9 +71,7 @@ const std::map<std::string, CommandMode> kExpectedTable = {
 };
 
 // Commands whose features have not landed yet; each feature removes its names when it adds them.
-const std::set<std::string> kNotYetBuilt = {
-    "generate_from_spec",
-};
+const std::set<std::string> kNotYetBuilt = {};
 
 TEST(CommandTable, NamesAndModesAreTheApplications) {
   EXPECT_EQ(kExpectedTable.size(), 53u);
