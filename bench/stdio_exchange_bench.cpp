@@ -104,7 +104,8 @@ void BM_Dispatcher(benchmark::State& state) {
   });
 }
 
-// The dispatcher's own hops: the same command on an unknown connection answers at once.
+// The dispatcher's own cost: the same command on an unknown connection answers at once, on the
+// calling thread.
 void BM_DispatcherAlone(benchmark::State& state) {
   test::Backend backend;
   time_round_trips(state, [&](int n) {

@@ -1,10 +1,13 @@
 #include "mcp/stdio_exchange.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <thread>
 
 #include "mcp/line_splitter.h"
 #include "mcp/log_lines.h"
 #include "mcp/server_requests.h"
+#include "util/settled.h"
 #include "util/text.h"
 #include "util/unicode_space.h"
 
@@ -57,7 +60,11 @@ void StdioExchange::handle_line(std::string_view raw) {
   if (!parsed) return;  // not JSON: logged, never a reply
   const json& message = parsed->value;
   if (auto answer = answer_server_request(message)) {
-    answer_in_background(to_json_text(*answer));
+    // Queued, never waited for: a server that is itself blocked writing its output would never
+    // read it.
+    std::string line = to_json_text(*answer);
+    log_out("[MCP TX] " + line);
+    send_async(std::move(line), [](Result<void>) {});
     return;
   }
   const json* id = reply_id(message);
@@ -72,22 +79,60 @@ void StdioExchange::handle_line(std::string_view raw) {
 }
 
 void StdioExchange::complete(const std::string& id_key, Result<std::string> outcome) {
+  std::shared_ptr<Waiter> waiter;
   {
     std::lock_guard lock(wait_mutex_);
     auto it = waiting_.find(id_key);
     if (it == waiting_.end()) return;  // late, or never asked for: dropped
-    it->second.front()->outcome = std::move(outcome);
-    it->second.pop_front();
-    if (it->second.empty()) waiting_.erase(it);
+    waiter = it->second.front();
+    if (!take(id_key, waiter)) return;
   }
-  replied_.notify_all();  // after unlocking, so that the woken caller does not wait for the lock
+  waiter->done(std::move(outcome));
 }
 
+bool StdioExchange::take(const std::string& id_key, const std::shared_ptr<Waiter>& waiter) {
+  auto it = waiting_.find(id_key);
+  if (it == waiting_.end()) return false;
+  auto found = std::find(it->second.begin(), it->second.end(), waiter);
+  if (found == it->second.end()) return false;
+  it->second.erase(found);
+  if (it->second.empty()) waiting_.erase(it);
+  if (waiter->deadline) DeadlineTimer::shared().cancel(*waiter->deadline);
+  return true;
+}
+
+namespace {
+
+// For the waiters taken out of the table at once.
+template <typename Table>
+void cancel_deadlines(Table& taken) {
+  for (auto& [key, waiters] : taken)
+    for (auto& waiter : waiters)
+      if (waiter->deadline) DeadlineTimer::shared().cancel(*waiter->deadline);
+}
+
+template <typename Table>
+void fail_taken(Table& taken, const std::string& text) {
+  for (auto& [key, waiters] : taken)
+    for (auto& waiter : waiters) waiter->done(fail(text));
+}
+
+}  // namespace
+
 void StdioExchange::end_output() {
-  std::lock_guard lock(wait_mutex_);
-  output_ended_ = true;
-  waiting_.clear();
-  replied_.notify_all();
+  decltype(waiting_) taken;
+  {
+    std::lock_guard lock(wait_mutex_);
+    output_ended_ = true;
+    taken.swap(waiting_);
+    cancel_deadlines(taken);
+  }
+  {
+    std::lock_guard lock(write_mutex_);
+    writer_retired_ = true;  // later writes still go out, through a writer of their own
+  }
+  write_wanted_.notify_all();
+  fail_taken(taken, kEmptyResponseText);
 }
 
 bool StdioExchange::output_ended() {
@@ -95,67 +140,145 @@ bool StdioExchange::output_ended() {
   return output_ended_;
 }
 
-// The reader never waits for the server's input: a server that is itself blocked writing its
-// output would never read it.
-void StdioExchange::answer_in_background(std::string line) {
-  std::thread([self = shared_from_this(), line = std::move(line)] {
-    log_out("[MCP TX] " + line);
-    (void)self->send(line);
-  }).detach();
+Result<void> StdioExchange::write_failure(std::size_t line_size, const std::string& error) {
+  if (line_size < kWriterBuffer) return fail("Failed to flush stdin: " + error);
+  return fail("Failed to write to stdin: " + error);
 }
 
-Result<void> StdioExchange::send(const std::string& line) {
-  std::lock_guard lock(write_mutex_);
-  if (closed_reason_) return fail(*closed_reason_);
-  std::string bytes = line + "\n";
-  auto written = input_->write_all(bytes);
-  if (written) return {};
-  if (line.size() < kWriterBuffer) return fail("Failed to flush stdin: " + written.error());
-  return fail("Failed to write to stdin: " + written.error());
+void StdioExchange::send_async(std::string line, WriteDone done) {
+  const std::size_t line_size = line.size();
+  std::string bytes = std::move(line);
+  bytes += '\n';
+  std::optional<Result<void>> outcome;
+  bool start_writer = false;
+  {
+    std::lock_guard lock(write_mutex_);
+    if (closed_reason_) {
+      outcome = fail(*closed_reason_);
+    } else if (queued_.empty() && !writing_) {  // nothing to overtake
+      std::string error;
+      switch (input_->try_write_now(bytes, error)) {
+        case platform::WriteNow::written:
+          outcome = Result<void>{};
+          break;
+        case platform::WriteNow::failed:
+          outcome = write_failure(line_size, error);
+          break;
+        case platform::WriteNow::would_block:
+          break;
+      }
+    }
+    if (!outcome) {
+      queued_.push_back({std::move(bytes), std::move(done)});
+      start_writer = !std::exchange(writer_running_, true);
+    }
+  }
+  if (outcome) return done(std::move(*outcome));
+  if (start_writer) {
+    std::thread([self = shared_from_this()] { self->drain_writes(); }).detach();
+  } else {
+    write_wanted_.notify_one();
+  }
 }
 
-void StdioExchange::forget(const std::string& id_key, const std::shared_ptr<Waiter>& waiter) {
-  auto it = waiting_.find(id_key);
-  if (it == waiting_.end()) return;
-  std::erase(it->second, waiter);
-  if (it->second.empty()) waiting_.erase(it);
+// Writes the queued lines in order, waiting for room in the pipe. It stays for later lines
+// until the exchange is closed or the server's output has ended. A `close` that came during a
+// write leaves closing the input to this thread.
+void StdioExchange::drain_writes() {
+  std::unique_lock lock(write_mutex_);
+  while (true) {
+    write_wanted_.wait(lock, [&] { return !queued_.empty() || closed_reason_ || writer_retired_; });
+    if (queued_.empty() || closed_reason_) break;
+    QueuedWrite next = std::move(queued_.front());
+    queued_.pop_front();
+    writing_ = true;
+    lock.unlock();
+    auto written = input_->write_all(next.bytes);
+    lock.lock();
+    writing_ = false;
+    if (closed_reason_) input_->close();
+    lock.unlock();
+    next.done(written ? Result<void>{} : write_failure(next.bytes.size() - 1, written.error()));
+    lock.lock();
+  }
+  writer_running_ = false;
+}
+
+DeadlineTimer::Handle StdioExchange::schedule_deadline(const std::string& id_key, const std::shared_ptr<Waiter>& waiter,
+                                                      const std::string& method, std::chrono::milliseconds limit) {
+  return DeadlineTimer::shared().schedule(
+      DeadlineTimer::Clock::now() + limit, [weak = weak_from_this(), id_key, waiter, method, limit] {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+          std::lock_guard lock(self->wait_mutex_);
+          waiter->deadline.reset();  // due now: nothing left to cancel
+          if (!self->take(id_key, waiter)) return;
+        }
+        waiter->done(fail("Timeout waiting for response to '" + method + "' (no reply within " +
+                          std::to_string(limit.count()) + " ms)"));
+      });
+}
+
+void StdioExchange::request_async(const json& id, const std::string& method, std::string line,
+                                  std::chrono::milliseconds limit, ReplyDone done) {
+  const std::string id_key = to_json_text(id);
+  auto waiter = std::make_shared<Waiter>(Waiter{std::move(done), std::nullopt});
+  std::optional<std::string> closed;
+  bool waiting = false;
+  {
+    std::lock_guard lock(wait_mutex_);
+    if (close_text_) {
+      closed = *close_text_;
+    } else if (!output_ended_) {
+      waiting_[id_key].push_back(waiter);  // before writing: the reply may come at once
+      waiter->deadline = schedule_deadline(id_key, waiter, method, limit);
+      waiting = true;
+    }
+  }
+  if (closed) return waiter->done(fail(*closed));
+  send_async(std::move(line), [self = shared_from_this(), id_key, waiter, waiting](Result<void> written) {
+    if (!written) {
+      bool taken = true;
+      if (waiting) {
+        std::lock_guard lock(self->wait_mutex_);
+        taken = self->take(id_key, waiter);
+      }
+      if (taken) waiter->done(written.failure());
+    } else if (!waiting) {
+      waiter->done(fail(kEmptyResponseText));  // the output had already ended: no reply can come
+    }
+  });
+}
+
+void StdioExchange::close(const std::string& reason) {
+  std::deque<QueuedWrite> dropped;
+  {
+    std::lock_guard lock(write_mutex_);
+    closed_reason_ = reason;
+    dropped.swap(queued_);
+    if (!writing_) input_->close();  // else the writer closes it after its write
+  }
+  write_wanted_.notify_all();
+  for (auto& write : dropped) write.done(fail(reason));
+  decltype(waiting_) taken;
+  {
+    std::lock_guard lock(wait_mutex_);
+    close_text_ = reason;
+    taken.swap(waiting_);
+    cancel_deadlines(taken);
+  }
+  fail_taken(taken, reason);
 }
 
 Result<std::string> StdioExchange::request(const json& id, const std::string& method, const std::string& line,
                                            std::chrono::milliseconds limit) {
-  const std::string id_key = to_json_text(id);
-  auto waiter = std::make_shared<Waiter>();
-  {
-    std::lock_guard lock(wait_mutex_);
-    if (close_text_) return fail(*close_text_);
-    waiting_[id_key].push_back(waiter);  // before writing: the reply may come at once
-  }
-  auto written = send(line);
-  std::unique_lock lock(wait_mutex_);
-  if (!written) {
-    forget(id_key, waiter);
-    return written.failure();
-  }
-  bool done = replied_.wait_for(lock, limit, [&] { return waiter->outcome || output_ended_ || close_text_; });
-  if (waiter->outcome) return std::move(*waiter->outcome);
-  forget(id_key, waiter);
-  if (close_text_) return fail(*close_text_);
-  if (output_ended_) return fail(kEmptyResponseText);
-  (void)done;
-  return fail("Timeout waiting for response to '" + method + "' (no reply within " +
-              std::to_string(limit.count()) + " ms)");
+  return wait_for_callback<Result<std::string>>(
+      [&](ReplyDone done) { request_async(id, method, line, limit, std::move(done)); });
 }
 
-void StdioExchange::close(const std::string& reason) {
-  {
-    std::lock_guard lock(write_mutex_);
-    closed_reason_ = reason;
-    input_->close();
-  }
-  std::lock_guard lock(wait_mutex_);
-  close_text_ = reason;
-  waiting_.clear();
-  replied_.notify_all();
+Result<void> StdioExchange::send(const std::string& line) {
+  return wait_for_callback<Result<void>>([&](WriteDone done) { send_async(line, std::move(done)); });
 }
 
 }  // namespace md::mcp

@@ -1,10 +1,12 @@
 #pragma once
 // The message exchange of one stdio connection. A reader thread on the server's standard output
 // matches replies to waiting requests by id; notifications and lines that are not JSON are only
-// logged; requests from the server are answered at once. Writes go through one lock.
+// logged; requests from the server are answered at once. Nothing here blocks its caller: a line
+// the pipe takes at once is written at once, others are written in order by a writer thread.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,7 @@
 
 #include "mcp/jsonrpc_records.h"
 #include "platform/process.h"
+#include "util/deadline_timer.h"
 #include "util/result.h"
 
 namespace md::mcp {
@@ -21,43 +24,65 @@ inline constexpr const char* kEmptyResponseText = "Empty response from MCP serve
 
 class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
  public:
+  // Called once with the reply (as the interface gets it) or the failure, on whichever thread
+  // settles it: the caller's, the reader's, the writer's or the timer's. It must not block.
+  using ReplyDone = std::function<void(Result<std::string>)>;
+  using WriteDone = std::function<void(Result<void>)>;
+
   explicit StdioExchange(std::unique_ptr<platform::PipeWriter> input);
 
   // Starts the reader thread over the server's standard output; it ends with that stream.
   void start_reader(std::unique_ptr<platform::PipeReader> output);
 
-  // Writes the request `line` and waits at most `limit` for the reply whose id equals `id`.
-  // Answers the reply as the interface gets it.
-  Result<std::string> request(const json& id, const std::string& method, const std::string& line,
-                              std::chrono::milliseconds limit);
+  // Writes the request `line` and answers the reply whose id equals `id`, or fails after `limit`.
+  void request_async(const json& id, const std::string& method, std::string line, std::chrono::milliseconds limit,
+                     ReplyDone done);
   // Writes one line (a line feed is added); the failure says whether the write or the flush of
   // a buffered writer would have failed.
+  void send_async(std::string line, WriteDone done);
+
+  // The same, waiting for the outcome.
+  Result<std::string> request(const json& id, const std::string& method, const std::string& line,
+                              std::chrono::milliseconds limit);
   Result<void> send(const std::string& line);
 
-  // Closes the server's input and fails every waiting request with `reason`; later requests
-  // fail with it too.
+  // Closes the server's input (after a write in progress) and fails every waiting request and
+  // queued write with `reason`; later calls fail with it too.
   void close(const std::string& reason);
 
   bool output_ended();
 
  private:
   struct Waiter {
-    std::optional<Result<std::string>> outcome;
+    ReplyDone done;
+    std::optional<DeadlineTimer::Handle> deadline;  // under wait_mutex_
+  };
+  struct QueuedWrite {
+    std::string bytes;
+    WriteDone done;
   };
 
   void read_output(std::unique_ptr<platform::PipeReader> output);
   void handle_line(std::string_view line);
   void complete(const std::string& id_key, Result<std::string> outcome);
   void end_output();
-  void answer_in_background(std::string line);
-  void forget(const std::string& id_key, const std::shared_ptr<Waiter>& waiter);
+  bool take(const std::string& id_key, const std::shared_ptr<Waiter>& waiter);  // under wait_mutex_
+  DeadlineTimer::Handle schedule_deadline(const std::string& id_key, const std::shared_ptr<Waiter>& waiter,
+                                          const std::string& method, std::chrono::milliseconds limit);
+  void drain_writes();
+  static Result<void> write_failure(std::size_t line_size, const std::string& error);
 
   std::mutex write_mutex_;
   std::unique_ptr<platform::PipeWriter> input_;
-  std::optional<std::string> closed_reason_;  // under write_mutex_
+  std::condition_variable write_wanted_;
+  // Under write_mutex_:
+  std::deque<QueuedWrite> queued_;
+  bool writer_running_ = false;
+  bool writing_ = false;          // the writer thread has a line on the pipe
+  bool writer_retired_ = false;   // the output has ended: the writer leaves once idle
+  std::optional<std::string> closed_reason_;
 
   std::mutex wait_mutex_;
-  std::condition_variable replied_;
   std::map<std::string, std::deque<std::shared_ptr<Waiter>>> waiting_;  // by the id's JSON text
   bool output_ended_ = false;
   std::optional<std::string> close_text_;  // under wait_mutex_

@@ -6,6 +6,7 @@
 #include "mcp/http_messages.h"
 #include "mcp/log_lines.h"
 #include "platform/random.h"
+#include "util/settled.h"
 
 namespace md::mcp {
 namespace {
@@ -30,8 +31,8 @@ std::string tx_log_line(JsonRpcRequest request, const std::string& line) {
 
 }  // namespace
 
-Result<std::string> send_stdio_message(StdioConnectionMap& connections, const StdioMessage& message,
-                                       std::chrono::milliseconds reply_limit) {
+void start_stdio_message(StdioConnectionMap& connections, const StdioMessage& message,
+                         std::chrono::milliseconds reply_limit, StdioReplyDone done) {
   const bool notification = is_notification_method(message.method);
   JsonRpcRequest request;
   request.method = message.method;
@@ -39,16 +40,24 @@ Result<std::string> send_stdio_message(StdioConnectionMap& connections, const St
   if (!notification) request.id = message.id ? *message.id : json(platform::uuid_v4());
 
   auto connection = find_connection(connections, message.connection_id);
-  if (!connection) return fail("Connection not found: " + message.connection_id);
+  if (!connection) return done(fail("Connection not found: " + message.connection_id));
 
-  const std::string line = write_jsonrpc_request(request);
+  std::string line = write_jsonrpc_request(request);
   log_out(tx_log_line(request, line));
   if (notification) {
-    auto sent = connection->exchange->send(line);
-    if (!sent) return sent.failure();
-    return std::string(kNotificationAnswer);
+    connection->exchange->send_async(std::move(line), [done = std::move(done)](Result<void> sent) {
+      if (!sent) return done(sent.failure());
+      done(std::string(kNotificationAnswer));
+    });
+    return;
   }
-  return connection->exchange->request(*request.id, request.method, line, reply_limit);
+  connection->exchange->request_async(*request.id, request.method, std::move(line), reply_limit, std::move(done));
+}
+
+Result<std::string> send_stdio_message(StdioConnectionMap& connections, const StdioMessage& message,
+                                       std::chrono::milliseconds reply_limit) {
+  return wait_for_callback<Result<std::string>>(
+      [&](StdioReplyDone done) { start_stdio_message(connections, message, reply_limit, std::move(done)); });
 }
 
 void disconnect_stdio(ConnectionInfoMap& info, StdioConnectionMap& connections, const std::string& connection_id,

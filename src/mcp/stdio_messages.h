@@ -1,6 +1,7 @@
 #pragma once
 // The commands over a registered stdio connection: sending a message and disconnecting.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,8 +21,15 @@ struct StdioMessage {
   std::optional<json> id;
 };
 
-// Sends one message; a request waits at most `reply_limit` for its own reply. Answers the
-// reply's JSON text as the interface gets it.
+using StdioReplyDone = std::function<void(Result<std::string>)>;
+
+// Sends one message without blocking; a request waits at most `reply_limit` for its own reply.
+// `done` gets the reply's JSON text as the interface gets it, or the failure, once, on whichever
+// thread settles it.
+void start_stdio_message(StdioConnectionMap& connections, const StdioMessage& message,
+                         std::chrono::milliseconds reply_limit, StdioReplyDone done);
+
+// The same, waiting for the outcome.
 Result<std::string> send_stdio_message(StdioConnectionMap& connections, const StdioMessage& message,
                                        std::chrono::milliseconds reply_limit);
 

@@ -43,10 +43,19 @@ class PipeReader {
   virtual void close() = 0;
 };
 
+enum class WriteNow { written, would_block, failed };
+
 class PipeWriter {
  public:
   virtual ~PipeWriter() = default;
   virtual Result<void> write_all(std::string_view bytes) = 0;
+  // Writes all of `bytes` without waiting, or nothing: `would_block` when the pipe cannot take
+  // them at once (or this pipe cannot tell). `error` receives the failure's text.
+  virtual WriteNow try_write_now(std::string_view bytes, std::string& error) {
+    (void)bytes;
+    (void)error;
+    return WriteNow::would_block;
+  }
   virtual void close() = 0;
 };
 

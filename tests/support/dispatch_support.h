@@ -31,9 +31,11 @@ class Backend {
     auto slot = std::make_shared<std::optional<Answer>>();
     auto shared = state_;
     auto reply = std::make_shared<shell::Reply>([slot, shared](bool ok, const std::string& text) {
-      std::lock_guard lock(shared->mutex);
-      *slot = Answer{ok, text};
-      shared->changed.notify_all();
+      {
+        std::lock_guard lock(shared->mutex);
+        *slot = Answer{ok, text};
+      }
+      shared->changed.notify_all();  // after unlocking: the woken caller need not wait for the lock
     });
     shell::CommandCall call{name, std::move(args), false, reply, app, &states};
     if (!dispatch_command(std::move(call))) return std::nullopt;

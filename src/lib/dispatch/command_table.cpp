@@ -39,7 +39,12 @@ const shell::AppConfig& config() {
 }
 
 void add(Table& table, const char* name, CommandMode mode, std::function<CommandResult(CommandContext&)> run) {
-  table.emplace(name, CommandEntry{mode, std::move(run)});
+  table.emplace(name, CommandEntry{mode, std::move(run), nullptr});
+}
+
+// An asynchronous command that starts without blocking and answers later.
+void add_started(Table& table, const char* name, std::function<void(CommandContext&, CommandDone)> start) {
+  table.emplace(name, CommandEntry{CommandMode::async, nullptr, std::move(start)});
 }
 
 // ---- application shell ----
@@ -114,16 +119,19 @@ void add_mcp_stdio_commands(Table& t) {
     return answer(mcp::connect_stdio_server(stores, server));
   });
   // Asynchronous: a slow reply on one connection never holds up other commands.
-  add(t, "mcp_send_message", M::async, [](CommandContext& c) {
+  // Started on the caller's thread: the request is written without waiting and the reader
+  // thread answers, so a call costs no hand-over to the pool.
+  add_started(t, "mcp_send_message", [](CommandContext& c, CommandDone done) {
     mcp::StdioMessage message;
     message.connection_id = c.args.text("connectionId");
     message.method = c.args.text("method");
     message.params = c.args.optional_json("params");
     message.id = c.args.optional_json("id");
-    auto reply =
-        mcp::send_stdio_message(c.app_state().mcp_connections, message, shell::settings().stdio_reply_timeout);
-    if (!reply) return CommandResult(reply.failure());
-    return CommandResult(JsonText{std::move(*reply)});
+    mcp::start_stdio_message(c.app_state().mcp_connections, message, shell::settings().stdio_reply_timeout,
+                             [done = std::move(done)](Result<std::string> reply) {
+                               if (!reply) return done(CommandResult(reply.failure()));
+                               done(CommandResult(JsonText{std::move(*reply)}));
+                             });
   });
   add(t, "mcp_disconnect", M::sync, [](CommandContext& c) {
     auto id = c.args.text("connectionId");

@@ -28,9 +28,15 @@ struct CommandContext {
   HttpMcpConnectionState& http_state() const { return states.get<HttpMcpConnectionState>(); }
 };
 
+using CommandDone = std::function<void(CommandResult)>;
+
 struct CommandEntry {
   CommandMode mode;
   std::function<CommandResult(CommandContext&)> run;
+  // For an asynchronous command whose work waits on others (a server's reply): starts it on the
+  // caller's thread without ever blocking, and answers through `done` from whichever thread
+  // settles it. Used in place of `run` when set.
+  std::function<void(CommandContext&, CommandDone)> start;
 };
 
 const std::map<std::string, CommandEntry, std::less<>>& command_table();

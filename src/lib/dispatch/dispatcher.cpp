@@ -6,18 +6,33 @@
 namespace md {
 namespace {
 
-void run_command(const CommandEntry& entry, const shell::CommandCall& call) {
+void answer(shell::Reply& reply, const CommandResult& result) {
+  if (result) {
+    reply.resolve(result->text);
+  } else {
+    reply.reject(result.error());
+  }
+}
+
+// Runs `body` with the call's context; an argument that cannot be read answers the shell's text.
+template <typename Body>
+void with_context(const shell::CommandCall& call, Body&& body) {
   CommandContext context{call.name, CommandArgs(call.args, call.raw_payload), call.app, *call.states};
   try {
-    CommandResult result = entry.run(context);
-    if (result) {
-      call.reply->resolve(result->text);
-    } else {
-      call.reply->reject(result.error());
-    }
+    body(context);
   } catch (const ArgumentError& error) {
     call.reply->reject(shell::argument_error_text(call.name, error.key, error.reason));
   }
+}
+
+void run_command(const CommandEntry& entry, const shell::CommandCall& call) {
+  with_context(call, [&](CommandContext& context) { answer(*call.reply, entry.run(context)); });
+}
+
+void start_command(const CommandEntry& entry, const shell::CommandCall& call) {
+  with_context(call, [&](CommandContext& context) {
+    entry.start(context, [reply = call.reply](CommandResult result) { answer(*reply, result); });
+  });
 }
 
 }  // namespace
@@ -27,6 +42,10 @@ bool dispatch_command(shell::CommandCall call) {
   auto it = table.find(call.name);
   if (it == table.end()) return false;
   const CommandEntry& entry = it->second;
+  if (entry.start) {
+    start_command(entry, call);
+    return true;
+  }
   auto task = [&entry, call = std::move(call)] { run_command(entry, call); };
   auto& runtime = shell::Runtime::shared();
   switch (entry.mode) {

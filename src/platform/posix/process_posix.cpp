@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -43,9 +44,14 @@ class FdReader : public PipeReader {
   int fd_;
 };
 
+// The parent's end of a child's input is non-blocking, so that a short write can be tried
+// without waiting; `write_all` waits for room with poll.
 class FdWriter : public PipeWriter {
  public:
-  explicit FdWriter(int fd) : fd_(fd) {}
+  explicit FdWriter(int fd) : fd_(fd) {
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  }
   ~FdWriter() override { close(); }
   Result<void> write_all(std::string_view bytes) override {
     if (fd_ < 0) return fail("Bad file descriptor");
@@ -53,11 +59,38 @@ class FdWriter : public PipeWriter {
       ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          if (!wait_for_room()) return fail(errno_text(errno));
+          continue;
+        }
         return fail(errno_text(errno));
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
+  }
+  // Writes of at most PIPE_BUF bytes are atomic: all or nothing.
+  WriteNow try_write_now(std::string_view bytes, std::string& error) override {
+    if (fd_ < 0) {
+      error = "Bad file descriptor";
+      return WriteNow::failed;
+    }
+    if (bytes.empty()) return WriteNow::written;
+    if (bytes.size() > PIPE_BUF) return WriteNow::would_block;
+    while (true) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n >= 0) {
+        if (static_cast<std::size_t>(n) == bytes.size()) return WriteNow::written;
+        auto rest = write_all(bytes.substr(static_cast<std::size_t>(n)));
+        if (rest) return WriteNow::written;
+        error = rest.error();
+        return WriteNow::failed;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return WriteNow::would_block;
+      error = errno_text(errno);
+      return WriteNow::failed;
+    }
   }
   void close() override {
     if (fd_ >= 0) ::close(fd_);
@@ -65,6 +98,14 @@ class FdWriter : public PipeWriter {
   }
 
  private:
+  bool wait_for_room() {
+    pollfd entry{fd_, POLLOUT, 0};
+    while (true) {
+      int ready = ::poll(&entry, 1, -1);
+      if (ready > 0) return true;  // writable, or an error the next write reports
+      if (ready < 0 && errno != EINTR) return false;
+    }
+  }
   int fd_;
 };
 

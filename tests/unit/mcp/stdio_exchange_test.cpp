@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "mcp/stdio_messages.h"
 #include "stdio_test_support.h"
 #include "util/text.h"
@@ -99,6 +101,56 @@ TEST_F(StdioExchange, ASlowCallHoldsUpNoOtherCommand) {
   auto answer = backend.wait(*slow);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->value()["result"], json({{"slow", "slow"}}));
+}
+
+// A server that stops reading: a call that cannot be written at once neither holds up its caller
+// (the page's thread) nor lets a later, shorter call overtake it.
+TEST_F(StdioExchange, AServerThatStopsReadingHoldsUpNoCaller) {
+  TempDir dir;
+  const auto resume = dir / "resume";
+  std::string id = connect_fake();
+  EXPECT_EQ(result_of(send(id, "pause-input", {{"until", resume.string()}})), json({{"paused", true}}));
+
+  const std::string filler(2 * 1024 * 1024, 'f');  // far more than the pipe holds
+  auto started = std::async(std::launch::async, [&] {
+    auto big = backend.start("mcp_send_message",
+                             {{"connectionId", id}, {"method", "echo"}, {"params", {{"filler", filler}}}});
+    auto small = backend.start("mcp_send_message", {{"connectionId", id}, {"method", "echo"}, {"params", {{"n", 2}}}});
+    return std::make_pair(*big, *small);
+  });
+  const bool returned = started.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  dir.write("resume", "");
+  ASSERT_TRUE(returned) << "starting a call waited for the server";
+  auto [big, small] = started.get();
+  EXPECT_FALSE(backend.wait(big, std::chrono::milliseconds(0)).has_value());
+
+  auto big_answer = backend.wait(big);
+  auto small_answer = backend.wait(small);
+  ASSERT_TRUE(big_answer && small_answer);
+  EXPECT_EQ(result_of(*big_answer)["params"]["filler"].get<std::string>().size(), filler.size());
+  EXPECT_EQ(result_of(*small_answer)["params"], json({{"n", 2}}));
+  json lines = result_of(send(id, "received"))["lines"];
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[1].get<std::string>().find("filler"), std::string::npos);  // in the order sent
+  EXPECT_EQ(json::parse(lines[2].get<std::string>())["params"], json({{"n", 2}}));
+}
+
+TEST_F(StdioExchange, DisconnectEndsAServerThatNeverReadsItsInput) {
+  ScopedEnv grace("MARROWDESK_STDIO_DISCONNECT_GRACE_MS", "300");
+  shell::reload_settings();
+  TempDir dir;
+  std::string id = connect_fake();
+  long server = server_pid(id);
+  EXPECT_EQ(result_of(send(id, "pause-input", {{"until", (dir / "never").string()}})), json({{"paused", true}}));
+  auto stuck = backend.start("mcp_send_message", {{"connectionId", id},
+                                                  {"method", "echo"},
+                                                  {"params", {{"filler", std::string(1024 * 1024, 'f')}}}});
+  ASSERT_TRUE(stuck.has_value());
+  EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}, std::chrono::seconds(10)).text, "null");
+  auto failed = backend.wait(*stuck, std::chrono::seconds(10));
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->text, "Connection closed: " + id);
+  EXPECT_TRUE(wait_until([&] { return process_gone(server); })) << server;
 }
 
 TEST_F(StdioExchange, DisconnectFailsPendingCallsAndEndsALingeringTree) {
