@@ -137,47 +137,54 @@ Result<void> write_hard_link_copy(const fs::path& root, const std::vector<std::s
   return {};
 }
 
-}  // namespace
+// Relative, without a drive and without NUL.
+bool is_plain_relative(std::string_view path) {
+  if (path.empty() || is_separator(path.front())) return false;
+  if (path.size() >= 2 && path[1] == ':') return false;  // a drive
+  return path.find('\0') == std::string_view::npos;
+}
 
-std::optional<std::vector<std::string>> safe_entry_parts(std::string_view name) {
-  if (name.find('\0') != std::string_view::npos) return std::nullopt;
-  if (name.empty() || is_separator(name.front())) return std::nullopt;
-  if (name.size() >= 2 && name[1] == ':') return std::nullopt;  // a drive
-  std::vector<std::string> parts;
+// The parts between separators, without empty and "." parts.
+std::vector<std::string_view> path_parts(std::string_view path) {
+  std::vector<std::string_view> parts;
   std::size_t start = 0;
-  while (start <= name.size()) {
+  while (start <= path.size()) {
     std::size_t end = start;
-    while (end < name.size() && !is_separator(name[end])) ++end;
-    std::string_view part = name.substr(start, end - start);
-    if (part == "..") {
-      if (parts.empty()) return std::nullopt;
-      parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.emplace_back(part);
-    }
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
     start = end + 1;
   }
   return parts;
 }
 
+}  // namespace
+
+std::optional<std::vector<std::string>> safe_entry_parts(std::string_view name) {
+  if (!is_plain_relative(name)) return std::nullopt;
+  std::vector<std::string> parts;
+  for (std::string_view part : path_parts(name)) {
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else {
+      parts.emplace_back(part);
+    }
+  }
+  return parts;
+}
+
 bool is_contained_link_target(std::string_view target, std::size_t depth) {
-  if (target.empty() || is_separator(target.front())) return false;
-  if (target.size() >= 2 && target[1] == ':') return false;
-  if (target.find('\0') != std::string_view::npos) return false;
+  if (!is_plain_relative(target)) return false;
   std::size_t climbs = 0;
   bool descending = false;
-  std::size_t start = 0;
-  while (start <= target.size()) {
-    std::size_t end = start;
-    while (end < target.size() && !is_separator(target[end])) ++end;
-    std::string_view part = target.substr(start, end - start);
+  for (std::string_view part : path_parts(target)) {
     if (part == "..") {
       if (descending) return false;
       ++climbs;
-    } else if (!part.empty() && part != ".") {
+    } else {
       descending = true;
     }
-    start = end + 1;
   }
   return climbs <= depth;
 }
