@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -87,7 +88,10 @@ void BM_ExchangeWithoutDispatcher(benchmark::State& state) {
   if (!echo.id) return state.SkipWithError("connect failed");
   time_round_trips(state, [&](int n) {
     mcp::StdioMessage message{*echo.id, "tools/call", call_params(n), json(n)};
-    auto reply = mcp::send_stdio_message(echo.backend.app_state().mcp_connections, message, std::chrono::seconds(60));
+    std::promise<Result<std::string>> settled;
+    mcp::start_stdio_message(echo.backend.app_state().mcp_connections, message, std::chrono::seconds(60),
+                             [&](Result<std::string> outcome) { settled.set_value(std::move(outcome)); });
+    auto reply = settled.get_future().get();
     benchmark::DoNotOptimize(reply);
     return reply.ok();
   });

@@ -7,7 +7,6 @@
 #include "mcp/line_splitter.h"
 #include "mcp/log_lines.h"
 #include "mcp/server_requests.h"
-#include "util/settled.h"
 #include "util/text.h"
 #include "util/unicode_space.h"
 
@@ -133,11 +132,6 @@ void StdioExchange::end_output() {
   }
   write_wanted_.notify_all();
   fail_taken(taken, kEmptyResponseText);
-}
-
-bool StdioExchange::output_ended() {
-  std::lock_guard lock(wait_mutex_);
-  return output_ended_;
 }
 
 Result<void> StdioExchange::write_failure(std::size_t line_size, const std::string& error) {
@@ -269,16 +263,6 @@ void StdioExchange::close(const std::string& reason) {
     cancel_deadlines(taken);
   }
   fail_taken(taken, reason);
-}
-
-Result<std::string> StdioExchange::request(const json& id, const std::string& method, const std::string& line,
-                                           std::chrono::milliseconds limit) {
-  return wait_for_callback<Result<std::string>>(
-      [&](ReplyDone done) { request_async(id, method, line, limit, std::move(done)); });
-}
-
-Result<void> StdioExchange::send(const std::string& line) {
-  return wait_for_callback<Result<void>>([&](WriteDone done) { send_async(line, std::move(done)); });
 }
 
 }  // namespace md::mcp

@@ -41,16 +41,9 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   // a buffered writer would have failed.
   void send_async(std::string line, WriteDone done);
 
-  // The same, waiting for the outcome.
-  Result<std::string> request(const json& id, const std::string& method, const std::string& line,
-                              std::chrono::milliseconds limit);
-  Result<void> send(const std::string& line);
-
   // Closes the server's input (after a write in progress) and fails every waiting request and
   // queued write with `reason`; later calls fail with it too.
   void close(const std::string& reason);
-
-  bool output_ended();
 
  private:
   struct Waiter {

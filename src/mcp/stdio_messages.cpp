@@ -6,7 +6,6 @@
 #include "mcp/http_messages.h"
 #include "mcp/log_lines.h"
 #include "platform/random.h"
-#include "util/settled.h"
 
 namespace md::mcp {
 namespace {
@@ -52,12 +51,6 @@ void start_stdio_message(StdioConnectionMap& connections, const StdioMessage& me
     return;
   }
   connection->exchange->request_async(*request.id, request.method, std::move(line), reply_limit, std::move(done));
-}
-
-Result<std::string> send_stdio_message(StdioConnectionMap& connections, const StdioMessage& message,
-                                       std::chrono::milliseconds reply_limit) {
-  return wait_for_callback<Result<std::string>>(
-      [&](StdioReplyDone done) { start_stdio_message(connections, message, reply_limit, std::move(done)); });
 }
 
 void disconnect_stdio(ConnectionInfoMap& info, StdioConnectionMap& connections, const std::string& connection_id,

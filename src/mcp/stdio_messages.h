@@ -29,9 +29,6 @@ using StdioReplyDone = std::function<void(Result<std::string>)>;
 void start_stdio_message(StdioConnectionMap& connections, const StdioMessage& message,
                          std::chrono::milliseconds reply_limit, StdioReplyDone done);
 
-// The same, waiting for the outcome.
-Result<std::string> send_stdio_message(StdioConnectionMap& connections, const StdioMessage& message,
-                                       std::chrono::milliseconds reply_limit);
 
 // Removes the connection, closes the server's input and fails its waiting calls. A server that
 // has not exited after `grace` is ended with its process tree; it is reaped either way.

@@ -6,7 +6,7 @@
 namespace md {
 namespace {
 
-void answer(shell::Reply& reply, const CommandResult& result) {
+void settle(shell::Reply& reply, const CommandResult& result) {
   if (result) {
     reply.resolve(result->text);
   } else {
@@ -26,12 +26,12 @@ void with_context(const shell::CommandCall& call, Body&& body) {
 }
 
 void run_command(const CommandEntry& entry, const shell::CommandCall& call) {
-  with_context(call, [&](CommandContext& context) { answer(*call.reply, entry.run(context)); });
+  with_context(call, [&](CommandContext& context) { settle(*call.reply, entry.run(context)); });
 }
 
 void start_command(const CommandEntry& entry, const shell::CommandCall& call) {
   with_context(call, [&](CommandContext& context) {
-    entry.start(context, [reply = call.reply](CommandResult result) { answer(*reply, result); });
+    entry.start(context, [reply = call.reply](CommandResult result) { settle(*reply, result); });
   });
 }
 
