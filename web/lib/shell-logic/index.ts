@@ -11,3 +11,4 @@ export * from "./project-list";
 export * from "./time-since";
 export * from "./path-display";
 export * from "./sidebar-navigation";
+export * from "./folder-listing";
