@@ -1,3 +1,4 @@
+"use client";
 import { useId, type InputHTMLAttributes, type ReactNode, type Ref } from "react";
 import { classNames } from "./class-names";
 
