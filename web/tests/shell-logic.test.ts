@@ -3,7 +3,8 @@ import {
   buildHttpHeaders, bearerTokenOf, filterProjects, filterRegistryEntries, httpServerRecord, isAppGroupActive,
   isNavigationItemActive, lastSegment, launchPlan, launchPlanCommandText, launchPlanEnvNote, loadRegistry,
   marketplaceRecord, projectListTab, projectSubtitle, projectTypeTags, readRegistryEntry, readRegistryList,
-  registryErrorText, registryListUrl, shortPath, splitCommandLine, stdioServerRecord, timeSince,
+  registryErrorText, registryListUrl, shortPath, splitCommandLine, stdioServerRecord, timeSince, isSearchShortcut,
+  searchShortcutModifier,
   type ServerRecord,
 } from "@/lib/shell-logic";
 
@@ -206,6 +207,19 @@ describe("start screen presentation", () => {
     ["stdio", "shop", []],
   ] as const)("filter %s with search %j", (filter, search, names) => {
     expect(filterProjects(records, filter, search).map((record) => record.name)).toEqual(names);
+  });
+
+  it.each([
+    ["MacIntel", "⌘"], ["macOS", "⌘"], ["Win32", "Ctrl"], ["Linux x86_64", "Ctrl"],
+  ])("the search hint on %s is %s+K", (platform, modifier) => {
+    expect(searchShortcutModifier(platform)).toBe(modifier);
+  });
+
+  it.each([
+    [{ key: "k", ctrlKey: true, metaKey: false }, true], [{ key: "K", ctrlKey: false, metaKey: true }, true],
+    [{ key: "k", ctrlKey: false, metaKey: false }, false], [{ key: "j", ctrlKey: true, metaKey: false }, false],
+  ])("%j focuses the search: %s", (event, focuses) => {
+    expect(isSearchShortcut(event)).toBe(focuses);
   });
 
   it("shows four recent rows and offers the rest", () => {

@@ -12,3 +12,4 @@ export * from "./time-since";
 export * from "./path-display";
 export * from "./sidebar-navigation";
 export * from "./folder-listing";
+export * from "./search-shortcut";
