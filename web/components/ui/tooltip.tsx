@@ -12,9 +12,11 @@ const SIDES: Record<TooltipSide, string> = {
 
 // A short text shown while the pointer is over the trigger or the trigger has focus; Escape hides
 // it. The trigger is described by it. Without text nothing is added.
-export function Tooltip({ text, side = "top", children }: {
+export function Tooltip({ text, side = "top", className, children }: {
   text: string | null | undefined;
   side?: TooltipSide;
+  // Classes of the wrapper around the trigger ("flex w-full" for a full-width trigger).
+  className?: string;
   children: ReactElement<{ "aria-describedby"?: string }>;
 }) {
   const id = useId();
@@ -22,7 +24,7 @@ export function Tooltip({ text, side = "top", children }: {
   if (!text) return children;
   return (
     <span
-      className="relative inline-flex"
+      className={classNames("relative", className ?? "inline-flex")}
       onMouseEnter={() => setShown(true)}
       onMouseLeave={() => setShown(false)}
       onFocus={() => setShown(true)}
