@@ -1,6 +1,7 @@
 // Light colouring of code blocks: Prism cuts the code into tokens, each token's text is escaped
 // once, and only coloured tokens are wrapped in markup.
-import Prism from "prismjs";
+import type Prism from "prismjs";
+import Highlighter from "./prism";
 import "prismjs/components/prism-yaml";
 
 const JAVASCRIPT_KEYWORDS = [
@@ -31,8 +32,8 @@ const GRAMMARS: Record<string, Prism.Grammar> = {
   typescript: grammar(TYPESCRIPT_KEYWORDS),
   python: grammar(PYTHON_KEYWORDS),
   json: grammar([]),
-  yaml: Prism.languages.yaml,
-  yml: Prism.languages.yaml,
+  yaml: Highlighter.languages.yaml,
+  yml: Highlighter.languages.yaml,
 };
 
 export function grammarFor(language: string): Prism.Grammar {
@@ -84,5 +85,5 @@ function render(token: string | Prism.Token): string {
 
 // The code as markup: every character of `code` appears exactly once, escaped.
 export function highlightCode(code: string, language: string): string {
-  return Prism.tokenize(code, grammarFor(language)).map(render).join("");
+  return Highlighter.tokenize(code, grammarFor(language)).map(render).join("");
 }

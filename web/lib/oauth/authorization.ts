@@ -44,7 +44,8 @@ export async function prepareAuthorization(tab: OAuthTab, state: OAuthState, red
   if (!clientId || !endpoint) return { ok: false, status: "Configuration incomplete" };
   try {
     const authorizationEndpoint = checkedEndpoint(endpoint, "authorization endpoint");
-    const tokenEndpoint = checkedEndpoint(state.authServerMetadata?.token_endpoint, "token endpoint");
+    const tokenEndpoint = state.authServerMetadata?.token_endpoint;
+    if (tokenEndpoint) checkedEndpoint(tokenEndpoint, "token endpoint");
     const verifier = createCodeVerifier();
     const flowState = createState();
     const resource = typeof state.resourceMetadata?.resource === "string" ? state.resourceMetadata.resource : null;
@@ -53,7 +54,7 @@ export async function prepareAuthorization(tab: OAuthTab, state: OAuthState, red
         tabId: tab.id,
         projectPath: tab.projectPath ?? null,
         projectName: tab.projectName ?? null,
-        tokenEndpoint,
+        tokenEndpoint: tokenEndpoint ?? "",
         clientId,
         resource,
         redirectUri,
