@@ -263,23 +263,39 @@ describe("browser-mode return", () => {
   });
 
   it.each([
-    ["the state was tampered with", (c: OAuthCallbackParams) => ({ ...c, state: `${c.state}x` }), () => {}, "Invalid state parameter. Possible CSRF attack."],
-    ["the state is missing", (c: OAuthCallbackParams) => ({ ...c, state: null }), () => {}, "Invalid state parameter. Possible CSRF attack."],
-    ["the flow is older than ten minutes", (c: OAuthCallbackParams) => c, () => {
+    ["tampered with", (c: OAuthCallbackParams) => ({ ...c, state: `${c.state}x` })],
+    ["missing", (c: OAuthCallbackParams) => ({ ...c, state: null })],
+  ])("refuses a callback whose state is %s before any request, and leaves the flow to the genuine one", async (_, alter) => {
+    const at = await server();
+    const modules = await fresh();
+    const tab = demoTab();
+    const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
+    const tabs = tabStore([tab]);
+    expect(await modules.oauth.completeAuthorization(alter(callback), tabs, "browser")).toEqual({
+      ok: false,
+      message: "Invalid state parameter. Possible CSRF attack.",
+    });
+    expect(tokenRequests(at)).toEqual([]);
+    expect(await modules.oauth.completeAuthorization(callback, tabs, "browser")).toMatchObject({ ok: true });
+    expect(tokenRequests(at)).toHaveLength(1);
+  });
+
+  it.each([
+    ["the flow is older than ten minutes", () => {
       const now = Date.now();
       vi.spyOn(Date, "now").mockReturnValue(now + 10 * 60 * 1000 + 1);
     }, "Invalid state parameter. Possible CSRF attack."],
-    ["the tab now holds another project", (c: OAuthCallbackParams) => c, (tabs: OAuthTab[]) => void (tabs[0].projectPath = "/work/other"), "Project not found. Please try again."],
-  ])("makes no token request when %s, and drops the flow", async (_, alter, arrange, message) => {
+    ["the tab now holds another project", (tabs: OAuthTab[]) => void (tabs[0].projectPath = "/work/other"), "Project not found. Please try again."],
+  ])("makes no token request when %s, and drops the flow's secrets", async (_, arrange, message) => {
     const at = await server();
     const modules = await fresh();
     const tab = demoTab();
     const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
     const tabs = [tab];
     arrange(tabs);
-    expect(await modules.oauth.completeAuthorization(alter(callback), tabStore(tabs), "browser")).toEqual({ ok: false, message });
+    expect(await modules.oauth.completeAuthorization(callback, tabStore(tabs), "browser")).toEqual({ ok: false, message });
     expect(tokenRequests(at)).toEqual([]);
-    expect(storedOAuthKeys()).toEqual([]);
+    expect(storedOAuthKeys().filter((key) => /^oauth_(state|code_verifier)_/.test(key))).toEqual([]);
   });
 
   it("shows the token endpoint's refusal and drops the flow", async () => {
@@ -348,7 +364,7 @@ describe("desktop return", () => {
     expect(outcome).toEqual({ ok: false, message });
   });
 
-  it("a tampered state stops before any request", async () => {
+  it("a tampered state stops before any request and leaves the flow in the credential store", async () => {
     const at = await server();
     const shell = desktopShell();
     const modules = await fresh();
@@ -360,7 +376,7 @@ describe("desktop return", () => {
     expect(outcome).toEqual({ ok: false, message: "Invalid state parameter. Please try again." });
     expect(shell.calls.slice(before).map(([command]) => command)).not.toContain("http_proxy");
     expect(tokenRequests(at)).toEqual([]);
-    expect(shell.store.kept).toEqual({});
+    expect(Object.keys(shell.store.kept).sort()).toEqual(["oauth_code_verifier_tab_1", "oauth_state_tab_1"]);
   });
 });
 

@@ -1,7 +1,8 @@
 // Finishing an authorization when its callback returns: the state is checked before anything is
 // sent, the code is exchanged with the flow's own verifier, and the token is saved only to the
-// project whose authorization produced it. The flow's pending values are removed afterwards,
-// whatever the outcome.
+// project whose authorization produced it. Once a callback carrying a flow's state has been
+// handled, that flow's pending values are removed, whatever the outcome; a callback with another
+// state (a forged link, an older flow) leaves the pending flow alone.
 import { errorText, type OAuthCallbackParams } from "@/lib/bridge";
 import { checkedEndpoint } from "./endpoints";
 import { clearPendingAuthorization, readPendingAuthorization, type PendingAuthorization } from "./pending";
@@ -139,6 +140,8 @@ export async function completeAuthorization(
     console.error(`${mode === "desktop" ? CALLBACK_TAG + " Error:" : "OAuth callback error:"}`, errorText(error));
     return { ok: false, message: `${TEXTS[mode].thrown}${errorText(error) || "Unknown error occurred"}` };
   } finally {
-    if (pending?.tabId) await clearPendingAuthorization(pending.tabId);
+    if (pending?.tabId && callback.state && callback.state === pending.expectedState) {
+      await clearPendingAuthorization(pending.tabId);
+    }
   }
 }
