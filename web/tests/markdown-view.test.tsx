@@ -25,6 +25,7 @@ describe("code blocks", () => {
     ["```python\ndef f():\n    return None # done\n```", "python", "def f():\n    return None # done", [["def", BLUE], ["return", BLUE], ["None", BLUE], ["# done", GREY]]],
     ["```\nlet s = \"const // not a comment\"; // real\n```", "text", "let s = \"const // not a comment\"; // real", [["let", BLUE], ['"const // not a comment"', GREEN], ["// real", GREY]]],
     ["```json\n{\"a\": 1.5, \"b\": true}\n```", "json", "{\"a\": 1.5, \"b\": true}", [['"a"', GREEN], ["1.5", ORANGE], ['"b"', GREEN]]],
+    ["```JSON\n{\"c\": \"#fff\"} # note\n```", "JSON", "{\"c\": \"#fff\"} # note", [['"c"', GREEN], ['"#fff"', GREEN], ["# note", GREY]]],
     ["```yaml\nname: \"demo\" # the name\nport: 8080\n```", "yaml", "name: \"demo\" # the name\nport: 8080", [["name", BLUE], ['"demo"', GREEN], ["# the name", GREY], ["port", BLUE], ["8080", ORANGE]]],
     ["```js\n/* it's \"quoted\" */ x2 = 'a\\'b'\n```", "js", "/* it's \"quoted\" */ x2 = 'a\\'b'", [["/* it's \"quoted\" */", GREY], ["'a\\'b'", GREEN]]],
   ])("%j has the label and colouring expected", (content, label, code, runs) => {

@@ -170,6 +170,22 @@ describe("discovery against the loopback server", () => {
     ]);
   });
 
+  it("reads the addresses a server announced as they are", async () => {
+    const at = await server({ pathMetadata: false });
+    const { oauth } = await fresh();
+    const state = await oauth.discoverAnnouncedOAuth({
+      port: 4321,
+      scopesSupported: [],
+      wellKnownEndpoints: {
+        protectedResource: `${at.url}/.well-known/oauth-protected-resource`,
+        authorizationServer: `${at.url}/.well-known/oauth-authorization-server`,
+      },
+    });
+    expect(state).toMatchObject({ authServerUrl: "http://localhost:4321", selectedScopes: ["tools:call"], clientRegistration: null });
+    expect(state.authServerMetadata?.registration_endpoint).toBe(`${at.url}/register`);
+    expect(at.requests.map((r) => r.path)).toEqual(["/.well-known/oauth-protected-resource", "/.well-known/oauth-authorization-server"]);
+  });
+
   it.each([
     ["no authorization server", { resourceExtra: { authorization_servers: [] } }, "Discovery failed: Invalid URL", 1],
     ["a remote plain-http authorization server", { resourceExtra: { authorization_servers: ["http://auth.example.test/"] } },
