@@ -1,4 +1,5 @@
 // Inline marks of a line: code, bold, italic and links; everything else is plain text.
+import { isOpenableUrl } from "@/lib/bridge";
 
 export type InlineMark =
   | { kind: "plain"; text: string }
@@ -16,20 +17,10 @@ const FORMS: Array<[RegExp, (match: RegExpExecArray) => InlineMark]> = [
   [/^\[([^\]]*)\]\(([^)]*)\)/, (m) => linkOrText(m[0], m[1], m[2].trim())],
 ];
 
-const LINK_PROTOCOLS = new Set(["http:", "https:", "mailto:"]);
-
 // Only web and mail targets become links; any other target (javascript:, data:, relative
 // addresses) leaves the written text as it is.
-export function isLinkTarget(target: string): boolean {
-  try {
-    return LINK_PROTOCOLS.has(new URL(target).protocol);
-  } catch {
-    return false;
-  }
-}
-
 function linkOrText(source: string, label: string, target: string): InlineMark {
-  return isLinkTarget(target) ? { kind: "link", text: label, href: target } : { kind: "plain", text: source };
+  return isOpenableUrl(target) ? { kind: "link", text: label, href: target } : { kind: "plain", text: source };
 }
 
 const MARK_CHARACTER = /[`*_[]/;
