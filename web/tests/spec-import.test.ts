@@ -94,6 +94,15 @@ describe("documents into the generation model", () => {
     expect(api.parameters[0]).toEqual({ name: "1", in: "query", required: true, type: "string", default: '{"a":1}' });
   });
 
+  it("keeps a document's __proto__ keys as plain data", () => {
+    const spec = recognizeSpec(JSON.parse(
+      '{"openapi": "3.0.0", "components": {"securitySchemes": {"__proto__": {"type": "oauth2"}}}, "security": [{"__proto__": []}],' +
+      ' "paths": {"/a": {"post": {"requestBody": {"content": {"application/json": {"schema": {"__proto__": {"type": "string"}}}}}}}}}'));
+    expect(Object.keys(spec.securitySchemes)).toEqual(["__proto__"]);
+    expect(spec.globalAuth).toEqual({ type: "oauth2" });
+    expect(JSON.stringify(spec.collections[0].apis[0].requestBody?.schema)).toBe('{"__proto__":{"type":"string"}}');
+  });
+
   it("reads a Postman version given as text, else its schema", () => {
     expect(recognizeSpec({ info: { version: "2.0.1" }, item: [] }).version).toBe("2.0.1");
     expect(recognizeSpec({ info: { version: { major: 1 }, schema: "s" }, item: [] }).version).toBe("s");

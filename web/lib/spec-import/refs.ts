@@ -1,7 +1,7 @@
 // Resolves a document's internal references ("#/..."). References to other documents are left as
 // they are (never fetched), and a reference met again inside its own expansion stays a reference,
 // which cuts the cycle.
-import { isObject, type JsonObject } from "./values";
+import { isObject, setOwn, type JsonObject } from "./values";
 
 const REF_TAG = "[SpecImport]";
 
@@ -49,7 +49,7 @@ export class RefResolver {
     if (Array.isArray(value)) return value.map((item) => this.expand(item));
     if (isObject(value)) {
       const copy: JsonObject = {};
-      for (const [key, item] of Object.entries(value)) copy[key] = this.expand(item);
+      for (const [key, item] of Object.entries(value)) setOwn(copy, key, this.expand(item));
       return copy;
     }
     return value;

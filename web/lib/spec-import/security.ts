@@ -1,6 +1,6 @@
 // Security requirements of OpenAPI 3 and Swagger 2 documents, resolved against their schemes.
 import type { AuthConfig, SecurityScheme } from "./model";
-import { asList, asObject, asText, isObject } from "./values";
+import { asList, asObject, asText, isObject, setOwn } from "./values";
 
 // The scheme records as the document gives them; Swagger 2 definitions carry no `scheme`.
 export function readSecuritySchemes(
@@ -10,13 +10,13 @@ export function readSecuritySchemes(
   for (const [name, raw] of Object.entries(asObject(schemes))) {
     const scheme = resolve(raw);
     if (!isObject(scheme)) continue;
-    out[name] = {
+    setOwn(out, name, {
       type: asText(scheme.type) ?? "",
       name: asText(scheme.name),
       in: asText(scheme.in),
       scheme: withScheme ? asText(scheme.scheme) : undefined,
       description: asText(scheme.description),
-    };
+    } satisfies SecurityScheme);
   }
   return out;
 }

@@ -33,3 +33,8 @@ export function asBoolean(value: unknown): boolean {
 export function asTextList(value: unknown): string[] {
   return asList(value).map(asText).filter((text): text is string => text !== undefined);
 }
+
+// Sets a key as an own property, so that a document's "__proto__" key stays plain data.
+export function setOwn(target: JsonObject, key: string, value: unknown) {
+  Object.defineProperty(target, key, { value, enumerable: true, writable: true, configurable: true });
+}
