@@ -1,12 +1,15 @@
 #include "mcp/http_client.h"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 
+#include "shell/settings.h"
 #include "util/text.h"
 
 namespace md::mcp {
@@ -14,6 +17,7 @@ namespace {
 
 constexpr long kMaxRedirects = 10;
 constexpr int kLongestPollMs = 1000;
+constexpr std::size_t kLargeRequestHeaders = 16 * 1024;
 
 struct MultiHandle {
   CURLM* handle = nullptr;
@@ -54,7 +58,35 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct UrlHandle {
+  CURLU* handle = curl_url();
+  ~UrlHandle() { curl_url_cleanup(handle); }
+  std::optional<std::string> part(CURLUPart which, unsigned flags = 0) const {
+    char* text = nullptr;
+    if (curl_url_get(handle, which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    std::string out(text);
+    curl_free(text);
+    return out;
+  }
+};
+
 }  // namespace
+
+std::optional<std::string> url_origin(std::string_view url) {
+  UrlHandle parsed;
+  if (!parsed.handle || curl_url_set(parsed.handle, CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  auto scheme = parsed.part(CURLUPART_SCHEME);
+  auto host = parsed.part(CURLUPART_HOST);
+  if (!scheme || !host || (*scheme != "http" && *scheme != "https")) return std::nullopt;
+  std::string origin = *scheme + "://" + ascii_lower(*host);
+  auto port = parsed.part(CURLUPART_PORT);
+  if (port && *port != (*scheme == "http" ? "80" : "443")) origin += ":" + *port;
+  return origin;
+}
+
+std::string body_too_long_text(std::size_t limit) { return fmt::format("Response body exceeds {} bytes", limit); }
 
 Result<void> check_header(std::string_view name, std::string_view value) {
   bool name_ok = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return is_token_char(c); });
@@ -102,6 +134,8 @@ struct HttpClient::Shared {
 
 struct HttpResponse::Transfer {
   std::shared_ptr<MultiHandle> multi;
+  std::size_t body_limit = 0;
+  std::size_t header_bytes = 0;  // of the request's header lines
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   CancelSignal cancel;
@@ -109,7 +143,6 @@ struct HttpResponse::Transfer {
 
   int status = 0;
   HttpHeaders headers;
-  bool has_location = false;
   bool headers_done = false;
   std::string pending;  // body bytes not yet handed out
   bool finished = false;
@@ -124,6 +157,10 @@ struct HttpResponse::Transfer {
   }
 
   std::string error_text() const {
+    // The transfer engine reports a request head it cannot hold as being out of memory.
+    if (result == CURLE_OUT_OF_MEMORY && header_bytes > kLargeRequestHeaders) {
+      return "Request headers are too large to send";
+    }
     if (error[0]) return error;
     return curl_easy_strerror(result);
   }
@@ -134,12 +171,11 @@ struct HttpResponse::Transfer {
     if (starts_with(line, "HTTP/")) {
       status = parse_status_line(line);
       headers.clear();
-      has_location = false;
       return;
     }
     if (line.empty()) {
-      // The end of one reply's headers: interim replies and followed redirects are not final.
-      if (status >= 200 && !(is_followed_redirect(status) && has_location)) headers_done = true;
+      // The end of one reply's headers: interim replies are not final.
+      if (status >= 200) headers_done = true;
       return;
     }
     if (line.front() == ' ' || line.front() == '\t') {
@@ -148,9 +184,7 @@ struct HttpResponse::Transfer {
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    HttpHeader header{std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1)))};
-    if (iequals(header.name, "location")) has_location = true;
-    headers.push_back(std::move(header));
+    headers.push_back({std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1)))});
   }
 
   enum class Pump { ready, finished, timed_out, cancelled, failed };
@@ -158,7 +192,10 @@ struct HttpResponse::Transfer {
   // Drives the transfer until `ready` holds, it ends, the deadline passes or it is cancelled.
   Pump pump(const std::function<bool()>& ready, std::optional<Clock::time_point> deadline) {
     auto hook = cancel.on_cancel([m = multi->handle] { curl_multi_wakeup(m); });
+    auto passed = [&] { return deadline && Clock::now() >= *deadline; };
     while (true) {
+      // Checked on every round, so a window also ends while data keeps arriving.
+      if (passed()) return Pump::timed_out;
       if (ready()) return Pump::ready;
       if (finished) return Pump::finished;
       if (cancel.cancelled()) return Pump::cancelled;
@@ -180,7 +217,7 @@ struct HttpResponse::Transfer {
       int wait_ms = kLongestPollMs;
       if (deadline) {
         auto left_time = *deadline - Clock::now();
-        if (left_time <= Clock::duration::zero()) return Pump::timed_out;
+        if (left_time <= Clock::duration::zero()) continue;
         auto left_ms = std::chrono::ceil<Millis>(left_time).count();
         wait_ms = int(std::min<long long>(wait_ms, left_ms));
       }
@@ -207,6 +244,17 @@ bool has_header(const HttpHeaders& headers, std::string_view name) {
 
 void add_header_line(curl_slist*& list, const std::string& line) { list = curl_slist_append(list, line.c_str()); }
 
+// The next hop of a redirect: 303 (and 301 or 302 after a POST) turns into a GET without a body.
+HttpRequest redirected(HttpRequest request, int status, std::string target) {
+  bool to_get = (status == 303 && request.method != "HEAD") || ((status == 301 || status == 302) && request.method == "POST");
+  if (to_get) {
+    request.method = "GET";
+    request.body.reset();
+  }
+  request.url = std::move(target);
+  return request;
+}
+
 }  // namespace
 
 Result<HttpClient> HttpClient::build(HttpClientOptions options) {
@@ -221,8 +269,31 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, CancelSignal c
   for (const auto& header : request.headers) {
     if (auto checked = check_header(header.name, header.value); !checked) return checked.failure();
   }
+  HttpRequest hop = request;
+  const Clock::time_point started = Clock::now();
+  for (long redirects = 0;; ++redirects) {
+    auto response = start(hop, cancel, started);
+    if (!response) return response;
+    auto target = response->redirect_target();
+    if (!target) return response;
+    if (redirects == kMaxRedirects) return fail(fmt::format("Too many redirects (more than {})", kMaxRedirects));
+    auto target_origin = url_origin(*target);
+    if (!target_origin) return fail("Redirect to an unsupported URL refused");
+    if (target_origin != url_origin(hop.url)) {
+      if (shared_->options.cross_origin_redirect == CrossOriginRedirect::refuse) {
+        return fail("Redirect to another origin refused: " + *target_origin);
+      }
+      hop.headers.clear();  // nothing of the caller's travels to a host it did not name
+    }
+    hop = redirected(std::move(hop), response->status(), std::move(*target));
+  }
+}
+
+Result<HttpResponse> HttpClient::start(const HttpRequest& request, const CancelSignal& cancel,
+                                       Clock::time_point started) {
   auto transfer = std::make_unique<HttpResponse::Transfer>();
   transfer->multi = shared_->multi;
+  transfer->body_limit = shared_->options.max_body_bytes.value_or(shell::settings().http_max_body_bytes);
   transfer->cancel = cancel;
   CURL* easy = curl_easy_init();
   if (!easy) return fail("the transfer could not be created");
@@ -237,11 +308,13 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, CancelSignal c
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // Redirects are followed by send(), which decides what the next hop may carry.
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  if (options.total_timeout) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(options.total_timeout->count()));
+  if (options.total_timeout) {
+    // The limit covers every hop of a redirected request together.
+    auto left = *options.total_timeout - std::chrono::duration_cast<Millis>(Clock::now() - started);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(std::max<Millis::rep>(1, left.count())));
+  }
   if (options.connect_timeout) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(options.connect_timeout->count()));
   }
@@ -251,6 +324,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, CancelSignal c
   }
 
   for (const auto& header : request.headers) {
+    transfer->header_bytes += header.name.size() + header.value.size() + 4;
     // "Name;" is how an empty value is sent; "Name:" would remove the header.
     add_header_line(transfer->header_list,
                     header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
@@ -300,6 +374,13 @@ HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
 HttpResponse& HttpResponse::operator=(HttpResponse&&) noexcept = default;
 HttpResponse::~HttpResponse() = default;
 
+std::optional<std::string> HttpResponse::redirect_target() const {
+  if (!is_followed_redirect(transfer_->status) || !header("location")) return std::nullopt;
+  char* target = nullptr;
+  if (curl_easy_getinfo(transfer_->easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || !target) return std::nullopt;
+  return std::string(target);
+}
+
 int HttpResponse::status() const { return transfer_->status; }
 const HttpHeaders& HttpResponse::headers() const { return transfer_->headers; }
 
@@ -313,7 +394,6 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 Result<BodyChunk> HttpResponse::next_chunk(Clock::time_point deadline) {
   Transfer* t = transfer_.get();
   auto take = [t] { return BodyChunk{BodyChunk::Kind::data, std::exchange(t->pending, std::string())}; };
-  if (!t->pending.empty()) return take();
   std::optional<Clock::time_point> limit;
   if (deadline != Clock::time_point::max()) limit = deadline;
   switch (t->pump([t] { return !t->pending.empty(); }, limit)) {
@@ -335,24 +415,42 @@ Result<BodyChunk> HttpResponse::next_chunk(Clock::time_point deadline) {
 Result<BodyChunk> HttpResponse::next_text(Clock::time_point deadline) {
   while (true) {
     auto chunk = next_chunk(deadline);
+    if (chunk && chunk->kind == BodyChunk::Kind::end && !carry_.empty()) {
+      return BodyChunk{BodyChunk::Kind::data, utf8_lossy(std::exchange(carry_, std::string()))};
+    }
     if (!chunk || chunk->kind != BodyChunk::Kind::data) return chunk;
     std::string bytes = std::exchange(carry_, std::string()) + chunk->bytes;
     std::size_t complete = utf8_complete_prefix(bytes);
     carry_ = bytes.substr(complete);
     bytes.resize(complete);
-    if (bytes.empty() || !is_valid_utf8(bytes)) continue;
-    return BodyChunk{BodyChunk::Kind::data, std::move(bytes)};
+    if (bytes.empty()) continue;
+    return BodyChunk{BodyChunk::Kind::data, utf8_lossy(bytes)};
   }
 }
 
 Result<std::string> HttpResponse::read_all() {
+  const std::size_t limit = transfer_->body_limit;
   std::string body;
+  if (auto length = header("content-length")) {
+    std::size_t announced = std::strtoull(length->c_str(), nullptr, 10);
+    if (announced > limit) return fail(body_too_long_text(limit));
+    body.reserve(announced);
+  }
   while (true) {
     auto chunk = next_chunk(Clock::time_point::max());
     if (!chunk) return chunk.failure();
     if (chunk->kind != BodyChunk::Kind::data) return body;
+    if (chunk->bytes.size() > limit - body.size()) return fail(body_too_long_text(limit));
     body += chunk->bytes;
   }
 }
+
+Result<int> send_for_status(HttpClient& client, const HttpRequest& request) {
+  auto response = client.send(request);
+  if (!response) return response.failure();
+  return response->status();
+}
+
+std::size_t HttpResponse::body_limit() const { return transfer_->body_limit; }
 
 }  // namespace md::mcp

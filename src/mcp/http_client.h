@@ -3,6 +3,7 @@
 // by chunk with a deadline, prompt cancellation, redirects and time limits.
 #include <chrono>
 #include <memory>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,12 +23,21 @@ struct HttpHeader {
 };
 using HttpHeaders = std::vector<HttpHeader>;
 
+// What a redirect to another origin does: refused, or followed without the caller's headers.
+enum class CrossOriginRedirect { refuse, follow_bare };
+
 struct HttpClientOptions {
   // The whole request, from sending until the body has been read; none means no limit.
   std::optional<Millis> total_timeout;
   std::optional<Millis> connect_timeout;
   bool use_proxy = true;  // false: neither configured nor system-wide proxies
+  CrossOriginRedirect cross_origin_redirect = CrossOriginRedirect::refuse;
+  // The longest body read_all() takes; none means the setting HTTP_MAX_BODY_BYTES.
+  std::optional<std::size_t> max_body_bytes;
 };
+
+// "Response body exceeds N bytes".
+std::string body_too_long_text(std::size_t limit);
 
 struct HttpRequest {
   std::string method;  // upper case
@@ -42,6 +52,10 @@ Result<void> check_header(std::string_view name, std::string_view value);
 
 // The value when every byte is visible ASCII, a space or a tab.
 std::optional<std::string> visible_header_value(std::optional<std::string> value);
+
+// "scheme://host[:port]" in lower case, the port only when it is not the scheme's default;
+// nullopt for a text that is not an absolute web URL.
+std::optional<std::string> url_origin(std::string_view url);
 
 // "200 OK": the code and its standard reason phrase (only the code when it has none).
 std::string status_text(int status);
@@ -70,10 +84,14 @@ class HttpResponse {
   // description (also for a cancelled transfer).
   Result<BodyChunk> next_chunk(Clock::time_point deadline);
   // The next piece of body text: chunks decoded as UTF-8 incrementally, so a character split
-  // between chunks arrives whole. A piece that is not valid UTF-8 is dropped.
+  // between chunks arrives whole; an invalid byte becomes U+FFFD.
   Result<BodyChunk> next_text(Clock::time_point deadline);
-  // The rest of the body, whole.
+  // The rest of the body, whole; a body longer than the client's limit fails.
   Result<std::string> read_all();
+  std::size_t body_limit() const;
+
+  // Where a redirect reply points, resolved against the request's URL; nullopt for other replies.
+  std::optional<std::string> redirect_target() const;
 
  private:
   std::unique_ptr<Transfer> transfer_;
@@ -89,9 +107,15 @@ class HttpClient {
   Result<HttpResponse> send(const HttpRequest& request, CancelSignal cancel = CancelSignal());
 
  private:
+  // One hop: the request as it is, no redirect followed.
+  Result<HttpResponse> start(const HttpRequest& request, const CancelSignal& cancel, Clock::time_point started);
   struct Shared;
   explicit HttpClient(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
   std::shared_ptr<Shared> shared_;
 };
+
+// Sends a request whose answer is not looked at: done once the status line and headers have come,
+// the transfer is closed then (a server may answer with a stream that stays open).
+Result<int> send_for_status(HttpClient& client, const HttpRequest& request);
 
 }  // namespace md::mcp

@@ -20,13 +20,19 @@ struct Connected {
   std::optional<std::string> session_id;
 };
 
-// The streamable attempt: connected, nothing (fall back), or a failure that ends the connect.
-Result<std::optional<Connected>> try_streamable(HttpClient& client, const std::string& url, const HeaderMap& headers,
-                                                const shell::Settings& settings) {
+// The streamable attempt: connected, or why not (then the event stream is tried), or a failure
+// that ends the connect.
+struct Streamable {
+  std::optional<Connected> connected;
+  std::string cause;  // when not connected
+};
+
+Result<Streamable> try_streamable(HttpClient& client, const std::string& url, const HeaderMap& headers,
+                                  const shell::Settings& settings) {
   auto response = client.send(post_request(url, message_headers(true, headers, std::nullopt), initialize_request_text()));
   if (!response) {
     log_out(fmt::format("[MCP HTTP] Streamable POST failed: {}, trying SSE transport", response.error()));
-    return std::optional<Connected>();
+    return Streamable{std::nullopt, "Streamable POST failed: " + response.error()};
   }
   int status = response->status();
   std::string content_type = visible_header_value(response->header("content-type")).value_or("");
@@ -36,21 +42,20 @@ Result<std::optional<Connected>> try_streamable(HttpClient& client, const std::s
     if (!body) return body.failure();
     auto reply = parse_json_text(decode_body_text(*body, content_type));
     if (!reply) return fail("Invalid JSON: " + reply.error());
-    return std::optional<Connected>(Connected{"streamable", std::move(*reply), session_id});
+    return Streamable{Connected{"streamable", std::move(*reply), session_id}, {}};
   }
   if (status == 200 && contains(content_type, "text/event-stream")) {
     auto reply = read_event_stream_reply(*response, settings.http_init_sse_window, answer_poster(url, headers, session_id));
-    if (reply) return std::optional<Connected>(Connected{"streamable-sse", std::move(*reply), session_id});
+    if (reply) return Streamable{Connected{"streamable-sse", std::move(*reply), session_id}, {}};
   }
-  log_out(fmt::format("[MCP HTTP] Streamable HTTP returned status={}, ct={}, falling back to SSE transport", status,
-                       content_type));
-  return std::optional<Connected>();
+  std::string cause = fmt::format("Streamable HTTP returned status={}, ct={}", status, content_type);
+  log_out("[MCP HTTP] " + cause + ", falling back to SSE transport");
+  return Streamable{std::nullopt, std::move(cause)};
 }
 
-// Posts a message whose answer is not looked at, and waits until the request has ended.
+// Posts a message whose answer is not looked at: done once its status line has come.
 void post_and_forget(HttpClient& client, const std::string& url, HttpHeaders headers, std::string body) {
-  auto response = client.send(post_request(url, std::move(headers), std::move(body)));
-  if (response) (void)response->read_all();
+  (void)send_for_status(client, post_request(url, std::move(headers), std::move(body)));
 }
 
 json connect_result(const std::string& id, const std::string& transport, json result) {
@@ -61,7 +66,7 @@ Result<json> connect_over_sse(HttpClient& client, const std::string& url, const 
                               const std::string& id, HttpMcpConnectionState& state, const shell::Settings& settings) {
   log_out(fmt::format("[MCP HTTP] Trying SSE transport for {}", url_without_query(url)));
   auto [endpoint_sender, endpoint_receiver] = make_endpoint_handover();
-  auto [queue_sender, queue_receiver] = make_message_queue(kSseQueueCapacity);
+  auto [queue_sender, queue_receiver] = make_message_queue(kSseQueueCapacity, settings.http_max_body_bytes);
   // Every failure below drops the task, which cancels the reader.
   auto task = std::make_unique<SseReaderTask>(
       SseReaderInputs{url, headers, std::move(endpoint_sender), std::move(queue_sender)});
@@ -72,11 +77,18 @@ Result<json> connect_over_sse(HttpClient& client, const std::string& url, const 
       break;
     case WaitStatus::timed_out:
       return fail("Timeout waiting for SSE endpoint event. Server may not support SSE transport.");
-    case WaitStatus::closed:
-      return fail("SSE connection closed before sending endpoint");
+    case WaitStatus::closed: {
+      std::string reason = endpoint_receiver.end_reason();
+      return fail("SSE connection closed before sending endpoint" + (reason.empty() ? "" : ": " + reason));
+    }
   }
   auto endpoint = resolve_endpoint(url, endpoint_text);
   if (!endpoint) return endpoint.failure();
+  // The caller's headers go only to the server it named.
+  auto endpoint_origin = url_origin(*endpoint);
+  if (!endpoint_origin || endpoint_origin != url_origin(url)) {
+    return fail("SSE endpoint is on another origin: " + endpoint_origin.value_or(url_without_query(*endpoint)));
+  }
   log_out(fmt::format("[MCP HTTP] SSE endpoint resolved: {}", url_without_query(*endpoint)));
 
   {
@@ -132,9 +144,14 @@ Result<json> connect_http_server(const std::string& url, const HeaderMap& header
 
   auto streamable = try_streamable(*client, url, headers, settings);
   if (!streamable) return streamable.failure();
-  if (!*streamable) return connect_over_sse(*client, url, headers, id, state, settings);
+  if (!streamable->connected) {
+    // Both transports failed: the error names the streamable attempt's cause first.
+    auto connected = connect_over_sse(*client, url, headers, id, state, settings);
+    if (!connected) return fail(streamable->cause + "; " + connected.error());
+    return connected;
+  }
 
-  Connected& connected = **streamable;
+  Connected& connected = *streamable->connected;
   // The server leaves its initializing state only on this notification.
   post_and_forget(*client, url, message_headers(true, headers, connected.session_id), initialized_notification_text());
   auto connection = std::make_shared<HttpMcpConnection>();

@@ -42,7 +42,9 @@ Result<json> reply_from_body(HttpResponse& response, const std::string& method, 
     if (auto reply = read_event_stream_reply(response, settings.http_send_sse_window, answer)) return std::move(*reply);
     return fail(fmt::format("Failed to parse SSE response for '{}'", method));
   }
-  std::string text = body_text_or_empty(response, content_type);
+  auto body = response.read_all();
+  if (!body) return body.failure();  // the cause, not an empty body
+  std::string text = decode_body_text(*body, content_type);
   if (!text.empty()) {
     auto reply = parse_json_text(text);
     if (reply) return std::move(*reply);
@@ -60,8 +62,7 @@ void end_session(HttpMcpConnection& connection, const std::string& session_id) {
   HttpRequest request{"DELETE", connection.endpoint.with([](const std::string& e) { return e; }), {}, std::nullopt};
   for (const auto& [name, value] : connection.headers) request.headers.push_back({name, value});
   request.headers.push_back({"Mcp-Session-Id", session_id});
-  auto response = client->send(request);
-  if (response) (void)response->read_all();
+  (void)send_for_status(*client, request);
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ Result<std::string> read_event_stream(HttpResponse& response, Millis window) {
       return text;
     }
     if (piece->kind != BodyChunk::Kind::data) return text;
+    if (piece->bytes.size() > response.body_limit() - text.size()) {
+      return fail("Failed to read SSE stream: " + body_too_long_text(response.body_limit()));
+    }
     std::size_t from = text.size();
     text += piece->bytes;
     if (seen.update(text, from)) return text;
@@ -74,6 +77,7 @@ Result<HttpProxyResponse> http_proxy(const std::string& url, const std::string& 
   const shell::Settings settings = shell::settings();
   HttpClientOptions options;
   options.total_timeout = settings.http_proxy_timeout;
+  options.cross_origin_redirect = CrossOriginRedirect::follow_bare;
   auto client = HttpClient::build(options);
   if (!client) return fail("Failed to build HTTP client: " + client.error());
   std::string upper = ascii_upper(method);

@@ -50,19 +50,17 @@ AnswerPoster answer_poster(std::string endpoint, HeaderMap headers, std::optiona
     options.total_timeout = shell::settings().http_request_timeout;
     auto client = HttpClient::build(options);
     if (!client) return;
-    auto response = client->send(post_request(endpoint, message_headers(true, headers, session_id), to_json_text(answer)));
-    if (response) (void)response->read_all();
+    (void)send_for_status(*client, post_request(endpoint, message_headers(true, headers, session_id), to_json_text(answer)));
   };
 }
 
 std::optional<json> read_event_stream_reply(HttpResponse& response, Millis window, const AnswerPoster& answer) {
   auto deadline = Clock::now() + window;
-  std::string buffer;
+  SseParser parser(response.body_limit());
   while (true) {
     auto piece = response.next_text(deadline);
     if (!piece || piece->kind != BodyChunk::Kind::data) return std::nullopt;
-    buffer += piece->bytes;
-    for (const SseEvent& event : parse_sse_events(buffer)) {
+    for (const SseEvent& event : parser.feed(piece->bytes)) {
       if (event.data.empty()) continue;
       auto message = parse_json_text(event.data);
       if (!message) continue;

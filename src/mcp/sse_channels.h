@@ -26,6 +26,8 @@ class EndpointSender {
   EndpointSender& operator=(EndpointSender&&) noexcept = default;
   ~EndpointSender();
   void send(std::string endpoint);  // at most once; later calls do nothing
+  // Why the stream ended, for a receiver still waiting once the sender is gone.
+  void set_end_reason(std::string reason);
 
   struct State;
 
@@ -39,6 +41,7 @@ class EndpointReceiver {
  public:
   // Waits until the endpoint arrives, the sender is gone without one, or the deadline passes.
   WaitStatus wait(Clock::time_point deadline, std::string& endpoint);
+  std::string end_reason() const;  // empty when none was given
 
  private:
   friend std::pair<EndpointSender, EndpointReceiver> make_endpoint_handover();
@@ -48,7 +51,8 @@ class EndpointReceiver {
 
 class QueueSender;
 class QueueReceiver;
-std::pair<QueueSender, QueueReceiver> make_message_queue(std::size_t capacity);
+// Holds at most `capacity` messages and `max_bytes` bytes of them (one longer message only alone).
+std::pair<QueueSender, QueueReceiver> make_message_queue(std::size_t capacity, std::size_t max_bytes);
 
 class QueueSender {
  public:
@@ -56,13 +60,13 @@ class QueueSender {
   QueueSender& operator=(QueueSender&&) noexcept = default;
   ~QueueSender();
   enum class Push { pushed, closed, cancelled };
-  // Waits for room while the queue is full.
+  // Waits for room while the queue is full, by count or by bytes.
   Push push(std::string message, const CancelSignal& cancel);
 
   struct State;
 
  private:
-  friend std::pair<QueueSender, QueueReceiver> make_message_queue(std::size_t capacity);
+  friend std::pair<QueueSender, QueueReceiver> make_message_queue(std::size_t capacity, std::size_t max_bytes);
   explicit QueueSender(std::shared_ptr<State> state) : state_(std::move(state)) {}
   std::shared_ptr<State> state_;
 };
@@ -76,7 +80,7 @@ class QueueReceiver {
   WaitStatus pop(Clock::time_point deadline, std::string& message);
 
  private:
-  friend std::pair<QueueSender, QueueReceiver> make_message_queue(std::size_t capacity);
+  friend std::pair<QueueSender, QueueReceiver> make_message_queue(std::size_t capacity, std::size_t max_bytes);
   explicit QueueReceiver(std::shared_ptr<QueueSender::State> state) : state_(std::move(state)) {}
   std::shared_ptr<QueueSender::State> state_;
 };

@@ -1,7 +1,10 @@
 #include "mcp/sse_parser.h"
 
+#include <fmt/format.h>
+
 #include <string_view>
 
+#include "util/log_lines.h"
 #include "util/text.h"
 
 namespace md::mcp {
@@ -38,52 +41,74 @@ std::string_view trim_unicode_space(std::string_view text) {
   return text;
 }
 
-// The event of one block of lines, when it yields one.
-bool read_block(const std::vector<std::string_view>& lines, SseEvent& out) {
-  std::string name;
-  std::vector<std::string> data;
-  for (std::string_view raw : lines) {
-    std::string_view line = trim_unicode_space(raw);
-    if (line.empty() || line.front() == ':') continue;
-    if (starts_with(line, "event:")) {
-      name = std::string(trim_unicode_space(line.substr(6)));
-    } else if (starts_with(line, "data:")) {
-      data.emplace_back(trim_unicode_space(line.substr(5)));
-    }
-  }
-  if (data.empty() && name.empty()) return false;
-  out.event = name.empty() ? "message" : name;
-  out.data = join(data, "\n");
-  return true;
-}
-
 }  // namespace
 
-std::vector<SseEvent> parse_sse_events(std::string& buffer) {
+SseParser::SseParser(std::size_t max_event_bytes) : max_event_bytes_(max_event_bytes) {}
+
+void SseParser::grow(std::size_t bytes) {
+  event_bytes_ += bytes;
+  if (dropping_ || event_bytes_ <= max_event_bytes_) return;
+  dropping_ = true;
+  line_.clear();
+  name_.clear();
+  data_.clear();
+  has_data_ = false;
+  log_err(fmt::format("[MCP SSE] Dropped an event longer than {} bytes", max_event_bytes_));
+}
+
+void SseParser::take_line(std::string_view raw, std::vector<SseEvent>& out) {
+  if (raw.empty()) {  // the end of an event
+    if (!dropping_ && (has_data_ || !name_.empty())) out.push_back({name_.empty() ? "message" : name_, data_});
+    name_.clear();
+    data_.clear();
+    has_data_ = false;
+    event_bytes_ = 0;
+    dropping_ = false;
+    return;
+  }
+  if (dropping_) return;
+  std::string_view line = trim_unicode_space(raw);
+  if (line.empty() || line.front() == ':') return;
+  if (starts_with(line, "event:")) {
+    name_ = std::string(trim_unicode_space(line.substr(6)));
+  } else if (starts_with(line, "data:")) {
+    if (has_data_) data_ += '\n';
+    data_ += trim_unicode_space(line.substr(5));
+    has_data_ = true;
+  }
+}
+
+std::vector<SseEvent> SseParser::feed(std::string_view text) {
   std::vector<SseEvent> events;
-  std::string_view text(buffer);
-  std::size_t consumed = 0;  // end of the last complete event
   std::size_t pos = 0;
-  std::vector<std::string_view> block;
+  if (after_cr_ && !text.empty() && text[0] == '\n') pos = 1;  // the second half of a CR LF
+  after_cr_ = false;
   while (pos < text.size()) {
     std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) break;  // an unfinished line
-    std::string_view line = text.substr(pos, end - pos);
-    // A CR at the very end may be the first half of CR LF; a LF that follows it in the next
-    // chunk then reads as one more empty line, which yields nothing.
-    std::size_t next = end + 1;
-    if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
-    pos = next;
-    if (line.empty()) {
-      SseEvent event;
-      if (read_block(block, event)) events.push_back(std::move(event));
-      block.clear();
-      consumed = pos;
-    } else {
-      block.push_back(line);
+    if (end == std::string_view::npos) {
+      grow(text.size() - pos);
+      if (!dropping_) line_.append(text.substr(pos));
+      in_line_ = true;
+      break;
     }
+    grow(end - pos + 1);
+    std::size_t next = end + 1;
+    if (text[end] == '\r') {
+      if (next == text.size()) after_cr_ = true;
+      else if (text[next] == '\n') ++next;
+    }
+    if (!in_line_) {
+      take_line(text.substr(pos, end - pos), events);
+    } else {
+      if (!dropping_) {
+        line_.append(text.substr(pos, end - pos));
+        take_line(line_, events);
+      }
+      line_.clear();
+      in_line_ = false;
+    }
+    pos = next;
   }
-  buffer.erase(0, consumed);
   return events;
 }
 

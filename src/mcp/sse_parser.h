@@ -1,6 +1,8 @@
 #pragma once
-// Event-stream text to event records.
+// Event-stream text to event records, read incrementally as the chunks come.
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace md::mcp {
@@ -10,9 +12,30 @@ struct SseEvent {
   std::string data;   // the data lines joined by LF
 };
 
-// Takes every complete event out of the front of `buffer` and leaves the incomplete rest for the
-// next chunk. Lines end with LF, CR LF or CR; an empty line ends an event. Lines and values are
-// trimmed of white space; only "event:" and "data:" lines count, other lines and comments do not.
-std::vector<SseEvent> parse_sse_events(std::string& buffer);
+// Lines end with LF, CR LF or CR; an empty line ends an event. Lines and values are trimmed of
+// white space; only "event:" and "data:" lines count, other lines and comments do not. Each byte
+// fed is looked at once to find the line ends and once more when its line is read.
+class SseParser {
+ public:
+  // An event longer than `max_event_bytes` is dropped whole, with a log line.
+  explicit SseParser(std::size_t max_event_bytes);
+
+  // The events that `text` completes, in stream order; the unfinished rest is kept.
+  std::vector<SseEvent> feed(std::string_view text);
+
+ private:
+  void take_line(std::string_view line, std::vector<SseEvent>& out);
+  void grow(std::size_t bytes);
+
+  std::size_t max_event_bytes_;
+  std::string line_;       // the start of a line whose end has not come
+  bool in_line_ = false;   // such a line has begun (its text may have been dropped)
+  bool after_cr_ = false;  // the last byte was a CR, so a LF that comes next ends nothing
+  std::string name_;
+  std::string data_;
+  bool has_data_ = false;
+  std::size_t event_bytes_ = 0;  // of the event being read, its unfinished line included
+  bool dropping_ = false;        // the event being read has grown past the limit
+};
 
 }  // namespace md::mcp

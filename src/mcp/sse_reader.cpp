@@ -59,28 +59,32 @@ void read_sse_stream(SseReaderInputs inputs, const CancelSignal& cancel) {
   options.use_proxy = false;
   auto client = HttpClient::build(options);
   if (!client) {
+    inputs.endpoint.set_end_reason("Failed to build client: " + client.error());
     log_err(fmt::format("[MCP SSE] Failed to build client: {}", client.error()));
     return;
   }
   auto response = client->send(stream_request(inputs), cancel);
   if (!response) {
+    inputs.endpoint.set_end_reason("GET request failed: " + response.error());
     if (!cancel.cancelled()) log_err(fmt::format("[MCP SSE] GET request failed: {}", response.error()));
     return;
   }
-  log_out(fmt::format("[MCP SSE] Connected to SSE stream, status={}", status_text(response->status())));
-  std::string buffer;
+  const std::string status = status_text(response->status());
+  log_out(fmt::format("[MCP SSE] Connected to SSE stream, status={}", status));
+  SseParser parser(response->body_limit());
   while (true) {
     auto piece = response->next_text(Clock::time_point::max());
     if (!piece) {
+      inputs.endpoint.set_end_reason(fmt::format("stream status={}, Stream error: {}", status, piece.error()));
       if (!cancel.cancelled()) log_err(fmt::format("[MCP SSE] Stream error: {}", piece.error()));
       return;
     }
     if (piece->kind != BodyChunk::Kind::data) {
+      inputs.endpoint.set_end_reason(fmt::format("stream status={}, Stream ended", status));
       log_out("[MCP SSE] Stream ended");
       return;
     }
-    buffer += piece->bytes;
-    for (const SseEvent& event : parse_sse_events(buffer)) {
+    for (const SseEvent& event : parser.feed(piece->bytes)) {
       if (handle_event(event, inputs, cancel) == Handled::stop) return;
     }
   }

@@ -16,6 +16,7 @@ class TaskQueue {
   TaskQueue(std::size_t threads);
   ~TaskQueue();
   void post(std::function<void()> task);
+  std::size_t size() const { return threads_.size(); }
 
  private:
   void work();
@@ -32,6 +33,7 @@ class Runtime {
   void run_serial(std::function<void()> task);      // the command thread
   void spawn(std::function<void()> task);           // the worker pool
   void spawn_blocking(std::function<void()> task);  // a thread of its own
+  std::size_t pool_size() const { return pool_.size(); }
 
   static Runtime& shared();
 

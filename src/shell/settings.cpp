@@ -18,6 +18,14 @@ void read(Millis& value, const char* name) {
   if (end && *end == '\0' && ms >= 0) value = Millis(ms);
 }
 
+void read(std::size_t& value, const char* name) {
+  auto text = platform::get_env_nonempty(std::string("MARROWDESK_") + name);
+  if (!text) return;
+  char* end = nullptr;
+  unsigned long long n = std::strtoull(text->c_str(), &end, 10);
+  if (end && *end == '\0' && n > 0 && (*text)[0] != '-') value = std::size_t(n);
+}
+
 void read(std::string& value, const char* name) {
   if (auto text = platform::get_env(std::string("MARROWDESK_") + name)) value = *text;
 }
@@ -37,6 +45,7 @@ Settings from_environment() {
   read(s.sse_reply_timeout, "SSE_REPLY_TIMEOUT_MS");
   read(s.sse_connect_timeout, "SSE_CONNECT_TIMEOUT_MS");
   read(s.http_session_end_timeout, "HTTP_SESSION_END_TIMEOUT_MS");
+  read(s.http_max_body_bytes, "HTTP_MAX_BODY_BYTES");
   read(s.probe_timeout, "PROBE_TIMEOUT_MS");
   read(s.npm_registry_url, "NPM_REGISTRY_URL");
   read(s.nodejs_dist_base_url, "NODEJS_DIST_BASE_URL");

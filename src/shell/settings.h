@@ -3,6 +3,7 @@
 // overridden by the environment variable MARROWDESK_<NAME> (durations in milliseconds), so that
 // tests point addresses at loopback and shorten waits. No secret lives here.
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace md::shell {
@@ -29,6 +30,9 @@ struct Settings {
   Millis sse_reply_timeout{30000};           // SSE_REPLY_TIMEOUT_MS: a send's reply on the stream
   Millis sse_connect_timeout{10000};         // SSE_CONNECT_TIMEOUT_MS: opening the event stream
   Millis http_session_end_timeout{5000};     // HTTP_SESSION_END_TIMEOUT_MS: ending a session on disconnect
+  // HTTP_MAX_BODY_BYTES: the longest reply body read whole, the longest single event of an event
+  // stream, and the bytes an event-stream connection may hold queued.
+  std::size_t http_max_body_bytes{64 * 1024 * 1024};
 
   // ---- workspace ----
   Millis probe_timeout{15000};                                   // PROBE_TIMEOUT_MS

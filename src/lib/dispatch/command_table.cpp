@@ -171,9 +171,11 @@ void add_server_log_commands(Table& t) {
 }
 
 // ---- MCP over HTTP and the HTTP proxy ----
+// Each on a thread of its own: they wait on a server, and one that stays silent must not hold
+// a worker of the pool that every other asynchronous command needs.
 void add_mcp_http_commands(Table& t) {
   using M = CommandMode;
-  add(t, "http_proxy", M::async, [](CommandContext& c) {
+  add(t, "http_proxy", M::async_long, [](CommandContext& c) {
     auto url = c.args.text("url");
     auto method = c.args.text("method");
     auto headers = c.args.optional_text_map("headers");
@@ -182,19 +184,19 @@ void add_mcp_http_commands(Table& t) {
     if (!response) return CommandResult(response.failure());
     return answer(to_json(*response));
   });
-  add(t, "mcp_connect_http", M::async, [](CommandContext& c) {
+  add(t, "mcp_connect_http", M::async_long, [](CommandContext& c) {
     auto url = c.args.text("url");
     auto headers = c.args.optional_text_map("headers").value_or(mcp::HeaderMap{});
     return answer(mcp::connect_http_server(url, headers, c.http_state()));
   });
-  add(t, "mcp_http_send", M::async, [](CommandContext& c) {
+  add(t, "mcp_http_send", M::async_long, [](CommandContext& c) {
     auto connection_id = c.args.text("connectionId");
     auto method = c.args.text("method");
     auto params = c.args.optional_json("params");
     auto id = c.args.optional_json("id");
     return answer(mcp::send_http_message(c.http_state(), connection_id, method, params, id));
   });
-  add(t, "mcp_http_disconnect", M::async, [](CommandContext& c) {
+  add(t, "mcp_http_disconnect", M::async_long, [](CommandContext& c) {
     auto connection_id = c.args.text("connectionId");
     mcp::disconnect_http(c.http_state(), connection_id);
     return answer_null();

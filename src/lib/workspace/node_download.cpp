@@ -43,6 +43,7 @@ std::optional<double> announced_length(const mcp::HttpResponse& reply) {
 Result<mcp::HttpClient> download_client() {
   mcp::HttpClientOptions options;
   options.connect_timeout = shell::settings().nodejs_download_connect_timeout;
+  options.cross_origin_redirect = mcp::CrossOriginRedirect::follow_bare;  // no caller headers here
   return mcp::HttpClient::build(options);
 }
 

@@ -150,6 +150,39 @@ TEST(HttpClient, FollowsRedirectsAndKeepsItsTimeLimit) {
   EXPECT_FALSE(silent.ok());
 }
 
+TEST(HttpClient, AReadWindowEndsWhileDataKeepsArriving) {
+  test::LoopbackServer server;
+  server.http().Get("/flood", [&](const httplib::Request&, httplib::Response& r) {
+    r.set_chunked_content_provider("text/plain", [&](std::size_t, httplib::DataSink& sink) {
+      const std::string piece(65536, 'x');
+      while (!server.stopping()) {
+        if (!sink.write(piece.data(), piece.size())) return false;
+      }
+      return false;
+    });
+  });
+  server.start();
+  auto c = client();
+  auto response = c.send({"GET", server.url("/flood"), {}, std::nullopt});
+  ASSERT_TRUE(response.ok()) << response.error();
+  // Data at hand does not outlast a window that has passed.
+  auto late = response->next_chunk(Clock::now() - 1ms);
+  ASSERT_TRUE(late.ok());
+  EXPECT_EQ(late->kind, BodyChunk::Kind::timed_out);
+
+  auto reading = std::async(std::launch::async, [&] {
+    auto deadline = Clock::now() + 200ms;
+    while (true) {
+      auto chunk = response->next_chunk(deadline);
+      if (!chunk || chunk->kind != BodyChunk::Kind::data) return chunk;
+    }
+  });
+  ASSERT_EQ(reading.wait_for(20s), std::future_status::ready);
+  auto ended = reading.get();
+  ASSERT_TRUE(ended.ok());
+  EXPECT_EQ(ended->kind, BodyChunk::Kind::timed_out);
+}
+
 TEST(HttpClient, HeaderValueRules) {
   EXPECT_EQ(visible_header_value(std::string("a b\tc~")), "a b\tc~");
   EXPECT_EQ(visible_header_value(std::string("")), "");

@@ -101,23 +101,85 @@ TEST(HttpConnect, EventStreamTransportFailures) {
 
   struct Case {
     std::string url;
-    std::string error;
+    std::string error;  // after the streamable attempt's cause
   };
   const std::vector<Case> cases = {
-      {missing.url("/mcp"), "SSE connection closed before sending endpoint"},
-      {"http://127.0.0.1:1/mcp", "SSE connection closed before sending endpoint"},
-      {"not a url", "SSE connection closed before sending endpoint"},
+      {missing.url("/mcp"), "SSE connection closed before sending endpoint: stream status=404 Not Found, Stream ended"},
+      {"http://127.0.0.1:1/mcp", "SSE connection closed before sending endpoint: GET request failed: "},
+      {"not a url", "SSE connection closed before sending endpoint: GET request failed: "},
       {silent.url(), "Timeout waiting for SSE endpoint event. Server may not support SSE transport."},
   };
   for (const auto& c : cases) {
     test::Backend backend;
     auto answer = connect(backend, c.url);
     EXPECT_FALSE(answer.ok) << c.url;
-    EXPECT_EQ(answer.text, c.error) << c.url;
+    EXPECT_EQ(answer.text.rfind("Streamable ", 0), 0u) << answer.text;
+    EXPECT_NE(answer.text.find("; " + c.error), std::string::npos) << answer.text;
     EXPECT_EQ(backend.states.get<HttpMcpConnectionState>().connections.with([](auto& m) { return m.size(); }), 0u);
   }
   // The failed connect stopped the reader it had started.
   EXPECT_TRUE(silent.wait_client_gone());
+}
+
+TEST(HttpConnect, WhenBothTransportsFailTheErrorNamesBothCauses) {
+  test::LoopbackServer server;
+  auto unauthorized = [](const httplib::Request&, httplib::Response& r) {
+    r.status = 401;
+    r.set_content(R"({"error":"unauthorized"})", "application/json");
+  };
+  server.http().Post("/locked", unauthorized);
+  server.http().Get("/locked", unauthorized);
+  auto loop = [](const httplib::Request&, httplib::Response& r) {
+    r.status = 302;
+    r.set_header("Location", "/loop");
+  };
+  server.http().Post("/loop", loop);
+  server.http().Get("/loop", loop);
+  server.start();
+  const std::string closed = "SSE connection closed before sending endpoint: ";
+  struct Case {
+    std::string url;
+    json headers;
+    std::string error;
+  };
+  const std::string too_many = "Too many redirects (more than 10)";
+  const std::string too_large = "Request headers are too large to send";
+  const std::vector<Case> cases = {
+      {server.url("/locked"), nullptr,
+       "Streamable HTTP returned status=401, ct=application/json; " + closed + "stream status=401 Unauthorized, Stream ended"},
+      {server.url("/loop"), nullptr,
+       "Streamable POST failed: " + too_many + "; " + closed + "GET request failed: " + too_many},
+      {server.url("/locked"), {{"X-Big", std::string(1 << 20, 'a')}},
+       "Streamable POST failed: " + too_large + "; " + closed + "GET request failed: " + too_large},
+  };
+  for (const auto& c : cases) {
+    test::Backend backend;
+    auto answer = connect(backend, c.url, c.headers);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, c.error);
+  }
+}
+
+TEST(HttpConnect, TheInitializedNotificationIsDoneOnceItsStatusLineHasCome) {
+  test::ScopedSetting request_limit("HTTP_REQUEST_TIMEOUT_MS", "120000");
+  test::LoopbackServer server;
+  server.http().Post("/mcp", [&](const httplib::Request& q, httplib::Response& r) {
+    if (q.body.find("\"initialize\"") != std::string::npos) {
+      r.set_content(kStreamableReply.dump(), "application/json");
+      return;
+    }
+    // The notification is answered with a stream that stays open.
+    r.set_chunked_content_provider("text/event-stream", [&](std::size_t, httplib::DataSink& sink) {
+      while (server.pause(50ms)) {
+        if (!sink.write(":\n\n", 3)) return false;
+      }
+      return false;
+    });
+  });
+  server.start();
+  test::Backend backend;
+  auto answer = backend.call("mcp_connect_http", {{"url", server.url("/mcp")}}, 20s);
+  EXPECT_TRUE(answer.ok) << answer.text;
 }
 
 TEST(HttpConnect, TheEventStreamReplyToInitializeIsTheOneWithItsId) {

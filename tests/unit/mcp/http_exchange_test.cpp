@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "http_test_peers.h"
+#include "shell/runtime.h"
 #include "support/dispatch_support.h"
 
 namespace md {
@@ -24,8 +25,17 @@ struct StreamablePeer {
   Answer answer;
   std::string first_session = "sess-1";
 
+  std::atomic<bool> silent{false};  // later requests get no answer until the server stops
+  std::atomic<int> held{0};
+
   StreamablePeer() {
     server.http().Post("/mcp", [this](const httplib::Request& q, httplib::Response& r) {
+      if (silent && q.body.find("\"initialize\"") == std::string::npos) {
+        ++held;
+        while (server.pause(50ms)) {
+        }
+        return;
+      }
       std::lock_guard lock(mutex);
       if (q.body.find("\"initialize\"") != std::string::npos) {
         r.set_header("Mcp-Session-Id", first_session);
@@ -84,6 +94,11 @@ TEST(HttpSend, StreamableReplies) {
        {200, "text/event-stream", "data: " + progress + "\n\ndata: " + progress + "\n\ndata: " + reply.dump() + "\n\n"},
        true, reply.dump()},
       {"a JSON body without its type", {200, "text/plain", reply.dump()}, true, reply.dump()},
+      {"an invalid byte beside the reply",
+       {200, "text/event-stream",
+        "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/message\",\"params\":{\"t\":\"\xFF\"}}\n\ndata: " +
+            reply.dump() + "\n\n"},
+       true, reply.dump()},
       {"an event stream without a reply", {200, "text/event-stream", "data: " + progress + "\n\n"}, false,
        "Failed to parse SSE response for 'tools/list'"},
       {"accepted and empty", {202, "", ""}, false, "Empty or unparseable response for 'tools/list' (status=202, ct=)"},
@@ -102,6 +117,9 @@ TEST(HttpSend, StreamableReplies) {
       EXPECT_EQ(answer.text.rfind(c.expected, 0), 0u) << c.name << ": " << answer.text;
     }
   }
+  test::ScopedSetting limit("HTTP_MAX_BODY_BYTES", "1000");
+  peer.set({200, "application/json", R"({"jsonrpc":"2.0","id":"m1","result":")" + std::string(1000, 'x') + "\"}}"});
+  EXPECT_EQ(send(backend, id, "tools/list").text, "Response body exceeds 1000 bytes");
 }
 
 TEST(HttpSend, RequestsNotificationsAndTheSessionId) {
@@ -228,6 +246,30 @@ TEST(HttpSend, AnEndedStreamClosesTheChannelOnceItsMessagesAreTaken) {
   ASSERT_TRUE(late.ok) << late.text;
   EXPECT_EQ(late.value()["result"]["v"], 1);
   EXPECT_EQ(send(backend, id, "any").text, "SSE channel closed");
+}
+
+TEST(HttpSend, SilentServersDoNotHoldUpASendToAHealthyOne) {
+  StreamablePeer silent;
+  StreamablePeer healthy;
+  healthy.set({200, "application/json", R"({"jsonrpc":"2.0","id":"m1","result":{}})"});
+  test::Backend backend;
+  std::string silent_id = connect(backend, silent.server.url("/mcp"));
+  std::string healthy_id = connect(backend, healthy.server.url("/mcp"));
+  silent.silent = true;
+
+  const std::size_t waiting_count = 2 * shell::Runtime::shared().pool_size();
+  std::vector<std::shared_ptr<std::optional<test::Answer>>> waiting;
+  for (std::size_t i = 0; i < waiting_count; ++i) {
+    waiting.push_back(*backend.start("mcp_http_send", {{"connectionId", silent_id}, {"method", "tools/list"}, {"id", "s"}}));
+  }
+  ASSERT_TRUE(test::wait_until([&] { return silent.held >= 1; }));
+  auto answer = backend.wait(*backend.start("mcp_http_send", {{"connectionId", healthy_id}, {"method", "ping"}, {"id", "m1"}}), 10s);
+  ASSERT_TRUE(answer.has_value()) << "the healthy send waited behind the silent ones";
+  EXPECT_TRUE(answer->ok) << answer->text;
+  for (const auto& w : waiting) EXPECT_FALSE(backend.wait(w, 0ms).has_value());
+
+  silent.server.stop();
+  for (const auto& w : waiting) EXPECT_TRUE(backend.wait(w, 30s).has_value());
 }
 
 }  // namespace

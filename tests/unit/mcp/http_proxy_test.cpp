@@ -40,6 +40,19 @@ class HttpProxy : public ::testing::Test {
         return false;
       });
     });
+    server.http().Get("/big", [](const httplib::Request& q, httplib::Response& r) {
+      r.set_content(std::string(std::stoul(q.get_param_value("n")), 'x'), "text/plain");
+    });
+    server.http().Get("/big-chunked", [](const httplib::Request&, httplib::Response& r) {
+      r.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+        const std::string piece(100, 'x');
+        for (int i = 0; i < 20; ++i) {
+          if (!sink.write(piece.data(), piece.size())) return false;
+        }
+        sink.done();
+        return true;
+      });
+    });
     server.start();
   }
 
@@ -117,6 +130,26 @@ TEST_F(HttpProxy, AKeepAliveStreamEndsAtItsWindow) {
   std::string body = kept["body"];
   EXPECT_EQ(body.rfind(": ping\n\n", 0), 0u) << body;
   EXPECT_EQ(body.find("jsonrpc"), std::string::npos);
+}
+
+TEST_F(HttpProxy, BodiesLongerThanTheLimitFail) {
+  test::ScopedSetting limit("HTTP_MAX_BODY_BYTES", "1000");
+  EXPECT_EQ(proxy({{"url", server.url("/big?n=1000")}, {"method", "GET"}})["body"].get<std::string>().size(), 1000u);
+  pieces = {"data: " + std::string(2000, 'x')};
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"/big?n=1001", "Failed to read response body: Response body exceeds 1000 bytes"},
+      {"/big-chunked", "Failed to read response body: Response body exceeds 1000 bytes"},
+      {"/stream", "Failed to read SSE stream: Response body exceeds 1000 bytes"},
+  };
+  for (const auto& c : cases) {
+    auto answer = backend.call("http_proxy", {{"url", server.url(c.path)}, {"method", "GET"}}, 20s);
+    EXPECT_FALSE(answer.ok) << c.path;
+    EXPECT_EQ(answer.text, c.error) << c.path;
+  }
 }
 
 }  // namespace

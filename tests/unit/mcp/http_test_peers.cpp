@@ -21,8 +21,8 @@ std::string SeenRequest::header(const std::string& name) const {
 
 std::size_t SeenRequest::header_count(const std::string& name) const { return headers.count(name); }
 
-LoopbackServer::LoopbackServer() {
-  port_ = server_.bind_to_any_port("127.0.0.1");
+LoopbackServer::LoopbackServer(std::string host) : host_(std::move(host)) {
+  port_ = server_.bind_to_any_port(host_);
   // Called after the handler (so the body has been read) and before the answer is written.
   server_.set_post_routing_handler([this](const httplib::Request& request, const httplib::Response&) {
     std::lock_guard lock(mutex_);
@@ -55,7 +55,7 @@ void LoopbackServer::stop() {
 }
 
 std::string LoopbackServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return "http://" + host_ + ":" + std::to_string(port_) + path;
 }
 
 std::vector<SeenRequest> LoopbackServer::requests() const {

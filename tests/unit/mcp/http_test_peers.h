@@ -41,7 +41,8 @@ struct SeenRequest {
 
 class LoopbackServer {
  public:
-  LoopbackServer();
+  // Any loopback address: a second one (127.0.0.2) stands for another host.
+  explicit LoopbackServer(std::string host = "127.0.0.1");
   ~LoopbackServer();
   httplib::Server& http() { return server_; }
   void start();
@@ -59,6 +60,7 @@ class LoopbackServer {
 
  private:
   httplib::Server server_;
+  std::string host_;
   int port_ = 0;
   std::thread thread_;
   std::atomic<bool> stopping_{false};

@@ -11,7 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(SseChannels, TheQueueHoldsItsCapacityAndClosesWithEitherSide) {
-  auto [sender, receiver] = make_message_queue(2);
+  auto [sender, receiver] = make_message_queue(2, 1024);
   CancelSignal never;
   EXPECT_EQ(sender.push("a", never), QueueSender::Push::pushed);
   EXPECT_EQ(sender.push("b", never), QueueSender::Push::pushed);
@@ -34,10 +34,24 @@ TEST(SseChannels, TheQueueHoldsItsCapacityAndClosesWithEitherSide) {
   EXPECT_EQ(message, "c");
   EXPECT_EQ(receiver.pop(Clock::now() + 1s, message), WaitStatus::closed);
 
-  auto [sender2, receiver2] = make_message_queue(2);
+  auto [sender2, receiver2] = make_message_queue(2, 1024);
   EXPECT_EQ(receiver2.pop(Clock::now() + 10ms, message), WaitStatus::timed_out);
   { auto gone = std::move(receiver2); }
   EXPECT_EQ(sender2.push("x", never), QueueSender::Push::closed);
+}
+
+TEST(SseChannels, TheQueueIsBoundedInBytesToo) {
+  auto [sender, receiver] = make_message_queue(100, 10);
+  CancelSignal never;
+  EXPECT_EQ(sender.push("123456", never), QueueSender::Push::pushed);
+  auto second = std::async(std::launch::async, [&] { return sender.push("abcdef", never); });
+  EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);
+  std::string message;
+  EXPECT_EQ(receiver.pop(Clock::now() + 1s, message), WaitStatus::value);
+  EXPECT_EQ(second.get(), QueueSender::Push::pushed);
+  EXPECT_EQ(receiver.pop(Clock::now() + 1s, message), WaitStatus::value);
+  // A message longer than the bound still goes into an empty queue.
+  EXPECT_EQ(sender.push(std::string(20, 'x'), never), QueueSender::Push::pushed);
 }
 
 struct Reader {
@@ -48,7 +62,7 @@ struct Reader {
 
 Reader start_reader(const std::string& url) {
   auto [endpoint_sender, endpoint_receiver] = make_endpoint_handover();
-  auto [queue_sender, queue_receiver] = make_message_queue(kSseQueueCapacity);
+  auto [queue_sender, queue_receiver] = make_message_queue(kSseQueueCapacity, 1 << 20);
   auto task = std::make_unique<SseReaderTask>(
       SseReaderInputs{url, {{"X-Key", "k"}}, std::move(endpoint_sender), std::move(queue_sender)});
   return Reader{std::move(endpoint_receiver), std::move(queue_receiver), std::move(task)};

@@ -1,0 +1,109 @@
+// mcp_http_send round trips to a healthy streamable server through the dispatcher while N other
+// sends wait on a server that never answers: N = 0 (the baseline), the worker pool's size and
+// twice that. The healthy send's median should not move with N.
+// Run with standard output sent away, as the log lines go there:
+//   ./http_exchange_bench > /dev/null   (results are printed to standard error)
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "report_to_stderr.h"
+#include "shell/runtime.h"
+#include "support/dispatch_support.h"
+#include "support/test_support.h"
+
+namespace md {
+namespace {
+
+const std::string kInitializeReply = R"({"jsonrpc":"2.0","id":1,"result":{}})";
+
+// A streamable server on /mcp. A silent one answers initialize and then holds every request
+// until it stops.
+class Peer {
+ public:
+  explicit Peer(bool silent) : silent_(silent) {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    server_.Post("/mcp", [this](const httplib::Request& q, httplib::Response& r) {
+      if (q.body.find("\"initialize\"") != std::string::npos) {
+        r.set_content(kInitializeReply, "application/json");
+      } else if (q.body.find("notifications/") != std::string::npos) {
+        r.status = 202;
+      } else if (silent_) {
+        while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      } else {
+        r.set_content(R"({"jsonrpc":"2.0","id":"b","result":{}})", "application/json");
+      }
+    });
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    test::wait_until([this] { return server_.is_running(); });
+  }
+  ~Peer() {
+    stopping_ = true;
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/mcp"; }
+
+ private:
+  bool silent_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+};
+
+std::string connect(test::Backend& backend, const std::string& url) {
+  auto answer = backend.call("mcp_connect_http", {{"url", url}});
+  return answer.ok ? answer.value()["connectionId"].get<std::string>() : "";
+}
+
+void BM_HealthySendWhileOthersWait(benchmark::State& state) {
+  const std::size_t waiting = std::size_t(state.range(0));
+  test::Backend backend;
+  Peer healthy(false);
+  std::string healthy_id = connect(backend, healthy.url());
+  auto silent = std::make_unique<Peer>(true);
+  std::string silent_id = connect(backend, silent->url());
+  if (healthy_id.empty() || silent_id.empty()) {
+    state.SkipWithError("connect failed");
+    return;
+  }
+  std::vector<std::shared_ptr<std::optional<test::Answer>>> held;
+  for (std::size_t i = 0; i < waiting; ++i) {
+    held.push_back(*backend.start("mcp_http_send", {{"connectionId", silent_id}, {"method", "tools/list"}, {"id", "s"}}));
+  }
+  const json send = {{"connectionId", healthy_id}, {"method", "ping"}, {"id", "b"}};
+  std::vector<double> micros;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    auto answer = backend.call("mcp_http_send", send, std::chrono::seconds(60));
+    if (!answer.ok) {
+      state.SkipWithError(answer.text.c_str());
+      break;
+    }
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(micros.begin(), micros.end());
+  state.counters["median_us"] = micros.empty() ? 0 : micros[micros.size() / 2];
+  state.counters["waiting"] = double(waiting);
+  silent.reset();  // the held sends fail now
+  for (const auto& h : held) backend.wait(h, std::chrono::seconds(60));
+}
+
+void pool_sizes(benchmark::internal::Benchmark* b) {
+  const long pool = long(shell::Runtime::shared().pool_size());
+  b->Arg(0)->Arg(pool)->Arg(2 * pool);
+}
+
+BENCHMARK(BM_HealthySendWhileOthersWait)->Apply(pool_sizes)->MinTime(2.0)->UseRealTime();
+
+}  // namespace
+}  // namespace md
+
+int main(int argc, char** argv) { return md::bench::run_reporting_to_stderr(argc, argv); }
