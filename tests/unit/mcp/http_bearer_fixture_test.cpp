@@ -22,7 +22,10 @@ TEST(BearerFixture, RefusesAConnectionWithoutTheRightToken) {
   for (json headers : {json(nullptr), json{{"Authorization", "Bearer wrong"}}, json{{"Authorization", "fixture-token-1234"}}}) {
     auto connected = backend.call("mcp_connect_http", {{"url", *url}, {"headers", headers}}, 30s);
     EXPECT_FALSE(connected.ok) << headers.dump() << ": " << connected.text;
-    EXPECT_EQ(connected.text, "SSE connection closed before sending endpoint") << headers.dump();
+    EXPECT_EQ(connected.text,
+              "Streamable HTTP returned status=401, ct=application/json; SSE connection closed before sending "
+              "endpoint: stream status=401 Unauthorized, Stream ended")
+        << headers.dump();
   }
 }
 
