@@ -18,6 +18,14 @@ void read(Millis& value, const char* name) {
   if (end && *end == '\0' && ms >= 0) value = Millis(ms);
 }
 
+void read(std::size_t& value, const char* name) {
+  auto text = platform::get_env_nonempty(std::string("MARROWDESK_") + name);
+  if (!text) return;
+  char* end = nullptr;
+  unsigned long long number = std::strtoull(text->c_str(), &end, 10);
+  if (end && *end == '\0' && (*text)[0] != '-' && number > 0) value = static_cast<std::size_t>(number);
+}
+
 void read(std::string& value, const char* name) {
   if (auto text = platform::get_env(std::string("MARROWDESK_") + name)) value = *text;
 }
@@ -27,6 +35,7 @@ Settings from_environment() {
   read(s.single_instance_handover, "SINGLE_INSTANCE_HANDOVER_MS");
   read(s.stdio_reply_timeout, "STDIO_REPLY_TIMEOUT_MS");
   read(s.stdio_disconnect_grace, "STDIO_DISCONNECT_GRACE_MS");
+  read(s.stdio_max_line_bytes, "STDIO_MAX_LINE_BYTES");
   read(s.http_proxy_timeout, "HTTP_PROXY_TIMEOUT_MS");
   read(s.http_proxy_sse_window, "HTTP_PROXY_SSE_WINDOW_MS");
   read(s.http_request_timeout, "HTTP_REQUEST_TIMEOUT_MS");
