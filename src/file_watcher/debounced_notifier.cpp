@@ -13,6 +13,7 @@ Result<std::unique_ptr<DebouncedNotifier>> DebouncedNotifier::create(std::chrono
       [self](std::filesystem::path path) { self->add_change(std::move(path)); },
       [self](std::string error) { self->add_error(std::move(error)); },
       std::move(descend),
+      [self](std::filesystem::path path) { self->add_gone(std::move(path)); },
   });
   if (!source) return source.failure();
   notifier->source_ = std::move(source.value());
@@ -48,7 +49,15 @@ void DebouncedNotifier::add_change(std::filesystem::path path) {
 void DebouncedNotifier::add_error(std::string error) {
   {
     std::lock_guard lock(mutex_);
-    errors_.push_back(std::move(error));
+    notices_.push_back(NotifierDelivery{{}, std::move(error), std::nullopt});
+  }
+  wake_.notify_all();
+}
+
+void DebouncedNotifier::add_gone(std::filesystem::path path) {
+  {
+    std::lock_guard lock(mutex_);
+    notices_.push_back(NotifierDelivery{{}, std::nullopt, std::move(path)});
   }
   wake_.notify_all();
 }
@@ -56,9 +65,9 @@ void DebouncedNotifier::add_error(std::string error) {
 void DebouncedNotifier::run() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    if (!errors_.empty()) {
-      NotifierDelivery delivery{{}, std::move(errors_.front())};
-      errors_.pop_front();
+    if (!notices_.empty()) {
+      NotifierDelivery delivery = std::move(notices_.front());
+      notices_.pop_front();
       lock.unlock();
       handler_(delivery);
       lock.lock();

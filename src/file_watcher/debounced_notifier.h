@@ -20,10 +20,12 @@
 
 namespace md::file_watcher {
 
-// One delivery: a batch of changed paths in the order they were first seen, or an error.
+// One delivery: a batch of changed paths in the order they were first seen, or an error, or a
+// watched path that is gone (its watch has ended).
 struct NotifierDelivery {
   std::vector<std::filesystem::path> paths;
   std::optional<std::string> error;
+  std::optional<std::filesystem::path> gone;
 };
 
 using DeliveryHandler = std::function<void(const NotifierDelivery&)>;
@@ -48,6 +50,7 @@ class DebouncedNotifier {
   DebouncedNotifier(std::chrono::milliseconds window, DeliveryHandler handler);
   void add_change(std::filesystem::path path);
   void add_error(std::string error);
+  void add_gone(std::filesystem::path path);
   void run();
 
   std::chrono::milliseconds window_;
@@ -60,7 +63,7 @@ class DebouncedNotifier {
   std::set<std::filesystem::path> pending_set_;
   Clock::time_point first_change_{};
   Clock::time_point last_change_{};
-  std::deque<std::string> errors_;
+  std::deque<NotifierDelivery> notices_;  // errors and gone paths, delivered before changes
 
   std::thread debouncer_;
   std::unique_ptr<DirectoryWatch> source_;  // stopped first, so nothing is added while stopping

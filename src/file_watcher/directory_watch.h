@@ -15,6 +15,8 @@ struct DirectoryWatchCallbacks {
   std::function<void(std::string)> on_error;
   // In a recursive watch, folders for which this is false are neither watched nor reported below.
   std::function<bool(const std::filesystem::path& folder)> descend;
+  // A path given to `add` was itself deleted or moved away: its watch has ended.
+  std::function<void(std::filesystem::path)> on_gone;
 };
 
 class DirectoryWatch {

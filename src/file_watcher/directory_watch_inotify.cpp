@@ -50,6 +50,7 @@ class InotifyWatch : public DirectoryWatch {
     int wd = ::inotify_add_watch(fd_, path.c_str(), kWatchMask);
     if (wd < 0) return fail(watch_error_text(errno));
     remember(wd, path, recursive);
+    watches_[wd].added = true;
     std::error_code ec;
     if (recursive && fs::is_directory(path, ec)) return add_folders_below(path);
     return {};
@@ -59,6 +60,7 @@ class InotifyWatch : public DirectoryWatch {
   struct Watched {
     fs::path path;
     bool recursive = false;
+    bool added = false;  // given to `add` itself, not found below such a folder
   };
 
   // Caller holds mutex_.
@@ -115,6 +117,7 @@ class InotifyWatch : public DirectoryWatch {
     }
     Watched watched = found->second;
     fs::path path = event.len > 0 ? watched.path / event.name : watched.path;
+    if (watched.added && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF))) gone_.push_back(path);
     bool folder = (event.mask & IN_ISDIR) != 0;
     if (folder && (event.mask & IN_MOVED_FROM)) forget_folder_and_below(path);
     if (folder && (event.mask & (IN_CREATE | IN_MOVED_TO)) && watched.recursive && event.len > 0) {
@@ -170,8 +173,16 @@ class InotifyWatch : public DirectoryWatch {
         pending_error_.reset();
       }
     }
+    std::vector<fs::path> gone;
+    {
+      std::lock_guard lock(mutex_);
+      gone.swap(gone_);
+    }
     for (auto& error : errors) callbacks_.on_error(std::move(error));
     for (auto& path : changed) callbacks_.on_change(std::move(path));
+    if (callbacks_.on_gone) {
+      for (auto& path : gone) callbacks_.on_gone(std::move(path));
+    }
   }
 
   int fd_;
@@ -180,6 +191,7 @@ class InotifyWatch : public DirectoryWatch {
   std::mutex mutex_;
   std::map<int, Watched> watches_;
   std::optional<std::string> pending_error_;
+  std::vector<fs::path> gone_;  // under mutex_, until delivered
   std::thread reader_;
 };
 

@@ -142,9 +142,18 @@ class WindowsDirectoryWatch : public DirectoryWatch {
       if (!read || !watched.start_read()) {
         // The folder went away or cannot be read any more: its watch ends.
         DWORD error = ::GetLastError();
-        callbacks_.on_error(system_error_text(error));
-        std::lock_guard lock(mutex_);
-        std::erase_if(watches_, [&](const auto& w) { return w.get() == &watched; });
+        std::error_code ec;
+        fs::path folder = watched.folder;
+        bool gone = !watched.only_name && !fs::exists(folder, ec);
+        {
+          std::lock_guard lock(mutex_);
+          std::erase_if(watches_, [&](const auto& w) { return w.get() == &watched; });
+        }
+        if (gone && callbacks_.on_gone) {
+          callbacks_.on_gone(folder);
+        } else {
+          callbacks_.on_error(system_error_text(error));
+        }
       }
     }
   }

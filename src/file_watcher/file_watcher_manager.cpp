@@ -2,6 +2,7 @@
 
 #include "util/log_lines.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -30,6 +31,20 @@ bool outside_dependency_folders(const fs::path& folder) {
   return !contains(unicode_lower(platform::path_text(folder.filename())), "node_modules");
 }
 
+// Runs on the watcher's own thread, which must neither take the watchers lock (a stop holds it
+// while it waits for this thread) nor drop its own watcher: another thread does both.
+void drop_removed_project(FileWatcherManager& manager, const std::string& project_path,
+                          const DebouncedNotifier* notifier) {
+  manager.removals.start([&manager, project_path, notifier] {
+    manager.watchers.with([&](auto& watchers) {
+      auto found = watchers.find(project_path);
+      if (found == watchers.end() || found->second.get() != notifier) return;  // stopped or replaced meanwhile
+      watchers.erase(found);
+      log_out("[FileWatcher] Project folder removed, stopped watching project: " + project_path);
+    });
+  });
+}
+
 }  // namespace
 
 Result<void> start_file_watcher(FileWatcherManager& manager, const std::string& project_path) {
@@ -39,11 +54,16 @@ Result<void> start_file_watcher(FileWatcherManager& manager, const std::string& 
   auto app = manager.app_handle.with([](auto& handle) { return handle; });
   if (!app) return fail("App handle not set");
 
+  auto self = std::make_shared<std::atomic<const DebouncedNotifier*>>(nullptr);
   auto notifier = DebouncedNotifier::create(
       shell::settings().file_watch_debounce,
-      [app = *app, project_path](const NotifierDelivery& delivery) { emit_file_changes(app, project_path, delivery); },
+      [app = *app, project_path, project, self, &manager](const NotifierDelivery& delivery) {
+        if (!delivery.gone) return emit_file_changes(app, project_path, delivery);
+        if (*delivery.gone == project) drop_removed_project(manager, project_path, self->load());
+      },
       outside_dependency_folders);
   if (!notifier) return fail("Failed to create debouncer: " + notifier.error());
+  self->store(notifier->get());
 
   fs::path src = project / "src";
   if (metadata_readable(src)) {
@@ -74,6 +94,7 @@ void stop_file_watcher(FileWatcherManager& manager, const std::string& project_p
 }
 
 void stop_all_watchers(FileWatcherManager& manager) {
+  manager.removals.join_all();
   manager.watchers.with([](auto& watchers) {
     std::size_t count = watchers.size();
     watchers.clear();

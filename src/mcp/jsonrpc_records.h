@@ -43,7 +43,7 @@ Result<JsonRpcResponse> parse_jsonrpc_response(std::string_view text);
 Result<JsonRpcResponse> jsonrpc_response_from(const StrictJson& parsed);
 
 // Nesting limit of replies: this many levels or more is a fault.
-inline constexpr std::size_t kMaxReplyDepth = 128;
+inline constexpr std::size_t kMaxReplyDepth = kMaxJsonDepth;
 
 // The reply as the interface gets it: keys jsonrpc, id (null when none), then result and error
 // only when present; data only when present.

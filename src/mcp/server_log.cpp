@@ -7,6 +7,10 @@
 
 namespace md::mcp {
 
+std::string truncation_mark(std::size_t dropped) {
+  return "\u2026 [truncated " + std::to_string(dropped) + " bytes]";
+}
+
 ordered_json to_json(const McpLogEntry& entry) {
   ordered_json out;
   out["timestamp"] = entry.timestamp;

@@ -12,6 +12,11 @@
 namespace md::mcp {
 
 inline constexpr std::size_t kMaxLogEntries = 1000;
+// Bytes of one error-stream line that are kept; the rest is dropped and the line marked.
+inline constexpr std::size_t kMaxLogLineBytes = 64 * 1024;
+
+// The mark after a line cut at kMaxLogLineBytes: "… [truncated N bytes]".
+std::string truncation_mark(std::size_t dropped);
 
 ordered_json to_json(const McpLogEntry& entry);
 

@@ -58,9 +58,10 @@ void ServerStderrReader::structured_line(std::string_view record_text) {
 }
 
 void ServerStderrReader::read_all() {
-  LineSplitter lines;
+  LineSplitter lines(kMaxLogLineBytes);
   char buffer[4096];
-  auto on_line = [this](std::string_view raw) {
+  auto on_line = [this](std::string_view raw, std::size_t dropped) {
+    if (dropped > 0) return line(utf8_lossy(raw) + truncation_mark(dropped));
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     line(utf8_lossy(raw));
   };
@@ -80,8 +81,15 @@ void read_server_stderr(ServerLogReaderInputs inputs) {
   reader.read_all();
 }
 
-void start_server_log_reader(ServerLogReaderInputs inputs) {
-  std::thread([inputs = std::move(inputs)]() mutable { read_server_stderr(std::move(inputs)); }).detach();
+ServerLogReaderThread::ServerLogReaderThread(ServerLogReaderInputs inputs)
+    : stream_(inputs.stream),
+      thread_([inputs = std::move(inputs)]() mutable { read_server_stderr(std::move(inputs)); }) {}
+
+ServerLogReaderThread::~ServerLogReaderThread() { stop(); }
+
+void ServerLogReaderThread::stop() {
+  if (stream_) stream_->cancel();
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace md::mcp

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "mcp/connection_records.h"
 #include "platform/process.h"
@@ -15,7 +16,7 @@
 namespace md::mcp {
 
 struct ServerLogReaderInputs {
-  std::unique_ptr<platform::PipeReader> stream;
+  std::shared_ptr<platform::PipeReader> stream;
   SharedLogList logs;
   SharedDiscoveries discoveries;
   std::optional<shell::AppHandle> app;
@@ -46,7 +47,21 @@ class ServerStderrReader {
 
 // The thread's body: returns when the stream ends or a read fails.
 void read_server_stderr(ServerLogReaderInputs inputs);
-// Starts read_server_stderr on a new thread that is not joined.
-void start_server_log_reader(ServerLogReaderInputs inputs);
+// The thread of one reader; its owner stops it.
+class ServerLogReaderThread {
+ public:
+  explicit ServerLogReaderThread(ServerLogReaderInputs inputs);
+  ~ServerLogReaderThread();  // stops it
+  ServerLogReaderThread(const ServerLogReaderThread&) = delete;
+  ServerLogReaderThread& operator=(const ServerLogReaderThread&) = delete;
+
+  // Reads what the stream still holds, ends the reader (whoever else holds the stream's write
+  // end) and waits for it.
+  void stop();
+
+ private:
+  std::shared_ptr<platform::PipeReader> stream_;
+  std::thread thread_;
+};
 
 }  // namespace md::mcp

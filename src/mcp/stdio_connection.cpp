@@ -8,6 +8,7 @@
 #include "platform/folders.h"
 #include "platform/node_locations.h"
 #include "platform/random.h"
+#include "shell/settings.h"
 #include "util/text.h"
 
 namespace md::mcp {
@@ -18,6 +19,34 @@ std::string command_line(const std::string& command, const std::vector<std::stri
 }
 
 }  // namespace
+
+StdioMcpConnection::StdioMcpConnection(platform::Child child, std::shared_ptr<StdioExchange> channel,
+                                       std::unique_ptr<ServerLogReaderThread> error_reader)
+    : pid(static_cast<std::uint32_t>(child.pid())),
+      exchange(std::move(channel)),
+      process_(std::move(child)),
+      error_reader_(std::move(error_reader)) {
+  exit_watch_ = std::thread([this] {
+    (void)process_.wait();
+    exchange->server_exited();
+  });
+}
+
+StdioMcpConnection::~StdioMcpConnection() {
+  if (ended_) return;
+  exchange->close("Connection closed");
+  end(std::chrono::milliseconds(0));
+}
+
+void StdioMcpConnection::end(std::chrono::milliseconds grace) {
+  ended_ = true;
+  (void)process_.wait_for(grace);
+  (void)process_.kill_tree();  // also when the server has exited: its children may not have
+  (void)process_.wait();
+  exit_watch_.join();
+  exchange->stop();
+  error_reader_->stop();
+}
 
 Result<std::string> connect_stdio_server(StdioStores& stores, const StdioServerCommand& server) {
   log_out("[MCP] Connecting via STDIO: " + command_line(server.command, server.args) + " " +
@@ -85,15 +114,16 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
 
   ServerLogReaderInputs reader{std::move(errors), stores.logs, stores.discoveries, std::nullopt, server.cwd};
   reader.app = stores.app_handle.with([](auto& handle) { return handle; });
-  start_server_log_reader(std::move(reader));
+  auto error_reader = std::make_unique<ServerLogReaderThread>(std::move(reader));
 
-  auto exchange = std::make_shared<StdioExchange>(std::move(input));
-  exchange->start_reader(std::move(output));
+  auto exchange = std::make_shared<StdioExchange>(std::move(input), shell::settings().stdio_max_line_bytes);
+  exchange->start(std::move(output));
 
   stores.info.with([&](auto& map) {
     map[id] = McpConnectionInfo{id, server.name, McpTransport::stdio, true, server.cwd};
   });
-  auto connection = std::make_shared<StdioMcpConnection>(std::move(*child), std::move(exchange));
+  auto connection =
+      std::make_shared<StdioMcpConnection>(std::move(*child), std::move(exchange), std::move(error_reader));
   stores.connections.with([&](auto& map) { map[id] = std::move(connection); });
   return id;
 }

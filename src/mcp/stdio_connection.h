@@ -1,15 +1,18 @@
 #pragma once
 // Starting an MCP server as a child with piped standard streams and registering it as a stdio
 // connection.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mcp/connection_records.h"
 #include "mcp/project_env.h"
+#include "mcp/server_log_reader.h"
 #include "mcp/stdio_exchange.h"
 #include "platform/process.h"
 #include "shell/app_handle.h"
@@ -18,15 +21,30 @@
 
 namespace md::mcp {
 
-// The live side of a stdio connection: the exchange over its pipes and the server process,
-// which disconnect waits for, ends with its tree when it lingers, and reaps.
-struct StdioMcpConnection {
-  StdioMcpConnection(platform::Child child, std::shared_ptr<StdioExchange> channel)
-      : pid(static_cast<std::uint32_t>(child.pid())), process(std::move(child)), exchange(std::move(channel)) {}
+// The live side of a stdio connection: the exchange over its pipes, the reader of its error
+// stream, and the server process with a thread that notes its exit. It owns these threads: `end`
+// stops and joins every one of them.
+class StdioMcpConnection {
+ public:
+  StdioMcpConnection(platform::Child child, std::shared_ptr<StdioExchange> exchange,
+                     std::unique_ptr<ServerLogReaderThread> error_reader);
+  ~StdioMcpConnection();  // ends the connection at once when `end` was not called
+  StdioMcpConnection(const StdioMcpConnection&) = delete;
+  StdioMcpConnection& operator=(const StdioMcpConnection&) = delete;
 
-  std::uint32_t pid;
-  platform::Child process;
-  std::shared_ptr<StdioExchange> exchange;
+  // Waits up to `grace` for the server to exit, then ends its whole process group (whatever it
+  // started lives on no longer than it), reaps it and joins the threads. Call after the
+  // exchange was closed. Blocks; call it once.
+  void end(std::chrono::milliseconds grace);
+
+  const std::uint32_t pid;
+  const std::shared_ptr<StdioExchange> exchange;
+
+ private:
+  platform::Child process_;
+  std::unique_ptr<ServerLogReaderThread> error_reader_;
+  std::thread exit_watch_;
+  bool ended_ = false;
 };
 
 using ConnectionInfoMap = shell::Locked<std::map<std::string, McpConnectionInfo>>;

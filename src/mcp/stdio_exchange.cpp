@@ -29,34 +29,60 @@ const json* reply_id(const json& message) {
 
 }  // namespace
 
-StdioExchange::StdioExchange(std::unique_ptr<platform::PipeWriter> input) : input_(std::move(input)) {}
+StdioExchange::StdioExchange(std::unique_ptr<platform::PipeWriter> input, std::size_t max_line)
+    : max_line_(max_line), input_(std::move(input)) {}
 
-void StdioExchange::start_reader(std::unique_ptr<platform::PipeReader> output) {
-  std::thread([self = shared_from_this(), output = std::move(output)]() mutable {
-    self->read_output(std::move(output));
-  }).detach();
+StdioExchange::~StdioExchange() {
+  close("Connection closed");
+  stop();
 }
 
-void StdioExchange::read_output(std::unique_ptr<platform::PipeReader> output) {
-  LineSplitter lines;
+void StdioExchange::start(std::unique_ptr<platform::PipeReader> output) {
+  output_ = std::move(output);
+  reader_ = std::thread([this] { read_output(); });
+  writer_ = std::thread([this] { drain_writes(); });
+}
+
+void StdioExchange::server_exited() {
+  if (output_) output_->cancel();
+}
+
+void StdioExchange::stop() {
+  if (output_) output_->cancel();
+  for (std::thread* thread : {&reader_, &writer_}) {
+    if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) thread->join();
+  }
+}
+
+void StdioExchange::read_output() {
+  LineSplitter lines(max_line_);
   std::string buffer(64 * 1024, '\0');
-  auto on_line = [this](std::string_view line) { handle_line(line); };
+  auto on_line = [this](std::string_view line, std::size_t dropped) {
+    if (dropped == 0) handle_line(line);  // an overlong line has failed the waiting calls
+  };
+  auto on_overflow = [this] {
+    fail_waiting("Failed to read response: reply line exceeds " + std::to_string(max_line_) + " bytes");
+  };
   while (true) {
-    auto n = output->read(buffer.data(), buffer.size());
+    auto n = output_->read(buffer.data(), buffer.size());
     if (!n || *n == 0) break;
-    lines.feed(std::string_view(buffer.data(), *n), on_line);
+    lines.feed(std::string_view(buffer.data(), *n), on_line, on_overflow);
   }
   lines.finish(on_line);
-  output->close();
+  output_->close();
   end_output();
 }
 
 void StdioExchange::handle_line(std::string_view raw) {
   std::string_view line = trim_unicode_space(raw);
   if (line.empty()) return;
-  log_out("[MCP RX] " + utf8_lossy(line));
-  auto parsed = read_json_strict(line, JsonReadOptions{kMaxReplyDepth});
-  if (!parsed) return;  // not JSON: logged, never a reply
+  const std::string text = utf8_lossy(line);  // invalid bytes become U+FFFD
+  log_out("[MCP RX] " + text);
+  auto parsed = read_json_strict(text, JsonReadOptions{kMaxReplyDepth});
+  if (!parsed) {  // not JSON: it can only be the reply of a call that waits alone
+    fail_lone_waiter("Failed to parse response '" + text + "': " + parsed.error());
+    return;
+  }
   const json& message = parsed->value;
   if (auto answer = answer_server_request(message)) {
     // Queued, never waited for: a server that is itself blocked writing its output would never
@@ -73,7 +99,7 @@ void StdioExchange::handle_line(std::string_view raw) {
     complete(to_json_text(*id), write_jsonrpc_response(*response));
   } else {
     complete(to_json_text(*id),
-             fail("Failed to parse response '" + utf8_lossy(line) + "': " + response.error()));
+             fail("Failed to parse response '" + text + "': " + response.error()));
   }
 }
 
@@ -118,20 +144,34 @@ void fail_taken(Table& taken, const std::string& text) {
 
 }  // namespace
 
-void StdioExchange::end_output() {
+void StdioExchange::fail_waiting(const std::string& text) {
   decltype(waiting_) taken;
   {
     std::lock_guard lock(wait_mutex_);
-    output_ended_ = true;
     taken.swap(waiting_);
     cancel_deadlines(taken);
   }
+  fail_taken(taken, text);
+}
+
+void StdioExchange::fail_lone_waiter(const std::string& text) {
+  std::shared_ptr<Waiter> waiter;
   {
-    std::lock_guard lock(write_mutex_);
-    writer_retired_ = true;  // later writes still go out, through a writer of their own
+    std::lock_guard lock(wait_mutex_);
+    if (waiting_.size() != 1 || waiting_.begin()->second.size() != 1) return;
+    std::string id_key = waiting_.begin()->first;
+    waiter = waiting_.begin()->second.front();
+    if (!take(id_key, waiter)) return;
   }
-  write_wanted_.notify_all();
-  fail_taken(taken, kEmptyResponseText);
+  waiter->done(fail(text));
+}
+
+void StdioExchange::end_output() {
+  {
+    std::lock_guard lock(wait_mutex_);
+    output_ended_ = true;
+  }
+  fail_waiting(kEmptyResponseText);
 }
 
 Result<void> StdioExchange::write_failure(std::size_t line_size, const std::string& error) {
@@ -144,7 +184,6 @@ void StdioExchange::send_async(std::string line, WriteDone done) {
   std::string bytes = std::move(line);
   bytes += '\n';
   std::optional<Result<void>> outcome;
-  bool start_writer = false;
   {
     std::lock_guard lock(write_mutex_);
     if (closed_reason_) {
@@ -162,27 +201,19 @@ void StdioExchange::send_async(std::string line, WriteDone done) {
           break;
       }
     }
-    if (!outcome) {
-      queued_.push_back({std::move(bytes), std::move(done)});
-      start_writer = !std::exchange(writer_running_, true);
-    }
+    if (!outcome) queued_.push_back({std::move(bytes), std::move(done)});
   }
   if (outcome) return done(std::move(*outcome));
-  if (start_writer) {
-    std::thread([self = shared_from_this()] { self->drain_writes(); }).detach();
-  } else {
-    write_wanted_.notify_one();
-  }
+  write_wanted_.notify_one();
 }
 
-// Writes the queued lines in order, waiting for room in the pipe. It stays for later lines
-// until the exchange is closed or the server's output has ended. A `close` that came during a
-// write leaves closing the input to this thread.
+// Writes the queued lines in order, waiting for room in the pipe, until the exchange is closed.
+// A `close` that came during a write leaves closing the input to this thread.
 void StdioExchange::drain_writes() {
   std::unique_lock lock(write_mutex_);
   while (true) {
-    write_wanted_.wait(lock, [&] { return !queued_.empty() || closed_reason_ || writer_retired_; });
-    if (queued_.empty() || closed_reason_) break;
+    write_wanted_.wait(lock, [&] { return !queued_.empty() || closed_reason_; });
+    if (closed_reason_) break;
     QueuedWrite next = std::move(queued_.front());
     queued_.pop_front();
     writing_ = true;
@@ -195,7 +226,6 @@ void StdioExchange::drain_writes() {
     next.done(written ? Result<void>{} : write_failure(next.bytes.size() - 1, written.error()));
     lock.lock();
   }
-  writer_running_ = false;
 }
 
 DeadlineTimer::Handle StdioExchange::schedule_deadline(const std::string& id_key, const std::shared_ptr<Waiter>& waiter,
@@ -231,12 +261,13 @@ void StdioExchange::request_async(const json& id, const std::string& method, std
     }
   }
   if (closed) return waiter->done(fail(*closed));
-  send_async(std::move(line), [self = shared_from_this(), id_key, waiter, waiting](Result<void> written) {
+  // Write callbacks run inside this exchange's own calls, so `this` is alive.
+  send_async(std::move(line), [this, id_key, waiter, waiting](Result<void> written) {
     if (!written) {
       bool taken = true;
       if (waiting) {
-        std::lock_guard lock(self->wait_mutex_);
-        taken = self->take(id_key, waiter);
+        std::lock_guard lock(wait_mutex_);
+        taken = take(id_key, waiter);
       }
       if (taken) waiter->done(written.failure());
     } else if (!waiting) {
@@ -249,6 +280,7 @@ void StdioExchange::close(const std::string& reason) {
   std::deque<QueuedWrite> dropped;
   {
     std::lock_guard lock(write_mutex_);
+    if (closed_reason_) return;
     closed_reason_ = reason;
     dropped.swap(queued_);
     if (!writing_) input_->close();  // else the writer closes it after its write

@@ -1,7 +1,8 @@
 #pragma once
 // The message exchange of one stdio connection. A reader thread on the server's standard output
-// matches replies to waiting requests by id; notifications and lines that are not JSON are only
-// logged; requests from the server are answered at once. Nothing here blocks its caller: a line
+// matches replies to waiting requests by id; notifications are only logged; a line that is not
+// JSON fails the one waiting request (with several waiting it is only logged); requests from the
+// server are answered at once. Nothing here blocks its caller: a line
 // the pipe takes at once is written at once, others are written in order by a writer thread.
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "mcp/jsonrpc_records.h"
 #include "platform/process.h"
@@ -29,10 +31,19 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   using ReplyDone = std::function<void(Result<std::string>)>;
   using WriteDone = std::function<void(Result<void>)>;
 
-  explicit StdioExchange(std::unique_ptr<platform::PipeWriter> input);
+  // A reply line longer than `max_line` bytes is dropped and fails every waiting request.
+  StdioExchange(std::unique_ptr<platform::PipeWriter> input, std::size_t max_line);
+  ~StdioExchange();  // stops the threads
 
-  // Starts the reader thread over the server's standard output; it ends with that stream.
-  void start_reader(std::unique_ptr<platform::PipeReader> output);
+  // Starts the reader thread over the server's standard output (it ends with that stream) and
+  // the writer thread (it ends on close).
+  void start(std::unique_ptr<platform::PipeReader> output);
+  // The server process has exited: what its output still holds is read, then every waiting and
+  // later request fails as for an ended output, even while a child of the server keeps the
+  // output open.
+  void server_exited();
+  // After `close`: ends the reader (at once, whoever holds the output) and waits for both threads.
+  void stop();
 
   // Writes the request `line` and answers the reply whose id equals `id`, or fails after `limit`.
   void request_async(const json& id, const std::string& method, std::string line, std::chrono::milliseconds limit,
@@ -55,9 +66,11 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
     WriteDone done;
   };
 
-  void read_output(std::unique_ptr<platform::PipeReader> output);
+  void read_output();
   void handle_line(std::string_view line);
   void complete(const std::string& id_key, Result<std::string> outcome);
+  void fail_waiting(const std::string& text);
+  void fail_lone_waiter(const std::string& text);
   void end_output();
   bool take(const std::string& id_key, const std::shared_ptr<Waiter>& waiter);  // under wait_mutex_
   DeadlineTimer::Handle schedule_deadline(const std::string& id_key, const std::shared_ptr<Waiter>& waiter,
@@ -65,14 +78,17 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   void drain_writes();
   static Result<void> write_failure(std::size_t line_size, const std::string& error);
 
+  const std::size_t max_line_;
+  std::unique_ptr<platform::PipeReader> output_;
+  std::thread reader_;
+  std::thread writer_;
+
   std::mutex write_mutex_;
   std::unique_ptr<platform::PipeWriter> input_;
   std::condition_variable write_wanted_;
   // Under write_mutex_:
   std::deque<QueuedWrite> queued_;
-  bool writer_running_ = false;
-  bool writing_ = false;          // the writer thread has a line on the pipe
-  bool writer_retired_ = false;   // the output has ended: the writer leaves once idle
+  bool writing_ = false;  // the writer thread has a line on the pipe
   std::optional<std::string> closed_reason_;
 
   std::mutex wait_mutex_;

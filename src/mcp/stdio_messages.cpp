@@ -1,11 +1,12 @@
 #include "mcp/stdio_messages.h"
 
-#include <thread>
+#include <vector>
 
 #include "mcp/credential_masking.h"
 #include "mcp/http_messages.h"
 #include "mcp/log_lines.h"
 #include "platform/random.h"
+#include "util/owned_threads.h"
 
 namespace md::mcp {
 namespace {
@@ -26,6 +27,12 @@ std::string tx_log_line(JsonRpcRequest request, const std::string& line) {
     }
   }
   return "[MCP TX] " + line;
+}
+
+// The threads that end disconnected servers.
+OwnedThreads& closing_connections() {
+  static OwnedThreads* threads = new OwnedThreads();  // joined by disconnect_all_stdio, never destroyed
+  return *threads;
 }
 
 }  // namespace
@@ -67,10 +74,17 @@ void disconnect_stdio(ConnectionInfoMap& info, StdioConnectionMap& connections, 
   log_out("[MCP] Closed STDIO connection: " + connection_id + " (PID: " + std::to_string(connection->pid) + ")");
   connection->exchange->close("Connection closed: " + connection_id);
   // The grace period runs on a thread of its own so that the command does not wait for it.
-  std::thread([connection, grace] {
-    if (!connection->process.wait_for(grace)) (void)connection->process.kill_tree();
-    (void)connection->process.wait();
-  }).detach();
+  closing_connections().start([connection, grace] { connection->end(grace); });
+}
+
+void disconnect_all_stdio(ConnectionInfoMap& info, StdioConnectionMap& connections, std::chrono::milliseconds grace) {
+  auto ids = connections.with([](auto& map) {
+    std::vector<std::string> out;
+    for (const auto& [id, connection] : map) out.push_back(id);
+    return out;
+  });
+  for (const std::string& id : ids) disconnect_stdio(info, connections, id, grace);
+  closing_connections().join_all();
 }
 
 }  // namespace md::mcp

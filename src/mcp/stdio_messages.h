@@ -30,9 +30,12 @@ void start_stdio_message(StdioConnectionMap& connections, const StdioMessage& me
                          std::chrono::milliseconds reply_limit, StdioReplyDone done);
 
 
-// Removes the connection, closes the server's input and fails its waiting calls. A server that
-// has not exited after `grace` is ended with its process tree; it is reaped either way.
+// Removes the connection, closes the server's input and fails its waiting calls. Its process group
+// is ended once the server has exited or after `grace`, whichever comes first; it is reaped and
+// the connection's threads are joined either way.
 void disconnect_stdio(ConnectionInfoMap& info, StdioConnectionMap& connections, const std::string& connection_id,
                       std::chrono::milliseconds grace);
+// Disconnects every connection and waits until each server has been ended and its threads joined.
+void disconnect_all_stdio(ConnectionInfoMap& info, StdioConnectionMap& connections, std::chrono::milliseconds grace);
 
 }  // namespace md::mcp

@@ -41,6 +41,9 @@ class PipeReader {
   // Reads up to `size` bytes; 0 means the other end is closed.
   virtual Result<std::size_t> read(char* buffer, std::size_t size) = 0;
   virtual void close() = 0;
+  // Safe from any thread while another reads: from now on reads answer what the pipe already
+  // holds without waiting, then 0, even while some other process still holds the write end.
+  virtual void cancel() {}
 };
 
 enum class WriteNow { written, would_block, failed };

@@ -32,36 +32,59 @@ std::string join_form(std::string_view folder, std::string_view name, PathForm f
   return out;
 }
 
+std::size_t path_length_limit(PathForm form) { return form == PathForm::windows ? 32767 : 4096; }
+
 const std::vector<std::string>& program_extensions() {
   static const std::vector<std::string> extensions = {".cmd", ".exe", ".bat", ""};
   return extensions;
 }
 
+namespace {
+
+// Calls `visit` with each candidate in search order until it answers true; returns that one.
+std::optional<std::string> each_candidate(std::string_view name, const std::vector<std::string>& folders,
+                                          const std::optional<std::string>& path_value, PathForm form,
+                                          const std::function<bool(const std::string&)>& visit) {
+  auto in_folder = [&](std::string_view folder) -> std::optional<std::string> {
+    for (const std::string& extension : program_extensions()) {
+      std::string candidate = join_form(folder, name, form) + extension;
+      if (visit(candidate)) return candidate;
+    }
+    return std::nullopt;
+  };
+  for (const std::string& folder : folders) {
+    if (auto found = in_folder(folder)) return found;
+  }
+  if (!path_value) return std::nullopt;
+  std::string_view rest = *path_value;
+  while (true) {
+    std::size_t end = rest.find(path_list_separator(form));
+    std::string_view piece = rest.substr(0, end);
+    if (!piece.empty()) {
+      if (auto found = in_folder(piece)) return found;
+    }
+    if (end == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> program_candidates(std::string_view name, const std::vector<std::string>& folders,
                                             const std::optional<std::string>& path_value, PathForm form) {
-  std::vector<std::string> searched = folders;
-  if (path_value) {
-    for (std::string& piece : split(*path_value, path_list_separator(form))) {
-      if (!piece.empty()) searched.push_back(std::move(piece));
-    }
-  }
   std::vector<std::string> out;
-  out.reserve(searched.size() * program_extensions().size());
-  for (const std::string& folder : searched) {
-    for (const std::string& extension : program_extensions()) {
-      out.push_back(join_form(folder, std::string(name) + extension, form));
-    }
-  }
+  each_candidate(name, folders, path_value, form, [&](const std::string& candidate) {
+    out.push_back(candidate);
+    return false;
+  });
   return out;
 }
 
 std::optional<std::string> find_program_with(std::string_view name, const std::vector<std::string>& folders,
                                              const std::optional<std::string>& path_value, PathForm form,
                                              const std::function<bool(const std::string&)>& exists) {
-  for (const std::string& candidate : program_candidates(name, folders, path_value, form)) {
-    if (exists(candidate)) return candidate;
-  }
-  return std::nullopt;
+  if (name.size() > path_length_limit(form)) return std::nullopt;
+  return each_candidate(name, folders, path_value, form, exists);
 }
 
 std::optional<std::string> find_program(std::string_view name, const std::vector<std::string>& folders) {

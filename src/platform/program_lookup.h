@@ -2,6 +2,7 @@
 // Finding a program by name in given folders and then in PATH, trying the Windows extensions.
 // The candidate rules are pure functions over a path form, so the Windows form is tested on
 // Linux; find_program runs them over this system's form and file system.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ char path_list_separator(PathForm form);
 // folder, separator, name: the separator is always inserted, even after one.
 std::string join_form(std::string_view folder, std::string_view name, PathForm form);
 
+// The longest path the platform can open, in bytes (4096 for POSIX; 32767 on Windows).
+std::size_t path_length_limit(PathForm form);
+
 // ".cmd", ".exe", ".bat", then none.
 const std::vector<std::string>& program_extensions();
 
@@ -29,7 +33,8 @@ const std::vector<std::string>& program_extensions();
 std::vector<std::string> program_candidates(std::string_view name, const std::vector<std::string>& folders,
                                             const std::optional<std::string>& path_value, PathForm form);
 
-// The first candidate for which `exists` holds.
+// The first candidate for which `exists` holds, made and tested one at a time. A name longer
+// than the path limit finds nothing and tests nothing.
 std::optional<std::string> find_program_with(std::string_view name, const std::vector<std::string>& folders,
                                              const std::optional<std::string>& path_value, PathForm form,
                                              const std::function<bool(const std::string&)>& exists);

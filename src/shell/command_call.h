@@ -11,11 +11,16 @@
 
 namespace md::shell {
 
+// Answers a call once. A reply destroyed unanswered answers the call's error
+// "Command ended without an answer: {command}", so that no call waits for ever.
 class Reply {
  public:
   // ok: `text` is the result's JSON text; otherwise it is the error text.
   using Sink = std::function<void(bool ok, const std::string& text)>;
-  explicit Reply(Sink sink) : sink_(std::move(sink)) {}
+  explicit Reply(Sink sink, std::string command = "") : sink_(std::move(sink)), command_(std::move(command)) {}
+  ~Reply();
+  Reply(const Reply&) = delete;
+  Reply& operator=(const Reply&) = delete;
 
   void resolve(const std::string& json_text) { answer(true, json_text); }
   void reject(const std::string& error_text) { answer(false, error_text); }
@@ -27,6 +32,7 @@ class Reply {
     sink_(ok, text);
   }
   Sink sink_;
+  std::string command_;
   std::atomic<bool> answered_{false};
 };
 
@@ -42,5 +48,10 @@ struct CommandCall {
 // The shell's own texts for calls that never reach a command.
 std::string unknown_command_text(const std::string& name);
 std::string argument_error_text(const std::string& command, const std::string& key, const std::string& reason);
+std::string unanswered_command_text(const std::string& command);
+
+// Runs `body`; an exception it lets out answers the reply with its text instead of ending the
+// process.
+void answer_exceptions(Reply& reply, const std::function<void()>& body);
 
 }  // namespace md::shell

@@ -1,6 +1,8 @@
 #include "shell/runtime.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 
 namespace md::shell {
 
@@ -35,7 +37,13 @@ void TaskQueue::work() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    task();
+    try {
+      task();
+    } catch (const std::exception& error) {  // the task's own answer is its business: keep serving
+      std::fprintf(stderr, "[Runtime] A task failed: %s\n", error.what());
+    } catch (...) {
+      std::fprintf(stderr, "[Runtime] A task failed\n");
+    }
   }
 }
 

@@ -35,9 +35,7 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   bool start_object(std::size_t) override { return open(json::object()); }
   bool key(string_t& k) override {
     Frame& frame = stack_.back();
-    if (frame.value->contains(k)) {
-      result_.repeated_keys.push_back(frame.pointer + "/" + escape_pointer_token(k));
-    }
+    if (frame.value->contains(k)) result_.repeated_keys.push_back(pointer_of_open() + "/" + escape_pointer_token(k));
     frame.pending_key = std::move(k);
     return true;
   }
@@ -55,27 +53,34 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   StrictJson take() { return std::move(result_); }
 
  private:
+  // An open container; its JSON pointer is built from the tokens only when a key repeats, so
+  // that memory stays linear in the depth.
   struct Frame {
     json* value;
-    std::string pointer;
+    std::string token;  // its place in the parent container (escaped), empty for the root
     std::string pending_key;
   };
 
+  std::string pointer_of_open() const {
+    std::string pointer;
+    for (std::size_t i = 1; i < stack_.size(); ++i) pointer += "/" + stack_[i].token;
+    return pointer;
+  }
+
   // Places a value in the open container (or as the root) and returns where it now lives.
-  json* place(json value, std::string* pointer_out) {
+  json* place(json value, std::string* token_out) {
     if (stack_.empty()) {
       result_.value = std::move(value);
-      if (pointer_out) *pointer_out = "";
       return &result_.value;
     }
     Frame& frame = stack_.back();
     if (frame.value->is_object()) {
-      if (pointer_out) *pointer_out = frame.pointer + "/" + escape_pointer_token(frame.pending_key);
+      if (token_out) *token_out = escape_pointer_token(frame.pending_key);
       json& slot = (*frame.value)[frame.pending_key];
       slot = std::move(value);
       return &slot;
     }
-    if (pointer_out) *pointer_out = frame.pointer + "/" + std::to_string(frame.value->size());
+    if (token_out) *token_out = std::to_string(frame.value->size());
     frame.value->push_back(std::move(value));
     return &frame.value->back();
   }
@@ -90,9 +95,9 @@ class StrictBuilder : public nlohmann::json_sax<json> {
       error_ = "JSON nested too deeply: " + std::to_string(stack_.size() + 1) + " levels";
       return false;
     }
-    std::string pointer;
-    json* slot = place(std::move(container), &pointer);
-    stack_.push_back(Frame{slot, std::move(pointer), {}});
+    std::string token;
+    json* slot = place(std::move(container), &token);
+    stack_.push_back(Frame{slot, std::move(token), {}});
     return true;
   }
 
@@ -137,6 +142,18 @@ bool has_repeated_key(const StrictJson& parsed, std::string_view pointer, std::s
     if (repeated == wanted) return true;
   }
   return false;
+}
+
+bool json_nesting_within(const json& value, std::size_t max_depth) {
+  std::vector<std::pair<const json*, std::size_t>> open{{&value, 1}};
+  while (!open.empty()) {
+    auto [node, depth] = open.back();
+    open.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth >= max_depth) return false;
+    for (const json& child : *node) open.emplace_back(&child, depth + 1);
+  }
+  return true;
 }
 
 std::string json_kind_text(const json& value) {

@@ -14,9 +14,12 @@ namespace md {
 using json = nlohmann::json;                  // untyped values: keys in byte order
 using ordered_json = nlohmann::ordered_json;  // records: keys in declaration order
 
+// The nesting limit of every reader: arrays and objects this many levels deep are refused.
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
 struct JsonReadOptions {
   // Arrays and objects nested this deep or deeper are refused (0: no limit).
-  std::size_t max_depth = 0;
+  std::size_t max_depth = kMaxJsonDepth;
 };
 
 struct StrictJson {
@@ -28,12 +31,17 @@ struct StrictJson {
 
 // Reads exactly one JSON value: white space may surround it, nothing else may follow, and a
 // byte-order mark is refused (it is not JSON white space). Errors carry the reader's description.
+// Memory grows linearly with the text.
 Result<StrictJson> read_json_strict(std::string_view text, JsonReadOptions options = {});
 
 // True when a repeated key was met directly inside the object at `pointer` ("" is the root).
 bool has_repeated_key_in(const StrictJson& parsed, std::string_view pointer);
 // True when `key` occurred more than once in the object at `pointer`.
 bool has_repeated_key(const StrictJson& parsed, std::string_view pointer, std::string_view key);
+
+// True when no array or object inside `value` (itself included) is nested `max_depth` levels
+// deep or deeper, the rule of the reader. Walks without recursion, so any depth is safe to test.
+bool json_nesting_within(const json& value, std::size_t max_depth = kMaxJsonDepth);
 
 // The kind of a value for error texts: "null", "a boolean", "an integer", "a string", ...
 std::string json_kind_text(const json& value);

@@ -1,7 +1,9 @@
 #include "widgets/widget_server.h"
 
 #include <cstdio>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "platform/folders.h"
 #include "widgets/node_path.h"
@@ -29,15 +31,19 @@ void end_server(WidgetServerProcess& server) {
   (void)server.child->wait();
 }
 
-// A server whose process has exited is dropped, and whatever it started is ended with it, so that
-// it is never reported as running. Returns whether it was dropped. Caller holds the lock.
-bool drop_if_exited(WidgetServerMap& map, WidgetServerMap::iterator entry) {
+// A server whose process has exited is taken out of the map, so that it is never reported as
+// running; the caller ends whatever it started with end_server once the lock is released.
+// Returns whether it was taken. Caller holds the lock.
+bool take_if_exited(WidgetServerMap& map, WidgetServerMap::iterator entry, std::vector<WidgetServerProcess>& taken) {
   if (!entry->second.child->has_exited()) return false;
   log_out("[Widgets] Widget dev server for " + entry->first + " has exited");
-  WidgetServerProcess server = std::move(entry->second);
+  taken.push_back(std::move(entry->second));
   map.erase(entry);
-  end_server(server);
   return true;
+}
+
+void end_servers(std::vector<WidgetServerProcess>& servers) {
+  for (auto& server : servers) end_server(server);
 }
 
 std::string debug_set(const std::set<std::uint16_t>& ports) {
@@ -72,11 +78,13 @@ ordered_json to_json(const WidgetServerInfo& info) {
 
 Result<WidgetServerInfo> start_widget_dev_server(WidgetServers& servers, const std::string& project_path,
                                                  const std::string& widgets_path, std::uint16_t preferred_port) {
+  std::vector<WidgetServerProcess> exited;
   auto running = servers.with([&](WidgetServerMap& map) -> std::optional<WidgetServerInfo> {
     auto entry = map.find(project_path);
-    if (entry == map.end() || drop_if_exited(map, entry)) return std::nullopt;
+    if (entry == map.end() || take_if_exited(map, entry, exited)) return std::nullopt;
     return info_of(project_path, entry->second);
   });
+  end_servers(exited);
   if (running) {
     log_out("[Widgets] Server already running for " + project_path + " on port " + std::to_string(running->port));
     return *running;
@@ -109,47 +117,46 @@ Result<WidgetServerInfo> start_widget_dev_server(WidgetServers& servers, const s
 }
 
 void stop_widget_dev_server(WidgetServers& servers, const std::string& project_path) {
-  servers.with([&](WidgetServerMap& map) {
+  std::optional<WidgetServerProcess> server = servers.with([&](WidgetServerMap& map) -> std::optional<WidgetServerProcess> {
     auto entry = map.find(project_path);
-    if (entry == map.end()) {
-      log_out("[Widgets] No widget server running for " + project_path);
-      return;
-    }
-    WidgetServerProcess server = std::move(entry->second);
+    if (entry == map.end()) return std::nullopt;
+    WidgetServerProcess taken = std::move(entry->second);
     map.erase(entry);
-    log_out("[Widgets] Stopping widget dev server for " + project_path + " (port " + std::to_string(server.port) +
-               ")");
-    end_server(server);
-    log_out("[Widgets] Widget dev server stopped for " + project_path);
+    return taken;
   });
+  if (!server) {
+    log_out("[Widgets] No widget server running for " + project_path);
+    return;
+  }
+  log_out("[Widgets] Stopping widget dev server for " + project_path + " (port " + std::to_string(server->port) + ")");
+  end_server(*server);
+  log_out("[Widgets] Widget dev server stopped for " + project_path);
 }
 
 void stop_all_widget_servers(WidgetServers& servers) {
-  servers.with([](WidgetServerMap& map) {
-    std::string count = std::to_string(map.size());
-    log_out("[Widgets] Stopping all widget dev servers (" + count + " running)");
-    while (!map.empty()) {
-      auto entry = map.begin();
-      std::string project_path = entry->first;
-      WidgetServerProcess server = std::move(entry->second);
-      map.erase(entry);
-      log_out("[Widgets] Stopping server for " + project_path + " (port " + std::to_string(server.port) + ")");
-      end_server(server);
-    }
-    log_out("[Widgets] All " + count + " widget dev servers stopped");
-  });
+  WidgetServerMap taken = servers.with([](WidgetServerMap& map) { return std::exchange(map, {}); });
+  std::string count = std::to_string(taken.size());
+  log_out("[Widgets] Stopping all widget dev servers (" + count + " running)");
+  for (auto& [project_path, server] : taken) {
+    log_out("[Widgets] Stopping server for " + project_path + " (port " + std::to_string(server.port) + ")");
+    end_server(server);
+  }
+  log_out("[Widgets] All " + count + " widget dev servers stopped");
 }
 
 std::vector<WidgetServerInfo> list_widget_servers(WidgetServers& servers) {
-  return servers.with([](WidgetServerMap& map) {
-    std::vector<WidgetServerInfo> out;
+  std::vector<WidgetServerProcess> exited;
+  auto out = servers.with([&](WidgetServerMap& map) {
+    std::vector<WidgetServerInfo> running;
     for (auto entry = map.begin(); entry != map.end();) {
       auto next = std::next(entry);
-      if (!drop_if_exited(map, entry)) out.push_back(info_of(entry->first, entry->second));
+      if (!take_if_exited(map, entry, exited)) running.push_back(info_of(entry->first, entry->second));
       entry = next;
     }
-    return out;
+    return running;
   });
+  end_servers(exited);
+  return out;
 }
 
 }  // namespace md::widgets

@@ -81,6 +81,29 @@ test('xdg-open of an OAuth callback reaches the page', async () => {
   assert.match(studio.output, /🔗 Parsed code: true/);
 });
 
+test('a second start whose link holds a raw quotation mark prints no query value', async () => {
+  await studio.script('window.__events.length = 0');
+  const seen = studio.output.length;
+  const url = 'marrowdesk://oauth/callback?code=a"b&state=SECRET';
+  const second = spawn(binary, [url], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  second.stdout.on('data', (c) => { output += c; });
+  second.stderr.on('data', (c) => { output += c; });
+  assert.equal(await new Promise((resolve) => second.on('exit', resolve)), 0, output);
+  const events = await waitFor(async () => {
+    const all = await studio.script('return window.__events.filter((e) => e.name === "oauth-callback")');
+    return all.length >= 3 ? all : null;
+  }, { what: 'the oauth-callback deliveries' });
+  assert.equal(events[0].p.code, 'a"b');
+  assert.equal(events[0].p.state, 'SECRET');
+  await waitFor(() => studio.output.slice(seen).includes('🔗 Event emitted globally successfully!'), { what: 'the routing lines' });
+  for (const text of [studio.output.slice(seen), output]) {
+    assert.ok(!text.includes('SECRET'), text);
+    assert.ok(!text.includes('a"b') && !text.includes('a\\"b') && !text.includes('"b&'), text);
+  }
+  assert.match(studio.output.slice(seen), /🔁 Args: \[.*"marrowdesk:\/\/oauth\/callback"\]/);
+});
+
 test('a cloud sign-in link is stored under its own key', async () => {
   await studio.script('window.__events.length = 0');
   const opened = await openLink('marrowdesk://auth?token=tok123&apiUrl=https%3A%2F%2Fapi.example');

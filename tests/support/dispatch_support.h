@@ -36,7 +36,7 @@ class Backend {
         *slot = Answer{ok, text};
       }
       shared->changed.notify_all();  // after unlocking: the woken caller need not wait for the lock
-    });
+    }, name);
     shell::CommandCall call{name, std::move(args), false, reply, app, &states};
     if (!dispatch_command(std::move(call))) return std::nullopt;
     return slot;

@@ -7,6 +7,13 @@ namespace {
   throw ArgumentError{key, std::string("expected ") + expected + ", found " + json_kind_text(value)};
 }
 
+// Checked before a value is copied: copying recurses once per level.
+void check_nesting(const char* key, const json& value) {
+  if (!json_nesting_within(value)) {
+    throw ArgumentError{key, "nested " + std::to_string(kMaxJsonDepth) + " levels deep or deeper"};
+  }
+}
+
 bool is_integer(const json& v) { return v.is_number_integer(); }  // signed or unsigned
 bool is_negative(const json& v) { return !v.is_number_unsigned() && v.get<std::int64_t>() < 0; }
 
@@ -64,6 +71,7 @@ std::optional<std::map<std::string, std::string>> CommandArgs::optional_text_map
 std::optional<json> CommandArgs::optional_json(const char* key) const {
   const json* v = find(key);
   if (!v || v->is_null()) return std::nullopt;
+  check_nesting(key, *v);
   return *v;
 }
 
@@ -92,6 +100,7 @@ std::optional<std::uint64_t> CommandArgs::optional_index(const char* key) const 
 json CommandArgs::object(const char* key) const {
   const json& v = required(key);
   if (!v.is_object()) wrong_kind(key, "an object", v);
+  check_nesting(key, v);
   return v;
 }
 

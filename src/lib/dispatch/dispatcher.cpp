@@ -14,15 +14,18 @@ void settle(shell::Reply& reply, const CommandResult& result) {
   }
 }
 
-// Runs `body` with the call's context; an argument that cannot be read answers the shell's text.
+// Runs `body` with the call's context; an argument that cannot be read answers the shell's text,
+// any other exception its own text.
 template <typename Body>
 void with_context(const shell::CommandCall& call, Body&& body) {
-  CommandContext context{call.name, CommandArgs(call.args, call.raw_payload), call.app, *call.states};
-  try {
-    body(context);
-  } catch (const ArgumentError& error) {
-    call.reply->reject(shell::argument_error_text(call.name, error.key, error.reason));
-  }
+  shell::answer_exceptions(*call.reply, [&] {
+    CommandContext context{call.name, CommandArgs(call.args, call.raw_payload), call.app, *call.states};
+    try {
+      body(context);
+    } catch (const ArgumentError& error) {
+      call.reply->reject(shell::argument_error_text(call.name, error.key, error.reason));
+    }
+  });
 }
 
 void run_command(const CommandEntry& entry, const shell::CommandCall& call) {

@@ -79,12 +79,23 @@ void deliver(const shell::AppHandle& app, const ordered_json& payload, const Rou
 std::string deep_link_log_form(const std::string& text) {
   std::string out;
   bool skipping = false;
+  bool escaped = false;  // a quotation mark after a backslash is part of the value
   for (char c : text) {
-    if (c == '"') skipping = false;
-    if (!skipping && (c == '?' || c == '#')) skipping = true;
-    if (!skipping) out += c;
+    if (skipping) {
+      if (c == '"' && !escaped) skipping = false;
+      escaped = !escaped && c == '\\';
+      if (skipping) continue;
+    } else if (c == '?' || c == '#') {
+      skipping = true;
+      continue;
+    }
+    out += c;
   }
   return out;
+}
+
+std::string deep_link_argument_log_form(const std::string& text) {
+  return text.substr(0, text.find_first_of("?#"));
 }
 
 DeepLinkRoute deep_link_route(const std::string& url) {
@@ -128,10 +139,10 @@ std::string pending_callback_script(const ordered_json& payload, const std::stri
 }
 
 void handle_deep_link(const shell::AppHandle& app, const std::string& url) {
-  log_out("🔗 Routing URL: " + deep_link_log_form(url));
+  log_out("🔗 Routing URL: " + deep_link_argument_log_form(url));
   switch (deep_link_route(url)) {
     case DeepLinkRoute::unknown:
-      log_out("🔗 Unknown deep link URL: " + deep_link_log_form(url));
+      log_out("🔗 Unknown deep link URL: " + deep_link_argument_log_form(url));
       return;
     case DeepLinkRoute::cloud_sign_in: {
       log_out("🔐 Tinselgate auth callback URL detected!");
@@ -150,7 +161,7 @@ void handle_deep_link(const shell::AppHandle& app, const std::string& url) {
       return;
     }
     case DeepLinkRoute::oauth_callback: {
-      log_out("🔗 Processing URL: " + deep_link_log_form(url));
+      log_out("🔗 Processing URL: " + deep_link_argument_log_form(url));
       log_out("🔗 OAuth callback URL detected!");
       auto query = url_query(url);
       if (!query) {
@@ -179,7 +190,7 @@ void on_deep_link_event(const shell::AppHandle& app, const std::string& payload)
     std::vector<std::string> urls, shown;
     for (const json& v : parsed->value) {
       urls.push_back(v.get<std::string>());
-      shown.push_back(deep_link_log_form(urls.back()));
+      shown.push_back(deep_link_argument_log_form(urls.back()));
     }
     log_out("🔗 Parsed as JSON array: " + debug_list(shown));
     for (const auto& u : urls) handle_deep_link(app, u);
@@ -188,7 +199,7 @@ void on_deep_link_event(const shell::AppHandle& app, const std::string& payload)
   std::string url = payload;
   while (!url.empty() && url.front() == '"') url.erase(url.begin());
   while (!url.empty() && url.back() == '"') url.pop_back();
-  log_out("🔗 Trying as single URL: " + deep_link_log_form(url));
+  log_out("🔗 Trying as single URL: " + deep_link_argument_log_form(url));
   handle_deep_link(app, url);
 }
 

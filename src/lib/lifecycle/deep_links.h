@@ -9,9 +9,13 @@
 
 namespace md {
 
-// The text with every query and fragment left out: each run that begins at "?" or "#" and ends
-// before the next double quotation mark or at the end.
+// A text that may hold several deep links (the raw payload of a deep-link event) with every
+// query and fragment left out: each run that begins at "?" or "#" and ends before the next
+// double quotation mark that no backslash escapes, or at the end.
 std::string deep_link_log_form(const std::string& text);
+// One URL or launch argument as printed: everything from its first "?" or "#" on is left out,
+// whatever follows (a quotation mark inside a value ends nothing).
+std::string deep_link_argument_log_form(const std::string& text);
 
 enum class DeepLinkRoute { cloud_sign_in, oauth_callback, unknown };
 DeepLinkRoute deep_link_route(const std::string& url);

@@ -12,7 +12,7 @@ std::shared_ptr<shell::Window> get_main_window(const shell::AppHandle& app) { re
 void on_second_instance(const shell::AppHandle& app, const std::vector<std::string>& args, const std::string& cwd) {
   std::printf("🔁 Single instance callback triggered\n");
   std::vector<std::string> shown;
-  for (const auto& a : args) shown.push_back(deep_link_log_form(a));
+  for (const auto& a : args) shown.push_back(deep_link_argument_log_form(a));
   std::printf("🔁 Args: %s\n", debug_list(shown).c_str());
   std::printf("🔁 CWD: %s\n", debug_quoted(cwd).c_str());
   if (auto window = get_main_window(app)) {
@@ -33,9 +33,9 @@ void on_second_instance(const shell::AppHandle& app, const std::vector<std::stri
     std::printf("⚠️ Failed to emit second-instance event: %s\n", r.error().c_str());
   }
   for (std::size_t i = 1; i < args.size(); ++i) {
-    std::printf("🔁 Processing argument: %s\n", deep_link_log_form(args[i]).c_str());
+    std::printf("🔁 Processing argument: %s\n", deep_link_argument_log_form(args[i]).c_str());
     if (starts_with(args[i], "marrowdesk://")) {
-      std::printf("🔗 Deep link detected: %s\n", deep_link_log_form(args[i]).c_str());
+      std::printf("🔗 Deep link detected: %s\n", deep_link_argument_log_form(args[i]).c_str());
       std::fflush(stdout);
       handle_deep_link(app, args[i]);
     }

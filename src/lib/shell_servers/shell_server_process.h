@@ -1,7 +1,10 @@
 #pragma once
 // A server process started by the shell's own server commands. Its output is read and thrown
-// away on threads of its own, so a chatty server never blocks on a full pipe.
+// away on threads of its own, so a chatty server never blocks on a full pipe; the record owns
+// them and ends them when it goes.
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -11,7 +14,8 @@ class ShellServerProcess {
  public:
   explicit ShellServerProcess(platform::Child child);
   ShellServerProcess(ShellServerProcess&&) noexcept = default;
-  ShellServerProcess& operator=(ShellServerProcess&&) noexcept = default;
+  ShellServerProcess& operator=(ShellServerProcess&&) noexcept;
+  ~ShellServerProcess();  // stops reading the output (whoever still holds it) and joins the readers
 
   long pid() const { return child_.pid(); }
   // Ends the process itself (not what it started); a failure is ignored.
@@ -20,7 +24,11 @@ class ShellServerProcess {
   void wait();
 
  private:
+  void stop_reading();
+
   platform::Child child_;
+  std::vector<std::shared_ptr<platform::PipeReader>> outputs_;
+  std::vector<std::thread> readers_;
 };
 
 }  // namespace md

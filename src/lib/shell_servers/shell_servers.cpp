@@ -9,15 +9,15 @@
 namespace md {
 namespace {
 
-void discard_output(std::unique_ptr<platform::PipeReader> pipe) {
-  if (!pipe) return;
-  std::thread([pipe = std::move(pipe)] {
+// Reads the pipe to its end (or until it is cancelled) and throws the bytes away.
+std::thread discard_output(std::shared_ptr<platform::PipeReader> pipe) {
+  return std::thread([pipe = std::move(pipe)] {
     char buffer[8192];
     while (true) {
       auto n = pipe->read(buffer, sizeof buffer);
       if (!n || *n == 0) return;
     }
-  }).detach();
+  });
 }
 
 // On Windows npx and npm are command scripts that a bare ".exe" search never finds: they are
@@ -46,8 +46,31 @@ void hold(ShellServerSlot& slot, ShellServerProcess process) {
 }  // namespace
 
 ShellServerProcess::ShellServerProcess(platform::Child child) : child_(std::move(child)) {
-  discard_output(child_.take_stdout());
-  discard_output(child_.take_stderr());
+  for (std::shared_ptr<platform::PipeReader> pipe : {std::shared_ptr<platform::PipeReader>(child_.take_stdout()),
+                                                      std::shared_ptr<platform::PipeReader>(child_.take_stderr())}) {
+    if (!pipe) continue;
+    readers_.push_back(discard_output(pipe));
+    outputs_.push_back(std::move(pipe));
+  }
+}
+
+ShellServerProcess& ShellServerProcess::operator=(ShellServerProcess&& other) noexcept {
+  if (this != &other) {
+    stop_reading();
+    child_ = std::move(other.child_);
+    outputs_ = std::move(other.outputs_);
+    readers_ = std::move(other.readers_);
+  }
+  return *this;
+}
+
+ShellServerProcess::~ShellServerProcess() { stop_reading(); }
+
+void ShellServerProcess::stop_reading() {
+  for (auto& pipe : outputs_) pipe->cancel();
+  for (auto& reader : readers_) reader.join();
+  outputs_.clear();
+  readers_.clear();
 }
 
 void ShellServerProcess::terminate() { (void)child_.kill(); }

@@ -9,8 +9,7 @@
 namespace md {
 namespace {
 
-// What the two reader threads fill; shared so that a reader kept alive by a stray grandchild
-// that holds a pipe open can outlive the run.
+// What the two reader threads fill.
 struct Capture {
   std::mutex mutex;
   std::condition_variable done;
@@ -18,7 +17,7 @@ struct Capture {
   int open_streams = 0;
 };
 
-void read_into(std::unique_ptr<platform::PipeReader> pipe, std::shared_ptr<Capture> capture, bool is_out) {
+void read_into(std::shared_ptr<platform::PipeReader> pipe, std::shared_ptr<Capture> capture, bool is_out) {
   char buffer[8192];
   std::string bytes;
   while (true) {
@@ -53,8 +52,9 @@ ChildRun run_to_end(platform::ProcessSpec spec, std::optional<std::chrono::milli
 
   auto capture = std::make_shared<Capture>();
   capture->open_streams = 2;
-  std::thread out_reader(read_into, child->take_stdout(), capture, true);
-  std::thread err_reader(read_into, child->take_stderr(), capture, false);
+  std::shared_ptr<platform::PipeReader> out_pipe = child->take_stdout(), err_pipe = child->take_stderr();
+  std::thread out_reader(read_into, out_pipe, capture, true);
+  std::thread err_reader(read_into, err_pipe, capture, false);
 
   const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
   bool timed_out = false;
@@ -84,20 +84,18 @@ ChildRun run_to_end(platform::ProcessSpec spec, std::optional<std::chrono::milli
     (void)child->wait();
   }
 
-  bool streams_closed;
   {
     std::unique_lock lock(capture->mutex);
-    streams_closed = capture->done.wait_for(lock, kStreamsAfterKill, [&] { return capture->open_streams == 0; });
-    run.out = capture->out;
-    run.err = capture->err;
+    bool closed = capture->done.wait_for(lock, kStreamsAfterKill, [&] { return capture->open_streams == 0; });
+    if (!closed) {  // a stray grandchild holds a stream open: stop reading it
+      out_pipe->cancel();
+      err_pipe->cancel();
+    }
   }
-  if (streams_closed) {
-    out_reader.join();
-    err_reader.join();
-  } else {
-    out_reader.detach();
-    err_reader.detach();
-  }
+  out_reader.join();
+  err_reader.join();
+  run.out = capture->out;
+  run.err = capture->err;
   if (timed_out) {
     run.exit = fail("timed out after " + std::to_string(limit->count()) + " ms");
   } else if (status) {

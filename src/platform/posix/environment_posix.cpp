@@ -1,3 +1,4 @@
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -49,6 +50,7 @@ std::vector<std::string> split_path_list(std::string_view value) {
 }
 
 std::optional<std::filesystem::path> search_path(std::string_view name, std::string_view path_value) {
+  if (name.size() > PATH_MAX) return std::nullopt;  // no such file can exist
   for (const std::string& folder : split_path_list(path_value)) {
     std::filesystem::path candidate = std::filesystem::path(folder) / std::string(name);
     std::error_code ec;

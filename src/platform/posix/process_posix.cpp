@@ -22,13 +22,29 @@ extern char** environ;
 namespace md::platform {
 namespace {
 
+// A read waits on the pipe and on a wake-up pipe of its own, which `cancel` writes to.
 class FdReader : public PipeReader {
  public:
-  explicit FdReader(int fd) : fd_(fd) {}
-  ~FdReader() override { close(); }
+  explicit FdReader(int fd) : fd_(fd) {
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+  }
+  ~FdReader() override {
+    close();
+    for (int& end : wake_) {
+      if (end >= 0) ::close(end);
+      end = -1;
+    }
+  }
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     if (fd_ < 0) return fail("Bad file descriptor");
     while (true) {
+      pollfd entries[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      int ready = ::poll(entries, wake_[0] >= 0 ? 2 : 1, -1);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno_text(errno));
+      }
+      if (entries[0].revents == 0) return std::size_t{0};  // cancelled, nothing left to read
       ssize_t n = ::read(fd_, buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno == EINTR) continue;
@@ -39,9 +55,13 @@ class FdReader : public PipeReader {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  void cancel() override {
+    if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
+  }
 
  private:
   int fd_;
+  int wake_[2] = {-1, -1};
 };
 
 // The parent's end of a child's input is non-blocking, so that a short write can be tried

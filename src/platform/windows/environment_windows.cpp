@@ -61,6 +61,7 @@ char path_list_separator() { return ';'; }
 std::vector<std::string> split_path_list(std::string_view value) { return windows::split_path_value(value); }
 
 std::optional<std::filesystem::path> search_path(std::string_view name, std::string_view path_value) {
+  if (name.size() > 32767) return std::nullopt;  // longer than any path the system opens
   auto wide_name = win32::to_wide(name);
   if (!wide_name) return std::nullopt;
   for (const std::string& folder : split_path_list(path_value)) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <vector>
 
@@ -20,17 +21,27 @@ class HandleReader : public PipeReader {
     if (!h_) return fail("The pipe is closed");
     DWORD n = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (cancelled_) {  // what the pipe holds, without waiting
+      DWORD available = 0;
+      if (!::PeekNamedPipe(h_.get(), nullptr, 0, nullptr, &available, nullptr) || available == 0) return std::size_t{0};
+      want = std::min(want, available);
+    }
     if (!::ReadFile(h_.get(), buffer, want, &n, nullptr)) {
       DWORD error = ::GetLastError();
-      if (error == ERROR_BROKEN_PIPE) return std::size_t{0};  // the child closed its end
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_OPERATION_ABORTED) return std::size_t{0};
       return fail(win32::error_text(error));
     }
     return static_cast<std::size_t>(n);
   }
   void close() override { h_.reset(); }
+  void cancel() override {
+    cancelled_ = true;
+    if (h_) ::CancelIoEx(h_.get(), nullptr);  // a read that is waiting now
+  }
 
  private:
   Handle h_;
+  std::atomic<bool> cancelled_{false};
 };
 
 class HandleWriter : public PipeWriter {

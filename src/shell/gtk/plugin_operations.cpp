@@ -34,12 +34,14 @@ void PluginOperations::call(PluginCall call, std::shared_ptr<Reply> reply) const
   }
   PluginOperation operation = it->second;
   Runtime::shared().spawn([operation, call = std::move(call), reply] {
-    Result<json> result = operation(call);
-    if (result) {
-      reply->resolve(to_json_text(*result));
-    } else {
-      reply->reject(result.error());
-    }
+    answer_exceptions(*reply, [&] {
+      Result<json> result = operation(call);
+      if (result) {
+        reply->resolve(to_json_text(*result));
+      } else {
+        reply->reject(result.error());
+      }
+    });
   });
 }
 

@@ -6,6 +6,7 @@
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/channel_scripts.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/page_message.h"
 #include "util/text.h"
 
 namespace md::shell::gtk {
@@ -154,32 +155,31 @@ void ShellApp::set_launch_deep_links(std::vector<std::string> urls) {
 }
 
 void ShellApp::on_page_message(AppWindow& window, const std::string& text) {
-  auto parsed = read_json_strict(text);
-  if (!parsed || !parsed->value.is_object()) return;
-  const json& message = parsed->value;
-  if (!message.contains("id") || !message["id"].is_string() || !message.contains("cmd") || !message["cmd"].is_string()) {
+  PageMessageRead read = read_page_message(text);
+  std::optional<std::string> id = read.message ? std::optional(read.message->id) : read.refused_id;
+  if (!id) return;  // no call to answer
+  std::string name = read.message ? read.message->name : std::string();
+  std::weak_ptr<AppWindow> weak = window.shared_from_this();
+  auto reply = std::make_shared<Reply>(
+      [weak, id = *id](bool ok, const std::string& answer) {
+        std::string script = settle_script(id, ok, answer);
+        post_to_main_thread([weak, script] {
+          if (auto w = weak.lock()) w->run_in_page(script);
+        });
+      },
+      name);
+  if (!read.message) {
+    reply->reject(read.error);
     return;
   }
-  std::string id = message["id"].get<std::string>();
-  std::string name = message["cmd"].get<std::string>();
-  std::weak_ptr<AppWindow> weak = window.shared_from_this();
-  auto reply = std::make_shared<Reply>([weak, id](bool ok, const std::string& answer) {
-    std::string script = settle_script(id, ok, answer);
-    post_to_main_thread([weak, script] {
-      if (auto w = weak.lock()) w->run_in_page(script);
-    });
-  });
-  if (message.contains("unreadable")) {
+  if (read.message->unreadable) {
     reply->reject("The arguments of '" + name + "' could not be read");
     return;
   }
   CommandCall call;
   call.name = name;
-  if (message.contains("raw")) {
-    call.raw_payload = true;
-  } else if (message.contains("args")) {
-    call.args = message["args"];
-  }
+  call.raw_payload = read.message->raw_payload;
+  call.args = std::move(read.message->args);
   call.reply = reply;
   call.app = shared_from_this();
   call.states = &states_;

@@ -241,6 +241,23 @@ TEST(FileWatcher, StartAgainReplacesAndFailuresKeepTheRunningWatcher) {
   EXPECT_EQ(refused.error(), "App handle not set");
 }
 
+// A deleted project folder stops its watcher with one line; the next start begins afresh.
+TEST(FileWatcher, ADeletedProjectFolderStopsItsWatcher) {
+  WatchedProject p;
+  ASSERT_TRUE(file_watcher::start_file_watcher(p.manager, p.project));
+  testing::internal::CaptureStdout();
+  std::filesystem::remove_all(p.project);
+  bool dropped = test::wait_until([&] { return !file_watcher::is_watching_project(p.manager, p.project); });
+  std::string lines = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(lines, "[FileWatcher] Project folder removed, stopped watching project: " + p.project + "\n");
+
+  p.dir.mkdir("proj/src");
+  ASSERT_TRUE(file_watcher::start_file_watcher(p.manager, p.project));
+  p.write("src/again.ts");
+  ASSERT_TRUE(test::wait_until([&] { return p.reported("src/again.ts"); }));
+}
+
 TEST(FileWatcher, StoppingWhileEventsFlowReturnsPromptly) {
   WatchedProject p;
   ASSERT_TRUE(file_watcher::start_file_watcher(p.manager, p.project));

@@ -97,3 +97,37 @@ TEST(CommandArgs, RawPayloadHasNoKeys) {
 
 }  // namespace
 }  // namespace md
+
+namespace md {
+namespace {
+
+json nested_arrays(std::size_t depth) {
+  json value = json::array();
+  for (std::size_t i = 1; i < depth; ++i) {
+    json outer = json::array();
+    outer.push_back(std::move(value));
+    value = std::move(outer);
+  }
+  return value;
+}
+
+// A value nested far deeper than the stack could copy is refused before it is copied.
+TEST(CommandArgs, DeeplyNestedValuesAreRefusedNotCopied) {
+  json args = json::object();
+  args["k"] = nested_arrays(70000);
+  args["o"] = json::object({{"deep", nested_arrays(70000)}});
+  args["fine"] = nested_arrays(127);
+  CommandArgs a(args, false);
+  try {
+    (void)a.optional_json("k");
+    ADD_FAILURE() << "a deep value was read";
+  } catch (const ArgumentError& e) {
+    EXPECT_EQ(e.key, "k");
+    EXPECT_EQ(e.reason, "nested 128 levels deep or deeper");
+  }
+  EXPECT_THROW((void)a.object("o"), ArgumentError);
+  EXPECT_TRUE(a.optional_json("fine").has_value());
+}
+
+}  // namespace
+}  // namespace md

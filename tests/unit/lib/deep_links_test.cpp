@@ -88,13 +88,18 @@ TEST(DeepLinks, WithoutAWindowTheEventGoesOutOnceAndNoScriptRuns) {
 TEST(DeepLinks, LogLinesNeverShowQueryValues) {
   for (const char* url : {"marrowdesk://oauth/callback?code=SECRETCODE&state=SECRETSTATE&error=SECRETERR#SECRETFRAG",
                           "marrowdesk://auth?token=SECRETTOKEN&apiUrl=SECRETAPI&error_description=SECRETDESC",
-                          "marrowdesk://nowhere?x=SECRETX"}) {
+                          "marrowdesk://nowhere?x=SECRETX",
+                          R"(marrowdesk://oauth/callback?code=a"SECRETB&state=SECRETSTATE)"}) {
     Routed r = route(url);
     EXPECT_EQ(r.output.find("SECRET"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("🔗 Routing URL: marrowdesk://"), std::string::npos);
   }
   EXPECT_EQ(deep_link_log_form(R"(["marrowdesk://a?b=1#c", "x?y"])"), R"(["marrowdesk://a", "x"])");
   EXPECT_EQ(deep_link_log_form("marrowdesk://auth#frag?q"), "marrowdesk://auth");
+  // Inside a JSON payload an escaped quotation mark is part of the value.
+  EXPECT_EQ(deep_link_log_form(R"(["marrowdesk://a?code=x\"SECRET", "b#\\"])"), R"(["marrowdesk://a", "b"])");
+  EXPECT_EQ(deep_link_argument_log_form(R"(marrowdesk://a?code=x"SECRET"#c)"), "marrowdesk://a");
+  EXPECT_EQ(deep_link_argument_log_form("/plain/path"), "/plain/path");
   EXPECT_EQ(route("marrowdesk://oauth/callback?code=c").output.find("🔗 Emitting oauth-callback event with payload: "
                                                                     R"({"code":true,"error":false,"error_description":false,"state":false})"),
             route("marrowdesk://oauth/callback?code=c").output.find("🔗 Emitting oauth-callback event with payload: "));
@@ -128,14 +133,17 @@ TEST(SecondLaunch, PayloadAndRouting) {
   auto app = std::make_shared<test::RecordingApp>();
   app->add_window("main");
   testing::internal::CaptureStdout();
-  on_second_instance(app, {"marrowdesk://oauth/callback?code=not-routed", "marrowdesk://oauth/callback?code=c1"},
+  on_second_instance(app,
+                     {"marrowdesk://oauth/callback?code=not-routed", "marrowdesk://oauth/callback?code=c1",
+                      R"(marrowdesk://oauth/callback?code=a"b&state=SECRET)"},
                      "/some \"dir\"");
   std::string out = testing::internal::GetCapturedStdout();
   auto events = app->events();
-  ASSERT_EQ(events.size(), 3u);
+  ASSERT_EQ(events.size(), 5u);
   EXPECT_EQ(events[0].event, "second-instance");
   ordered_json second = ordered_json::parse(events[0].payload);
-  EXPECT_EQ(second["args"], ordered_json({"marrowdesk://oauth/callback?code=not-routed", "marrowdesk://oauth/callback?code=c1"}));
+  EXPECT_EQ(second["args"], ordered_json({"marrowdesk://oauth/callback?code=not-routed", "marrowdesk://oauth/callback?code=c1",
+                                          R"(marrowdesk://oauth/callback?code=a"b&state=SECRET)"}));
   EXPECT_EQ(second["cwd"], "/some \"dir\"");
   EXPECT_TRUE(second["timestamp"].is_number_unsigned());
   EXPECT_EQ(std::vector<std::string>({"args", "cwd", "timestamp"}),
@@ -145,6 +153,8 @@ TEST(SecondLaunch, PayloadAndRouting) {
   EXPECT_NE(out.find(R"(🔁 CWD: "/some \"dir\"")"), std::string::npos);
   EXPECT_EQ(out.find("not-routed"), std::string::npos);
   EXPECT_EQ(out.find("c1"), std::string::npos);
+  EXPECT_EQ(out.find("SECRET"), std::string::npos) << out;
+  EXPECT_EQ(out.find("a\"b"), std::string::npos) << out;
 }
 
 TEST(DeepLinkUrl, ParserFailures) {

@@ -1,25 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include "mcp/server_log.h"
 #include "stdio_test_support.h"
 
 namespace md::test {
 namespace {
 
 using ServerLogFixture = StdioTest;
-
-// Bytes as the Latin-1 text the fixture turns back into the same bytes.
-std::string latin1(const std::string& bytes) {
-  std::string out;
-  for (unsigned char b : bytes) {
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-    } else {
-      out += static_cast<char>(0xC0 | (b >> 6));
-      out += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
-  return out;
-}
 
 TEST_F(ServerLogFixture, ErrorStreamBecomesTheServerLogAndTheDiscovery) {
   backend.app_state().mcp_app_handle.with([&](auto& handle) { handle = backend.app; });
@@ -66,6 +55,40 @@ TEST_F(ServerLogFixture, ErrorStreamBecomesTheServerLogAndTheDiscovery) {
   auto events = backend.app->events_named("oauth-discovery");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(json::parse(events[0].payload), json({{"projectPath", path}, {"discovery", json::parse(record)}}));
+}
+
+long peak_resident_kib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Long lines, a line with no line feed and a record nested 30,000 levels deep (under the line cap,
+// so the reader sees it whole): each entry keeps at most its first 64 KiB, the record is refused,
+// and the studio's memory stays bounded.
+TEST_F(ServerLogFixture, HostileErrorStreamsKeepMemoryBounded) {
+  const long before = peak_resident_kib();
+  std::string id = connect_fake();
+  const std::size_t line_bytes = 1024 * 1024, tail_bytes = 200 * 1024;
+  json params = {{"lines", 300}, {"lineBytes", line_bytes}, {"depth", 30000}, {"tailBytes", tail_bytes}};
+  EXPECT_EQ(result_of(send(id, "stderr-flood", params)), json({{"flooded", true}}));
+  EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}).text, "null");
+
+  json logs;
+  ASSERT_TRUE(wait_until([&] {
+    logs = backend.call("mcp_get_logs", {{"sinceIndex", 300}}).value();
+    return logs[1] == 302;  // the ready line, 300 long lines and the tail; the record is refused
+  }, std::chrono::seconds(120))) << logs[1];
+  const std::string kept(mcp::kMaxLogLineBytes, 'x');
+  auto last_long = backend.call("mcp_get_logs", {{"sinceIndex", 300}}).value()[0];
+  ASSERT_EQ(last_long.size(), 2u);
+  EXPECT_EQ(last_long[0]["message"], kept + mcp::truncation_mark(line_bytes - mcp::kMaxLogLineBytes));
+  EXPECT_EQ(last_long[1]["message"],
+            std::string(mcp::kMaxLogLineBytes, 't') + mcp::truncation_mark(tail_bytes - mcp::kMaxLogLineBytes));
+  EXPECT_EQ(mcp::truncation_mark(5), "\u2026 [truncated 5 bytes]");
+
+  // 300 MiB were written; far less than that may stay.
+  EXPECT_LT(peak_resident_kib() - before, 150 * 1024);
 }
 
 }  // namespace

@@ -14,9 +14,28 @@ using StdioExchange = StdioTest;
 TEST_F(StdioExchange, NotificationsAndStrayLinesNeverTakeAReplysPlace) {
   std::string id = connect_fake();
   // The server writes a notification, a line that is not JSON, a blank line and a progress
-  // notification before its reply.
-  EXPECT_EQ(result_of(send(id, "chatty")), json({{"chatty", true}}));
+  // notification before its reply: the line that is not JSON fails the one waiting call.
+  auto chatty = send(id, "chatty");
+  EXPECT_FALSE(chatty.ok);
+  EXPECT_TRUE(starts_with(chatty.text, "Failed to parse response 'this line is not JSON': ")) << chatty.text;
   EXPECT_EQ(result_of(send(id, "echo", {{"n", 1}}))["params"], json({{"n", 1}}));
+}
+
+// Replies with bytes that are not UTF-8 still reach their call; a line that cannot be read as
+// JSON fails the call that waits alone at once.
+TEST_F(StdioExchange, RepliesWithFaultyBytesSettleTheirCall) {
+  ScopedEnv limit("MARROWDESK_STDIO_REPLY_TIMEOUT_MS", "30000");
+  shell::reload_settings();
+  std::string id = connect_fake();
+  auto invalid = send(id, "raw-reply", {{"latin1", latin1(R"({"jsonrpc":"2.0","id":{id},"result":{"t":"a)"
+                                                           "\xFF\xC3" R"(b"}})")}});
+  EXPECT_EQ(result_of(invalid)["t"], "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+
+  const std::string with_nul(R"({"jsonrpc":"2.0","id":{id},"result":"a)" "\0" R"(b"})", 42);
+  auto nul = send(id, "raw-reply", {{"latin1", with_nul}});
+  EXPECT_FALSE(nul.ok);
+  EXPECT_TRUE(starts_with(nul.text, R"(Failed to parse response '{"jsonrpc":"2.0","id":")")) << nul.text;
+  EXPECT_EQ(result_of(send(id, "echo", {{"n", 2}}))["params"], json({{"n", 2}}));
 }
 
 TEST_F(StdioExchange, NotificationGoesOutWithoutIdAndAnswersAtOnce) {
@@ -88,6 +107,17 @@ TEST_F(StdioExchange, LongCrlfAndFaultyReplies) {
   auto error_reply = send(id, "no-such-method");
   ASSERT_TRUE(error_reply.ok) << error_reply.text;  // a JSON-RPC error is a reply like any other
   EXPECT_EQ(error_reply.value()["error"]["code"], -32601);
+}
+
+TEST_F(StdioExchange, AnOverlongReplyLineFailsTheCallAndIsDroppedAlone) {
+  ScopedEnv limit("MARROWDESK_STDIO_MAX_LINE_BYTES", "1048576");
+  shell::reload_settings();
+  std::string id = connect_fake();
+  auto big = send(id, "big", {{"bytes", 3 * 1024 * 1024}});
+  EXPECT_FALSE(big.ok);
+  EXPECT_EQ(big.text, "Failed to read response: reply line exceeds 1048576 bytes");
+  EXPECT_EQ(result_of(send(id, "echo", {{"n", 3}}))["params"], json({{"n", 3}}));
+  EXPECT_EQ(result_of(send(id, "big", {{"bytes", 1000}}))["text"].get<std::string>().size(), 1000u);
 }
 
 TEST_F(StdioExchange, ASlowCallHoldsUpNoOtherCommand) {
@@ -176,6 +206,24 @@ TEST_F(StdioExchange, DisconnectFailsPendingCallsAndEndsALingeringTree) {
   EXPECT_EQ(send(id, "echo").text, "Connection not found: " + id);
   EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}).text, "null");
   EXPECT_EQ(backend.call("mcp_list_connections").text, "[]");
+}
+
+// The server exits within the grace period but leaves a child holding its output open: calls
+// fail at once, and disconnect still ends the child.
+TEST_F(StdioExchange, AServerThatExitsLeavingAChildFailsCallsAndTheChildIsEnded) {
+  ScopedEnv limit("MARROWDESK_STDIO_REPLY_TIMEOUT_MS", "30000");
+  shell::reload_settings();
+  std::string id = connect_fake();
+  long server = server_pid(id);
+  long child = result_of(send(id, "fork-and-exit"))["pid"].get<long>();
+  ASSERT_TRUE(wait_until([&] { return process_gone(server); })) << server;
+  EXPECT_FALSE(process_gone(child));
+  auto after = send(id, "echo");
+  EXPECT_FALSE(after.ok);
+  EXPECT_EQ(after.text, mcp::kEmptyResponseText);
+
+  EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}).text, "null");
+  EXPECT_TRUE(wait_until([&] { return process_gone(child); })) << child;
 }
 
 TEST_F(StdioExchange, TheTxLineMasksMetaCredentials) {

@@ -18,6 +18,20 @@ inline std::string reference_server_script() {
       "/tests/fixtures/npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js";
 }
 
+// Bytes as the Latin-1 text the fixture server turns back into the same bytes.
+inline std::string latin1(const std::string& bytes) {
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
 inline bool process_gone(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0; }
 
 class StdioTest : public ::testing::Test {

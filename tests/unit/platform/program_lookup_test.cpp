@@ -52,6 +52,25 @@ TEST(ProgramLookup, FirstExistingCandidateWins) {
   EXPECT_TRUE(asked.empty());  // nothing to search: the file system is not touched
 }
 
+// Candidates are tested as they are made: a hit ends the search, and a name longer than the
+// path limit tests nothing.
+TEST(ProgramLookup, LongNamesAndManyFoldersCostNothingPastTheAnswer) {
+  for (PathForm form : {PathForm::posix, PathForm::windows}) {
+    const std::string sep(1, path_list_separator(form));
+    std::string path = "first";
+    for (int i = 0; i < 1000; ++i) path += sep + "f" + std::to_string(i);
+    std::size_t asked = 0;
+    auto found = find_program_with("npm", {}, path, form, [&](const std::string&) { return ++asked == 2; });
+    EXPECT_EQ(found, join_form("first", "npm", form) + program_extensions()[1]);
+    EXPECT_EQ(asked, 2u);
+
+    const std::string too_long(path_length_limit(form) + 1, 'n');
+    asked = 0;
+    EXPECT_FALSE(find_program_with(too_long, {"a"}, path, form, [&](const std::string&) { return ++asked > 0; }));
+    EXPECT_EQ(asked, 0u);
+  }
+}
+
 TEST(ProgramLookup, FindsOnThisSystemThroughPath) {
   test::TempDir dir;
   dir.write("bin/tool", "");

@@ -40,6 +40,17 @@ TEST(StrictJson, LimitsNesting) {
   deep128 = "[" + deep128 + std::string(128, ']');
   EXPECT_TRUE(read_json_strict(deep127, {.max_depth = 128}).ok());
   EXPECT_FALSE(read_json_strict(deep128, {.max_depth = 128}).ok());
+  // Every reader has the limit.
+  auto refused = read_json_strict(std::string(1000, '[') + std::string(1000, ']'));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "JSON nested too deeply: 128 levels");
+  EXPECT_FALSE(read_json_strict(R"({"a":)" + deep128 + "}").ok());
+
+  for (std::size_t depth : {1u, 127u, 128u}) {
+    json value = json::parse(std::string(depth, '[') + std::string(depth, ']'));
+    EXPECT_EQ(json_nesting_within(value), depth < 128) << depth;
+  }
+  EXPECT_TRUE(json_nesting_within(json(5), 1));
 }
 
 TEST(JsonText, UntypedValuesAreCompactWithKeysInByteOrder) {

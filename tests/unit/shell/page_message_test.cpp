@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "shell/page_message.h"
+
+namespace md::shell {
+namespace {
+
+TEST(PageMessage, ReadsCallsAndAnswersWhatItRefuses) {
+  auto call = read_page_message(R"({"id":"s:1","cmd":"get_home_dir","args":{"a":[1]}})");
+  ASSERT_TRUE(call.message);
+  EXPECT_EQ(call.message->id, "s:1");
+  EXPECT_EQ(call.message->name, "get_home_dir");
+  EXPECT_EQ(call.message->args, json::parse(R"({"a":[1]})"));
+
+  auto raw = read_page_message(R"({"id":"s:2","cmd":"x","raw":"AAE="})");
+  ASSERT_TRUE(raw.message);
+  EXPECT_TRUE(raw.message->raw_payload);
+  EXPECT_TRUE(read_page_message(R"({"id":"s:3","cmd":"x","unreadable":"cyclic"})").message->unreadable);
+
+  struct Refused {
+    std::string text;
+    std::optional<std::string> id;
+  };
+  const Refused refused[] = {
+      // What JSON.stringify writes for an unpaired surrogate.
+      {R"({"id":"s:4","cmd":"x","args":{"t":"\ud800"}})", "s:4"},
+      {R"({"id":"s:\"5\\","cmd":"x","args":)" + std::string(200, '[') + std::string(200, ']') + "}", "s:\"5\\"},
+      {R"({"cmd":"x","id":"s:6","args":"\ud800"})", std::nullopt},  // no id in front: nothing to answer
+      {R"({"id":"s:7)", std::nullopt},
+      {"not json", std::nullopt},
+  };
+  for (const auto& c : refused) {
+    auto read = read_page_message(c.text);
+    EXPECT_FALSE(read.message) << c.text;
+    EXPECT_EQ(read.refused_id, c.id) << c.text;
+    EXPECT_FALSE(read.error.empty()) << c.text;
+  }
+  EXPECT_EQ(read_page_message(R"({"id":"s:8","cmd":"x","args":)" + std::string(200, '[') + std::string(200, ']') + "}")
+                .error,
+            "JSON nested too deeply: 128 levels");
+
+  // Messages without a text id and name are no calls.
+  for (const char* text : {"[1]", R"({"id":1,"cmd":"x"})", R"({"id":"s:9"})"}) {
+    auto read = read_page_message(text);
+    EXPECT_FALSE(read.message || read.refused_id) << text;
+  }
+}
+
+}  // namespace
+}  // namespace md::shell
