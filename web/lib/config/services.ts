@@ -1,4 +1,5 @@
 import { errorText, invoke, isDesktopShell } from "@/lib/bridge/shell";
+import { CONSOLE_PATHS, withBase } from "@/lib/cloud/cloud-service";
 
 // The one home of the remote addresses and keys the interface uses.
 //
@@ -15,9 +16,8 @@ export const buildDefaults = {
 };
 
 // The console's sign-in page, below the console address.
-export const CONSOLE_SIGN_IN_PATH = "/studio/auth/login";
 export const defaultConsoleSignInUrl = () =>
-  buildDefaults.consoleUrl ? `${buildDefaults.consoleUrl.replace(/\/$/, "")}${CONSOLE_SIGN_IN_PATH}` : "";
+  buildDefaults.consoleUrl ? withBase(buildDefaults.consoleUrl, CONSOLE_PATHS.signIn) : "";
 
 export interface ServiceSettings {
   mcpRegistryUrl: string;

@@ -1,5 +1,7 @@
 import { create } from "zustand";
 import { deleteSecret, getSecret, setSecret } from "@/lib/bridge/secrets";
+import { withBase } from "@/lib/cloud/cloud-service";
+import { GATEWAY_PATHS } from "@/lib/cloud/model-gateway";
 import { buildDefaults, defaultConsoleSignInUrl } from "@/lib/config/services";
 import { DEFAULT_MODEL, FALLBACK_MODELS, getProviders, type ModelAccess, type ModelInfo } from "./model-catalogue";
 import { readJsonSetting, readSetting, removeSetting, writeSetting } from "./storage";
@@ -45,7 +47,6 @@ export const STUDIO_SECRET_KEYS: readonly string[] = [
 
 export const DEFAULT_SYSTEM_PROMPT = "You are a helpful assistant with access to MCP tools.";
 export const DEFAULT_TEMPERATURE = 0.7;
-const MODELS_PATH = "/v1/models/openrouter/studio";
 const PING_HISTORY_LIMIT = 10;
 
 export type StrictMode = "strict" | "permissive";
@@ -416,7 +417,7 @@ export const useStudioStore = create<StudioStore>((set, get) => {
       if (get().modelsLoading) return;
       set({ modelsLoading: true });
       try {
-        const response = await fetch(`${get().gatewayUrl.replace(/\/$/, "")}${MODELS_PATH}`);
+        const response = await fetch(withBase(get().gatewayUrl, GATEWAY_PATHS.studioModels));
         if (!response.ok) {
           console.error(`Failed to fetch models: ${response.status}`);
           set({ modelsLoading: false });
