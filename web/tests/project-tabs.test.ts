@@ -1,16 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ProjectRecord } from "@/lib/stores";
-import { installShell, type Answers } from "./support/fake-shell";
-import { browserStorageText } from "./support/storage-check";
-
-// A credential store in the fake shell that keeps what it is given.
-function credentialStore(kept: Record<string, string>): Answers {
-  return {
-    "plugin:credentials|get_all": () => ({ ...kept }),
-    "plugin:credentials|set": ({ key, value }) => ((kept[key as string] = value as string), null),
-    "plugin:credentials|delete": ({ key }) => (delete kept[key as string], null),
-  };
-}
+import { installShell } from "./support/fake-shell";
+import { browserStorageText, credentialStore } from "./support/store-support";
 
 // The store and the secrets cache as one fresh page has them, after the secrets were loaded.
 async function page(kept: Record<string, string> = {}) {

@@ -2,16 +2,9 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FALLBACK_MODELS, getAllowedModels } from "@/lib/stores";
-import { installShell, type Answers } from "./support/fake-shell";
-import { browserStorageText } from "./support/storage-check";
+import { installShell } from "./support/fake-shell";
+import { browserStorageText, credentialStore } from "./support/store-support";
 
-function credentialStore(kept: Record<string, string>): Answers {
-  return {
-    "plugin:credentials|get_all": () => ({ ...kept }),
-    "plugin:credentials|set": ({ key, value }) => ((kept[key as string] = value as string), null),
-    "plugin:credentials|delete": ({ key }) => (delete kept[key as string], null),
-  };
-}
 
 async function page(kept: Record<string, string> = {}) {
   installShell(credentialStore(kept));
