@@ -71,9 +71,15 @@ describe("project tabs", () => {
     const first = store.getState().addTab(framework("same"));
     store.getState().addTab(framework("same"));
     expect(store.getState().getTabByProjectPath("/home/u/same")?.id).toBe(first);
-    store.getState().updateTabAuth(first, { jwtToken: "t" });
+    store.getState().updateTabAuth(first, { jwtToken: "tab-secret", oauthState: { currentToken: { access_token: "tab-secret" } } });
+    store.getState().updateTabAuth(first, { apiKey: "tab-secret" });
     store.getState().setOAuthDiscovery("/home/u/same", { type: "oauth", port: 3000 });
-    expect(store.getState().getAuthForProject("/home/u/same")).toEqual({ jwtToken: "t", oauthDiscovery: { type: "oauth", port: 3000 } });
+    expect(store.getState().getAuthForProject("/home/u/same")).toEqual({
+      jwtToken: "tab-secret", apiKey: "tab-secret", oauthState: { currentToken: { access_token: "tab-secret" } },
+      oauthDiscovery: { type: "oauth", port: 3000 },
+    });
+    // Tab credentials live with the tab only.
+    expect(browserStorageText()).not.toContain("tab-secret");
     store.getState().updateTabConnection(first, { isConnected: true });
     expect(store.getState().getConnectedTabs().map((t) => t.id)).toEqual([first]);
   });
