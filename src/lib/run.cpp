@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "platform/thread_stack.h"
 #include "shell/gtk/app_builder.h"
+#include "shell/gtk/interface_settings_operation.h"
 #include "shell/gtk/plugin_operations.h"
 #include "shell/gtk/services.h"
 #include "shell/permissions/plugin_call_check.h"
@@ -47,6 +48,7 @@ void configure_builder(gtk::ApplicationBuilder& builder) {
   gtk::add_opener_operations(*operations);
   gtk::add_file_operations(*operations);
   gtk::add_credential_operations(*operations, shell::application_context().identifier);
+  gtk::add_interface_settings_operation(*operations);
   builder.plugin_handler([operations](gtk::PluginCall call, std::shared_ptr<shell::Reply> reply) {
     operations->call(std::move(call), std::move(reply));
   });

@@ -55,6 +55,16 @@ Settings from_environment() {
   read(s.registry_check_timeout, "REGISTRY_CHECK_TIMEOUT_MS");
   read(s.nodejs_download_connect_timeout, "NODEJS_DOWNLOAD_CONNECT_TIMEOUT_MS");
   read(s.nodejs_archive_sha256, "NODEJS_ARCHIVE_SHA256");
+  read(s.mcp_registry_url, "MCP_REGISTRY_URL");
+  read(s.text_to_speech_base_url, "TEXT_TO_SPEECH_BASE_URL");
+  read(s.analytics_key, "ANALYTICS_KEY");
+  read(s.analytics_host, "ANALYTICS_HOST");
+  read(s.documentation_url, "DOCUMENTATION_URL");
+  read(s.support_email, "SUPPORT_EMAIL");
+  read(s.footer_text, "FOOTER_TEXT");
+  read(s.release_page_url, "RELEASE_PAGE_URL");
+  read(s.release_api_url, "RELEASE_API_URL");
+  read(s.import_example_base_url, "IMPORT_EXAMPLE_BASE_URL");
   return s;
 }
 

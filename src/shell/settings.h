@@ -51,6 +51,17 @@ struct Settings {
   // ---- code generation ----
 
   // ---- web interface ----
+  // Read by the page once at start (interface_settings.h); empty leaves the feature silent.
+  std::string mcp_registry_url;                                          // MCP_REGISTRY_URL
+  std::string text_to_speech_base_url{"https://api.elevenlabs.io"};      // TEXT_TO_SPEECH_BASE_URL
+  std::string analytics_key;        // ANALYTICS_KEY: the analytics project's public write key
+  std::string analytics_host;       // ANALYTICS_HOST: where analytics events are sent
+  std::string documentation_url;    // DOCUMENTATION_URL
+  std::string support_email;        // SUPPORT_EMAIL
+  std::string footer_text;          // FOOTER_TEXT
+  std::string release_page_url;     // RELEASE_PAGE_URL
+  std::string release_api_url;      // RELEASE_API_URL
+  std::string import_example_base_url;  // IMPORT_EXAMPLE_BASE_URL: the specification importer's example
 };
 
 // The settings of this process, read from the environment on first use.

@@ -64,7 +64,8 @@ describe("secrets in the desktop shell", () => {
     expect(await screen.findByText("token=tk-1")).toBeTruthy();
     expect(getSecret("api_key")).toBe("k-1");
     expect(getSecret("absent")).toBeNull();
-    expect(calls).toEqual([["plugin:credentials|get_all", {}]]);
+    // The shell's service settings are read at the same start.
+    expect(calls).toEqual([["plugin:credentials|get_all", {}], ["plugin:interface|settings", {}]]);
   });
 
   it("write every change through, one at a time and in order", async () => {
@@ -144,7 +145,9 @@ describe("secrets in the desktop shell", () => {
     await setSecret("b", "2");
     await deleteSecret("b");
     expect([getSecret("a"), getSecret("b")]).toEqual(["1", null]);
-    expect(calls.map(([command]) => command)).toEqual(["plugin:credentials|get_all"]);
+    expect(calls.map(([command]) => command).filter((c) => c.startsWith("plugin:credentials"))).toEqual([
+      "plugin:credentials|get_all",
+    ]);
     const notices = tagged(console.warn);
     expect(notices).toHaveLength(1);
     expect(notices[0].join(" ")).toContain(REFUSAL);

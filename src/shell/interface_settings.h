@@ -1,0 +1,15 @@
+#pragma once
+// The web-interface section of the settings record, as the page reads it once at start through
+// the shell operation `plugin:interface|settings`.
+#include "shell/settings.h"
+#include "util/json.h"
+
+namespace md::shell {
+
+inline constexpr const char* kInterfaceSettingsOperation = "plugin:interface|settings";
+
+// {mcpRegistryUrl, textToSpeechBaseUrl, analyticsKey, analyticsHost, documentationUrl, supportEmail,
+//  footerText, releasePageUrl, releaseApiUrl, importExampleBaseUrl}
+json interface_settings_json(const Settings& settings);
+
+}  // namespace md::shell

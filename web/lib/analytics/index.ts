@@ -1,0 +1,4 @@
+export { initAnalytics, trackEvent, identifyUser, trackPageView, FIXED_PROPERTIES } from "./analytics";
+export { AnalyticsProvider } from "./provider";
+export { ANALYTICS_EVENTS, PAGE_NAMES } from "./events";
+export type { AnalyticsEventName } from "./events";

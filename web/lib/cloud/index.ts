@@ -1,0 +1,2 @@
+export * from "./cloud-service";
+export * from "./model-gateway";

@@ -1,0 +1,36 @@
+// Plain settings in the web view's local storage; storage errors never reach the caller.
+
+export function readSetting(key: string): string | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+export function writeSetting(key: string, value: string): void {
+  try {
+    localStorage.setItem(key, value);
+  } catch (error) {
+    console.warn(`Failed to store "${key}":`, error);
+  }
+}
+
+export function removeSetting(key: string): void {
+  try {
+    localStorage.removeItem(key);
+  } catch (error) {
+    console.warn(`Failed to remove "${key}":`, error);
+  }
+}
+
+// JSON under `key`, or null when missing or unreadable.
+export function readJsonSetting(key: string): unknown {
+  const text = readSetting(key);
+  if (text === null) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}

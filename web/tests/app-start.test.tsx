@@ -1,0 +1,53 @@
+import { render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fail, installShell } from "./support/fake-shell";
+
+beforeEach(() => {
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  localStorage.clear();
+});
+afterEach(() => {
+  delete window.__MARROWDESK__;
+});
+
+async function fresh() {
+  vi.resetModules();
+  return {
+    ...(await import("@/components/app-root")),
+    ...(await import("@/lib/config/services")),
+    ...(await import("@/lib/stores")),
+  };
+}
+
+describe("interface start", () => {
+  it("hydrates the stores from the secrets and reads the shell's service settings before the page renders", async () => {
+    installShell({
+      "plugin:credentials|get_all": () => ({ mcp_jwt_token: "jwt-1" }),
+      "plugin:interface|settings": () => ({ supportEmail: "help@example.test", analyticsKey: "", unknownField: "x" }),
+    });
+    localStorage.setItem("chat_temperature", "1.5");
+    const { AppRoot, serviceSettings, useStudioStore } = await fresh();
+    function Page() {
+      const { isHydrated, jwtToken, chatTemperature } = useStudioStore();
+      return <p>{`${isHydrated} ${jwtToken} ${chatTemperature} ${serviceSettings().supportEmail}`}</p>;
+    }
+    render(<AppRoot><Page /></AppRoot>);
+    expect(await screen.findByText("true jwt-1 1.5 help@example.test")).toBeTruthy();
+    expect(serviceSettings()).not.toHaveProperty("unknownField");
+  });
+
+  it("keeps the build defaults when the shell refuses or is absent", async () => {
+    installShell({ "plugin:interface|settings": fail("Shell operation not available: plugin:interface|settings") });
+    let services = await fresh();
+    const defaults = services.serviceSettings();
+    await services.loadServiceSettings();
+    expect(services.serviceSettings()).toEqual(defaults);
+    expect(vi.mocked(console.warn).mock.calls.flat().join(" ")).toContain("using the build defaults");
+
+    delete window.__MARROWDESK__;
+    services = await fresh();
+    await services.loadServiceSettings();
+    expect(services.serviceSettings().analyticsKey).toBe("");
+  });
+});

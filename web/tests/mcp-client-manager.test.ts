@@ -1,0 +1,217 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { McpClientManager, MASKED_CREDENTIAL, useTrafficLogStore, type TrafficEntry } from "@/lib/mcp";
+import { deferred, fail, installShell } from "./support/fake-shell";
+
+const entry = (n: number): Omit<TrafficEntry, "id"> => ({
+  connectionId: "c1",
+  projectName: "project",
+  transportType: "stdio",
+  requestId: `r${n}`,
+  timestamp: new Date(0).toISOString(),
+  direction: "request",
+  method: `m${n}`,
+});
+
+beforeEach(() => {
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  useTrafficLogStore.getState().clear();
+});
+afterEach(() => {
+  delete window.__MARROWDESK__;
+});
+
+describe("traffic log", () => {
+  it("keeps the newest 1000 entries and never repeats an id, also across clear", () => {
+    vi.spyOn(Date, "now").mockReturnValue(1_700_000_000_000);
+    const log = useTrafficLogStore.getState();
+    for (let n = 1; n <= 1001; n++) log.addEntry(entry(n));
+    const { entries } = useTrafficLogStore.getState();
+    expect(entries).toHaveLength(1000);
+    expect(entries[0].method).toBe("m2");
+    expect(entries[999].method).toBe("m1001");
+    expect(new Set(entries.map((e) => e.id)).size).toBe(1000);
+    expect(entries[0].id).toMatch(/^tl_1700000000000_\d+$/);
+
+    const last = Number(entries[999].id.split("_")[2]);
+    log.clear();
+    expect(useTrafficLogStore.getState().entries).toEqual([]);
+    log.addEntry(entry(1002));
+    expect(useTrafficLogStore.getState().entries[0].id).toBe(`tl_1700000000000_${last + 1}`);
+  });
+
+  it("makes a new list on every addition", () => {
+    const before = useTrafficLogStore.getState().entries;
+    useTrafficLogStore.getState().addEntry(entry(1));
+    expect(useTrafficLogStore.getState().entries).not.toBe(before);
+  });
+});
+
+// A backend that answers each send with a reply naming the method, and records every call.
+function backend() {
+  return installShell({
+    mcp_connect_stdio: () => "7f3e0c52-0000-4000-8000-000000000001",
+    mcp_connect_http: () => ({ connectionId: "http_abc", transport: "sse" }),
+    mcp_send_message: ({ id }) => ({ jsonrpc: "2.0", id, result: { via: "stdio" } }),
+    mcp_http_send: ({ id }) => ({ jsonrpc: "2.0", id, result: { via: "http" } }),
+    mcp_disconnect: () => null,
+    mcp_http_disconnect: fail("Connection not found: http_abc"),
+  });
+}
+
+async function connected(transport: "stdio" | "http") {
+  const shell = backend();
+  const manager = new McpClientManager();
+  const id =
+    transport === "stdio"
+      ? await manager.connect("project", { type: "stdio", command: "npx", args: ["tsx", "src/index.ts"], cwd: "/p" })
+      : await manager.connect("remote", { type: "http", url: "http://127.0.0.1:9/mcp" });
+  return { ...shell, manager, id };
+}
+
+describe("MCP client manager", () => {
+  it("stores the connection records as the backend opened them", async () => {
+    const stdio = await connected("stdio");
+    expect(stdio.calls[0]).toEqual([
+      "mcp_connect_stdio",
+      { name: "project", command: "npx", args: ["tsx", "src/index.ts"], cwd: "/p", env: undefined },
+    ]);
+    expect(stdio.manager.getConnection(stdio.id)).toEqual({
+      id: stdio.id, name: "project", projectPath: "/p", connected: true, transportType: "stdio",
+    });
+
+    const http = await connected("http");
+    expect(http.calls[0]).toEqual(["mcp_connect_http", { url: "http://127.0.0.1:9/mcp", headers: null }]);
+    // The backend fell back to Server-Sent Events; the record still says "http".
+    expect(http.manager.listConnections()).toEqual([
+      { id: "http_abc", name: "remote", connected: true, transportType: "http", url: "http://127.0.0.1:9/mcp", headers: undefined },
+    ]);
+  });
+
+  it.each([
+    { transport: "stdio", method: "notifications/initialized", command: "mcp_send_message", nullId: false, entries: 0 },
+    { transport: "http", method: "notifications/initialized", command: "mcp_http_send", nullId: true, entries: 0 },
+    { transport: "stdio", method: "tools/list", command: "mcp_send_message", nullId: false, entries: 2 },
+    { transport: "http", method: "tools/list", command: "mcp_http_send", nullId: false, entries: 2 },
+  ] as const)("$transport $method: sent by $command, $entries traffic entries", async ({ transport, method, command, nullId, entries }) => {
+    const { manager, id, calls } = await connected(transport);
+    const reply = await manager.sendRequest(id, method);
+    const [name, args] = calls[calls.length - 1];
+    expect(name).toBe(command);
+    expect(args.params).toBeNull();
+    if (nullId) expect(args.id).toBeNull();
+    else expect(args.id).toMatch(/^\d{13}_[0-9a-z]+$/);
+    expect(reply.result).toEqual({ via: transport });
+
+    const log = useTrafficLogStore.getState().entries;
+    expect(log).toHaveLength(entries);
+    if (entries) {
+      const [request, response] = log;
+      expect(request).toMatchObject({ direction: "request", method, requestId: args.id, connectionId: id, transportType: transport });
+      expect(response).toMatchObject({ direction: "response", method, requestId: args.id, result: { via: transport } });
+      expect(Number.isInteger(response.durationMs)).toBe(true);
+      expect(request.projectName).toBe(transport === "stdio" ? "project" : "remote");
+      expect(request.projectPath).toBe(transport === "stdio" ? "/p" : undefined);
+    }
+  });
+
+  it("gives two requests of the same millisecond different ids, even when the random part repeats", async () => {
+    vi.spyOn(Date, "now").mockReturnValue(1_700_000_000_000);
+    vi.spyOn(Math, "random").mockReturnValue(0.5);
+    const { manager, id, calls } = await connected("stdio");
+    await Promise.all([manager.sendRequest(id, "ping"), manager.sendRequest(id, "ping")]);
+    const ids = calls.filter(([c]) => c === "mcp_send_message").map(([, a]) => a.id);
+    expect(ids[0]).not.toBe(ids[1]);
+  });
+
+  it("returns an error reply instead of throwing, and records it", async () => {
+    installShell({
+      mcp_connect_stdio: () => "c1",
+      mcp_send_message: ({ id }) => ({ jsonrpc: "2.0", id, error: { code: -32601, message: "Method not found" } }),
+    });
+    const manager = new McpClientManager();
+    const id = await manager.connect("s", { type: "stdio", command: "node" });
+    const reply = await manager.sendRequest(id, "nope/nothing", {});
+    expect(reply.error).toEqual({ code: -32601, message: "Method not found" });
+    expect(useTrafficLogStore.getState().entries[1].error).toEqual({ code: -32601, message: "Method not found" });
+  });
+
+  it("masks _meta credentials in the log while the server gets them", async () => {
+    const { manager, id, calls } = await connected("http");
+    const params = { name: "t", arguments: { q: 1 }, _meta: { jwtToken: "jwt-secret", token: "tok-secret", apiKey: "key-secret", other: "kept" } };
+    await manager.sendRequest(id, "tools/call", params);
+    expect(calls[calls.length - 1][1].params).toEqual(params);
+    const logged = useTrafficLogStore.getState().entries[0].params;
+    expect(logged).toEqual({
+      name: "t",
+      arguments: { q: 1 },
+      _meta: { jwtToken: MASKED_CREDENTIAL, token: MASKED_CREDENTIAL, apiKey: MASKED_CREDENTIAL, other: "kept" },
+    });
+    expect(JSON.stringify(useTrafficLogStore.getState().entries)).not.toMatch(/secret/);
+  });
+
+  it("fails on an unknown id, or outside the shell, before any entry", async () => {
+    const { manager, calls } = await connected("stdio");
+    const before = calls.length;
+    await expect(manager.sendRequest("missing", "tools/list")).rejects.toThrow("Connection not found: missing");
+    expect(calls).toHaveLength(before);
+
+    const outside = new McpClientManager();
+    delete window.__MARROWDESK__;
+    await expect(outside.connect("s", { type: "stdio", command: "node" })).rejects.toThrow(
+      /not available - STDIO connections require the desktop app$/,
+    );
+    await expect(outside.connect("s", { type: "http", url: "http://127.0.0.1:9" })).rejects.toThrow(
+      /not available - HTTP connections require the desktop app for CORS bypass$/,
+    );
+    expect(useTrafficLogStore.getState().entries).toEqual([]);
+  });
+
+  it("keeps the request entry without a response when the send fails", async () => {
+    installShell({ mcp_connect_stdio: () => "c1", mcp_send_message: fail("Empty response from MCP server (process may have exited)") });
+    const manager = new McpClientManager();
+    const id = await manager.connect("s", { type: "stdio", command: "node" });
+    await expect(manager.sendRequest(id, "tools/list")).rejects.toThrow("Empty response from MCP server (process may have exited)");
+    expect(useTrafficLogStore.getState().entries.map((e) => e.direction)).toEqual(["request"]);
+  });
+
+  it("propagates a failed connect and stores nothing", async () => {
+    installShell({ mcp_connect_http: fail("Failed to connect to MCP server: refused") });
+    const manager = new McpClientManager();
+    await expect(manager.connect("s", { type: "http", url: "http://127.0.0.1:9" })).rejects.toThrow("Failed to connect to MCP server: refused");
+    expect(manager.listConnections()).toEqual([]);
+  });
+
+  it("forgets records on disconnect, even when the backend fails, and sends nothing for unknown ids", async () => {
+    const http = await connected("http");
+    await http.manager.disconnect(http.id);
+    expect(http.calls[http.calls.length - 1]).toEqual(["mcp_http_disconnect", { connectionId: "http_abc" }]);
+    expect(http.manager.getConnection(http.id)).toBeUndefined();
+
+    const stdio = await connected("stdio");
+    await stdio.manager.disconnect(stdio.id);
+    expect(stdio.calls[stdio.calls.length - 1]).toEqual(["mcp_disconnect", { connectionId: stdio.id }]);
+    const before = stdio.calls.length;
+    await stdio.manager.disconnect("unknown");
+    expect(stdio.calls).toHaveLength(before);
+  });
+
+  it("lets replies of overlapping requests arrive in any order", async () => {
+    const first = deferred<unknown>();
+    let sends = 0;
+    installShell({
+      mcp_connect_stdio: () => "c1",
+      mcp_send_message: ({ id }) => (++sends === 1 ? first.promise : { id, result: "second" }),
+    });
+    const manager = new McpClientManager();
+    const id = await manager.connect("s", { type: "stdio", command: "node" });
+    const a = manager.sendRequest(id, "a");
+    const b = await manager.sendRequest(id, "b");
+    first.resolve({ result: "first" });
+    expect((await a).result).toBe("first");
+    expect(b.result).toBe("second");
+    const responses = useTrafficLogStore.getState().entries.filter((e) => e.direction === "response");
+    expect(responses.map((e) => e.method)).toEqual(["b", "a"]);
+  });
+});
