@@ -27,6 +27,7 @@ struct HttpClientOptions {
   std::optional<Millis> total_timeout;
   std::optional<Millis> connect_timeout;
   bool use_proxy = true;  // false: neither configured nor system-wide proxies
+  bool https_only = false;  // refuse plain http, redirects included
 };
 
 struct HttpRequest {
