@@ -1,3 +1,9 @@
 #include "lib/run.h"
 
-int main(int argc, char** argv) { md::run(argc, argv); }
+int main(int argc, char** argv) {
+#ifdef MARROWDESK_TEST_BUILD
+  md::run(argc, argv, {.updater_from_environment = true});
+#else
+  md::run(argc, argv);
+#endif
+}

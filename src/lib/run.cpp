@@ -6,30 +6,49 @@
 #include "lib/app_state.h"
 #include "lib/dispatch/dispatcher.h"
 #include "lib/lifecycle/lifecycle.h"
+#include "mcp/http_get_stream.h"
 #include "platform/process.h"
+#include "platform/program_update.h"
 #include "platform/thread_stack.h"
 #include "shell/gtk/app_builder.h"
 #include "shell/gtk/interface_settings_operation.h"
 #include "shell/gtk/plugin_operations.h"
 #include "shell/gtk/services.h"
 #include "shell/permissions/plugin_call_check.h"
+#include "shell/settings.h"
+#include "shell/updater/updater_operations.h"
 
 namespace md {
 
 namespace gtk = shell::gtk;
 
-void configure_builder(gtk::ApplicationBuilder& builder) {
+// The updater over the HTTP client; release builds fetch over https only.
+std::shared_ptr<shell::updater::Updater> make_updater(const shell::AppConfig& config, const RunOptions& options) {
+  mcp::HttpClientOptions http;
+  http.connect_timeout = shell::settings().updater_connect_timeout;
+  http.https_only = !options.updater_from_environment;
+  // Release files often live on another host; the request carries no header of the caller's.
+  http.cross_origin_redirect = mcp::CrossOriginRedirect::follow_bare;
+  return std::make_shared<shell::updater::Updater>(
+      shell::updater::updater_settings(config.updater, options.updater_from_environment),
+      mcp::streamed_http_get(http, shell::settings().updater_stall_timeout), config.version);
+}
+
+void configure_builder(gtk::ApplicationBuilder& builder, const RunOptions& options) {
+  auto state = std::make_shared<AppState>();
+  auto restart = std::make_shared<shell::ProcessRestart>();
+  restart->set_cleanup([state] { on_window_event(WindowEventKind::close_requested, *state); });
   builder.service(gtk::single_instance_service(
-      [](shell::AppHandle app, std::vector<std::string> args, std::string cwd) { on_second_instance(app, args, cwd); }));
+      [](shell::AppHandle app, std::vector<std::string> args, std::string cwd) { on_second_instance(app, args, cwd); },
+      restart));
   builder.service(gtk::shell_command_service());
   builder.service(gtk::file_system_service());
   builder.service(gtk::dialog_service());
-  builder.service(gtk::process_service());
+  builder.service(gtk::process_service(restart));
   builder.service(gtk::url_opener_service());
   builder.service(gtk::deep_link_service());
   builder.service(gtk::updater_service());
 
-  auto state = std::make_shared<AppState>();
   builder.manage(state);
   builder.manage(std::make_shared<HttpMcpConnectionState>());
 
@@ -47,17 +66,22 @@ void configure_builder(gtk::ApplicationBuilder& builder) {
   auto operations = std::make_shared<gtk::PluginOperations>();
   gtk::add_opener_operations(*operations);
   gtk::add_file_operations(*operations);
-  gtk::add_credential_operations(*operations, shell::application_context().identifier);
+  shell::AppConfig config = shell::application_context();
+  gtk::add_credential_operations(*operations, config.identifier);
+  auto program = platform::current_program_path();
+  shell::updater::add_updater_operations(*operations, make_updater(config, options),
+                                         program ? *program : std::filesystem::path());
+  shell::updater::add_restart_operation(*operations, restart);
   gtk::add_interface_settings_operation(*operations);
   builder.plugin_handler([operations](gtk::PluginCall call, std::shared_ptr<shell::Reply> reply) {
     operations->call(std::move(call), std::move(reply));
   });
 }
 
-void run(int argc, char** argv) {
+void run(int argc, char** argv, const RunOptions& options) {
   platform::ignore_broken_pipe_signal();
   gtk::ApplicationBuilder builder;
-  configure_builder(builder);
+  configure_builder(builder, options);
 
   shell::AppConfig config;
   auto built = platform::run_on_thread_with_stack(8 * 1024 * 1024, [&] { config = shell::application_context(); });

@@ -34,6 +34,7 @@ struct HttpClientOptions {
   CrossOriginRedirect cross_origin_redirect = CrossOriginRedirect::refuse;
   // The longest body read_all() takes; none means the setting HTTP_MAX_BODY_BYTES.
   std::optional<std::size_t> max_body_bytes;
+  bool https_only = false;  // refuse plain http, redirects included
 };
 
 // "Response body exceeds N bytes".

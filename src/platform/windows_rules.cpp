@@ -228,4 +228,23 @@ Result<std::string> environment_block(const EnvironmentList& variables) {
   return out;
 }
 
+Result<std::vector<std::string>> installer_command(std::string_view installer, std::string_view install_mode) {
+  static const std::map<std::string, std::pair<std::string, std::string>, std::less<>> switches = {
+      // mode: the msiexec switch, the ".exe" installer's switch
+      {"passive", {"/passive", "/P"}},
+      {"quiet", {"/quiet", "/S"}},
+      {"basicUi", {"/qb", ""}},
+  };
+  auto mode = switches.find(install_mode);
+  if (mode == switches.end()) return fail("Unknown install mode: " + std::string(install_mode));
+  std::string lower = ascii_lower(installer);
+  if (ends_with(lower, ".msi")) return std::vector<std::string>{"msiexec.exe", "/i", std::string(installer), mode->second.first, "/norestart"};
+  if (ends_with(lower, ".exe")) {
+    std::vector<std::string> command{std::string(installer)};
+    if (!mode->second.second.empty()) command.push_back(mode->second.second);
+    return command;
+  }
+  return fail("The update is not a Windows installer: " + std::string(installer));
+}
+
 }  // namespace md::platform::windows

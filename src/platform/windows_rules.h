@@ -73,4 +73,8 @@ std::optional<std::optional<std::string>> changed_variable(
 // its first character, and a NUL in a name or value.
 Result<std::string> environment_block(const EnvironmentList& variables);
 
+// The program and arguments that run a downloaded installer in an install mode ("passive",
+// "quiet" or "basicUi"): an ".msi" through msiexec, an ".exe" installer with its own switch.
+Result<std::vector<std::string>> installer_command(std::string_view installer, std::string_view install_mode);
+
 }  // namespace md::platform::windows

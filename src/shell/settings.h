@@ -14,6 +14,8 @@ struct Settings {
   // ---- shell ----
   // Time the running instance has to acknowledge a second launch (SINGLE_INSTANCE_HANDOVER_MS).
   Millis single_instance_handover{5000};
+  Millis updater_connect_timeout{30000};  // UPDATER_CONNECT_TIMEOUT_MS: manifest and update download
+  Millis updater_stall_timeout{60000};    // UPDATER_STALL_TIMEOUT_MS: longest wait for the next bytes
 
   // ---- MCP over stdio ----
   Millis stdio_reply_timeout{60000};     // STDIO_REPLY_TIMEOUT_MS

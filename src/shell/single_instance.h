@@ -29,6 +29,9 @@ class SingleInstance {
                                                  std::function<void(SecondLaunch)> on_launch, Outcome* outcome,
                                                  std::string* problem);
   virtual ~SingleInstance() = default;
+  // Stops listening and frees the channel's name, so that a new process can become the running
+  // instance. Returns once the name is free.
+  virtual void release() = 0;
 };
 
 // The channel's name for an identifier and the current user.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "platform/folders.h"
@@ -72,9 +73,19 @@ class PosixSingleInstance : public SingleInstance {
  public:
   PosixSingleInstance(int listener, std::function<void(SecondLaunch)> on_launch)
       : listener_(listener), on_launch_(std::move(on_launch)) {
-    std::thread([this] { accept_loop(); }).detach();
+    thread_ = std::thread([this] { accept_loop(); });
   }
-  // The guard lives until the process ends; its thread keeps using it.
+  ~PosixSingleInstance() override { release(); }
+
+  void release() override {
+    std::lock_guard lock(release_mutex_);
+    if (listener_ < 0) return;
+    // Shutting the listener down wakes the accept loop, which then ends.
+    ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+    listener_ = -1;
+  }
 
  private:
   void accept_loop() {
@@ -111,6 +122,8 @@ class PosixSingleInstance : public SingleInstance {
 
   int listener_;
   std::function<void(SecondLaunch)> on_launch_;
+  std::thread thread_;
+  std::mutex release_mutex_;
 };
 
 // Hands this launch to the instance listening on the channel. Returns false when nobody of this

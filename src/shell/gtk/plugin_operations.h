@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/app_handle.h"
 #include "shell/command_call.h"
 #include "util/json.h"
 #include "util/result.h"
@@ -17,6 +18,7 @@ struct PluginCall {
   std::string page_url;
   std::string key;  // "plugin:<service>|<operation>"
   json args;
+  AppHandle app;  // for operations that send events
 };
 
 // Answers the call: a JSON result or an error text.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/program_update.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/single_instance.h"
 #include "util/text.h"
@@ -21,7 +22,8 @@ class NamedService : public ShellService {
 
 class SingleInstanceService : public ShellService {
  public:
-  explicit SingleInstanceService(SecondLaunchCallback callback) : callback_(std::move(callback)) {}
+  SingleInstanceService(SecondLaunchCallback callback, std::shared_ptr<ProcessRestart> restart)
+      : callback_(std::move(callback)), restart_(std::move(restart)) {}
   std::string name() const override { return "single-instance"; }
 
   void start(ServiceStart& start) override {
@@ -44,11 +46,35 @@ class SingleInstanceService : public ShellService {
     if (outcome == SingleInstance::Outcome::unguarded) {
       std::fprintf(stderr, "Single-instance guard unavailable: %s\n", problem.c_str());
     }
+    if (restart_ && guard_) {
+      SingleInstance* guard = guard_.get();
+      restart_->set_instance_release([guard] { guard->release(); });
+    }
   }
 
  private:
   SecondLaunchCallback callback_;
+  std::shared_ptr<ProcessRestart> restart_;
   std::unique_ptr<SingleInstance> guard_;
+};
+
+class ProcessService : public ShellService {
+ public:
+  explicit ProcessService(std::shared_ptr<ProcessRestart> restart) : restart_(std::move(restart)) {}
+  std::string name() const override { return "process"; }
+  void start(ServiceStart& start) override {
+    if (!restart_) return;
+    auto program = platform::current_program_path();
+    if (!program) {
+      std::fprintf(stderr, "Restart unavailable: %s\n", program.error().c_str());
+      return;
+    }
+    std::vector<std::string> args(start.args.begin() + (start.args.empty() ? 0 : 1), start.args.end());
+    restart_->set_launch(*program, std::move(args), start.cwd);
+  }
+
+ private:
+  std::shared_ptr<ProcessRestart> restart_;
 };
 
 class DeepLinkService : public ShellService {
@@ -74,13 +100,16 @@ std::vector<std::string> deep_links_among(const std::vector<std::string>& args, 
   return urls;
 }
 
-std::unique_ptr<ShellService> single_instance_service(SecondLaunchCallback on_second_launch) {
-  return std::make_unique<SingleInstanceService>(std::move(on_second_launch));
+std::unique_ptr<ShellService> single_instance_service(SecondLaunchCallback on_second_launch,
+                                                      std::shared_ptr<ProcessRestart> restart) {
+  return std::make_unique<SingleInstanceService>(std::move(on_second_launch), std::move(restart));
 }
 std::unique_ptr<ShellService> shell_command_service() { return std::make_unique<NamedService>("shell"); }
 std::unique_ptr<ShellService> file_system_service() { return std::make_unique<NamedService>("fs"); }
 std::unique_ptr<ShellService> dialog_service() { return std::make_unique<NamedService>("dialog"); }
-std::unique_ptr<ShellService> process_service() { return std::make_unique<NamedService>("process"); }
+std::unique_ptr<ShellService> process_service(std::shared_ptr<ProcessRestart> restart) {
+  return std::make_unique<ProcessService>(std::move(restart));
+}
 std::unique_ptr<ShellService> url_opener_service() { return std::make_unique<NamedService>("opener"); }
 std::unique_ptr<ShellService> deep_link_service() { return std::make_unique<DeepLinkService>(); }
 std::unique_ptr<ShellService> updater_service() { return std::make_unique<NamedService>("updater"); }

@@ -185,7 +185,7 @@ void ShellApp::on_page_message(AppWindow& window, const std::string& text) {
   call.states = &states_;
   if (starts_with(name, "plugin:")) {
     const char* uri = webkit_web_view_get_uri(window.web_view());
-    PluginCall plugin{window.label(), uri ? uri : "", name, call.args};
+    PluginCall plugin{window.label(), uri ? uri : "", name, call.args, shared_from_this()};
     Result<void> allowed = hooks_.permission_check ? hooks_.permission_check(plugin)
                                                    : Result<void>(fail("Shell operation not permitted: " + name));
     if (!allowed) {

@@ -92,6 +92,16 @@ TEST(WindowsRules, ConsoleWindowFlag) {
   }
 }
 
+TEST(WindowsRules, UpdateInstallersRunInTheirInstallMode) {
+  using Command = std::vector<std::string>;
+  EXPECT_EQ(*installer_command("C:\\t\\Marrowdesk_3.2.0.MSI", "passive"),
+            (Command{"msiexec.exe", "/i", "C:\\t\\Marrowdesk_3.2.0.MSI", "/passive", "/norestart"}));
+  EXPECT_EQ(*installer_command("C:\\t\\setup.exe", "passive"), (Command{"C:\\t\\setup.exe", "/P"}));
+  EXPECT_EQ(*installer_command("C:\\t\\setup.exe", "basicUi"), (Command{"C:\\t\\setup.exe"}));
+  EXPECT_FALSE(installer_command("C:\\t\\setup.exe", "loud"));
+  EXPECT_FALSE(installer_command("C:\\t\\update.zip", "passive"));  // never run as a program
+}
+
 TEST(WindowsRules, ProgramSearchOrder) {
   ProgramSearch search{"C:\\child;;\"C:\\quoted;dir\"", "C:\\app", "C:\\Windows\\system32", "C:\\Windows",
                        "C:\\own\\;D:\\tools"};

@@ -67,5 +67,23 @@ TEST(SingleInstance, MalformedHandOversAreIgnored) {
   EXPECT_EQ(calls.load(), 0);
 }
 
+// After a release the name is free: the next process becomes the running instance and later
+// launches are handed to it, not to the released one.
+TEST(SingleInstance, AReleasedGuardLetsTheNextLaunchBecomeTheRunningInstance) {
+  std::string id = "test.instance." + platform::uuid_v4();
+  std::atomic<int> to_old{0}, to_new{0};
+  SingleInstance::Outcome outcome;
+  std::string problem;
+  auto old_guard = SingleInstance::acquire(id, {{"/bin/old"}, "/"}, [&](SecondLaunch) { ++to_old; }, &outcome, &problem);
+  ASSERT_EQ(outcome, SingleInstance::Outcome::primary) << problem;
+  old_guard->release();
+  auto new_guard = SingleInstance::acquire(id, {{"/bin/new"}, "/"}, [&](SecondLaunch) { ++to_new; }, &outcome, &problem);
+  ASSERT_EQ(outcome, SingleInstance::Outcome::primary) << problem;
+  auto later = SingleInstance::acquire(id, {{"/bin/later"}, "/"}, [](SecondLaunch) {}, &outcome, &problem);
+  EXPECT_EQ(outcome, SingleInstance::Outcome::handed_over) << problem;
+  ASSERT_TRUE(test::wait_until([&] { return to_new.load() == 1; }));
+  EXPECT_EQ(to_old.load(), 0);
+}
+
 }  // namespace
 }  // namespace md::shell
