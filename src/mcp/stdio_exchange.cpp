@@ -89,6 +89,10 @@ void StdioExchange::handle_line(std::string_view raw) {
   if (!is_valid_utf8(line)) decoded = utf8_lossy(line);  // invalid bytes become U+FFFD
   const std::string_view text = decoded.empty() ? line : std::string_view(decoded);
   log_out_held("[MCP RX] ", text);
+  if (auto reply = plain_jsonrpc_reply(text)) {  // handed on as it came, without a second JSON text
+    complete(reply->id_key, std::move(reply->text));
+    return;
+  }
   auto parsed = read_json_strict(text, JsonReadOptions{kMaxReplyDepth});
   if (!parsed) {  // not JSON: it can only be the reply of a call that waits alone
     fail_lone_waiter("Failed to parse response '" + std::string(text) + "': " + parsed.error());
