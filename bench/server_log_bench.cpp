@@ -1,5 +1,6 @@
-// Lines per second the error-stream reader keeps: one million short lines written by `cat` into
-// a pipe and read by the server-log reader, beside `cat` of the same output into /dev/null.
+// Lines per second the error-stream reader keeps: one million short lines of one mix written by
+// `cat` into a pipe and read by the server-log reader, beside `cat` of the same output into
+// /dev/null.
 // Run with standard output sent away, as the "[MCP STDERR]" echo lines go there:
 //   ./server_log_bench > /dev/null   (results are printed to standard error)
 #include <benchmark/benchmark.h>
@@ -17,21 +18,33 @@ namespace {
 
 constexpr int kLines = 1000000;
 
-// Plain, levelled and structured lines, as servers write them.
-const std::string& lines_file() {
-  static const std::string path = [] {
-    std::string file = (std::filesystem::temp_directory_path() / ("md-bench-lines-" + platform::uuid_v4())).string();
-    std::ofstream out(file, std::ios::binary);
-    for (int n = 0; n < kLines; ++n) {
-      switch (n % 4) {
-        case 0: out << "Listening on port " << n << "\n"; break;
-        case 1: out << "[WARN] slow request " << n << "\n"; break;
-        case 2: out << "Error: request " << n << " failed\n"; break;
-        default: out << "ZANDOR_LOG::{\"level\":\"info\",\"message\":\"tick " << n << "\"}\n"; break;
+enum Mix { kPlain, kLevelled, kStructured, kMixed };
+
+// One line of a mix, as servers write them.
+void write_line(std::ofstream& out, Mix mix, int n) {
+  int kind = mix == kMixed ? n % 3 : mix;
+  switch (kind) {
+    case kPlain: out << "Listening on port " << n << " for requests from the studio\n"; break;
+    case kLevelled:
+      if (n % 2 == 0) {
+        out << "[WARN] slow request " << n << "\n";
+      } else {
+        out << "Error: request " << n << " failed\n";
       }
-    }
-    return file;
-  }();
+      break;
+    default: out << "ZANDOR_LOG::{\"level\":\"info\",\"message\":\"tick " << n << "\",\"timestamp\":\"t\"}\n"; break;
+  }
+}
+
+// The lines of each mix in a file of their own.
+const std::string& lines_file(Mix mix) {
+  static std::string paths[4];
+  std::string& path = paths[mix];
+  if (path.empty()) {
+    path = (std::filesystem::temp_directory_path() / ("md-bench-lines-" + platform::uuid_v4())).string();
+    std::ofstream out(path, std::ios::binary);
+    for (int n = 0; n < kLines; ++n) write_line(out, mix, n);
+  }
   return path;
 }
 
@@ -43,9 +56,10 @@ platform::ProcessSpec shell(const std::string& script) {
 }
 
 void BM_ServerLogReader(benchmark::State& state) {
+  const Mix mix = static_cast<Mix>(state.range(0));
   for (auto _ : state) {
     platform::ProcessSpec spec = shell("exec cat \"$0\" >&2");
-    spec.args.push_back(lines_file());
+    spec.args.push_back(lines_file(mix));
     spec.stderr_mode = platform::StdioMode::pipe;
     auto child = platform::spawn(spec);
     if (!child) {
@@ -66,9 +80,10 @@ void BM_ServerLogReader(benchmark::State& state) {
 }
 
 void BM_CatToDevNull(benchmark::State& state) {
+  const Mix mix = static_cast<Mix>(state.range(0));
   for (auto _ : state) {
     platform::ProcessSpec spec = shell("cat \"$0\" | cat > /dev/null");
-    spec.args.push_back(lines_file());
+    spec.args.push_back(lines_file(mix));
     auto child = platform::spawn(spec);
     if (!child) {
       state.SkipWithError(child.error().c_str());
@@ -79,14 +94,25 @@ void BM_CatToDevNull(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-BENCHMARK(BM_ServerLogReader)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_CatToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
 }  // namespace
 }  // namespace md
 
+// Mixes: 0 plain, 1 levelled ("[WARN] ", "Error: "), 2 structured, 3 all three in turn; the
+// reader and `cat` of one mix run one after the other.
 int main(int argc, char** argv) {
-  int rc = md::bench::run_reporting_to_stderr(argc, argv);
-  std::filesystem::remove(md::lines_file());
+  using namespace md;
+  for (int mix : {kPlain, kLevelled, kStructured, kMixed}) {
+    for (auto [name, body] :
+         {std::pair{"BM_ServerLogReader", &BM_ServerLogReader}, std::pair{"BM_CatToDevNull", &BM_CatToDevNull}}) {
+      benchmark::RegisterBenchmark(name, body)
+          ->ArgName("mix")
+          ->Arg(mix)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(2.0);
+    }
+  }
+  int rc = bench::run_reporting_to_stderr(argc, argv);
+  for (int mix : {kPlain, kLevelled, kStructured, kMixed}) std::filesystem::remove(lines_file(static_cast<Mix>(mix)));
   return rc;
 }

@@ -1,7 +1,8 @@
-// tools/call round trips against a minimal echo server: through the dispatcher (the studio's
-// path) beside the same server driven directly over its pipes (the floor), and the exchange
-// called without the dispatcher and the dispatcher without the exchange (to show where the time
-// goes).
+// tools/call round trips through the dispatcher (the studio's path) beside the same server driven
+// directly over its pipes by a plain C++ client (the floor), for 1 and 8 calls in flight, echo
+// payloads of 100 B, 10 KB and 1 MB, and two servers: a minimal echo server (server:0) and the
+// reference server (server:1). The exchange called without the dispatcher and the dispatcher
+// without the exchange show where the time goes.
 // Run with standard output sent away, as the log lines go there:
 //   ./stdio_exchange_bench > /dev/null   (results are printed to standard error)
 #include <benchmark/benchmark.h>
@@ -22,74 +23,169 @@ namespace md {
 namespace {
 
 const std::string kEchoServer = MD_SOURCE_DIR "/bench/fixtures/echo_mcp_server.js";
+const std::string kReferenceServer =
+    MD_SOURCE_DIR "/tests/fixtures/npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js";
 
-json call_params(int n) { return {{"name", "echo"}, {"arguments", {{"message", "hello"}, {"n", n}}}}; }
+struct Case {
+  int in_flight;
+  std::size_t bytes;
+  bool reference;
+};
 
-// Times each round trip `one(n)`; reports the median and the round trips per second.
-void time_round_trips(benchmark::State& state, const std::function<bool(int)>& one) {
+Case case_of(const benchmark::State& state) {
+  return Case{static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)), state.range(2) == 1};
+}
+
+std::vector<std::string> server_args(const Case& c) {
+  if (c.reference) return {kReferenceServer, "stdio"};
+  return {kEchoServer};
+}
+
+json call_params(const Case& c) {
+  return {{"name", "echo"}, {"arguments", {{"message", std::string(c.bytes, 'x')}}}};
+}
+
+const json kInitializeParams = {{"protocolVersion", "2024-11-05"},
+                                {"capabilities", json::object()},
+                                {"clientInfo", {{"name", "bench"}, {"version", "1.0.0"}}}};
+
+// Times each batch `one(n)` of calls in flight; reports the median batch and the calls per second.
+void time_batches(benchmark::State& state, int in_flight, const std::function<bool(int)>& one) {
   std::vector<double> micros;
   int n = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    if (!one(++n)) {
+    if (!one(n)) {
       state.SkipWithError("round trip failed");
       break;
     }
+    n += in_flight;
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(micros.begin(), micros.end());
   state.counters["median_us"] = micros.empty() ? 0 : micros[micros.size() / 2];
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * in_flight);
 }
 
-// The echo server connected through the dispatcher; disconnected at the end.
-struct EchoConnection {
+// The server connected through the dispatcher (and initialized); disconnected at the end.
+struct DispatcherConnection {
   test::Backend backend;
   std::optional<std::string> id;
-  EchoConnection() {
+  explicit DispatcherConnection(const Case& c) {
     auto connected =
-        backend.call("mcp_connect_stdio", {{"name", "echo"}, {"command", "node"}, {"args", {kEchoServer}}});
-    if (connected.ok) id = connected.value().get<std::string>();
+        backend.call("mcp_connect_stdio", {{"name", "bench"}, {"command", "node"}, {"args", server_args(c)}});
+    if (!connected.ok) return;
+    id = connected.value().get<std::string>();
+    if (c.reference) {
+      backend.call("mcp_send_message",
+                   {{"connectionId", *id}, {"method", "initialize"}, {"params", kInitializeParams}});
+      backend.call("mcp_send_message", {{"connectionId", *id}, {"method", "notifications/initialized"}});
+    }
   }
-  ~EchoConnection() {
+  ~DispatcherConnection() {
     if (id) backend.call("mcp_disconnect", {{"connectionId", *id}});
   }
 };
 
-void BM_DirectPipes(benchmark::State& state) {
-  platform::ProcessSpec spec;
-  spec.program = "node";
-  spec.args = {kEchoServer};
-  spec.stdin_mode = spec.stdout_mode = platform::StdioMode::pipe;
-  auto child = platform::spawn(spec);
-  if (!child) {
-    state.SkipWithError(child.error().c_str());
-    return;
-  }
-  std::string buffer(65536, '\0');
-  time_round_trips(state, [&](int n) {
-    json request = {{"jsonrpc", "2.0"}, {"id", n}, {"method", "tools/call"}, {"params", call_params(n)}};
-    if (!child->stdin_pipe()->write_all(request.dump() + "\n")) return false;
-    std::string line;
-    while (line.empty() || line.back() != '\n') {
-      auto got = child->stdout_pipe()->read(buffer.data(), buffer.size());
-      if (!got || *got == 0) return false;
-      line.append(buffer.data(), *got);
+// A plain client: writes request lines to the server's input and counts reply lines (lines with
+// an id) on its output.
+class PlainPipes {
+ public:
+  explicit PlainPipes(const Case& c) {
+    platform::ProcessSpec spec;
+    spec.program = "node";
+    spec.args = server_args(c);
+    spec.stdin_mode = spec.stdout_mode = platform::StdioMode::pipe;
+    auto started = platform::spawn(spec);
+    if (!started) {
+      error = started.error();
+      return;
     }
-    benchmark::DoNotOptimize(line);
+    child.emplace(std::move(*started));
+    if (c.reference) {
+      json init = {{"jsonrpc", "2.0"}, {"id", "init"}, {"method", "initialize"}, {"params", kInitializeParams}};
+      if (!write(init.dump() + "\n") || !read_replies(1)) error = "initialize failed";
+      (void)write(R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n");
+    }
+  }
+  ~PlainPipes() {
+    if (!child) return;
+    child->stdin_pipe()->close();
+    (void)child->wait();
+  }
+
+  bool write(const std::string& bytes) { return bool(child->stdin_pipe()->write_all(bytes)); }
+
+  bool read_replies(int count) {
+    while (count > 0) {
+      std::size_t end = pending_.find('\n');
+      if (end == std::string::npos) {
+        auto got = child->stdout_pipe()->read(buffer_.data(), buffer_.size());
+        if (!got || *got == 0) return false;
+        pending_.append(buffer_.data(), *got);
+        continue;
+      }
+      if (std::string_view(pending_).substr(0, end).find("\"id\"") != std::string_view::npos) --count;
+      pending_.erase(0, end + 1);
+    }
+    return true;
+  }
+
+  std::optional<platform::Child> child;
+  std::string error;
+
+ private:
+  std::string buffer_ = std::string(65536, '\0');
+  std::string pending_;
+};
+
+void BM_PlainPipes(benchmark::State& state) {
+  const Case c = case_of(state);
+  PlainPipes pipes(c);
+  if (!pipes.error.empty()) return state.SkipWithError(pipes.error.c_str());
+  const json params = call_params(c);
+  time_batches(state, c.in_flight, [&](int n) {
+    std::string lines;
+    for (int k = 0; k < c.in_flight; ++k) {
+      json request = {{"jsonrpc", "2.0"}, {"id", n + k}, {"method", "tools/call"}, {"params", params}};
+      lines += request.dump() + "\n";
+    }
+    return pipes.write(lines) && pipes.read_replies(c.in_flight);
+  });
+}
+
+void BM_Dispatcher(benchmark::State& state) {
+  const Case c = case_of(state);
+  DispatcherConnection server(c);
+  if (!server.id) return state.SkipWithError("connect failed");
+  const json params = call_params(c);
+  time_batches(state, c.in_flight, [&](int n) {
+    std::vector<std::shared_ptr<std::optional<test::Answer>>> calls;
+    for (int k = 0; k < c.in_flight; ++k) {
+      auto slot = server.backend.start(
+          "mcp_send_message",
+          {{"connectionId", *server.id}, {"method", "tools/call"}, {"params", params}, {"id", n + k}});
+      if (!slot) return false;
+      calls.push_back(*slot);
+    }
+    for (auto& slot : calls) {
+      auto answer = server.backend.wait(slot);
+      if (!answer || !answer->ok) return false;
+      benchmark::DoNotOptimize(answer);
+    }
     return true;
   });
-  child->stdin_pipe()->close();
-  (void)child->wait();
 }
 
 void BM_ExchangeWithoutDispatcher(benchmark::State& state) {
-  EchoConnection echo;
-  if (!echo.id) return state.SkipWithError("connect failed");
-  time_round_trips(state, [&](int n) {
-    mcp::StdioMessage message{*echo.id, "tools/call", call_params(n), json(n)};
+  const Case c = case_of(state);
+  DispatcherConnection server(c);
+  if (!server.id) return state.SkipWithError("connect failed");
+  const json params = call_params(c);
+  time_batches(state, 1, [&](int n) {
+    mcp::StdioMessage message{*server.id, "tools/call", params, json(n)};
     std::promise<Result<std::string>> settled;
-    mcp::start_stdio_message(echo.backend.app_state().mcp_connections, message, std::chrono::seconds(60),
+    mcp::start_stdio_message(server.backend.app_state().mcp_connections, message, std::chrono::seconds(60),
                              [&](Result<std::string> outcome) { settled.set_value(std::move(outcome)); });
     auto reply = settled.get_future().get();
     benchmark::DoNotOptimize(reply);
@@ -97,34 +193,45 @@ void BM_ExchangeWithoutDispatcher(benchmark::State& state) {
   });
 }
 
-void BM_Dispatcher(benchmark::State& state) {
-  EchoConnection echo;
-  if (!echo.id) return state.SkipWithError("connect failed");
-  time_round_trips(state, [&](int n) {
-    auto answer = echo.backend.call(
-        "mcp_send_message", {{"connectionId", *echo.id}, {"method", "tools/call"}, {"params", call_params(n)}, {"id", n}});
-    benchmark::DoNotOptimize(answer);
-    return answer.ok;
-  });
-}
-
 // The dispatcher's own cost: the same command on an unknown connection answers at once, on the
 // calling thread.
 void BM_DispatcherAlone(benchmark::State& state) {
   test::Backend backend;
-  time_round_trips(state, [&](int n) {
+  time_batches(state, 1, [&](int n) {
     auto answer = backend.call("mcp_send_message", {{"connectionId", "none"}, {"method", "tools/call"}, {"id", n}});
     benchmark::DoNotOptimize(answer);
     return !answer.ok;
   });
 }
 
-BENCHMARK(BM_DirectPipes)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_ExchangeWithoutDispatcher)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_Dispatcher)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_DispatcherAlone)->MinTime(3.0)->UseRealTime();
-
 }  // namespace
 }  // namespace md
 
-int main(int argc, char** argv) { return md::bench::run_reporting_to_stderr(argc, argv); }
+// Each case runs the plain client and then the dispatcher, so that the pair shares the machine's
+// load of the moment.
+int main(int argc, char** argv) {
+  using namespace md;
+  auto register_case = [](const std::vector<std::int64_t>& args) {
+    for (auto [name, body] : {std::pair{"BM_PlainPipes", &BM_PlainPipes}, std::pair{"BM_Dispatcher", &BM_Dispatcher}}) {
+      benchmark::RegisterBenchmark(name, body)
+          ->ArgNames({"in_flight", "bytes", "server"})
+          ->Args(args)
+          ->MinTime(args[1] >= 1000000 ? 3.0 : 1.5)
+          ->UseRealTime();
+    }
+  };
+  for (std::int64_t server : {0, 1}) {
+    register_case({1, 100, server});
+    register_case({8, 100, server});
+    register_case({1, 10000, server});
+    register_case({1, 1000000, server});
+    register_case({8, 1000000, server});
+  }
+  benchmark::RegisterBenchmark("BM_ExchangeWithoutDispatcher", &BM_ExchangeWithoutDispatcher)
+      ->ArgNames({"in_flight", "bytes", "server"})
+      ->Args({1, 100, 0})
+      ->MinTime(1.5)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_DispatcherAlone", &BM_DispatcherAlone)->MinTime(1.5)->UseRealTime();
+  return bench::run_reporting_to_stderr(argc, argv);
+}

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "util/json_scan.h"
+
 namespace md::mcp {
 namespace {
 
@@ -146,6 +148,51 @@ std::string write_jsonrpc_response(const JsonRpcResponse& response) {
   }
   out += '}';
   return out;
+}
+
+namespace {
+
+// An id whose text the reader would write back unchanged: a string without escapes, or an
+// integer of at most 18 digits other than -0.
+bool plain_id(std::string_view value) {
+  if (plain_json_string(value)) return true;
+  std::string_view digits = value;
+  if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 18 || value == "-0") return false;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<PlainReply> plain_jsonrpc_reply(std::string_view line) {
+  auto members = scan_json_object(line, kMaxReplyDepth);
+  if (!members) return std::nullopt;
+  std::optional<std::string_view> jsonrpc, id, result;
+  for (const JsonMember& member : *members) {
+    std::optional<std::string_view>* slot = member.key == "jsonrpc" ? &jsonrpc
+                                            : member.key == "id"    ? &id
+                                            : member.key == "result" ? &result
+                                                                     : nullptr;
+    if (!slot || *slot) return std::nullopt;  // other members, or one repeated
+    *slot = member.value;
+  }
+  if (!jsonrpc || !plain_json_string(*jsonrpc) || !id || !plain_id(*id)) return std::nullopt;
+  PlainReply reply{std::string(*id), {}};
+  const bool with_result = result && *result != "null";
+  reply.text.reserve(32 + jsonrpc->size() + id->size() + (with_result ? result->size() : 0));
+  reply.text += "{\"jsonrpc\":";
+  reply.text += *jsonrpc;
+  reply.text += ",\"id\":";
+  reply.text += *id;
+  if (with_result) {
+    reply.text += ",\"result\":";
+    reply.text += *result;
+  }
+  reply.text += '}';
+  return reply;
 }
 
 }  // namespace md::mcp

@@ -49,4 +49,15 @@ inline constexpr std::size_t kMaxReplyDepth = kMaxJsonDepth;
 // only when present; data only when present.
 std::string write_jsonrpc_response(const JsonRpcResponse& response);
 
+struct PlainReply {
+  std::string id_key;  // the id's JSON text, as to_json_text writes it
+  std::string text;    // the reply as the interface gets it, its values as they came
+};
+
+// A reply line of exactly the members jsonrpc (a string), id (a string or an integer that reads
+// back alike) and maybe result, none repeated, written for the interface without reading its
+// values: the same JSON as write_jsonrpc_response gives. nullopt for any other line, which takes
+// parse_jsonrpc_response.
+std::optional<PlainReply> plain_jsonrpc_reply(std::string_view line);
+
 }  // namespace md::mcp

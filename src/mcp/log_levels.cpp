@@ -9,16 +9,23 @@
 namespace md::mcp {
 namespace {
 
-bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
-  for (std::string_view prefix : prefixes) {
-    if (starts_with(text, prefix)) return true;
+// `lower_part` is lower-case ASCII; the text's ASCII letters are compared without case.
+bool ascii_iequal(std::string_view text, std::string_view lower_part) {
+  for (std::size_t i = 0; i < lower_part.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_part[i]) return false;
   }
-  return false;
+  return true;
 }
 
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (std::string_view word : words) {
-    if (contains(text, word)) return true;
+bool istarts_with(std::string_view text, std::string_view lower_prefix) {
+  return text.size() >= lower_prefix.size() && ascii_iequal(text, lower_prefix);
+}
+
+bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> lower_prefixes) {
+  for (std::string_view prefix : lower_prefixes) {
+    if (istarts_with(text, prefix)) return true;
   }
   return false;
 }
@@ -30,19 +37,65 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
+enum Words : unsigned { kErrorWord = 1, kWarnWord = 2, kStackTrace = 4 };
+
+// The word groups `text` contains, in one pass: each position is compared only with the words
+// that start with its letter.
+unsigned words_in(std::string_view text) {
+  unsigned found = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string_view rest = text.substr(i);
+    switch (c) {
+      case 'e':
+        if (istarts_with(rest, "error") || istarts_with(rest, "exception")) return found | kErrorWord;
+        break;
+      case 'f':
+        if (istarts_with(rest, "failed") || istarts_with(rest, "fatal")) return found | kErrorWord;
+        break;
+      case 'c':
+        if (istarts_with(rest, "cannot")) return found | kErrorWord;
+        if (istarts_with(rest, "caution")) found |= kWarnWord;
+        break;
+      case 'u':
+        if (istarts_with(rest, "unable to")) return found | kErrorWord;
+        break;
+      case 'w':
+        if (istarts_with(rest, "warning")) found |= kWarnWord;
+        break;
+      case 'd':
+        if (istarts_with(rest, "deprecated")) found |= kWarnWord;
+        break;
+      case 's':
+        if (istarts_with(rest, "stack trace")) found |= kStackTrace;
+        break;
+      default:
+        break;
+    }
+  }
+  return found;
+}
+
+// `text` is ASCII, or already lower-cased.
+LogLevel classify(std::string_view text, std::string_view trimmed) {
+  if (starts_with_any(text, {"error:", "[error]", "err:"})) return {"error", true};
+  if (starts_with_any(text, {"warn:", "warning:", "[warn]", "[warning]"})) return {"warn", true};
+  if (starts_with_any(text, {"debug:", "[debug]"})) return {"debug", true};
+  if (starts_with_any(text, {"info:", "[info]"})) return {"info", true};
+  const unsigned words = words_in(text);
+  if (words & kErrorWord) return {"error", false};
+  if (words & kWarnWord) return {"warn", false};
+  if (starts_with(trimmed, "at ") || (words & kStackTrace)) return {"error", false};
+  return {"info", false};
+}
+
 }  // namespace
 
 LogLevel classify_log_level(std::string_view trimmed) {
-  // ASCII text lower-cases alike under both rules; the full mapping is for the rest.
-  const std::string lower = is_ascii(trimmed) ? ascii_lower(trimmed) : unicode_lower(trimmed);
-  if (starts_with_any(lower, {"error:", "[error]", "err:"})) return {"error", true};
-  if (starts_with_any(lower, {"warn:", "warning:", "[warn]", "[warning]"})) return {"warn", true};
-  if (starts_with_any(lower, {"debug:", "[debug]"})) return {"debug", true};
-  if (starts_with_any(lower, {"info:", "[info]"})) return {"info", true};
-  if (contains_any(lower, {"error", "exception", "failed", "cannot", "unable to", "fatal"})) return {"error", false};
-  if (contains_any(lower, {"warning", "deprecated", "caution"})) return {"warn", false};
-  if (starts_with(trimmed, "at ") || contains(lower, "stack trace")) return {"error", false};
-  return {"info", false};
+  // ASCII text is compared without case in place; other text is lower-cased by the full mapping.
+  if (is_ascii(trimmed)) return classify(trimmed, trimmed);
+  return classify(unicode_lower(trimmed), trimmed);
 }
 
 std::string strip_level_prefix(std::string_view line) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "mcp/log_levels.h"
-#include "platform/clock.h"
+#include "util/json_scan.h"
 
 namespace md::mcp {
 
@@ -20,11 +20,11 @@ ordered_json to_json(const McpLogEntry& entry) {
   return out;
 }
 
-McpLogEntry plain_log_entry(std::string_view trimmed, std::uint64_t unix_ms,
+McpLogEntry plain_log_entry(std::string_view trimmed, std::string timestamp,
                             const std::optional<std::string>& project_path) {
   LogLevel level = classify_log_level(trimmed);
   std::string message = level.from_prefix ? strip_level_prefix(trimmed) : std::string(trimmed);
-  return McpLogEntry{platform::iso8601_utc_ms(unix_ms), std::move(level.level), std::move(message), project_path};
+  return McpLogEntry{std::move(timestamp), std::move(level.level), std::move(message), project_path};
 }
 
 std::string structured_message(const json& record) {
@@ -42,6 +42,28 @@ McpLogEntry structured_log_entry(const json& record, const std::optional<std::st
   };
   return McpLogEntry{text_at("timestamp").value_or(""), text_at("level").value_or("info"),
                      structured_message(record), project_path};
+}
+
+std::optional<McpLogEntry> plain_structured_entry(std::string_view record_text,
+                                                  const std::optional<std::string>& project_path) {
+  auto members = scan_json_object(record_text);
+  if (!members) return std::nullopt;
+  McpLogEntry entry{"", "info", "", project_path};
+  for (const JsonMember& member : *members) {  // a repeated key: its last value, as the reader keeps
+    std::string* field = member.key == "message"     ? &entry.message
+                         : member.key == "level"     ? &entry.level
+                         : member.key == "timestamp" ? &entry.timestamp
+                                                     : nullptr;
+    if (!field) continue;
+    if (member.value.front() != '"') {  // not a string
+      *field = field == &entry.level ? "info" : "";
+      continue;
+    }
+    auto text = plain_json_string(member.value);
+    if (!text) return std::nullopt;
+    field->assign(*text);
+  }
+  return entry;
 }
 
 void append_log_entry(const SharedLogList& logs, McpLogEntry entry) {

@@ -20,12 +20,16 @@ std::string truncation_mark(std::size_t dropped);
 
 ordered_json to_json(const McpLogEntry& entry);
 
-// A plain line (trimmed): level and message from the classifier, time of reading in UTC.
-McpLogEntry plain_log_entry(std::string_view trimmed, std::uint64_t unix_ms,
+// A plain line (trimmed): level and message from the classifier, and the time of reading.
+McpLogEntry plain_log_entry(std::string_view trimmed, std::string timestamp,
                             const std::optional<std::string>& project_path);
 // The record of a "ZANDOR_LOG::" line: its own timestamp, level ("info" when it has none) and
 // message, unchanged.
 McpLogEntry structured_log_entry(const json& record, const std::optional<std::string>& project_path);
+// The same entry read from the record's text without building the record, when its members
+// read as they are (no escapes in its texts); nullopt otherwise, also for text that is no record.
+std::optional<McpLogEntry> plain_structured_entry(std::string_view record_text,
+                                                  const std::optional<std::string>& project_path);
 // The message of a structured record: the string at "message", else empty.
 std::string structured_message(const json& record);
 

@@ -14,6 +14,8 @@ namespace md::mcp {
 namespace {
 
 constexpr std::string_view kStructuredPrefix = "ZANDOR_LOG::";
+// Bytes asked of the stream per read; lines that cross reads stay whole.
+constexpr std::size_t kReadBytes = 64 * 1024;
 
 }  // namespace
 
@@ -30,7 +32,7 @@ void ServerStderrReader::flush_echo() {
   echo_.clear();
 }
 
-void ServerStderrReader::line(const std::string& text) {
+void ServerStderrReader::line(std::string_view text) {
   std::string_view trimmed = trim_unicode_space(text);
   if (trimmed.empty()) return;
   echo_ += "[MCP STDERR] ";
@@ -40,35 +42,39 @@ void ServerStderrReader::line(const std::string& text) {
     flush_echo();
     handle_oauth_marker_line(trimmed, DiscoveryContext{inputs_.project_path, inputs_.discoveries, inputs_.app});
   } else if (starts_with(text, kStructuredPrefix)) {
-    structured_line(std::string_view(text).substr(kStructuredPrefix.size()));
+    structured_line(text.substr(kStructuredPrefix.size()));
   } else {
-    append_log_entry(inputs_.logs, plain_log_entry(trimmed, inputs_.clock(), inputs_.project_path));
+    append_log_entry(inputs_.logs, plain_log_entry(trimmed, timestamps_.format(inputs_.clock()), inputs_.project_path));
   }
 }
 
 void ServerStderrReader::structured_line(std::string_view record_text) {
-  auto record = read_json_strict(record_text);
-  if (!record) return;  // dropped after its echo
-  std::string message = structured_message(record->value);
-  if (mentions_discovery_server(message)) {
-    flush_echo();
-    handle_discovery_message(message, DiscoveryContext{inputs_.project_path, inputs_.discoveries, inputs_.app});
+  std::optional<McpLogEntry> entry = plain_structured_entry(record_text, inputs_.project_path);
+  if (!entry) {
+    auto record = read_json_strict(record_text);
+    if (!record) return;  // dropped after its echo
+    entry = structured_log_entry(record->value, inputs_.project_path);
   }
-  append_log_entry(inputs_.logs, structured_log_entry(record->value, inputs_.project_path));
+  if (mentions_discovery_server(entry->message)) {
+    flush_echo();
+    handle_discovery_message(entry->message, DiscoveryContext{inputs_.project_path, inputs_.discoveries, inputs_.app});
+  }
+  append_log_entry(inputs_.logs, std::move(*entry));
 }
 
 void ServerStderrReader::read_all() {
   LineSplitter lines(kMaxLogLineBytes);
-  char buffer[4096];
+  std::string buffer(kReadBytes, '\0');
   auto on_line = [this](std::string_view raw, std::size_t dropped) {
     if (dropped > 0) return line(utf8_lossy(raw) + truncation_mark(dropped));
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    if (is_valid_utf8(raw)) return line(raw);  // no copy
     line(utf8_lossy(raw));
   };
   while (true) {
-    auto n = inputs_.stream->read(buffer, sizeof buffer);
+    auto n = inputs_.stream->read(buffer.data(), buffer.size());
     if (!n || *n == 0) break;
-    lines.feed(std::string_view(buffer, *n), on_line);
+    lines.feed(std::string_view(buffer.data(), *n), on_line);
     flush_echo();
   }
   lines.finish(on_line);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "mcp/connection_records.h"
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "shell/app_handle.h"
 
@@ -34,7 +35,7 @@ class ServerStderrReader {
   // Reads the stream to its end (or a failed read); the rest after the last line feed is a line.
   void read_all();
   // One whole line of the stream, decoded, without its line end.
-  void line(const std::string& text);
+  void line(std::string_view text);
   // The echo lines of one read go out in one write, before any other line of the reader.
   void flush_echo();
 
@@ -43,6 +44,7 @@ class ServerStderrReader {
 
   ServerLogReaderInputs inputs_;
   std::string echo_;
+  platform::Iso8601Formatter timestamps_;
 };
 
 // The thread's body: returns when the stream ends or a read fails.

@@ -67,20 +67,35 @@ void StdioExchange::read_output() {
     auto n = output_->read(buffer.data(), buffer.size());
     if (!n || *n == 0) break;
     lines.feed(std::string_view(buffer.data(), *n), on_line, on_overflow);
+    answer_settled();
   }
   lines.finish(on_line);
+  answer_settled();
   output_->close();
   end_output();
+}
+
+// The log lines of the read go out in one write, then its callers are woken.
+void StdioExchange::answer_settled() {
+  flush_log_out();
+  for (Settled& settled : settled_) settled.waiter->done(std::move(settled.outcome));
+  settled_.clear();
 }
 
 void StdioExchange::handle_line(std::string_view raw) {
   std::string_view line = trim_unicode_space(raw);
   if (line.empty()) return;
-  const std::string text = utf8_lossy(line);  // invalid bytes become U+FFFD
-  log_out("[MCP RX] " + text);
+  std::string decoded;
+  if (!is_valid_utf8(line)) decoded = utf8_lossy(line);  // invalid bytes become U+FFFD
+  const std::string_view text = decoded.empty() ? line : std::string_view(decoded);
+  log_out_held("[MCP RX] ", text);
+  if (auto reply = plain_jsonrpc_reply(text)) {  // handed on as it came, without a second JSON text
+    complete(reply->id_key, std::move(reply->text));
+    return;
+  }
   auto parsed = read_json_strict(text, JsonReadOptions{kMaxReplyDepth});
   if (!parsed) {  // not JSON: it can only be the reply of a call that waits alone
-    fail_lone_waiter("Failed to parse response '" + text + "': " + parsed.error());
+    fail_lone_waiter("Failed to parse response '" + std::string(text) + "': " + parsed.error());
     return;
   }
   const json& message = parsed->value;
@@ -88,7 +103,7 @@ void StdioExchange::handle_line(std::string_view raw) {
     // Queued, never waited for: a server that is itself blocked writing its output would never
     // read it.
     std::string line = to_json_text(*answer);
-    log_out("[MCP TX] " + line);
+    log_out_held("[MCP TX] ", line);
     send_async(std::move(line), [](Result<void>) {});
     return;
   }
@@ -99,7 +114,7 @@ void StdioExchange::handle_line(std::string_view raw) {
     complete(to_json_text(*id), write_jsonrpc_response(*response));
   } else {
     complete(to_json_text(*id),
-             fail("Failed to parse response '" + text + "': " + response.error()));
+             fail("Failed to parse response '" + std::string(text) + "': " + response.error()));
   }
 }
 
@@ -112,7 +127,7 @@ void StdioExchange::complete(const std::string& id_key, Result<std::string> outc
     waiter = it->second.front();
     if (!take(id_key, waiter)) return;
   }
-  waiter->done(std::move(outcome));
+  settled_.push_back({std::move(waiter), std::move(outcome)});
 }
 
 bool StdioExchange::take(const std::string& id_key, const std::shared_ptr<Waiter>& waiter) {

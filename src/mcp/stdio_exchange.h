@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mcp/jsonrpc_records.h"
 #include "platform/process.h"
@@ -66,9 +67,16 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
     WriteDone done;
   };
 
+  struct Settled {
+    std::shared_ptr<Waiter> waiter;
+    Result<std::string> outcome;
+  };
+
   void read_output();
   void handle_line(std::string_view line);
+  // Takes the reply's waiter; it is answered with the others of the same read.
   void complete(const std::string& id_key, Result<std::string> outcome);
+  void answer_settled();  // on the reader thread
   void fail_waiting(const std::string& text);
   void fail_lone_waiter(const std::string& text);
   void end_output();
@@ -82,6 +90,7 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   std::unique_ptr<platform::PipeReader> output_;
   std::thread reader_;
   std::thread writer_;
+  std::vector<Settled> settled_;  // the reader's replies of one read, answered after it
 
   std::mutex write_mutex_;
   std::unique_ptr<platform::PipeWriter> input_;

@@ -18,15 +18,16 @@ std::shared_ptr<StdioMcpConnection> find_connection(StdioConnectionMap& connecti
   });
 }
 
-// The "[MCP TX]" line: credentials in `_meta` masked.
-std::string tx_log_line(JsonRpcRequest request, const std::string& line) {
+// The "[MCP TX]" line, held until the call settles or the reply's read ends: credentials in
+// `_meta` masked.
+void log_tx_line(const JsonRpcRequest& request, const std::string& line) {
   if (request.params && line.find("\"_meta\"") != std::string::npos) {
     if (auto masked = masked_for_log(*request.params)) {
-      request.params = std::move(masked);
-      return "[MCP TX] " + write_jsonrpc_request(request);
+      JsonRpcRequest shown{request.jsonrpc, request.id, request.method, std::move(masked)};
+      return log_out_held("[MCP TX] ", write_jsonrpc_request(shown));
     }
   }
-  return "[MCP TX] " + line;
+  log_out_held("[MCP TX] ", line);
 }
 
 // The threads that end disconnected servers.
@@ -37,27 +38,32 @@ OwnedThreads& closing_connections() {
 
 }  // namespace
 
-void start_stdio_message(StdioConnectionMap& connections, const StdioMessage& message,
+void start_stdio_message(StdioConnectionMap& connections, StdioMessage message,
                          std::chrono::milliseconds reply_limit, StdioReplyDone done) {
   const bool notification = is_notification_method(message.method);
   JsonRpcRequest request;
-  request.method = message.method;
-  request.params = message.params;
+  request.method = std::move(message.method);
+  request.params = std::move(message.params);
   if (!notification) request.id = message.id ? *message.id : json(platform::uuid_v4());
 
   auto connection = find_connection(connections, message.connection_id);
   if (!connection) return done(fail("Connection not found: " + message.connection_id));
 
-  std::string line = write_jsonrpc_request(request);
-  log_out(tx_log_line(request, line));
+  std::string line = write_jsonrpc_request(request);  // the one text of the request
+  log_tx_line(request, line);
+  // Every log line of the call is out before its caller hears of it.
+  StdioReplyDone answer = [done = std::move(done)](Result<std::string> outcome) {
+    flush_log_out();
+    done(std::move(outcome));
+  };
   if (notification) {
-    connection->exchange->send_async(std::move(line), [done = std::move(done)](Result<void> sent) {
-      if (!sent) return done(sent.failure());
-      done(std::string(kNotificationAnswer));
+    connection->exchange->send_async(std::move(line), [answer = std::move(answer)](Result<void> sent) {
+      if (!sent) return answer(sent.failure());
+      answer(std::string(kNotificationAnswer));
     });
     return;
   }
-  connection->exchange->request_async(*request.id, request.method, std::move(line), reply_limit, std::move(done));
+  connection->exchange->request_async(*request.id, request.method, std::move(line), reply_limit, std::move(answer));
 }
 
 void disconnect_stdio(ConnectionInfoMap& info, StdioConnectionMap& connections, const std::string& connection_id,

@@ -26,7 +26,7 @@ using StdioReplyDone = std::function<void(Result<std::string>)>;
 // Sends one message without blocking; a request waits at most `reply_limit` for its own reply.
 // `done` gets the reply's JSON text as the interface gets it, or the failure, once, on whichever
 // thread settles it.
-void start_stdio_message(StdioConnectionMap& connections, const StdioMessage& message,
+void start_stdio_message(StdioConnectionMap& connections, StdioMessage message,
                          std::chrono::milliseconds reply_limit, StdioReplyDone done);
 
 

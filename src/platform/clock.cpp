@@ -41,4 +41,22 @@ std::string iso8601_utc_ms(std::uint64_t unix_ms) {
   return buffer;
 }
 
+std::string Iso8601Formatter::format(std::uint64_t unix_ms) {
+  const std::uint64_t second = unix_ms / 1000;
+  if (second != second_) {
+    prefix_ = iso8601_utc_ms(second * 1000);
+    prefix_.resize(prefix_.size() - 4);  // without "000Z"
+    second_ = second;
+  }
+  const unsigned ms = static_cast<unsigned>(unix_ms % 1000);
+  std::string out;
+  out.reserve(prefix_.size() + 4);
+  out += prefix_;
+  out += static_cast<char>('0' + ms / 100);
+  out += static_cast<char>('0' + ms / 10 % 10);
+  out += static_cast<char>('0' + ms % 10);
+  out += 'Z';
+  return out;
+}
+
 }  // namespace md::platform

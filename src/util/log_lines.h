@@ -1,5 +1,7 @@
 #pragma once
-// The backend's plain log lines: one line per call, flushed at once.
+// The backend's plain log lines. `log_out` and `log_err` write a line and flush at once; a held
+// line goes out with the next flush of standard output, in order with the others, so that a
+// burst of lines costs one write.
 #include <string>
 #include <string_view>
 
@@ -7,6 +9,12 @@ namespace md {
 
 void log_out(std::string_view line);  // standard output
 void log_err(std::string_view line);  // standard error
+
+// `prefix` and `text` as one line of standard output, written at the next flush (or at once
+// when the held lines pass 64 KiB).
+void log_out_held(std::string_view prefix, std::string_view text);
+// Writes the held lines of standard output, if any.
+void flush_log_out();
 
 // A URL as log lines show it: without its query and fragment, which may carry keys.
 std::string url_without_query(std::string_view url);

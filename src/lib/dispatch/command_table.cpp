@@ -127,7 +127,7 @@ void add_mcp_stdio_commands(Table& t) {
     message.method = c.args.text("method");
     message.params = c.args.optional_json("params");
     message.id = c.args.optional_json("id");
-    mcp::start_stdio_message(c.app_state().mcp_connections, message, shell::settings().stdio_reply_timeout,
+    mcp::start_stdio_message(c.app_state().mcp_connections, std::move(message), shell::settings().stdio_reply_timeout,
                              [done = std::move(done)](Result<std::string> reply) {
                                if (!reply) return done(CommandResult(reply.failure()));
                                done(CommandResult(JsonText{std::move(*reply)}));

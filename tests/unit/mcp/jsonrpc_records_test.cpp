@@ -106,5 +106,42 @@ TEST(JsonRpcResponse, NestingBelowTheLimitOnly) {
   EXPECT_FALSE(parse_jsonrpc_response(nested(128)).ok());
 }
 
+// Replies handed on as they came read as the same JSON as the written record, with the same id.
+TEST(JsonRpcResponse, PlainRepliesAreHandedOnAsTheyCame) {
+  const std::string same_as_record[] = {
+      R"({"jsonrpc":"2.0","id":7,"result":{"b":1,"a":[1,2.5,"\u00e9"]}})",
+      R"({"result":{"x":"é"}, "id":"abc-1", "jsonrpc":"2.0"})",
+      R"({"jsonrpc":"2.0","id":-12,"result":null})",
+      R"({"jsonrpc":"2.0","id":"r"})",
+  };
+  for (const std::string& line : same_as_record) {
+    auto plain = plain_jsonrpc_reply(line);
+    ASSERT_TRUE(plain) << line;
+    auto record = parse_jsonrpc_response(line);
+    ASSERT_TRUE(record) << line;
+    EXPECT_EQ(json::parse(plain->text), json::parse(write_jsonrpc_response(*record))) << line;
+    EXPECT_EQ(plain->id_key, to_json_text(*record->id)) << line;
+  }
+  EXPECT_EQ(plain_jsonrpc_reply(R"({"result":{"z":1, "a":2},"id":3,"jsonrpc":"2.0"})")->text,
+            R"({"jsonrpc":"2.0","id":3,"result":{"z":1, "a":2}})");
+
+  const std::string for_the_full_reader[] = {
+      R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":"m"}})",
+      R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
+      R"({"jsonrpc":"2.0","id":1,"id":2,"result":{}})",
+      R"({"jsonrpc":"2.0","id":null,"result":{}})",
+      R"({"jsonrpc":"2.0","id":1.5,"result":{}})",
+      R"({"jsonrpc":"2.0","id":-0,"result":{}})",
+      R"({"jsonrpc":"2.0","id":"a\"b","result":{}})",
+      R"({"jsonrpc":"2.0","id":12345678901234567890,"result":{}})",
+      R"({"jsonrpc":2,"id":1,"result":{}})",
+      R"({"jsonrpc":"2.0","id":1,"result":{},"extra":0})",
+      R"({"id":1,"result":{}})",
+      R"({"jsonrpc":"2.0","id":1,"result":{)",
+      R"(["2.0",1,{},null])",
+  };
+  for (const std::string& line : for_the_full_reader) EXPECT_FALSE(plain_jsonrpc_reply(line)) << line;
+}
+
 }  // namespace
 }  // namespace md::mcp

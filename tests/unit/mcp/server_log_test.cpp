@@ -58,6 +58,9 @@ TEST(ServerLog, PlainLinesGetALevelAndLoseTheirPrefix) {
       {"FATAL crash", "error", "FATAL crash"},
       {"Caution: wet floor", "warn", "Caution: wet floor"},
       {"printing the stack trace", "error", "printing the stack trace"},
+      {"Warning: then it failed", "warn", "then it failed"},
+      {"warning, then it failed", "error", "warning, then it failed"},
+      {"stack traces show caution", "warn", "stack traces show caution"},
   };
   for (const Case& c : cases) {
     Reader r;
@@ -86,6 +89,10 @@ TEST(ServerLog, StructuredLinesKeepTheirRecord) {
       {R"(ZANDOR_LOG::{"level":"verbose","message":"v"})", McpLogEntry{"", "verbose", "v", "/p"}},
       {R"(ZANDOR_LOG::{"level":"","message":7,"timestamp":1})", McpLogEntry{"", "", "", "/p"}},
       {R"(ZANDOR_LOG::{"level":3,"message":"Error: kept"})", McpLogEntry{"", "info", "Error: kept", "/p"}},
+      {R"(ZANDOR_LOG::{"message":"a\"b","level":"w","message":"last\u00e9"})",
+       McpLogEntry{"", "w", "last\u00e9", "/p"}},
+      {R"(ZANDOR_LOG::{"message":"first","message":"last","timestamp":"t","level":"debug"})",
+       McpLogEntry{"t", "debug", "last", "/p"}},
       {R"(ZANDOR_LOG::[1,2])", McpLogEntry{"", "info", "", "/p"}},
       {R"(ZANDOR_LOG::not json)", std::nullopt},
       {R"(ZANDOR_LOG::{"message":"m"} trailing)", std::nullopt},

@@ -38,6 +38,26 @@ TEST_F(StdioExchange, RepliesWithFaultyBytesSettleTheirCall) {
   EXPECT_EQ(result_of(send(id, "echo", {{"n", 2}}))["params"], json({{"n", 2}}));
 }
 
+// Replies that arrive together each reach their own call.
+TEST_F(StdioExchange, CallsInFlightTogetherGetTheirOwnReplies) {
+  std::string id = connect_fake();
+  std::vector<std::shared_ptr<std::optional<Answer>>> calls;
+  auto request_id = [](int n) { return n % 2 ? json(n) : json("s" + std::to_string(n)); };
+  for (int n = 0; n < 16; ++n) {
+    auto call = backend.start(
+        "mcp_send_message", {{"connectionId", id}, {"method", "echo"}, {"params", {{"n", n}}}, {"id", request_id(n)}});
+    ASSERT_TRUE(call.has_value());
+    calls.push_back(*call);
+  }
+  for (int n = 0; n < 16; ++n) {
+    auto answer = backend.wait(calls[n]);
+    ASSERT_TRUE(answer && answer->ok) << n;
+    json reply = answer->value();
+    EXPECT_EQ(reply["id"], request_id(n));
+    EXPECT_EQ(reply["result"]["params"], json({{"n", n}}));
+  }
+}
+
 TEST_F(StdioExchange, NotificationGoesOutWithoutIdAndAnswersAtOnce) {
   std::string id = connect_fake();
   auto answer = send(id, "notifications/initialized");

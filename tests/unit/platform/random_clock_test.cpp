@@ -24,6 +24,13 @@ TEST(Clock, CountsFrom1970AndPrintsUtc) {
   EXPECT_LT(std::llabs(now - reference), 60'000) << now;
   EXPECT_EQ(iso8601_utc_ms(1'700'000'000'123ull), "2023-11-14T22:13:20.123Z");
   EXPECT_EQ(iso8601_utc_ms(0), "1970-01-01T00:00:00.000Z");
+
+  // The kept seconds part follows the time across seconds, and back.
+  Iso8601Formatter formatter;
+  for (std::uint64_t ms : {1'700'000'000'123ull, 1'700'000'000'999ull, 1'700'000'001'000ull, 1'700'000'001'050ull,
+                           0ull, 951'782'400'007ull}) {
+    EXPECT_EQ(formatter.format(ms), iso8601_utc_ms(ms)) << ms;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+#include "util/json_scan.h"
+
+namespace md {
+namespace {
+
+class Scanner {
+ public:
+  Scanner(std::string_view text, std::size_t max_depth) : text_(text), max_depth_(max_depth) {}
+
+  bool object(std::size_t depth, std::vector<JsonMember>* members) {
+    if (max_depth_ != 0 && depth >= max_depth_) return false;
+    ++at_;  // '{'
+    space();
+    if (peek() == '}') return ++at_, true;
+    while (true) {
+      if (peek() != '"') return false;
+      const std::size_t key_start = at_ + 1;
+      bool escaped = false;
+      if (!string(escaped)) return false;
+      std::string_view key = text_.substr(key_start, at_ - 1 - key_start);
+      space();
+      if (peek() != ':') return false;
+      ++at_;
+      space();
+      const std::size_t value_start = at_;
+      if (!value(depth)) return false;
+      if (members) {
+        if (escaped) return false;
+        members->push_back({key, text_.substr(value_start, at_ - value_start)});
+      }
+      space();
+      char c = peek();
+      ++at_;
+      if (c == '}') return true;
+      if (c != ',') return false;
+      space();
+    }
+  }
+
+  void space() {
+    while (at_ < text_.size()) {
+      char c = text_[at_];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+      ++at_;
+    }
+  }
+
+  char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+  bool at_end() const { return at_ == text_.size(); }
+
+ private:
+  // `depth`: the containers open around the value.
+  bool value(std::size_t depth) {
+    switch (peek()) {
+      case '{':
+        return object(depth + 1, nullptr);
+      case '[':
+        return array(depth + 1);
+      case '"': {
+        bool escaped = false;
+        return string(escaped);
+      }
+      case 't':
+        return word("true");
+      case 'f':
+        return word("false");
+      case 'n':
+        return word("null");
+      default:
+        return number();
+    }
+  }
+
+  bool array(std::size_t depth) {
+    if (max_depth_ != 0 && depth >= max_depth_) return false;
+    ++at_;  // '['
+    space();
+    if (peek() == ']') return ++at_, true;
+    while (true) {
+      if (!value(depth)) return false;
+      space();
+      char c = peek();
+      ++at_;
+      if (c == ']') return true;
+      if (c != ',') return false;
+      space();
+    }
+  }
+
+  bool string(bool& escaped) {
+    ++at_;  // '"'
+    while (at_ < text_.size()) {
+      const unsigned char c = static_cast<unsigned char>(text_[at_]);
+      if (c == '"') return ++at_, true;
+      if (c < 0x20) return false;
+      if (c != '\\') {
+        ++at_;
+        continue;
+      }
+      escaped = true;
+      if (at_ + 1 >= text_.size()) return false;
+      const char kind = text_[at_ + 1];
+      if (kind == 'u') {
+        if (at_ + 6 > text_.size()) return false;
+        unsigned code = 0;
+        for (std::size_t i = at_ + 2; i < at_ + 6; ++i) {
+          const char h = text_[i];
+          unsigned digit = h >= '0' && h <= '9'   ? h - '0'
+                           : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                           : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                  : 16u;
+          if (digit == 16) return false;
+          code = code * 16 + digit;
+        }
+        if (code >= 0xD800 && code <= 0xDFFF) return false;  // left to the strict reader
+        at_ += 6;
+      } else if (kind == '"' || kind == '\\' || kind == '/' || kind == 'b' || kind == 'f' || kind == 'n' ||
+                 kind == 'r' || kind == 't') {
+        at_ += 2;
+      } else {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  bool word(std::string_view expected) {
+    if (text_.substr(at_, expected.size()) != expected) return false;
+    at_ += expected.size();
+    return true;
+  }
+
+  bool digits(std::size_t& count) {
+    const std::size_t start = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    count += at_ - start;
+    return at_ > start;
+  }
+
+  bool number() {
+    std::size_t count = 0;
+    if (peek() == '-') ++at_;
+    if (peek() == '0') {
+      ++at_;
+      ++count;
+    } else if (!digits(count)) {
+      return false;
+    }
+    if (peek() == '.') {
+      ++at_;
+      if (!digits(count)) return false;
+    }
+    if (peek() == 'e' || peek() == 'E') return false;  // may overflow: left to the strict reader
+    return count <= 300;
+  }
+
+  std::string_view text_;
+  std::size_t max_depth_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::vector<JsonMember>> scan_json_object(std::string_view text, std::size_t max_depth) {
+  Scanner scanner(text, max_depth);
+  std::vector<JsonMember> members;
+  scanner.space();
+  if (scanner.peek() != '{' || !scanner.object(1, &members)) return std::nullopt;
+  scanner.space();
+  if (!scanner.at_end()) return std::nullopt;
+  return members;
+}
+
+std::optional<std::string_view> plain_json_string(std::string_view value) {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
+  std::string_view content = value.substr(1, value.size() - 2);
+  if (content.find('\\') != std::string_view::npos) return std::nullopt;
+  return content;
+}
+
+}  // namespace md

@@ -1,0 +1,27 @@
+#pragma once
+// A validating pass over JSON text that finds the members of its top-level object without
+// building any value, for readers that hand values on as text.
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "util/json.h"
+
+namespace md {
+
+struct JsonMember {
+  std::string_view key;    // without its quotation marks; it held no escape
+  std::string_view value;  // the value's text, without the white space around it
+};
+
+// The members of `text`, in their order, when it is exactly one JSON object (white space around
+// it only) nested less than `max_depth` levels whose top-level keys hold no escape. nullopt when
+// it is not, and also for some text a strict reader takes: numbers with an exponent or of more
+// than 300 digits, and escaped surrogates. Callers read those with read_json_strict.
+std::optional<std::vector<JsonMember>> scan_json_object(std::string_view text, std::size_t max_depth = kMaxJsonDepth);
+
+// The content of a string value from scan_json_object when it holds no escape.
+std::optional<std::string_view> plain_json_string(std::string_view value);
+
+}  // namespace md

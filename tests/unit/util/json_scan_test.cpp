@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "util/json_scan.h"
+
+namespace md {
+namespace {
+
+std::string nested(int levels) {  // an object holding arrays, `levels` containers in all
+  return "{\"a\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
+
+TEST(JsonScan, FindsTopLevelMembersOfWhatTheStrictReaderTakes) {
+  auto members =
+      scan_json_object(" {\"a\" : 1,\"b\":[true,false,null,{\"c\":\"d\\n\"}],\"e\":-0.5, \"f\":\"\xC3\xA9\"} ");
+  ASSERT_TRUE(members);
+  ASSERT_EQ(members->size(), 4u);
+  EXPECT_EQ((*members)[0].key, "a");
+  EXPECT_EQ((*members)[0].value, "1");
+  EXPECT_EQ((*members)[1].value, R"([true,false,null,{"c":"d\n"}])");
+  EXPECT_EQ((*members)[2].value, "-0.5");
+  EXPECT_EQ(plain_json_string((*members)[3].value), "\xC3\xA9");
+  EXPECT_EQ(plain_json_string(R"("a\"b")"), std::nullopt);
+  EXPECT_EQ(scan_json_object("{}")->size(), 0u);
+  EXPECT_TRUE(scan_json_object(nested(127)));
+  EXPECT_TRUE(read_json_strict(nested(127)));
+}
+
+// Whatever the scan refuses goes to the strict reader; the scan must never take what that refuses.
+TEST(JsonScan, RefusesEverythingTheStrictReaderRefusesAndLeavesItTheRareForms) {
+  const std::string refused_by_both[] = {
+      R"({"a":1,})", R"({"a":01})", std::string("{\"a\":\"\x01\"}"), R"({"a":1} x)", R"({"a":"\q"})",
+      R"({"a":tru})", R"({"a":1)", R"({"a" 1})", R"({"a":-})", R"({"a":1.})", R"({"a":"\u12G4"})",
+      std::string("{\"a\":\"b\0\"}", 10), nested(128), "", "{",
+  };
+  for (const std::string& text : refused_by_both) {
+    EXPECT_FALSE(scan_json_object(text)) << text;
+    EXPECT_FALSE(read_json_strict(text)) << text;
+  }
+  const std::string left_to_the_strict_reader[] = {R"([1])", R"({"a":1e5})", R"({"\u0061":1})",
+                                                    R"({"a":"\ud83d\ude00"})", "{\"a\":" + std::string(301, '1') + "}"};
+  for (const std::string& text : left_to_the_strict_reader) {
+    EXPECT_FALSE(scan_json_object(text)) << text;
+    EXPECT_TRUE(read_json_strict(text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace md
