@@ -175,6 +175,31 @@ TEST_F(GenerateFromSpec, TheGeneratedProjectTypeChecks) {
       << after.front().line;
 }
 
+// Specifications read by the interface's importer (its golden models) get past the model and
+// become projects, one module per group of their operations.
+TEST_F(GenerateFromSpec, ImportedSpecificationsBecomeProjects) {
+  for (const char* name : {"openapi30-pets", "postman21-folders"}) {
+    SCOPED_TRACE(name);
+    auto spec = read_json_strict(test::read_file(fs::path(MD_SOURCE_DIR) / "web/tests/fixtures/spec-import" /
+                                                 (std::string(name) + ".model.json")));
+    ASSERT_TRUE(spec.ok()) << spec.error();
+    json config = model(name);
+    config["spec"] = spec->value;
+    config["selectedApis"] = json::array();
+    for (const auto& collection : spec->value.at("collections")) {
+      for (const auto& api : collection.at("apis")) config["selectedApis"].push_back(api.at("id"));
+    }
+    auto answer = generate(config);
+    ASSERT_TRUE(answer.ok) << answer.text;
+    const auto groups = generate_spec::selected_operation_groups(read(config));
+    EXPECT_EQ(groups.size(), spec->value.at("collections").size());
+    for (const auto& group : groups) {
+      EXPECT_TRUE(fs::exists(parent / name / "src/modules" / group.folder / (group.folder + ".tools.ts"))) << group.folder;
+    }
+    EXPECT_TRUE(fs::exists(parent / name / ".env.example"));
+  }
+}
+
 TEST_F(GenerateFromSpec, EmptySelectionAndAFloodOnStandardError) {
   machine.set_env("STAND_IN_INIT", "flood");
   json config = model();

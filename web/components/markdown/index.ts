@@ -1,0 +1,2 @@
+export { MarkdownView } from "./markdown-view";
+export { highlightCode, escapeMarkup } from "./highlight";

@@ -1,0 +1,147 @@
+// Finishing an authorization when its callback returns: the state is checked before anything is
+// sent, the code is exchanged with the flow's own verifier, and the token is saved only to the
+// project whose authorization produced it. Once a callback carrying a flow's state has been
+// handled, that flow's pending values are removed, whatever the outcome; a callback with another
+// state (a forged link, an older flow) leaves the pending flow alone.
+import { errorText, type OAuthCallbackParams } from "@/lib/bridge";
+import { checkedEndpoint } from "./endpoints";
+import { clearPendingAuthorization, readPendingAuthorization, type PendingAuthorization } from "./pending";
+import { exchangeCode, TokenExchangeError } from "./token";
+import type { ClientRegistration, OAuthState, OAuthTab, OAuthTabs } from "./types";
+
+export const CALLBACK_TAG = "[Global OAuth Handler]";
+
+// Desktop returns come by deep link and are exchanged through the backend; browser returns come
+// to the callback page and are exchanged from the page.
+export type CallbackMode = "desktop" | "browser";
+
+export type CallbackOutcome =
+  | { ok: true; tabId: string; projectName: string | null; message: string }
+  | { ok: false; message: string };
+
+const TEXTS = {
+  desktop: {
+    denied: "OAuth error: ",
+    state: "Invalid state parameter. Please try again.",
+    noToken: (detail: string | null) => `Token exchange error: ${detail || "Access token not received"}`,
+    success: (name: string | null) => `✅ Authorization successful! Token saved to ${name || "project"}.`,
+    thrown: "OAuth error: ",
+  },
+  browser: {
+    denied: "Authorization failed: ",
+    state: "Invalid state parameter. Possible CSRF attack.",
+    noToken: () => "Access token not received",
+    success: () => "Authorization successful! Redirecting...",
+    thrown: "Error: ",
+  },
+};
+
+const text = (value: unknown): string | null => (typeof value === "string" && value ? value : null);
+
+// The tab the flow was started for: by its id, else (after a browser reload) by its project path.
+// A tab whose project differs from the flow's is not it.
+function flowTab(pending: PendingAuthorization, tabs: OAuthTabs): OAuthTab | undefined {
+  const byId = pending.tabId ? tabs.getTab(pending.tabId) : undefined;
+  const path = pending.context?.projectPath ?? null;
+  if (byId) return !path || !byId.projectPath || byId.projectPath === path ? byId : undefined;
+  return path ? tabs.getTabByProjectPath(path) : undefined;
+}
+
+// The flow's OAuth state: the tab's own, else one rebuilt from the flow's context.
+function flowState(tab: OAuthTab, pending: PendingAuthorization): OAuthState | null {
+  const own = tab.auth?.oauthState;
+  if (own) return own;
+  const context = pending.context;
+  if (!context) return null;
+  return {
+    authServerUrl: "",
+    resourceMetadata: context.resource ? { resource: context.resource } : null,
+    authServerMetadata: { token_endpoint: context.tokenEndpoint },
+    clientRegistration: { client_id: context.clientId },
+    selectedScopes: [],
+    currentToken: null,
+  };
+}
+
+function logReceived(callback: OAuthCallbackParams): void {
+  console.log(`${CALLBACK_TAG} Received callback:`, {
+    hasCode: Boolean(callback.code),
+    hasState: Boolean(callback.state),
+    hasError: Boolean(callback.error),
+  });
+}
+
+async function finish(
+  callback: OAuthCallbackParams,
+  pending: PendingAuthorization,
+  tabs: OAuthTabs,
+  mode: CallbackMode,
+  origin: string,
+): Promise<CallbackOutcome> {
+  const texts = TEXTS[mode];
+  const fail = (message: string): CallbackOutcome => ({ ok: false, message });
+  if (callback.error) return fail(`${texts.denied}${callback.error_description || callback.error}`);
+  if (!pending.tabId) return fail("Project context lost. Please try authorization again from the Authentication page.");
+  const tab = flowTab(pending, tabs);
+  if (!tab) return fail("Project not found. Please try again.");
+  const state = flowState(tab, pending);
+  if (!state) return fail("OAuth configuration not found for this project.");
+  console.log(`${CALLBACK_TAG} State check:`, {
+    tabId: tab.id,
+    hasExpected: Boolean(pending.expectedState),
+    hasReceived: Boolean(callback.state),
+    matches: Boolean(callback.state) && callback.state === pending.expectedState,
+  });
+  if (!callback.state || !pending.expectedState || callback.state !== pending.expectedState) return fail(texts.state);
+  if (!callback.code) return fail("Authorization code not received");
+  if (!pending.verifier) return fail("Code verifier not found. Please try again.");
+  const registration: ClientRegistration | null = state.clientRegistration;
+  if (!registration?.client_id) return fail("Client ID not found. Please register again.");
+  const endpoint = state.authServerMetadata?.token_endpoint;
+  if (!endpoint) return fail("Token endpoint not found in server metadata");
+
+  console.log(`${CALLBACK_TAG} Exchanging code for tokens...`);
+  const resource = text(state.resourceMetadata?.resource) ?? pending.context?.resource ?? null;
+  const reply = await exchangeCode(
+    checkedEndpoint(endpoint, "token endpoint"),
+    {
+      code: callback.code,
+      redirectUri: pending.redirectUri ?? `${origin}/auth/callback`,
+      registration,
+      codeVerifier: pending.verifier,
+      resource,
+    },
+    mode === "desktop",
+  );
+  const accessToken = text(reply.access_token);
+  console.log(`${CALLBACK_TAG} Token response has an access token:`, Boolean(accessToken));
+  if (!accessToken) return fail(texts.noToken(text(reply.error_description) ?? text(reply.error)));
+
+  const projectName = tab.projectName ?? pending.context?.projectName ?? null;
+  console.log(`${CALLBACK_TAG} Saving token to project:`, projectName);
+  await tabs.updateTabAuth(tab.id, { jwtToken: accessToken, oauthState: { ...state, currentToken: reply } });
+  return { ok: true, tabId: tab.id, projectName, message: texts.success(projectName) };
+}
+
+// Handles one callback. Never throws: every failure comes back as the message to show.
+export async function completeAuthorization(
+  callback: OAuthCallbackParams,
+  tabs: OAuthTabs,
+  mode: CallbackMode,
+  origin = window.location.origin,
+): Promise<CallbackOutcome> {
+  logReceived(callback);
+  let pending: PendingAuthorization | null = null;
+  try {
+    pending = await readPendingAuthorization();
+    return await finish(callback, pending, tabs, mode, origin);
+  } catch (error) {
+    if (error instanceof TokenExchangeError) return { ok: false, message: error.message };
+    console.error(`${mode === "desktop" ? CALLBACK_TAG + " Error:" : "OAuth callback error:"}`, errorText(error));
+    return { ok: false, message: `${TEXTS[mode].thrown}${errorText(error) || "Unknown error occurred"}` };
+  } finally {
+    if (pending?.tabId && callback.state && callback.state === pending.expectedState) {
+      await clearPendingAuthorization(pending.tabId);
+    }
+  }
+}

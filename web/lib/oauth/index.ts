@@ -1,0 +1,34 @@
+// OAuth 2.1 client logic for the authentication page and the two ways an authorization returns.
+export type * from "./types";
+export { OAUTH_TAG } from "./types";
+export { base64url, codeChallengeS256, createCodeVerifier, createState } from "./pkce";
+export { checkedEndpoint, isAllowedEndpoint } from "./endpoints";
+export { maskToken } from "./token-preview";
+export {
+  discoverAuth,
+  discoverOAuth,
+  discoverAnnouncedOAuth,
+  runDiscovery,
+  wellKnownAddresses,
+  type DiscoveryKind,
+  type DiscoveryOutcome,
+} from "./discovery";
+export { registerClient, registerOAuthClient, registrationMetadata, typedClientState, type RegistrationOutcome } from "./registration";
+export { buildAuthorizationUrl, prepareAuthorization, openAuthorization, type StartOutcome } from "./authorization";
+export { buildTokenRequest, clientAuthMethod, exchangeCode, TokenExchangeError, type ClientAuthMethod } from "./token";
+export {
+  savePendingAuthorization,
+  readPendingAuthorization,
+  clearPendingAuthorization,
+  PENDING_AUTHORIZATION_TTL_MS,
+  OAUTH_TAB_ID_KEY,
+  OAUTH_REDIRECT_URI_KEY,
+  OAUTH_FLOW_CONTEXT_KEY,
+  stateKey,
+  verifierKey,
+  type FlowContext,
+} from "./pending";
+export { completeAuthorization, CALLBACK_TAG, type CallbackMode, type CallbackOutcome } from "./callback";
+export { createCallbackGate } from "./callback-gate";
+export { watchOAuthCallbacks, checkPendingCallback, OAUTH_CALLBACK_EVENT } from "./callback-sources";
+export { oauthPanel, authAfterReset, hasOAuthToken } from "./panels";

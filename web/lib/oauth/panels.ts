@@ -1,0 +1,22 @@
+import type { OAuthProjectAuth } from "./types";
+
+export type OAuthPanel = "discover" | "client" | "ready" | null;
+
+// The OAuth panel a card shows: discovery, client setup, or ready to authorize. A server that
+// announced its discovery and has no metadata yet shows none.
+export function oauthPanel(auth: OAuthProjectAuth | null | undefined): OAuthPanel {
+  const state = auth?.oauthState;
+  if (state?.clientRegistration) return "ready";
+  if (state?.authServerMetadata) return "client";
+  return auth?.oauthDiscovery ? null : "discover";
+}
+
+export function hasOAuthToken(auth: OAuthProjectAuth | null | undefined): boolean {
+  return typeof auth?.oauthState?.currentToken?.access_token === "string";
+}
+
+// Reset drops the OAuth state and the bearer token it set; the API key stays.
+export function authAfterReset(auth: OAuthProjectAuth): OAuthProjectAuth {
+  const { oauthState: _state, jwtToken: _token, ...kept } = auth;
+  return kept;
+}

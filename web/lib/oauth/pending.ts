@@ -1,0 +1,148 @@
+// The values an authorization leaves for its return. The verifier and the state are secrets: in
+// the desktop shell they go to the protected credential store; in a plain browser, where that
+// store lives in page memory and a full-page redirect would lose them, to this tab's session
+// storage. Never to local storage. Both expire ten minutes after the start.
+import { deleteSecret, errorText, getSecret, isDesktopShell, setSecret } from "@/lib/bridge";
+import { OAUTH_TAG } from "./types";
+
+export const OAUTH_TAB_ID_KEY = "oauth_tab_id";
+export const OAUTH_REDIRECT_URI_KEY = "oauth_redirect_uri";
+export const OAUTH_FLOW_CONTEXT_KEY = "oauth_flow_context";
+export const PENDING_AUTHORIZATION_TTL_MS = 10 * 60 * 1000;
+
+export const stateKey = (tabId: string) => `oauth_state_${tabId}`;
+export const verifierKey = (tabId: string) => `oauth_code_verifier_${tabId}`;
+
+// What the return needs besides the secrets, kept in session storage so that a browser-mode
+// return still knows the project after the page was reloaded.
+export interface FlowContext {
+  tabId: string;
+  projectPath: string | null;
+  projectName: string | null;
+  tokenEndpoint: string;
+  clientId: string;
+  resource: string | null;
+  redirectUri: string;
+}
+
+interface ExpiringSecret {
+  value: string;
+  expiresAt: number;
+}
+
+function storages(): Storage[] {
+  const found: Storage[] = [];
+  for (const name of ["sessionStorage", "localStorage"] as const) {
+    try {
+      found.push(window[name]);
+    } catch {
+      // storage refused by the page's settings
+    }
+  }
+  return found;
+}
+
+function session(): Storage | null {
+  try {
+    return window.sessionStorage;
+  } catch {
+    return null;
+  }
+}
+
+async function writeSecret(key: string, value: string): Promise<void> {
+  const entry = JSON.stringify({ value, expiresAt: Date.now() + PENDING_AUTHORIZATION_TTL_MS } satisfies ExpiringSecret);
+  if (isDesktopShell()) await setSecret(key, entry);
+  else session()?.setItem(key, entry);
+}
+
+async function removeSecret(key: string): Promise<void> {
+  session()?.removeItem(key);
+  if (getSecret(key) !== null) {
+    try {
+      await deleteSecret(key);
+    } catch (error) {
+      console.error(OAUTH_TAG, "Failed to remove a pending authorization value:", errorText(error));
+    }
+  }
+}
+
+// The secret while it has not expired; an expired one is removed.
+async function readSecret(key: string): Promise<string | null> {
+  const text = isDesktopShell() ? getSecret(key) : session()?.getItem(key) ?? null;
+  if (text === null) return null;
+  try {
+    const entry = JSON.parse(text) as ExpiringSecret;
+    if (typeof entry.value === "string" && typeof entry.expiresAt === "number" && Date.now() <= entry.expiresAt) {
+      return entry.value;
+    }
+  } catch {
+    // unreadable: treated as expired
+  }
+  console.log(OAUTH_TAG, "A pending authorization value expired");
+  await removeSecret(key);
+  return null;
+}
+
+function readPlain(key: string): string | null {
+  for (const storage of storages()) {
+    const value = storage.getItem(key);
+    if (value !== null) return value;
+  }
+  return null;
+}
+
+function writePlain(key: string, value: string): void {
+  for (const storage of storages()) storage.setItem(key, value);
+}
+
+export async function savePendingAuthorization(context: FlowContext, state: string, verifier: string): Promise<void> {
+  await writeSecret(verifierKey(context.tabId), verifier);
+  await writeSecret(stateKey(context.tabId), state);
+  writePlain(OAUTH_TAB_ID_KEY, context.tabId);
+  writePlain(OAUTH_REDIRECT_URI_KEY, context.redirectUri);
+  session()?.setItem(OAUTH_FLOW_CONTEXT_KEY, JSON.stringify(context));
+}
+
+export interface PendingAuthorization {
+  tabId: string | null;
+  expectedState: string | null;
+  verifier: string | null;
+  redirectUri: string | null;
+  context: FlowContext | null;
+}
+
+function readContext(): FlowContext | null {
+  try {
+    const text = session()?.getItem(OAUTH_FLOW_CONTEXT_KEY);
+    return text ? (JSON.parse(text) as FlowContext) : null;
+  } catch {
+    return null;
+  }
+}
+
+export async function readPendingAuthorization(): Promise<PendingAuthorization> {
+  const context = readContext();
+  const tabId = readPlain(OAUTH_TAB_ID_KEY) ?? context?.tabId ?? null;
+  if (!tabId) return { tabId: null, expectedState: null, verifier: null, redirectUri: null, context: null };
+  return {
+    tabId,
+    expectedState: await readSecret(stateKey(tabId)),
+    verifier: await readSecret(verifierKey(tabId)),
+    redirectUri: readPlain(OAUTH_REDIRECT_URI_KEY) ?? context?.redirectUri ?? null,
+    context: context?.tabId === tabId ? context : null,
+  };
+}
+
+// Removes a flow's values; the shared ones only while they still name this tab.
+export async function clearPendingAuthorization(tabId: string): Promise<void> {
+  await removeSecret(verifierKey(tabId));
+  await removeSecret(stateKey(tabId));
+  if (readPlain(OAUTH_TAB_ID_KEY) === tabId) {
+    for (const storage of storages()) {
+      storage.removeItem(OAUTH_TAB_ID_KEY);
+      storage.removeItem(OAUTH_REDIRECT_URI_KEY);
+    }
+  }
+  if (readContext()?.tabId === tabId) session()?.removeItem(OAUTH_FLOW_CONTEXT_KEY);
+}

@@ -1,0 +1,77 @@
+// The authorization-code exchange at the token endpoint, with the client authentication that the
+// client's registration names.
+import { httpProxy } from "@/lib/bridge";
+import type { ClientRegistration, TokenResponse } from "./types";
+
+export type ClientAuthMethod = "client_secret_basic" | "client_secret_post" | "none";
+
+// As registered; a client registered without naming one gets the registration default
+// (client_secret_basic) when it holds a secret.
+export function clientAuthMethod(registration: ClientRegistration): ClientAuthMethod {
+  const named = registration.token_endpoint_auth_method;
+  if (named === "client_secret_basic" || named === "client_secret_post" || named === "none") return named;
+  if (named !== undefined && named !== null) throw new Error(`Unsupported client authentication method: ${String(named)}`);
+  return registration.client_secret ? "client_secret_basic" : "none";
+}
+
+export interface TokenRequestInput {
+  code: string;
+  redirectUri: string;
+  registration: ClientRegistration;
+  codeVerifier: string;
+  resource?: string | null;
+}
+
+const formEncode = (text: string) => encodeURIComponent(text).replace(/%20/g, "+");
+
+export function buildTokenRequest(input: TokenRequestInput): { headers: Record<string, string>; body: string } {
+  const { registration } = input;
+  const method = clientAuthMethod(registration);
+  const headers: Record<string, string> = { "Content-Type": "application/x-www-form-urlencoded" };
+  const form = new URLSearchParams();
+  form.set("grant_type", "authorization_code");
+  form.set("code", input.code);
+  form.set("redirect_uri", input.redirectUri);
+  form.set("client_id", registration.client_id);
+  const secret = registration.client_secret ?? "";
+  if (method === "client_secret_post") form.set("client_secret", secret);
+  if (method === "client_secret_basic") {
+    headers.Authorization = `Basic ${btoa(`${formEncode(registration.client_id)}:${formEncode(secret)}`)}`;
+  }
+  form.set("code_verifier", input.codeVerifier);
+  if (input.resource) form.set("resource", input.resource);
+  return { headers, body: form.toString() };
+}
+
+function parseObject(text: string): Record<string, unknown> {
+  try {
+    const value = text ? JSON.parse(text) : {};
+    return value && typeof value === "object" && !Array.isArray(value) ? value : {};
+  } catch {
+    return {};
+  }
+}
+
+function failureDetail(body: Record<string, unknown>, fallback: string): string {
+  const detail = body.error_description || body.error;
+  return typeof detail === "string" && detail ? detail : fallback;
+}
+
+export class TokenExchangeError extends Error {}
+
+// The token endpoint's reply. `viaProxy` sends it through the backend (the desktop shell),
+// otherwise from the page. Throws TokenExchangeError with the text to show.
+export async function exchangeCode(tokenEndpoint: string, input: TokenRequestInput, viaProxy: boolean): Promise<TokenResponse> {
+  const { headers, body } = buildTokenRequest(input);
+  if (viaProxy) {
+    const reply = await httpProxy(tokenEndpoint, "POST", headers, body);
+    console.log("[Global OAuth Handler] Token response status:", reply.status);
+    const parsed = parseObject(reply.body);
+    if (reply.status >= 400) throw new TokenExchangeError(`Token exchange failed: ${failureDetail(parsed, `HTTP ${reply.status}`)}`);
+    return parsed;
+  }
+  const response = await fetch(tokenEndpoint, { method: "POST", headers, body });
+  const parsed = parseObject(await response.text());
+  if (!response.ok) throw new TokenExchangeError(`Token exchange failed: ${failureDetail(parsed, response.statusText || `HTTP ${response.status}`)}`);
+  return parsed;
+}

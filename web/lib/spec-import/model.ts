@@ -1,0 +1,77 @@
+// The generation model as the importer builds it and the backend reads it (camelCase keys; an
+// optional value the importer has none for is left undefined and so omitted from the JSON).
+
+export type ImportSource = "openapi" | "postman";
+
+export type AuthType = "none" | "api-key" | "bearer" | "basic" | "oauth2";
+
+export interface AuthConfig {
+  type: AuthType;
+  name?: string;
+  in?: string;
+}
+
+export interface SecurityScheme {
+  type: string;
+  name?: string;
+  in?: string;
+  scheme?: string;
+  description?: string;
+}
+
+export interface ApiParameter {
+  name: string;
+  in: string;
+  required: boolean;
+  type: string;
+  description?: string;
+  default?: string;
+}
+
+export interface RequestBody {
+  contentType: string;
+  schema?: unknown;
+  required: boolean;
+  description?: string;
+}
+
+export interface ParsedApi {
+  id: string;
+  operationId?: string;
+  name: string;
+  method: string;
+  path: string;
+  baseUrl: string;
+  fullUrl?: string;
+  parameters: ApiParameter[];
+  requestBody?: RequestBody;
+  auth?: AuthConfig;
+  description?: string;
+  summary?: string;
+  tags?: string[];
+  // Kept for the wizard's badge; the backend ignores it.
+  deprecated?: boolean;
+}
+
+export interface ParsedCollection {
+  id: string;
+  name: string;
+  description?: string;
+  apis: ParsedApi[];
+}
+
+export interface ParsedSpec {
+  id: string;
+  title: string;
+  version?: string;
+  description?: string;
+  collections: ParsedCollection[];
+  baseUrl: string;
+  servers?: string[];
+  globalAuth?: AuthConfig;
+  securitySchemes: Record<string, SecurityScheme>;
+  source: ImportSource;
+}
+
+// Used when a document names no base URL of its own.
+export const PLACEHOLDER_BASE_URL = "https://api.example.com";

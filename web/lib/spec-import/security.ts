@@ -1,0 +1,55 @@
+// Security requirements of OpenAPI 3 and Swagger 2 documents, resolved against their schemes.
+import type { AuthConfig, SecurityScheme } from "./model";
+import { asList, asObject, asText, isObject, setOwn } from "./values";
+
+// The scheme records as the document gives them; Swagger 2 definitions carry no `scheme`.
+export function readSecuritySchemes(
+  schemes: unknown, resolve: (value: unknown) => unknown, withScheme: boolean,
+): Record<string, SecurityScheme> {
+  const out: Record<string, SecurityScheme> = {};
+  for (const [name, raw] of Object.entries(asObject(schemes))) {
+    const scheme = resolve(raw);
+    if (!isObject(scheme)) continue;
+    setOwn(out, name, {
+      type: asText(scheme.type) ?? "",
+      name: asText(scheme.name),
+      in: asText(scheme.in),
+      scheme: withScheme ? asText(scheme.scheme) : undefined,
+      description: asText(scheme.description),
+    } satisfies SecurityScheme);
+  }
+  return out;
+}
+
+// The first scheme named by the first requirement, as the model's authentication; none when the
+// list is empty or names no known scheme.
+export function resolveSecurity(requirements: unknown, schemes: Record<string, SecurityScheme>): AuthConfig | undefined {
+  const first = asList(requirements)[0];
+  if (!isObject(first)) return undefined;
+  const name = Object.keys(first)[0];
+  if (name === undefined || !Object.hasOwn(schemes, name)) return undefined;
+  const scheme = schemes[name];
+  switch (scheme.type) {
+    case "apiKey":
+      return { type: "api-key", name: scheme.name, in: scheme.in };
+    case "http": {
+      // HTTP authentication scheme names are case-insensitive.
+      const kind = scheme.scheme?.toLowerCase();
+      if (kind === "bearer") return { type: "bearer" };
+      if (kind === "basic") return { type: "basic" };
+      return undefined;
+    }
+    case "oauth2":
+      return { type: "oauth2" };
+    default:
+      return undefined;
+  }
+}
+
+// An operation's own requirement list when it has one (an empty list means none), else the
+// document's.
+export function operationAuth(
+  operation: Record<string, unknown>, schemes: Record<string, SecurityScheme>, globalAuth: AuthConfig | undefined,
+): AuthConfig | undefined {
+  return "security" in operation ? resolveSecurity(operation.security, schemes) : globalAuth;
+}

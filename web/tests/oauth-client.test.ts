@@ -1,0 +1,145 @@
+import { describe, expect, it } from "vitest";
+import {
+  authAfterReset,
+  base64url,
+  buildAuthorizationUrl,
+  buildTokenRequest,
+  codeChallengeS256,
+  createCodeVerifier,
+  createState,
+  isAllowedEndpoint,
+  maskToken,
+  oauthPanel,
+  wellKnownAddresses,
+  type OAuthState,
+} from "@/lib/oauth";
+
+describe("PKCE", () => {
+  it("matches the S256 example of the PKCE standard", async () => {
+    const octets = [116, 24, 223, 180, 151, 153, 224, 37, 79, 250, 96, 125, 216, 173, 187, 186, 22, 212, 37, 77, 105, 214, 191, 240, 91, 88, 5, 88, 83, 132, 141, 121];
+    const verifier = base64url(new Uint8Array(octets));
+    expect(verifier).toBe("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk");
+    expect(await codeChallengeS256(verifier)).toBe("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  });
+
+  it("makes fresh 43-character verifiers and 22-character states of the Base64url alphabet", () => {
+    const verifiers = new Set(Array.from({ length: 20 }, createCodeVerifier));
+    expect(verifiers.size).toBe(20);
+    for (const verifier of verifiers) expect(verifier).toMatch(/^[A-Za-z0-9_-]{43}$/);
+    expect(createState()).toMatch(/^[A-Za-z0-9_-]{22}$/);
+  });
+});
+
+describe("endpoints from metadata", () => {
+  it.each([
+    ["https://auth.example.test/token", true],
+    ["http://127.0.0.1:9000/token", true],
+    ["http://127.8.9.10/token", true],
+    ["http://localhost:3005/authorize", true],
+    ["http://[::1]:8080/register", true],
+    ["http://auth.example.test/token", false],
+    ["http://127.0.0.1.example.test/token", false],
+    ["http://localhost.example.test/token", false],
+    ["https://user:pass@auth.example.test/token", false],
+    ["javascript:alert(1)", false],
+    ["file:///etc/passwd", false],
+    ["not an address", false],
+  ])("%s allowed: %s", (address, allowed) => {
+    expect(isAllowedEndpoint(address)).toBe(allowed);
+  });
+});
+
+describe("well-known addresses", () => {
+  it.each([
+    ["http://localhost:3005", ["http://localhost:3005/.well-known/oauth-protected-resource"]],
+    ["http://localhost:3005/", ["http://localhost:3005/.well-known/oauth-protected-resource"]],
+    ["http://localhost:3005/mcp", ["http://localhost:3005/.well-known/oauth-protected-resource/mcp", "http://localhost:3005/.well-known/oauth-protected-resource"]],
+    ["https://h.test/a/b/?x=1", ["https://h.test/.well-known/oauth-protected-resource/a/b", "https://h.test/.well-known/oauth-protected-resource"]],
+  ])("%s is looked up at %j", (address, expected) => {
+    expect(wellKnownAddresses(address, "oauth-protected-resource")).toEqual(expected);
+  });
+});
+
+describe("masked token preview", () => {
+  it.each([
+    ["", "..."],
+    ["abc", "..."],
+    ["abcdefgh", "ab..."],
+    ["0123456789abcdefghijklmnopqrstuv", "0123..."],
+    ["A".repeat(20) + "-".repeat(30) + "Z".repeat(10), "A".repeat(20) + "..." + "Z".repeat(10)],
+  ])("%j shows %j", (token, preview) => {
+    expect(maskToken(token)).toBe(preview);
+  });
+});
+
+describe("authorization address", () => {
+  const request = {
+    authorizationEndpoint: "https://as.test/authorize?tenant=t1",
+    clientId: "client 1",
+    redirectUri: "marrowdesk://oauth/callback",
+    state: "st",
+    codeChallenge: "ch",
+  };
+
+  it("keeps the endpoint's parameters and sends the resource as audience and resource", () => {
+    const url = new URL(buildAuthorizationUrl({ ...request, scopes: ["a", "b"], resource: "https://mcp.test/mcp" }));
+    expect([...url.searchParams]).toEqual([
+      ["tenant", "t1"], ["client_id", "client 1"], ["response_type", "code"], ["redirect_uri", "marrowdesk://oauth/callback"],
+      ["scope", "a b"], ["state", "st"], ["code_challenge", "ch"], ["code_challenge_method", "S256"],
+      ["audience", "https://mcp.test/mcp"], ["resource", "https://mcp.test/mcp"],
+    ]);
+  });
+
+  it("asks for openid profile without scopes and sends no resource without one", () => {
+    const url = new URL(buildAuthorizationUrl({ ...request, scopes: [] }));
+    expect(url.searchParams.get("scope")).toBe("openid profile");
+    expect(url.searchParams.has("audience") || url.searchParams.has("resource")).toBe(false);
+  });
+});
+
+describe("token request", () => {
+  const base = { code: "c", redirectUri: "http://localhost:3000/auth/callback", codeVerifier: "v", resource: "https://mcp.test/mcp" };
+  it.each([
+    ["client_secret_basic", { client_id: "id:1", client_secret: "s e/cret", token_endpoint_auth_method: "client_secret_basic" }, `Basic ${btoa("id%3A1:s+e%2Fcret")}`, null],
+    ["client_secret_post", { client_id: "id", client_secret: "sec", token_endpoint_auth_method: "client_secret_post" }, undefined, "sec"],
+    ["none", { client_id: "id", client_secret: "unused", token_endpoint_auth_method: "none" }, undefined, null],
+    ["a secret without a named method (basic)", { client_id: "id", client_secret: "sec" }, `Basic ${btoa("id:sec")}`, null],
+    ["a typed-in client", { client_id: "id", redirect_uris: ["x"] }, undefined, null],
+  ])("authenticates %s as registered", (_, registration, authorization, formSecret) => {
+    const { headers, body } = buildTokenRequest({ ...base, registration });
+    expect(headers.Authorization).toBe(authorization);
+    const form = new URLSearchParams(body);
+    expect(form.get("client_secret")).toBe(formSecret);
+    expect([...form.keys()]).toEqual(["grant_type", "code", "redirect_uri", "client_id", ...(formSecret ? ["client_secret"] : []), "code_verifier", "resource"]);
+    expect(form.get("resource")).toBe("https://mcp.test/mcp");
+  });
+
+  it("refuses a client authentication it cannot perform", () => {
+    expect(() => buildTokenRequest({ ...base, registration: { client_id: "id", token_endpoint_auth_method: "private_key_jwt" } })).toThrow(
+      "Unsupported client authentication method: private_key_jwt",
+    );
+  });
+});
+
+describe("card panels", () => {
+  const discovered: OAuthState = {
+    authServerUrl: "http://localhost:3005",
+    resourceMetadata: null,
+    authServerMetadata: { token_endpoint: "http://localhost:3005/token" },
+    clientRegistration: null,
+    selectedScopes: [],
+    currentToken: null,
+  };
+  it.each([
+    [{}, "discover"],
+    [{ oauthDiscovery: { port: 3005 } }, null],
+    [{ oauthState: discovered }, "client"],
+    [{ oauthState: { ...discovered, clientRegistration: { client_id: "id" } } }, "ready"],
+  ])("%j shows %s", (auth, panel) => {
+    expect(oauthPanel(auth)).toBe(panel);
+  });
+
+  it("reset drops the OAuth state and the bearer token and keeps the API key", () => {
+    expect(authAfterReset({ jwtToken: "t", apiKey: "k", oauthState: discovered })).toEqual({ apiKey: "k" });
+  });
+});

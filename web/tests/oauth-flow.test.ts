@@ -1,0 +1,446 @@
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { startAuthServer, type AuthServer, type AuthServerOptions } from "../../tests/fixtures/oauth/auth-server.mjs";
+import type { OAuthCallbackParams } from "@/lib/bridge";
+import type { OAuthProjectAuth, OAuthState, OAuthTab } from "@/lib/oauth";
+import { installShell } from "./support/fake-shell";
+import { proxyRequest, redirectTarget } from "./support/loopback-proxy";
+
+const DESKTOP_REDIRECT = "marrowdesk://oauth/callback";
+const BROWSER_REDIRECT = `${window.location.origin}/auth/callback`;
+
+let servers: AuthServer[] = [];
+let folder: string;
+
+async function server(options: AuthServerOptions = {}) {
+  const started = await startAuthServer({ tokenFile: path.join(folder, "tokens.json"), ...options });
+  servers.push(started);
+  return started;
+}
+
+// Each test gets the bridge and the OAuth modules afresh, as a new page would.
+async function fresh() {
+  vi.resetModules();
+  const oauth = await import("@/lib/oauth");
+  const bridge = await import("@/lib/bridge");
+  return { oauth, bridge };
+}
+
+function credentialStore() {
+  const kept: Record<string, string> = {};
+  return {
+    kept,
+    answers: {
+      "plugin:credentials|get_all": () => ({ ...kept }),
+      "plugin:credentials|set": ({ key, value }: Record<string, unknown>) => void (kept[key as string] = value as string),
+      "plugin:credentials|delete": ({ key }: Record<string, unknown>) => void delete kept[key as string],
+    },
+  };
+}
+
+function desktopShell() {
+  const store = credentialStore();
+  const opened: string[] = [];
+  const shell = installShell({
+    ...store.answers,
+    http_proxy: proxyRequest,
+    open_external_url: ({ url }) => void opened.push(url as string),
+  });
+  return { ...shell, store, opened };
+}
+
+// A tab store holding the given tabs; updates merge into the tab's auth as the real one does.
+function tabStore(tabs: OAuthTab[]) {
+  const updates: Array<[string, Partial<OAuthProjectAuth>]> = [];
+  return {
+    updates,
+    getTab: (id: string) => tabs.find((tab) => tab.id === id),
+    getTabByProjectPath: (projectPath: string) => tabs.find((tab) => tab.projectPath === projectPath),
+    updateTabAuth(id: string, members: Partial<OAuthProjectAuth>) {
+      updates.push([id, members]);
+      const tab = tabs.find((t) => t.id === id)!;
+      tab.auth = { ...tab.auth, ...members };
+    },
+  };
+}
+
+const demoTab = (): OAuthTab => ({ id: "tab_1", projectPath: "/work/demo", projectName: "Demo", auth: {} });
+
+type Modules = Awaited<ReturnType<typeof fresh>>;
+
+// Discover, register and start; the authorization server answers at once with its redirect.
+async function authorize({ oauth }: Modules, at: AuthServer, tab: OAuthTab, redirectUri: string) {
+  const discovered = await oauth.runDiscovery(`${at.url}/mcp`);
+  if (!discovered.ok) throw new Error(discovered.status);
+  const registered = await oauth.registerOAuthClient(discovered.oauthState, "Test Studio", redirectUri);
+  if (!registered.ok) throw new Error(registered.status);
+  tab.auth = { ...tab.auth, oauthState: registered.oauthState };
+  const start = await oauth.prepareAuthorization(tab, registered.oauthState, redirectUri);
+  if (!start.ok) throw new Error(start.status);
+  const location = await redirectTarget(start.url);
+  const back = new URL(location!);
+  const callback: OAuthCallbackParams = {
+    code: back.searchParams.get("code"),
+    state: back.searchParams.get("state"),
+    error: back.searchParams.get("error"),
+    error_description: back.searchParams.get("error_description"),
+  };
+  return { callback, state: registered.oauthState, url: start.url };
+}
+
+const tokenRequests = (at: AuthServer) => at.requests.filter((r) => r.path === "/token");
+
+function storedOAuthKeys() {
+  const keys: string[] = [];
+  for (const storage of [window.localStorage, window.sessionStorage]) {
+    for (let i = 0; i < storage.length; i++) if (storage.key(i)!.startsWith("oauth_")) keys.push(storage.key(i)!);
+  }
+  return keys;
+}
+
+function logged(): string {
+  return (["log", "warn", "error"] as const)
+    .flatMap((level) => vi.mocked(console[level]).mock.calls.flat())
+    .map((part) => (typeof part === "string" ? part : JSON.stringify(part)))
+    .join("\n");
+}
+
+beforeEach(() => {
+  folder = mkdtempSync(path.join(os.tmpdir(), "oauth-flow-"));
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  window.localStorage.clear();
+  window.sessionStorage.clear();
+});
+
+afterEach(async () => {
+  delete window.__MARROWDESK__;
+  await Promise.all(servers.map((s) => s.close()));
+  servers = [];
+  rmSync(folder, { recursive: true, force: true });
+});
+
+describe("discovery against the loopback server", () => {
+  it.each([
+    ["metadata only at the path-inserted addresses", { rootMetadata: false }, ["/.well-known/oauth-protected-resource/mcp", "/.well-known/oauth-authorization-server/tenant"]],
+    ["metadata only at the roots", { pathMetadata: false }, [
+      "/.well-known/oauth-protected-resource/mcp", "/.well-known/oauth-protected-resource",
+      "/.well-known/oauth-authorization-server/tenant", "/.well-known/oauth-authorization-server",
+    ]],
+  ])("finds %s", async (_, options, asked) => {
+    const at = await server(options);
+    const { oauth } = await fresh();
+    const outcome = await oauth.runDiscovery(`${at.url}/mcp`, { scopesSupported: ["announced"] });
+    expect(outcome).toMatchObject({ ok: true, status: "✓ Discovery successful!" });
+    const state = (outcome as { oauthState: OAuthState }).oauthState;
+    expect(state.authServerMetadata?.token_endpoint).toBe(`${at.url}/token`);
+    expect(state).toMatchObject({ authServerUrl: `${at.url}/mcp`, clientRegistration: null, currentToken: null, selectedScopes: ["announced"] });
+    expect(at.requests.map((r) => r.path)).toEqual(asked);
+  });
+
+  it("reports a missing document directly and through the proxy", async () => {
+    const at = await server({ pathMetadata: false, rootMetadata: false });
+    let { oauth } = await fresh();
+    expect(await oauth.runDiscovery(at.url)).toEqual({
+      ok: false,
+      status: "Discovery failed: CORS error - OAuth discovery requires the desktop app. Error: HTTP 404: Not Found",
+    });
+    const shell = desktopShell();
+    ({ oauth } = await fresh());
+    expect(await oauth.runDiscovery(at.url)).toEqual({ ok: false, status: "Discovery failed: Discovery failed: HTTP 404" });
+    expect(shell.calls.filter(([command]) => command === "http_proxy")).toHaveLength(1);
+  });
+
+  it("goes through the backend when the page's own request is refused", async () => {
+    const at = await server();
+    const shell = desktopShell();
+    const { oauth } = await fresh();
+    vi.spyOn(globalThis, "fetch").mockRejectedValue(new TypeError("Load failed"));
+    const outcome = await oauth.runDiscovery(`${at.url}/mcp`);
+    expect(outcome.ok).toBe(true);
+    const proxied = shell.calls.filter(([command]) => command === "http_proxy").map(([, args]) => args);
+    expect(proxied).toEqual([
+      { url: `${at.url}/.well-known/oauth-protected-resource/mcp`, method: "GET", headers: {}, body: null },
+      { url: `${at.url}/.well-known/oauth-authorization-server/tenant`, method: "GET", headers: {}, body: null },
+    ]);
+  });
+
+  it("reads the addresses a server announced as they are", async () => {
+    const at = await server({ pathMetadata: false });
+    const { oauth } = await fresh();
+    const state = await oauth.discoverAnnouncedOAuth({
+      port: 4321,
+      scopesSupported: [],
+      wellKnownEndpoints: {
+        protectedResource: `${at.url}/.well-known/oauth-protected-resource`,
+        authorizationServer: `${at.url}/.well-known/oauth-authorization-server`,
+      },
+    });
+    expect(state).toMatchObject({ authServerUrl: "http://localhost:4321", selectedScopes: ["tools:call"], clientRegistration: null });
+    expect(state.authServerMetadata?.registration_endpoint).toBe(`${at.url}/register`);
+    expect(at.requests.map((r) => r.path)).toEqual(["/.well-known/oauth-protected-resource", "/.well-known/oauth-authorization-server"]);
+  });
+
+  it.each([
+    ["no authorization server", { resourceExtra: { authorization_servers: [] } }, "Discovery failed: Invalid URL", 1],
+    ["a remote plain-http authorization server", { resourceExtra: { authorization_servers: ["http://auth.example.test/"] } },
+      "Discovery failed: The authorization server http://auth.example.test/ is not https or a loopback http address", 1],
+  ])("refuses %s", async (_, options, status, requests) => {
+    const at = await server(options);
+    const { oauth } = await fresh();
+    expect(await oauth.runDiscovery(`${at.url}/mcp`)).toEqual({ ok: false, status });
+    expect(at.requests).toHaveLength(requests);
+  });
+});
+
+describe("registration and start", () => {
+  it("keeps the discovered state when the server refuses the registration", async () => {
+    const at = await server({ refuseRegistration: "invalid_client_metadata" });
+    const { oauth } = await fresh();
+    const discovered = await oauth.runDiscovery(`${at.url}/mcp`);
+    const state = (discovered as { oauthState: OAuthState }).oauthState;
+    const outcome = await oauth.registerOAuthClient(state, "Test Studio", BROWSER_REDIRECT);
+    expect(outcome).toEqual({ ok: false, status: "Registration failed: invalid_client_metadata" });
+    expect(oauth.oauthPanel({ oauthState: state })).toBe("client");
+    const sent = JSON.parse(at.requests.find((r) => r.path === "/register")!.body);
+    expect(sent).toEqual({
+      client_name: "Test Studio", redirect_uris: [BROWSER_REDIRECT], grant_types: ["authorization_code", "refresh_token"],
+      response_types: ["code"], scope: "tools:call",
+    });
+  });
+
+  it.each([
+    ["registration endpoint", { registration_endpoint: "http://example.test/register" }, "register"],
+    ["authorization endpoint", { authorization_endpoint: "http://example.test/authorize" }, "start"],
+    ["token endpoint", { token_endpoint: "ftp://127.0.0.1/token" }, "start"],
+  ])("sends nothing to a %s that is not https or loopback", async (what, serverExtra, step) => {
+    const at = await server({ serverExtra });
+    const { oauth } = await fresh();
+    const discovered = await oauth.runDiscovery(`${at.url}/mcp`);
+    let state = (discovered as { oauthState: OAuthState }).oauthState;
+    if (step === "start") {
+      state = { ...state, clientRegistration: { client_id: "typed" } };
+      const outcome = await oauth.prepareAuthorization(demoTab(), state, BROWSER_REDIRECT);
+      expect(outcome).toEqual({ ok: false, status: expect.stringMatching(new RegExp(`^Failed: The ${what} .* is not https or a loopback http address$`)) });
+      expect(storedOAuthKeys()).toEqual([]);
+    } else {
+      const outcome = await oauth.registerOAuthClient(state, "Test Studio", BROWSER_REDIRECT);
+      expect(outcome.status).toMatch(/^Registration failed: The registration endpoint http:\/\/example\.test\/register is not https/);
+    }
+    expect(at.requests.map((r) => r.path).filter((p) => !p.startsWith("/.well-known"))).toEqual([]);
+  });
+});
+
+describe("browser-mode return", () => {
+  it.each(["none", "client_secret_post", "client_secret_basic"] as const)(
+    "exchanges the code of a client authenticating with %s and saves the token to the tab",
+    async (authMethod) => {
+      const at = await server({ authMethod });
+      const modules = await fresh();
+      const tab = demoTab();
+      const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
+      expect(Object.keys(window.localStorage).sort()).toEqual(["oauth_redirect_uri", "oauth_tab_id"]);
+      const verifier = JSON.parse(window.sessionStorage.getItem("oauth_code_verifier_tab_1")!).value as string;
+      expect(window.sessionStorage.getItem("oauth_flow_context")).not.toContain(verifier);
+
+      const tabs = tabStore([tab]);
+      const outcome = await modules.oauth.completeAuthorization(callback, tabs, "browser");
+      expect(outcome).toEqual({ ok: true, tabId: "tab_1", projectName: "Demo", message: "Authorization successful! Redirecting..." });
+      const [[id, saved]] = tabs.updates;
+      expect(id).toBe("tab_1");
+      expect(at.tokens.has(saved.jwtToken!)).toBe(true);
+      expect(saved.oauthState?.currentToken).toMatchObject({ access_token: saved.jwtToken, token_type: "Bearer" });
+      const [exchange] = tokenRequests(at);
+      const form = new URLSearchParams(exchange.body);
+      expect(form.get("resource")).toBe(`${at.url}/mcp`);
+      expect(form.get("redirect_uri")).toBe(BROWSER_REDIRECT);
+      expect(storedOAuthKeys()).toEqual([]);
+
+      const secret = (tab.auth?.oauthState?.clientRegistration?.client_secret as string | undefined) ?? "no secret";
+      const text = logged();
+      for (const value of [callback.code!, callback.state!, verifier, saved.jwtToken!, secret]) expect(text).not.toContain(value);
+    },
+  );
+
+  it("after a reload finds the project by the path kept for the flow", async () => {
+    const at = await server();
+    const modules = await fresh();
+    const { callback } = await authorize(modules, at, demoTab(), BROWSER_REDIRECT);
+    const reopened: OAuthTab = { id: "tab_reopened", projectPath: "/work/demo", projectName: "Demo", auth: {} };
+    const tabs = tabStore([{ id: "tab_other", projectPath: "/work/other", projectName: "Other", auth: {} }, reopened]);
+    const outcome = await modules.oauth.completeAuthorization(callback, tabs, "browser");
+    expect(outcome).toMatchObject({ ok: true, tabId: "tab_reopened" });
+    expect(at.tokens.has(reopened.auth!.jwtToken!)).toBe(true);
+  });
+
+  it.each([
+    ["tampered with", (c: OAuthCallbackParams) => ({ ...c, state: `${c.state}x` })],
+    ["missing", (c: OAuthCallbackParams) => ({ ...c, state: null })],
+  ])("refuses a callback whose state is %s before any request, and leaves the flow to the genuine one", async (_, alter) => {
+    const at = await server();
+    const modules = await fresh();
+    const tab = demoTab();
+    const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
+    const tabs = tabStore([tab]);
+    expect(await modules.oauth.completeAuthorization(alter(callback), tabs, "browser")).toEqual({
+      ok: false,
+      message: "Invalid state parameter. Possible CSRF attack.",
+    });
+    expect(tokenRequests(at)).toEqual([]);
+    expect(await modules.oauth.completeAuthorization(callback, tabs, "browser")).toMatchObject({ ok: true });
+    expect(tokenRequests(at)).toHaveLength(1);
+  });
+
+  it.each([
+    ["the flow is older than ten minutes", () => {
+      const now = Date.now();
+      vi.spyOn(Date, "now").mockReturnValue(now + 10 * 60 * 1000 + 1);
+    }, "Invalid state parameter. Possible CSRF attack."],
+    ["the tab now holds another project", (tabs: OAuthTab[]) => void (tabs[0].projectPath = "/work/other"), "Project not found. Please try again."],
+  ])("makes no token request when %s, and drops the flow's secrets", async (_, arrange, message) => {
+    const at = await server();
+    const modules = await fresh();
+    const tab = demoTab();
+    const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
+    const tabs = [tab];
+    arrange(tabs);
+    expect(await modules.oauth.completeAuthorization(callback, tabStore(tabs), "browser")).toEqual({ ok: false, message });
+    expect(tokenRequests(at)).toEqual([]);
+    expect(storedOAuthKeys().filter((key) => /^oauth_(state|code_verifier)_/.test(key))).toEqual([]);
+  });
+
+  it("shows the token endpoint's refusal and drops the flow", async () => {
+    const at = await server();
+    const modules = await fresh();
+    const tab = demoTab();
+    const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
+    const entry = JSON.parse(window.sessionStorage.getItem("oauth_code_verifier_tab_1")!);
+    window.sessionStorage.setItem("oauth_code_verifier_tab_1", JSON.stringify({ ...entry, value: "x".repeat(43) }));
+    expect(await modules.oauth.completeAuthorization(callback, tabStore([tab]), "browser")).toEqual({
+      ok: false,
+      message: "Token exchange failed: PKCE verification failed",
+    });
+    expect(storedOAuthKeys()).toEqual([]);
+  });
+});
+
+describe("desktop return", () => {
+  it("one callback arriving three ways makes one token request", async () => {
+    const at = await server({ authMethod: "client_secret_post" });
+    const shell = desktopShell();
+    const modules = await fresh();
+    await modules.bridge.loadSecrets();
+    const tab = demoTab();
+    const { callback, url } = await authorize(modules, at, tab, DESKTOP_REDIRECT);
+    expect(await modules.oauth.openAuthorization(url)).toBe("OAuth flow started in browser");
+    expect(shell.opened).toEqual([url]);
+    // The verifier and the state are in the credential store only.
+    expect(Object.keys(shell.store.kept).sort()).toEqual(["oauth_code_verifier_tab_1", "oauth_state_tab_1"]);
+    const secrets = Object.values(shell.store.kept).map((entry) => JSON.parse(entry).value as string);
+    const plain = JSON.stringify({ ...window.localStorage }) + JSON.stringify({ ...window.sessionStorage });
+    for (const secret of secrets) expect(plain).not.toContain(secret);
+
+    const tabs = tabStore([tab]);
+    const gate = modules.oauth.createCallbackGate();
+    let deliveries = 0;
+    const outcomes: Array<Promise<unknown>> = [];
+    const stop = modules.oauth.watchOAuthCallbacks((delivered) => {
+      deliveries++;
+      if (gate.admit(delivered)) outcomes.push(modules.oauth.completeAuthorization(delivered, tabs, "desktop"));
+    });
+    await vi.waitFor(() => expect(window.__MARROWDESK__!.listen).toHaveBeenCalledWith("oauth-callback", expect.any(Function)));
+    shell.emit("oauth-callback", callback);
+    window.dispatchEvent(new CustomEvent("oauth-callback", { detail: callback }));
+    modules.bridge.storeOAuthCallback(callback);
+    window.dispatchEvent(new Event("focus"));
+    await vi.waitFor(() => expect(deliveries).toBe(3));
+    stop();
+
+    expect(outcomes).toHaveLength(1);
+    expect(await outcomes[0]).toEqual({ ok: true, tabId: "tab_1", projectName: "Demo", message: "✅ Authorization successful! Token saved to Demo." });
+    expect(tokenRequests(at)).toHaveLength(1);
+    const proxied = shell.calls.filter(([command, args]) => command === "http_proxy" && String(args.url).endsWith("/token"));
+    expect(proxied).toHaveLength(1);
+    expect(shell.store.kept).toEqual({});
+    expect(at.tokens.has(tab.auth!.jwtToken!)).toBe(true);
+  });
+
+  it.each([
+    ["desktop", "OAuth error: access_denied"],
+    ["browser", "Authorization failed: access_denied"],
+  ] as const)("%s: an error without a description shows its code", async (mode, message) => {
+    if (mode === "desktop") desktopShell();
+    const { oauth } = await fresh();
+    const outcome = await oauth.completeAuthorization({ code: null, state: "s", error: "access_denied", error_description: null }, tabStore([]), mode);
+    expect(outcome).toEqual({ ok: false, message });
+  });
+
+  it("a tampered state stops before any request and leaves the flow in the credential store", async () => {
+    const at = await server();
+    const shell = desktopShell();
+    const modules = await fresh();
+    await modules.bridge.loadSecrets();
+    const tab = demoTab();
+    const { callback } = await authorize(modules, at, tab, DESKTOP_REDIRECT);
+    const before = shell.calls.length;
+    const outcome = await modules.oauth.completeAuthorization({ ...callback, state: "forged" }, tabStore([tab]), "desktop");
+    expect(outcome).toEqual({ ok: false, message: "Invalid state parameter. Please try again." });
+    expect(shell.calls.slice(before).map(([command]) => command)).not.toContain("http_proxy");
+    expect(tokenRequests(at)).toEqual([]);
+    expect(Object.keys(shell.store.kept).sort()).toEqual(["oauth_code_verifier_tab_1", "oauth_state_tab_1"]);
+  });
+});
+
+describe("the loopback fixtures", () => {
+  it("answers CORS for the application's origin only", async () => {
+    const at = await server();
+    const preflight = await fetch(`${at.url}/token`, {
+      method: "OPTIONS",
+      headers: { Origin: "marrowdesk-app://localhost", "Access-Control-Request-Method": "POST" },
+    });
+    expect(preflight.headers.get("access-control-allow-origin")).toBe("marrowdesk-app://localhost");
+    expect(preflight.headers.get("access-control-allow-headers")).toContain("Authorization");
+    const foreign = await fetch(`${at.url}/.well-known/oauth-protected-resource`, { headers: { Origin: "http://evil.test" } });
+    expect(foreign.headers.get("access-control-allow-origin")).toBeNull();
+  });
+
+  it("the protected MCP server runs a tool only with a token the authorization server issued", async () => {
+    const at = await server();
+    const modules = await fresh();
+    const tab = demoTab();
+    const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
+    await modules.oauth.completeAuthorization(callback, tabStore([tab]), "browser");
+    const token = tab.auth!.jwtToken!;
+
+    const fixture = path.resolve(__dirname, "../../tests/fixtures/oauth/protected-mcp-server.mjs");
+    const child = spawn(process.execPath, [fixture, "--token-file", path.join(folder, "tokens.json")], { stdio: ["pipe", "pipe", "inherit"] });
+    const replies = new Map<number, (message: Record<string, unknown>) => void>();
+    readline.createInterface({ input: child.stdout! }).on("line", (line) => {
+      const message = JSON.parse(line);
+      replies.get(message.id)?.(message);
+    });
+    let next = 1;
+    const call = (method: string, params: Record<string, unknown>) =>
+      new Promise<Record<string, unknown>>((resolve) => {
+        const id = next++;
+        replies.set(id, resolve);
+        child.stdin!.write(`${JSON.stringify({ jsonrpc: "2.0", id, method, params })}\n`);
+      });
+    try {
+      expect(await call("initialize", { protocolVersion: "2025-06-18", capabilities: {}, clientInfo: { name: "t", version: "1" } })).toMatchObject({
+        result: { capabilities: { tools: {} } },
+      });
+      const echo = (meta?: Record<string, unknown>) => call("tools/call", { name: "protected_echo", arguments: { message: "hi" }, ...(meta ? { _meta: meta } : {}) });
+      expect(await echo()).toMatchObject({ result: { isError: true } });
+      expect(await echo({ token: "at_made_up" })).toMatchObject({ result: { isError: true } });
+      expect(await echo({ token })).toEqual({ jsonrpc: "2.0", id: 4, result: { content: [{ type: "text", text: "authorized: hi" }] } });
+    } finally {
+      child.kill();
+    }
+  });
+});

@@ -1,0 +1,222 @@
+import fs from "node:fs";
+import http from "node:http";
+import type { AddressInfo } from "node:net";
+import path from "node:path";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  acceptsDroppedFile, createIdSource, detectSpecKind, importSpecFromFile, importSpecFromUrl, INVALID_JSON_FILE,
+  parseJson, parseYaml, PLACEHOLDER_BASE_URL, recognizeSpec, UNRECOGNIZED_FORMAT, type ParsedSpec,
+} from "@/lib/spec-import";
+
+const FIXTURES = path.join(__dirname, "fixtures/spec-import");
+const read = (name: string) => fs.readFileSync(path.join(FIXTURES, name), "utf8");
+
+// Ids are random: each distinct id becomes "id-1", "id-2", ... in order of first appearance, so an
+// operation shared by two collections keeps one id.
+function normaliseIds(spec: ParsedSpec): unknown {
+  const copy = JSON.parse(JSON.stringify(spec)) as ParsedSpec;
+  const names = new Map<string, string>();
+  const rename = (id: string) => {
+    if (!names.has(id)) names.set(id, `id-${names.size + 1}`);
+    return names.get(id)!;
+  };
+  copy.id = rename(copy.id);
+  for (const collection of copy.collections) {
+    collection.id = rename(collection.id);
+    for (const api of collection.apis) api.id = rename(api.id);
+  }
+  return copy;
+}
+
+beforeEach(() => {
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+
+describe("documents into the generation model", () => {
+  // Each document against its golden model (<name>.model.json; MARROWDESK_UPDATE_GOLDEN=1 writes them).
+  const table: Array<{ file: string; source: string; what: string }> = [
+    { file: "openapi30-pets.json", source: "pets.json", what: "OpenAPI 3.0: path-level parameters replaced, empty tag list" },
+    { file: "openapi31-refs.yaml", source: "http://127.0.0.1:1/tree.yaml", what: "OpenAPI 3.1 YAML with references and a cycle" },
+    { file: "openapi-security-override.json", source: "", what: "operation security overriding the global one" },
+    { file: "openapi-shared-tags.json", source: "", what: "two tags sharing an operation" },
+    { file: "swagger2-basepath.json", source: "", what: "Swagger 2 with basePath" },
+    { file: "swagger2-no-host.json", source: "", what: "Swagger 2 without host" },
+    { file: "postman21-folders.json", source: "team.json", what: "Postman 2.1 with folders and variables" },
+  ];
+  it.each(table)("$what ($file)", ({ file, source }) => {
+    const text = read(file);
+    const spec = recognizeSpec(file.endsWith(".yaml") ? parseYaml(text) : parseJson(text), source);
+    const golden = path.join(FIXTURES, file.replace(/\.(json|yaml)$/, ".model.json"));
+    const actual = normaliseIds(spec);
+    if (process.env.MARROWDESK_UPDATE_GOLDEN === "1") fs.writeFileSync(golden, JSON.stringify(actual, null, 2) + "\n");
+    expect(actual).toEqual(JSON.parse(fs.readFileSync(golden, "utf8")));
+  });
+
+  it("shares one operation object between the collections of its tags", () => {
+    const spec = recognizeSpec(parseJson(read("openapi-shared-tags.json")));
+    const [orders, reports] = spec.collections;
+    expect(orders.apis[0]).toBe(reports.apis[0]);
+    expect(orders.apis.map((api) => api.operationId)).toEqual(["listOrders", "createOrder"]);
+  });
+
+  it("leaves out, with a warning, parameters that lack a name or location after resolving", () => {
+    const spec = recognizeSpec(parseYaml(read("openapi31-refs.yaml")));
+    expect(spec.collections[0].apis[0].parameters.map((p) => p.name)).toEqual(["nodeId"]);
+    const warnings = vi.mocked(console.warn).mock.calls.map((call) => call.join(" "));
+    expect(warnings.filter((w) => w.includes("left out of GET /nodes/{nodeId}"))).toHaveLength(2);
+    expect(warnings.some((w) => w.includes("Reference not found: #/components/parameters/Missing"))).toBe(true);
+  });
+
+  it("puts every operation in Default when none has a tag, and an empty spec gets an empty Default", () => {
+    const untagged = recognizeSpec({ openapi: "3.0.0", paths: { "/a": { get: { tags: [] } }, "/b": { post: {} } } });
+    expect(untagged.collections.map((c) => [c.name, c.apis.map((a) => a.operationId)]))
+      .toEqual([["Default", ["get__a", "post__b"]]]);
+    expect(recognizeSpec({ swagger: "2.0", info: { title: "Empty" } }).collections.map((c) => [c.name, c.apis]))
+      .toEqual([["Default", []]]);
+  });
+
+  it("gives an OpenAPI document without servers the origin of its URL, or the placeholder", () => {
+    const document = { openapi: "3.0.0", paths: { "/a": { get: {} } } };
+    expect(recognizeSpec(document, "http://127.0.0.1:4010/docs/spec.json").baseUrl).toBe("http://127.0.0.1:4010");
+    expect(recognizeSpec(document, "spec.json").baseUrl).toBe(PLACEHOLDER_BASE_URL);
+    expect(recognizeSpec(document).collections[0].apis[0].baseUrl).toBe(PLACEHOLDER_BASE_URL);
+  });
+
+  it("turns values of the wrong kind into text", () => {
+    const spec = recognizeSpec({
+      openapi: "3.0.0",
+      info: { title: 42, version: 1.5, description: { content: "described" } },
+      paths: { "/x": { get: { summary: 7, tags: [3], parameters: [{ name: 1, in: "query", default: { a: 1 }, required: "true" }] } } },
+    });
+    expect([spec.title, spec.version, spec.description]).toEqual(["42", "1.5", "described"]);
+    const api = spec.collections[0].apis[0];
+    expect([api.name, api.tags, spec.collections[0].name]).toEqual(["7", ["3"], "3"]);
+    expect(api.parameters[0]).toEqual({ name: "1", in: "query", required: true, type: "string", default: '{"a":1}' });
+  });
+
+  it("keeps a document's __proto__ keys as plain data", () => {
+    const spec = recognizeSpec(JSON.parse(
+      '{"openapi": "3.0.0", "components": {"securitySchemes": {"__proto__": {"type": "oauth2"}}}, "security": [{"__proto__": []}],' +
+      ' "paths": {"/a": {"post": {"requestBody": {"content": {"application/json": {"schema": {"__proto__": {"type": "string"}}}}}}}}}'));
+    expect(Object.keys(spec.securitySchemes)).toEqual(["__proto__"]);
+    expect(spec.globalAuth).toEqual({ type: "oauth2" });
+    expect(JSON.stringify(spec.collections[0].apis[0].requestBody?.schema)).toBe('{"__proto__":{"type":"string"}}');
+  });
+
+  it("reads a Postman version given as text, else its schema", () => {
+    expect(recognizeSpec({ info: { version: "2.0.1" }, item: [] }).version).toBe("2.0.1");
+    expect(recognizeSpec({ info: { version: { major: 1 }, schema: "s" }, item: [] }).version).toBe("s");
+    expect(recognizeSpec({ info: { version: { string: "1.0" } }, item: [] }).version).toBe("1.0");
+  });
+});
+
+describe("recognising a document", () => {
+  const table: Array<[string, unknown, string | undefined]> = [
+    ["openapi 3.x wins over swagger", { openapi: "3.1.0", swagger: "2.0", paths: {} }, "openapi3"],
+    ["swagger 2.x wins over Postman keys", { swagger: "2.0", info: {}, item: [] }, "swagger2"],
+    ["Postman by info and item", { info: {}, item: [] }, "postman"],
+    ["Postman by info and items", { info: {}, items: [] }, "postman"],
+    ["Postman keys win over paths", { info: {}, item: [], paths: {} }, "postman"],
+    ["paths alone", { paths: {} }, "openapi3"],
+    ["another openapi version with paths", { openapi: "2.5", paths: {} }, "openapi3"],
+    ["swagger 1.2 with paths", { swagger: "1.2", paths: {} }, "openapi3"],
+    ["openapi as a number, no paths", { openapi: 3 }, undefined],
+    ["item without info", { item: [] }, undefined],
+    ["a list", [], undefined],
+    ["null", null, undefined],
+  ];
+  it.each(table)("%s", (_, document, kind) => {
+    expect(detectSpecKind(document)).toBe(kind);
+    if (kind === undefined) expect(() => recognizeSpec(document)).toThrow(UNRECOGNIZED_FORMAT);
+    else expect(recognizeSpec(document).source).toBe(kind === "postman" ? "postman" : "openapi");
+  });
+
+  it("keeps YAML versions written as numbers as written", () => {
+    const document = parseYaml("swagger: 2.0\ninfo:\n  version: 1.10\n  x-example:\n    version: 1.0\npaths: {}\n");
+    expect(detectSpecKind(document)).toBe("swagger2");
+    expect(recognizeSpec(document).version).toBe("1.10");
+    expect(document).toMatchObject({ info: { "x-example": { version: 1 } } });
+    expect(() => parseYaml("a: [1,\n")).toThrow();
+  });
+});
+
+describe("ids", () => {
+  it("draws again when a draw is empty or already used", () => {
+    const draws = [0.5, 0.5, 0, 0.25];
+    const newId = createIdSource(() => draws.shift()!);
+    expect([newId(), newId()]).toEqual([(0.5).toString(36).substring(2, 11), (0.25).toString(36).substring(2, 11)]);
+  });
+
+  it("gives every record of one import its own id, up to nine base-36 characters", () => {
+    let n = 0;
+    const repeating = () => [0.1, 0.2, 0.3, 0.1, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9][n++ % 11];
+    const spec = recognizeSpec(parseJson(read("openapi-shared-tags.json")), "", createIdSource(repeating));
+    const ids = [spec.id, ...spec.collections.map((c) => c.id), ...new Set(spec.collections.flatMap((c) => c.apis.map((a) => a.id)))];
+    expect(new Set(ids).size).toBe(ids.length);
+    const real = recognizeSpec(parseJson(read("openapi-shared-tags.json")));
+    expect(real.id).toMatch(/^[a-z0-9]{1,9}$/);
+  });
+});
+
+describe("importing from a URL", () => {
+  let server: http.Server;
+  let base: string;
+  const pets = read("openapi30-pets.json");
+  const noServers = JSON.stringify({ openapi: "3.0.0", info: { title: "Bare" }, paths: { "/a": { get: {} } } });
+  const routes: Record<string, { type: string; body: string; status?: number }> = {
+    "/pets.json": { type: "application/json", body: pets },
+    "/tree": { type: "application/x-yaml; charset=utf-8", body: read("openapi31-refs.yaml") },
+    "/tree.yml": { type: "text/plain", body: read("openapi31-refs.yaml") },
+    "/bare": { type: "application/json", body: noServers },
+    "/broken": { type: "application/json", body: "{ not json" },
+    "/broken.yaml": { type: "text/plain", body: "a: [1,\n" },
+  };
+
+  beforeAll(async () => {
+    server = http.createServer((request, response) => {
+      const route = routes[request.url ?? ""];
+      if (!route) {
+        response.writeHead(404, "Not Found").end("missing");
+        return;
+      }
+      response.writeHead(200, { "content-type": route.type }).end(route.body);
+    });
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  });
+  afterAll(() => new Promise<void>((resolve) => server.close(() => resolve())));
+
+  it("reads JSON, and YAML by content type or by name", async () => {
+    expect((await importSpecFromUrl(`${base}/pets.json`)).title).toBe("Pet Store");
+    for (const route of ["/tree", "/tree.yml"]) {
+      const spec = await importSpecFromUrl(base + route);
+      expect([spec.title, spec.version, spec.baseUrl]).toEqual(["Tree Service", "2.0", base]);
+    }
+    expect((await importSpecFromUrl(`${base}/bare`)).baseUrl).toBe(base);
+  });
+
+  it("fails with the status, or the parser's message", async () => {
+    await expect(importSpecFromUrl(`${base}/missing.json`)).rejects.toThrow(/^Failed to fetch OpenAPI spec: 404 Not Found$/);
+    const jsonError = (() => {
+      try {
+        JSON.parse("{ not json");
+      } catch (error) {
+        return (error as Error).message;
+      }
+    })();
+    await expect(importSpecFromUrl(`${base}/broken`)).rejects.toThrow(jsonError);
+    await expect(importSpecFromUrl(`${base}/broken.yaml`)).rejects.toThrow(/./);
+  });
+});
+
+describe("importing from a file", () => {
+  it("reads any of the three kinds as JSON, never YAML", () => {
+    expect(importSpecFromFile(read("postman21-folders.json"), "team.json").source).toBe("postman");
+    expect(importSpecFromFile(read("swagger2-basepath.json"), "legacy.json").baseUrl).toBe("http://shop.example.com:8443/api/v2");
+    expect(() => importSpecFromFile(read("openapi31-refs.yaml"), "tree.yaml")).toThrow(INVALID_JSON_FILE);
+    expect(() => importSpecFromFile('{"name": "nothing"}', "x.json")).toThrow(UNRECOGNIZED_FORMAT);
+  });
+
+  it.each([["team.json", true], ["team.yaml", false], ["team.json.txt", false], ["json", false]])(
+    "drop zone takes %s: %s", (name, taken) => expect(acceptsDroppedFile(name)).toBe(taken));
+});
