@@ -1,0 +1,2 @@
+export { TinselgateAuthHandler } from "./tinselgate-auth-handler";
+export type { TinselgateAuthHandlerProps } from "./tinselgate-auth-handler";
