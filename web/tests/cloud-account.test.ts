@@ -136,3 +136,22 @@ describe("user names", () => {
     expect([userInitials(user), userDisplayName(user)]).toEqual([initials, name]);
   });
 });
+
+describe("disconnect", () => {
+  it("closes the open projects in tab order and signs out even when one fails", async () => {
+    const { account, store } = await accountPage({ stored: { tinselgate_user: JSON.stringify({ id: "user-1", email: "a@x.test", organizations: [] }) } });
+    const { useProjectTabStore } = await import("@/lib/stores");
+    const project = (name: string) => ({ name, path: `/projects/${name}`, hasWidgets: false, widgetsPort: 0, mcpServerPath: "" });
+    for (const name of ["one", "two", "three"]) useProjectTabStore.getState().addTab(project(name));
+    const closed: string[] = [];
+    await account.disconnectFromCloud({
+      disconnectProject: async (key) => {
+        closed.push(key);
+        if (key === "/projects/two") throw new Error("already gone");
+      },
+    });
+    expect(closed).toEqual(["/projects/one", "/projects/two", "/projects/three"]);
+    expect(useProjectTabStore.getState().tabs).toEqual([]);
+    expect(store.getState()).toMatchObject({ tinselGateToken: null, tinselGateUser: null });
+  });
+});

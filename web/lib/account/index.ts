@@ -16,3 +16,5 @@ export {
   PENDING_CALLBACK_MAX_AGE_MS,
 } from "./sign-in-callback";
 export type { SignInCallback, SignInToast, SignInQuestion, SignInCallbackOptions, SignInCallbackProcessor } from "./sign-in-callback";
+export { disconnectFromCloud } from "./disconnect";
+export type { ProjectDisconnector } from "./disconnect";
