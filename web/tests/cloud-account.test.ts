@@ -141,7 +141,7 @@ describe("disconnect", () => {
   it("closes the open projects in tab order and signs out even when one fails", async () => {
     const { account, store } = await accountPage({ stored: { tinselgate_user: JSON.stringify({ id: "user-1", email: "a@x.test", organizations: [] }) } });
     const { useProjectTabStore } = await import("@/lib/stores");
-    const project = (name: string) => ({ name, path: `/projects/${name}`, hasWidgets: false, widgetsPort: 0, mcpServerPath: "" });
+    const project = (name: string) => ({ name, path: `/projects/${name}`, hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" });
     for (const name of ["one", "two", "three"]) useProjectTabStore.getState().addTab(project(name));
     const closed: string[] = [];
     await account.disconnectFromCloud({
