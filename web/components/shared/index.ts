@@ -1,1 +1,3 @@
 export { WidgetErrorBoundary } from "./widget-error-boundary";
+export { OptionPicker } from "./option-picker";
+export type { OptionPickerProps, PickerGroup, PickerOption } from "./option-picker";
