@@ -1,2 +1,4 @@
 export { TinselgateAuthHandler } from "./tinselgate-auth-handler";
 export type { TinselgateAuthHandlerProps } from "./tinselgate-auth-handler";
+export { TinselgateOnboarding } from "./tinselgate-onboarding";
+export type { TinselgateOnboardingProps } from "./tinselgate-onboarding";
