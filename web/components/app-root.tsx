@@ -1,5 +1,7 @@
 "use client";
 import { useEffect, useState, type ReactNode } from "react";
+import { HotReloadHandler } from "@/components/hot-reload/hot-reload-handler";
+import { OAuthDiscoveryListener } from "@/components/oauth-discovery-listener";
 import { AnalyticsProvider } from "@/lib/analytics/provider";
 import { loadSecrets } from "@/lib/bridge/secrets";
 import { loadServiceSettings } from "@/lib/config/services";
@@ -23,5 +25,16 @@ export function AppRoot({ children }: { children: ReactNode }) {
       mounted = false;
     };
   }, []);
-  return started ? <AnalyticsProvider>{children}</AnalyticsProvider> : <LoadingPlaceholder />;
+  if (!started) return <LoadingPlaceholder />;
+  // The always-mounted handlers, in their order, then the page.
+  return (
+    <AnalyticsProvider>
+      {/* OAuth callback handler */}
+      {/* Cloud sign-in handler */}
+      {/* Update checker */}
+      <HotReloadHandler />
+      <OAuthDiscoveryListener />
+      {children}
+    </AnalyticsProvider>
+  );
 }
