@@ -1,4 +1,5 @@
 export { createGatewayClient } from "./client";
+export { studioGateway } from "./studio-gateway";
 export type { GatewayClient } from "./client";
 export { chatRequestBody, gatewayHeaders, GATEWAY_UNAUTHORIZED_TEXT, DUPLICATE_CALL_TEXT } from "./chat";
 export { buildSystemPrompt, toolBlock, AVAILABLE_TOOLS_MARKER } from "./system-prompt";
