@@ -47,7 +47,6 @@ export function TinselgateOnboarding({ onConnected, onDismiss }: TinselgateOnboa
     const timer = setTimeout(() => setOpen(true), OPEN_DELAY_MS);
     return () => clearTimeout(timer);
     // onConnected is the opener's; only the sign-in state decides.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [signedIn]);
 
   useEffect(() => {
