@@ -1,0 +1,5 @@
+export { WidgetErrorBoundary } from "./widget-error-boundary";
+export { OptionPicker } from "./option-picker";
+export type { OptionPickerProps, PickerGroup, PickerOption } from "./option-picker";
+export { SignInGate } from "./sign-in-gate";
+export type { SignInGateProps } from "./sign-in-gate";

@@ -1,0 +1,187 @@
+import { errorText, isDesktopShell, listen } from "@/lib/bridge/shell";
+import { CLOUD_UNAUTHORIZED_STATUS } from "@/lib/cloud/cloud-service";
+import { ANALYTICS_EVENTS, identifyUser, trackEvent } from "@/lib/analytics";
+import { useStudioStore, type CloudUser } from "@/lib/stores";
+import { fetchTinselgateProfile } from "./actions";
+import { organizationId, profileUser, requestProfile } from "./profile";
+import { sameOrigin, studioSignInPending, endStudioSignIn } from "./studio-sign-in";
+
+// Sign-in callbacks of the console's deep link, from the backend event, the window event and the
+// entry the backend keeps for a page that was not listening yet. Any web page can open the deep
+// link, so a token is taken without asking only while a sign-in started here is pending, and an
+// account already signed in is never replaced without asking.
+
+export const SIGN_IN_CALLBACK_EVENT = "tinselgate-auth-callback";
+export const PENDING_SIGN_IN_CALLBACK_KEY = "pending_tinselgate_auth_callback";
+export const PENDING_CALLBACK_MAX_AGE_MS = 300_000;
+const FOCUS_RECHECK_MS = 100;
+const TAG = "[Tinselgate Auth]";
+
+export interface SignInCallback {
+  token: string | null;
+  apiUrl: string | null;
+  error: string | null;
+  error_description: string | null;
+  timestamp?: number;
+}
+
+export interface SignInToast {
+  kind: "success" | "error";
+  message: string;
+}
+
+export interface SignInQuestion {
+  text: string;
+  email: string;
+  // The account that would be replaced, when one is signed in.
+  replacing: CloudUser | null;
+}
+
+export interface SignInCallbackOptions {
+  notify: (toast: SignInToast) => void;
+  confirmSignIn: (question: SignInQuestion) => boolean | Promise<boolean>;
+}
+
+export interface SignInCallbackProcessor {
+  process: (callback: SignInCallback) => Promise<void>;
+  checkPendingEntry: () => void;
+  dispose: () => void;
+}
+
+function duplicateKey(callback: SignInCallback): string {
+  const time = callback.timestamp ?? Math.floor(Date.now() / 1000);
+  return callback.token ? `token-${callback.token.slice(0, 20)}-${time}` : `error-${callback.error}-${time}`;
+}
+
+// The API base a callback's token is checked against: its `apiUrl` only on the configured origin.
+function callbackBase(apiUrl: string | null): { base: string; accepted: boolean } {
+  const configured = useStudioStore.getState().tinselGateApiUrl;
+  if (apiUrl && sameOrigin(apiUrl, configured)) return { base: apiUrl.replace(/\/$/, ""), accepted: true };
+  if (apiUrl) console.warn(TAG, "Ignoring an API address of another origin than the configured cloud API");
+  return { base: configured, accepted: false };
+}
+
+export function createSignInCallbackProcessor(options: SignInCallbackOptions): SignInCallbackProcessor {
+  const seen = new Set<string>();
+  const unsubscribe = useStudioStore.subscribe((state) => {
+    if (!state.tinselGateToken) seen.clear();
+  });
+  const error = (message: string) => options.notify({ kind: "error", message });
+
+  async function verify(callback: SignInCallback & { token: string }): Promise<void> {
+    const { base, accepted } = callbackBase(callback.apiUrl);
+    const trusted = studioSignInPending();
+    const response = await requestProfile(base, callback.token);
+    if (response.status === CLOUD_UNAUTHORIZED_STATUS) return error("Authentication token is invalid or expired. Please try again.");
+    if (!response.ok) return error(`Failed to verify authentication: ${response.statusText}`);
+    const reply = (await response.json()) as { success?: unknown; data?: Record<string, unknown> };
+    if (reply?.success !== true || !reply.data) return error("Failed to get user profile. Please try again.");
+    const user = profileUser(reply.data);
+
+    const { tinselGateToken, tinselGateUser } = useStudioStore.getState();
+    const current = tinselGateToken && tinselGateUser ? tinselGateUser : null;
+    const replacing = current && current.id !== user.id ? current : null;
+    // A fresh token for the account already signed in changes nobody's account.
+    const sameAccount = current !== null && current.id === user.id;
+    if (replacing || (!trusted && !sameAccount)) {
+      console.log(TAG, replacing ? "Asking before replacing the signed-in account" : "Asking before a sign-in the studio did not start");
+      const yes = await options.confirmSignIn({ text: `Sign in as ${user.email}?`, email: user.email, replacing });
+      if (!yes) {
+        console.log(TAG, "Sign-in callback declined");
+        return error("Sign-in cancelled.");
+      }
+    }
+
+    const store = useStudioStore.getState();
+    if (accepted) store.setTinselgateApiUrl(base);
+    store.setTinselgateAuth(callback.token, user);
+    const first = organizationId(user.organizations[0]);
+    if (first) store.setCurrentOrganizationId(first);
+    endStudioSignIn();
+    identifyUser(user.id, user.email, {
+      first_name: user.firstName, last_name: user.lastName, organizations_count: user.organizations.length,
+    });
+    trackEvent(ANALYTICS_EVENTS.TINSELGATE_LOGIN_COMPLETED, { method: "deep_link", user_id: user.id });
+    console.log(TAG, "Sign-in callback accepted");
+    options.notify({ kind: "success", message: `Welcome back, ${user.firstName ?? ""}!` });
+  }
+
+  async function process(callback: SignInCallback): Promise<void> {
+    const key = duplicateKey(callback);
+    if (seen.has(key)) {
+      console.log(TAG, `Skipping a duplicate ${callback.token ? "token" : "error"} callback`);
+      return;
+    }
+    seen.add(key);
+    if (callback.error) return error(`Authentication error: ${callback.error_description || callback.error}`);
+    if (!callback.token) return error("Authentication token not received. Please try again.");
+    try {
+      await verify({ ...callback, token: callback.token });
+    } catch (failure) {
+      error(`Authentication error: ${failure instanceof Error && failure.message ? failure.message : "Unknown error occurred"}`);
+    }
+  }
+
+  // The backend's stored callback holds the token: it is read once and removed at once.
+  function checkPendingEntry(): void {
+    let text: string | null;
+    try {
+      text = localStorage.getItem(PENDING_SIGN_IN_CALLBACK_KEY);
+      if (text === null) return;
+      localStorage.removeItem(PENDING_SIGN_IN_CALLBACK_KEY);
+    } catch (failure) {
+      console.error(TAG, "Failed to read the pending sign-in callback:", errorText(failure));
+      return;
+    }
+    let entry: SignInCallback;
+    try {
+      entry = JSON.parse(text) as SignInCallback;
+    } catch {
+      console.error(TAG, "Dropped an unreadable pending sign-in callback");
+      return;
+    }
+    const age = Date.now() - Number(entry?.timestamp);
+    if (!(age >= 0 && age < PENDING_CALLBACK_MAX_AGE_MS)) {
+      console.log(TAG, "Dropped an expired pending sign-in callback");
+      return;
+    }
+    void process(entry);
+  }
+
+  return { process, checkPendingEntry, dispose: unsubscribe };
+}
+
+// Feeds every source into the processor; the returned function stops listening.
+export function watchSignInCallbacks(processor: SignInCallbackProcessor): () => void {
+  let stopBackend: (() => void) | null = null;
+  let stopped = false;
+  if (isDesktopShell()) {
+    void listen<SignInCallback>(SIGN_IN_CALLBACK_EVENT, (payload) => payload && void processor.process(payload))
+      .then((stop) => (stopped ? stop() : (stopBackend = stop)))
+      .catch((failure) => console.error(TAG, "Failed to listen for sign-in callbacks:", errorText(failure)));
+  }
+  const onWindowEvent = (event: Event) => {
+    const detail = (event as CustomEvent<SignInCallback | null>).detail;
+    if (detail) void processor.process(detail);
+  };
+  const timers = new Set<ReturnType<typeof setTimeout>>();
+  const onFocus = () => {
+    const timer = setTimeout(() => {
+      timers.delete(timer);
+      processor.checkPendingEntry();
+    }, FOCUS_RECHECK_MS);
+    timers.add(timer);
+  };
+  window.addEventListener(SIGN_IN_CALLBACK_EVENT, onWindowEvent);
+  window.addEventListener("focus", onFocus);
+  processor.checkPendingEntry();
+  const { tinselGateToken, tinselGateUser } = useStudioStore.getState();
+  if (tinselGateToken && !tinselGateUser) void fetchTinselgateProfile();
+  return () => {
+    stopped = true;
+    stopBackend?.();
+    window.removeEventListener(SIGN_IN_CALLBACK_EVENT, onWindowEvent);
+    window.removeEventListener("focus", onFocus);
+    timers.forEach(clearTimeout);
+  };
+}

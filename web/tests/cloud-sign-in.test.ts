@@ -1,0 +1,197 @@
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { DEFAULT_API_KEY, startStandIns } from "../../tests/fixtures/cloud/index.mjs";
+import type { SignInQuestion, SignInToast } from "@/lib/account";
+import { cloudPage, quietConsole, type StandIns } from "./support/cloud-page";
+import { browserStorageText } from "./support/store-support";
+
+let standIns: StandIns;
+beforeAll(async () => {
+  standIns = await startStandIns();
+  standIns.cloud.state.users["user-2"] = { id: "user-2", email: "eve@example.test", firstName: "Eve", lastName: "", organizations: [] };
+});
+afterAll(() => standIns.close());
+beforeEach(() => {
+  quietConsole();
+  localStorage.clear();
+  standIns.cloud.clearRequests();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.__MARROWDESK__;
+});
+
+const EVENT = "tinselgate-auth-callback";
+const PENDING_KEY = "pending_tinselgate_auth_callback";
+const profileRequests = () => standIns.cloud.requestsTo("/api/v1/auth/profile");
+const callback = (token: string | null, more: Record<string, unknown> = {}) =>
+  ({ token, apiUrl: null, error: null, error_description: null, ...more });
+
+// A page whose callback handler records its toasts and answers confirmations with `answer`.
+async function signInPage(options: { answer?: boolean; secrets?: Record<string, string>; stored?: Record<string, string> } = {}) {
+  const page = await cloudPage(standIns, { secrets: options.secrets, stored: options.stored, answers: { open_external_url: () => null } });
+  const account = await import("@/lib/account");
+  const toasts: SignInToast[] = [];
+  const questions: SignInQuestion[] = [];
+  const processor = account.createSignInCallbackProcessor({
+    notify: (toast) => toasts.push(toast),
+    confirmSignIn: (question) => {
+      questions.push(question);
+      return options.answer ?? false;
+    },
+  });
+  return { ...page, account, processor, toasts, questions };
+}
+
+describe("deep-link sign-in", () => {
+  it("takes each delivery of one sign-in once, the pending entry read and removed, the token kept only as a secret", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date("2026-12-15T12:00:00.250Z"));
+    const { account, processor, toasts, questions, store, kept, shell } = await signInPage();
+    await account.startBrowserSignIn();
+    expect(shell.calls).toContainEqual(["open_external_url", { url: standIns.cloud.authUrl }]);
+    const stop = account.watchSignInCallbacks(processor);
+    const token = standIns.cloud.issueToken("user-1");
+    const timestamp = Date.now();
+
+    window.dispatchEvent(new CustomEvent(EVENT, { detail: callback(token, { timestamp }) }));
+    await vi.waitFor(() => expect(toasts).toHaveLength(1));
+    await vi.waitFor(() => expect(shell.calls.some(([command]) => command === "plugin:credentials|set")).toBe(true));
+    shell.emit(EVENT, callback(token));
+    await vi.waitFor(() => expect(toasts).toHaveLength(2));
+    shell.emit(EVENT, callback(token));
+    localStorage.setItem(PENDING_KEY, JSON.stringify(callback(token, { timestamp })));
+    window.dispatchEvent(new Event("focus"));
+    await vi.waitFor(() => expect(localStorage.getItem(PENDING_KEY)).toBeNull());
+    stop();
+
+    expect(profileRequests()).toHaveLength(2);
+    expect(toasts).toEqual([
+      { kind: "success", message: "Welcome back, Ada!" },
+      { kind: "success", message: "Welcome back, Ada!" },
+    ]);
+    expect(questions).toEqual([]);
+    expect(store.getState()).toMatchObject({ tinselGateToken: token, tinselGateUser: { id: "user-1" }, currentOrganizationId: "org-1" });
+    await vi.waitFor(() => expect(kept.tinselgate_jwt_token).toBe(token));
+    expect(browserStorageText()).not.toContain(token);
+  });
+
+  it("asks after the profile fetch when the studio started no sign-in, and keeps the state when declined", async () => {
+    for (const answer of [false, true]) {
+      const { processor, toasts, questions, store } = await signInPage({ answer });
+      standIns.cloud.clearRequests();
+      await processor.process(callback(standIns.cloud.issueToken("user-1"), { timestamp: Date.now() }));
+      expect(profileRequests()).toHaveLength(1);
+      expect(questions).toEqual([{ text: "Sign in as ada@example.test?", email: "ada@example.test", replacing: null }]);
+      expect(store.getState().tinselGateToken !== null).toBe(answer);
+      expect(toasts.at(-1)!.kind).toBe(answer ? "success" : "error");
+    }
+  });
+
+  it("always asks before replacing a signed-in account, even during a studio sign-in", async () => {
+    const ada = { id: "user-1", email: "ada@example.test", organizations: [] };
+    const { account, processor, questions, store } = await signInPage({
+      secrets: { tinselgate_jwt_token: "ada-token" }, stored: { tinselgate_user: JSON.stringify(ada) },
+    });
+    account.noteStudioSignInStarted();
+    await processor.process(callback(standIns.cloud.issueToken("user-2"), { timestamp: 1 }));
+    expect(questions).toEqual([{ text: "Sign in as eve@example.test?", email: "eve@example.test", replacing: ada }]);
+    expect(store.getState()).toMatchObject({ tinselGateToken: "ada-token", tinselGateUser: ada });
+  });
+
+  it("forgets a studio sign-in after ten minutes", async () => {
+    const { account } = await signInPage();
+    vi.useFakeTimers({ toFake: ["Date"] });
+    account.noteStudioSignInStarted();
+    vi.setSystemTime(Date.now() + 10 * 60 * 1000 - 1);
+    expect(account.studioSignInPending()).toBe(true);
+    vi.setSystemTime(Date.now() + 2);
+    expect(account.studioSignInPending()).toBe(false);
+  });
+
+  it.each([
+    { what: "a foreign origin is ignored", apiUrl: "http://127.0.0.2:9/api/v1", stored: (s: StandIns) => s.cloud.apiUrl },
+    { what: "the configured origin is kept", apiUrl: "SAME/", stored: (s: StandIns) => s.cloud.apiUrl },
+  ])("callback apiUrl: $what", async ({ apiUrl, stored }) => {
+    const { account, processor, store } = await signInPage();
+    account.noteStudioSignInStarted();
+    await processor.process(callback(standIns.cloud.issueToken("user-1"), { apiUrl: apiUrl.replace("SAME", standIns.cloud.apiUrl), timestamp: 2 }));
+    expect(profileRequests()).toHaveLength(1);
+    expect(store.getState().tinselGateApiUrl).toBe(stored(standIns));
+    expect(store.getState().tinselGateUser?.id).toBe("user-1");
+  });
+
+  it.each([
+    { given: callback(null, { error: "access_denied", error_description: "User said no" }), toast: "Authentication error: User said no" },
+    { given: callback(null, { error: "access_denied" }), toast: "Authentication error: access_denied" },
+    { given: callback(null), toast: "Authentication token not received. Please try again." },
+    { given: callback("unknown-token"), toast: "Authentication token is invalid or expired. Please try again." },
+  ])("$toast", async ({ given, toast }) => {
+    const { processor, toasts, store } = await signInPage({ answer: true });
+    await processor.process(given);
+    expect(toasts).toEqual([{ kind: "error", message: toast }]);
+    expect(store.getState().tinselGateToken).toBeNull();
+  });
+
+  it.each([
+    { age: 299_000, processed: true },
+    { age: 301_000, processed: false },
+    { age: null, processed: false },
+  ])("a pending entry aged $age ms is processed: $processed", async ({ age, processed }) => {
+    const { account, processor, toasts } = await signInPage();
+    account.noteStudioSignInStarted();
+    const entry = callback(standIns.cloud.issueToken("user-1"), age === null ? {} : { timestamp: Date.now() - age });
+    localStorage.setItem(PENDING_KEY, JSON.stringify(entry));
+    processor.checkPendingEntry();
+    expect(localStorage.getItem(PENDING_KEY)).toBeNull();
+    if (processed) await vi.waitFor(() => expect(toasts).toHaveLength(1));
+    expect(profileRequests()).toHaveLength(processed ? 1 : 0);
+  });
+
+  it("removes an unreadable pending entry at once", async () => {
+    const { processor } = await signInPage();
+    localStorage.setItem(PENDING_KEY, '{"token":"secret-token-text');
+    processor.checkPendingEntry();
+    expect(localStorage.getItem(PENDING_KEY)).toBeNull();
+  });
+});
+
+describe("API-key sign-in", () => {
+  const hex = "0123456789abcdef".repeat(4);
+  it.each([
+    { key: "   ", error: "Please enter an API key", requests: 0 },
+    { key: `tg_${hex.slice(1)}`, error: "FORMAT", requests: 0 },
+    { key: `tg_${hex}0`, error: "FORMAT", requests: 0 },
+    { key: `xx_${hex}`, error: "FORMAT", requests: 0 },
+    { key: `tg_${hex.slice(0, 63)}g`, error: "FORMAT", requests: 0 },
+    { key: `tg_${hex.toUpperCase()}`, error: "Invalid, revoked, or expired API key", requests: 1 },
+  ])("$key gives $error", async ({ key, error, requests }) => {
+    const { account, store } = await signInPage();
+    expect(await account.signInWithApiKey(key)).toBe(error === "FORMAT" ? account.API_KEY_FORMAT_TEXT : error);
+    expect(standIns.cloud.requestsTo("/api/v1/api-keys/auth")).toHaveLength(requests);
+    expect(store.getState().tinselGateToken).toBeNull();
+  });
+
+  it("signs in with a valid key, keeping key and tokens out of browser storage", async () => {
+    const { account, store, kept } = await signInPage();
+    expect(await account.signInWithApiKey(DEFAULT_API_KEY)).toBeNull();
+    const [request] = standIns.cloud.requestsTo("/api/v1/api-keys/auth");
+    expect(request.json).toEqual({ apiKey: DEFAULT_API_KEY });
+    expect(request.headers.authorization).toBeUndefined();
+    const state = store.getState();
+    expect(state.tinselGateUser).toMatchObject({ id: "user-1", organizations: ["org-1"], hasCompletedOnboarding: true });
+    expect(state.currentOrganizationId).toBe("org-1");
+    await vi.waitFor(() => expect(kept).toMatchObject({
+      tinselgate_api_key: DEFAULT_API_KEY, tinselgate_jwt_token: state.tinselGateToken, tinselgate_refresh_token: state.tinselGateRefreshToken,
+    }));
+    const storage = browserStorageText();
+    for (const secret of [DEFAULT_API_KEY, state.tinselGateToken!, state.tinselGateRefreshToken!]) expect(storage).not.toContain(secret);
+  });
+
+  it("a failing cloud gives the server's message, an unreachable one the connection text", async () => {
+    const { account, store } = await signInPage();
+    standIns.cloud.replyOnce("POST", "/api/v1/api-keys/auth", { status: 429, body: { message: "Slow down" } });
+    expect(await account.signInWithApiKey(DEFAULT_API_KEY)).toBe("Slow down");
+    store.getState().setTinselgateApiUrl("http://127.0.0.1:1/api/v1");
+    expect(await account.signInWithApiKey(DEFAULT_API_KEY)).toBe("Failed to authenticate. Please check your connection and try again.");
+  });
+});
