@@ -5,6 +5,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 
 export async function freePort() {
   return new Promise((resolve, reject) => {
@@ -97,6 +98,34 @@ function sessionBusEnv() {
   return process.env.MD_IN_PRIVATE_BUS ? {} : { DBUS_SESSION_BUS_ADDRESS: NO_SESSION_BUS };
 }
 
+// The key under which the driver hands out element references.
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+// Element references travel as text with this prefix, so that a CSS selector is told apart.
+const ELEMENT_PREFIX = 'element:';
+
+function elementId(reference) {
+  if (!reference || !reference[ELEMENT_KEY]) throw new Error(`not an element: ${JSON.stringify(reference)}`);
+  return `${ELEMENT_PREFIX}${reference[ELEMENT_KEY]}`;
+}
+
+// Runs in the page: the first visible element whose folded text matches and that holds no
+// other match.
+const FIND_BY_TEXT = `
+  const [wanted, within, exact] = arguments;
+  const fold = (t) => t.replace(/\\s+/g, ' ').trim();
+  const root = document.querySelector(within);
+  if (!root) return null;
+  const visible = (el) => {
+    const box = el.getBoundingClientRect();
+    const style = getComputedStyle(el);
+    return box.width > 0 && box.height > 0 && style.visibility !== 'hidden' && style.display !== 'none';
+  };
+  const matches = (el) => exact ? fold(el.innerText || el.textContent || '') === wanted
+                                : fold(el.innerText || el.textContent || '').includes(wanted);
+  const found = [root, ...root.querySelectorAll('*')].filter((el) => matches(el) && visible(el));
+  // The first match that holds no other match (the label, not every box around it).
+  return found.find((el) => !found.some((other) => other !== el && el.contains(other))) || null;`;
+
 export class Studio {
   constructor({ binary, env = {}, args = [] }) {
     this.binary = binary;
@@ -169,6 +198,84 @@ export class Studio {
     });
   }
 
+  // Elements. A reference is the driver's element id; the methods below take a reference or a CSS
+  // selector (the first match).
+
+  async find(css) {
+    return elementId(await this.request('POST', `/session/${this.session}/element`, { using: 'css selector', value: css }));
+  }
+
+  async findAll(css) {
+    const found = await this.request('POST', `/session/${this.session}/elements`, { using: 'css selector', value: css });
+    return found.map(elementId);
+  }
+
+  // The innermost visible element whose whole text (blanks folded) is `text`, within `within`
+  // (a CSS selector; the document by default). Throws when there is none.
+  async findByText(text, { within = 'body', exact = true } = {}) {
+    const found = await this.script(FIND_BY_TEXT, [text, within, exact]);
+    if (!found) throw new Error(`no visible element with the text ${JSON.stringify(text)}`);
+    return elementId(found);
+  }
+
+  // The driver's id of an element reference or of the first match of a CSS selector.
+  async elementIdOf(target) {
+    const reference = target.startsWith(ELEMENT_PREFIX) ? target : await this.find(target);
+    return reference.slice(ELEMENT_PREFIX.length);
+  }
+
+  async click(target) {
+    const id = await this.elementIdOf(target);
+    await this.request('POST', `/session/${this.session}/element/${id}/click`, {});
+  }
+
+  async clickText(text, options) {
+    await this.click(await this.findByText(text, options));
+  }
+
+  // Types into a field as keystrokes, after what it holds unless `clear` is set.
+  async type(target, text, { clear = false } = {}) {
+    const id = await this.elementIdOf(target);
+    if (clear) await this.request('POST', `/session/${this.session}/element/${id}/clear`, {});
+    await this.request('POST', `/session/${this.session}/element/${id}/value`, { text });
+  }
+
+  async text(target) {
+    const id = await this.elementIdOf(target);
+    return this.request('GET', `/session/${this.session}/element/${id}/text`);
+  }
+
+  async property(target, name) {
+    const id = await this.elementIdOf(target);
+    return this.request('GET', `/session/${this.session}/element/${id}/property/${encodeURIComponent(name)}`);
+  }
+
+  waitForElement(css, { timeoutMs = 20000 } = {}) {
+    return waitFor(() => this.find(css), { timeoutMs, what: `an element ${css}` });
+  }
+
+  waitForText(text, { timeoutMs = 20000, within, exact } = {}) {
+    return waitFor(() => this.findByText(text, { within, exact }), { timeoutMs, what: `the text ${JSON.stringify(text)}` });
+  }
+
+  // Alerts and confirmations of the page. While one is open, answer it before running scripts:
+  // the driver dismisses an open prompt when a script runs.
+
+  alertText() {
+    return this.request('GET', `/session/${this.session}/alert/text`);
+  }
+
+  waitForAlert({ timeoutMs = 20000 } = {}) {
+    return waitFor(async () => ({ text: await this.alertText() }), { timeoutMs, what: 'an alert' }).then((a) => a.text);
+  }
+
+  // Waits for the alert or confirmation, answers it (OK, or Cancel with accept false) and gives its text.
+  async answerAlert({ accept = true, timeoutMs } = {}) {
+    const text = await this.waitForAlert({ timeoutMs });
+    await this.request('POST', `/session/${this.session}/alert/${accept ? 'accept' : 'dismiss'}`, {});
+    return text;
+  }
+
   windowRect() {
     return this.request('GET', `/session/${this.session}/window/rect`);
   }
@@ -202,4 +309,17 @@ export class Studio {
     }
     if (pid) await waitFor(() => processEnded(pid), { what: `the studio (pid ${pid}) to end` });
   }
+}
+
+// A studio in a private home for the whole test file: started before its first test, stopped and
+// its home removed after its last.
+export function studioForFile({ env = {}, args = [] } = {}) {
+  const home = privateHome();
+  const studio = new Studio({ binary: process.env.MARROWDESK_BINARY, env: { ...home.env, ...env }, args });
+  before(() => studio.start());
+  after(async () => {
+    await studio.stop();
+    await home.remove();
+  });
+  return { studio, home };
 }

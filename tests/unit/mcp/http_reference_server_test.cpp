@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <random>
-#include <thread>
 
 #include "http_test_peers.h"
+#include "node_peer.h"
 #include "platform/ports.h"
-#include "platform/process.h"
 #include "support/dispatch_support.h"
 
 namespace md {
@@ -26,50 +24,17 @@ int free_loopback_port() {
 // The reference MCP server in one of its HTTP modes, on a free loopback port.
 class ReferenceServer {
  public:
-  explicit ReferenceServer(const std::string& mode) : port_(free_loopback_port()) {
-    platform::ProcessSpec spec;
-    spec.program = "node";
-    spec.args = {MD_SOURCE_DIR "/tests/fixtures/npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js",
-                 mode};
-    spec.env["PORT"] = std::to_string(port_);
-    spec.stdin_mode = platform::StdioMode::null;
-    spec.stdout_mode = platform::StdioMode::pipe;
-    spec.stderr_mode = platform::StdioMode::pipe;
-    auto child = platform::spawn(spec);
-    if (!child) throw std::runtime_error(child.error());
-    child_.emplace(std::move(child.value()));
-    readers_.emplace_back([this, pipe = child_->take_stdout()] { collect(*pipe); });
-    readers_.emplace_back([this, pipe = child_->take_stderr()] { collect(*pipe); });
-  }
-  ~ReferenceServer() {
-    (void)child_->kill();
-    (void)child_->wait();
-    for (auto& t : readers_) t.join();
-  }
+  explicit ReferenceServer(const std::string& mode)
+      : port_(free_loopback_port()),
+        peer_(MD_SOURCE_DIR "/tests/fixtures/npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js",
+              {mode}, {{"PORT", std::to_string(port_)}}) {}
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  bool wait_for_output(const std::string& text) {
-    return test::wait_until([&] { return output().find(text) != std::string::npos; }, 30s);
-  }
-  std::string output() {
-    std::lock_guard lock(mutex_);
-    return output_;
-  }
+  bool wait_for_output(const std::string& text) { return peer_.wait_for_output(text, 30s); }
+  std::string output() { return peer_.output(); }
 
  private:
-  void collect(platform::PipeReader& pipe) {
-    char buffer[4096];
-    while (true) {
-      auto n = pipe.read(buffer, sizeof buffer);
-      if (!n || *n == 0) return;
-      std::lock_guard lock(mutex_);
-      output_.append(buffer, *n);
-    }
-  }
   int port_;
-  std::optional<platform::Child> child_;
-  std::vector<std::thread> readers_;
-  std::mutex mutex_;
-  std::string output_;
+  test::NodePeer peer_;
 };
 
 bool lists_tool(const json& reply, const std::string& name) {

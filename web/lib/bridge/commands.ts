@@ -2,7 +2,7 @@
 // fallback when the command fails inside the desktop window.
 import { BRIDGE_TAG, errorText, invoke, isDesktopShell } from "./shell";
 import type {
-  Diagnostics, GenerationResult, InstalledIde, NodeJsStatus, NodejsSetupStatus, ProjectCreationResult,
+  Diagnostics, DirectoryListing, GenerationResult, InstalledIde, NodeJsStatus, NodejsSetupStatus, ProjectCreationResult,
   ProjectPrerequisites, ProxyResponse, SystemEnvironment, ToolRecord,
 } from "./types";
 
@@ -183,4 +183,14 @@ export async function scrapeEnvVars(projectPath: string): Promise<Record<string,
 export async function prepareDeploymentPackage(projectPath: string): Promise<string> {
   if (!isDesktopShell()) throw new Error("Deployment package preparation is only available in the desktop app");
   return invoke<string>("prepare_deployment_package", { projectPath });
+}
+
+// Folder browsing, for the folder browser of the add-server dialog and the wizards (desktop only:
+// outside the window these fail as `invoke` does).
+export async function getHomeDir(): Promise<string> {
+  return invokeLogged<string>("get_home_dir");
+}
+
+export async function browseDirectory(path: string): Promise<DirectoryListing> {
+  return invokeLogged<DirectoryListing>("browse_directory", { path });
 }

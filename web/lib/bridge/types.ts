@@ -102,3 +102,16 @@ export interface ProgressPayload {
   progress: number;
   message: string;
 }
+
+export interface DirectoryEntry {
+  name: string;
+  path: string;
+  is_dir: boolean;
+  is_zandor_project: boolean;
+}
+
+export interface DirectoryListing {
+  current_path: string;
+  parent_path: string | null;
+  contents: DirectoryEntry[];
+}

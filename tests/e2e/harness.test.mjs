@@ -1,0 +1,68 @@
+// The harness's element, typing and prompt helpers, against the app page and a small form built
+// in it.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { studioForFile } from './support/webdriver.mjs';
+
+const { studio } = studioForFile();
+
+// A form whose answer shows up only later, and buttons that ask the page's prompts.
+const BUILD_FORM = `
+  const form = document.createElement('section');
+  form.id = 'harness';
+  form.innerHTML = '<label>Name <input id="name"></label>' +
+    '<button id="greet"><span>Say   hello</span></button><p id="answer"></p>' +
+    '<button id="ask">Ask</button><button id="tell">Tell</button><p id="asked"></p>' +
+    '<p style="display:none">Hidden words</p>';
+  document.body.prepend(form);
+  const answer = form.querySelector('#answer');
+  form.querySelector('#greet').addEventListener('click', () => {
+    const name = form.querySelector('#name').value;
+    setTimeout(() => { answer.textContent = 'Hello, ' + name; }, 200);
+  });
+  form.querySelector('#ask').addEventListener('click', () => {
+    setTimeout(() => { form.querySelector('#asked').textContent = String(confirm('Remove it?')); }, 0);
+  });
+  form.querySelector('#tell').addEventListener('click', () => {
+    setTimeout(() => { alert('Saved'); form.querySelector('#asked').textContent = 'told'; }, 0);
+  });`;
+
+test('finds the app page by its visible text and by CSS', async () => {
+  const heading = await studio.waitForText('Projects');
+  assert.equal(await studio.text(heading), 'Projects');
+  assert.equal(await studio.text('h1'), 'Projects');
+  assert.equal((await studio.findAll('h1')).length, 1);
+});
+
+test('types, clicks and waits for what the page shows later', async () => {
+  await studio.script(BUILD_FORM);
+  await studio.type('#name', 'Ada');
+  await studio.type('#name', 'Grace', { clear: true });
+  assert.equal(await studio.property('#name', 'value'), 'Grace');
+  // Blanks are folded; the innermost element with the text is clicked.
+  await studio.clickText('Say hello');
+  const answer = await studio.waitForText('Hello, Grace');
+  assert.equal(await studio.text(answer), 'Hello, Grace');
+  assert.equal(await studio.text(await studio.findByText('Hello,', { exact: false, within: '#harness' })), 'Hello, Grace');
+});
+
+test('misses fail clearly and waits end at their deadline', async () => {
+  await assert.rejects(studio.findByText('Hidden words'), /no visible element with the text "Hidden words"/);
+  await assert.rejects(studio.find('#nothing-here'), /no such element/);
+  await assert.rejects(studio.waitForElement('#nothing-here', { timeoutMs: 300 }), /timed out waiting for an element #nothing-here/);
+  await assert.rejects(studio.waitForText('Never shown', { timeoutMs: 300 }), /timed out waiting for the text "Never shown"/);
+});
+
+test('answers confirmations and alerts', async () => {
+  await studio.click('#ask');
+  assert.equal(await studio.answerAlert({ accept: true }), 'Remove it?');
+  await studio.waitForText('true', { within: '#asked' });
+  await studio.click('#ask');
+  assert.equal(await studio.answerAlert({ accept: false }), 'Remove it?');
+  await studio.waitForText('false', { within: '#asked' });
+  await studio.click('#tell');
+  assert.equal(await studio.answerAlert(), 'Saved');
+  await studio.waitForText('told', { within: '#asked' });
+  await assert.rejects(studio.alertText(), /no such alert/);
+});

@@ -1,0 +1,2 @@
+export { FolderBrowser } from "./folder-browser";
+export type { FolderBrowserMode, FolderBrowserProps } from "./folder-browser";

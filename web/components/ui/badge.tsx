@@ -1,0 +1,28 @@
+import type { ReactNode } from "react";
+import { classNames } from "./class-names";
+
+export type BadgeTone = "neutral" | "accent" | "success" | "warning" | "danger";
+
+const TONES: Record<BadgeTone, string> = {
+  neutral: "bg-foreground/10 text-foreground/80",
+  accent: "bg-accent/15 text-accent",
+  success: "bg-emerald-500/15 text-emerald-600 dark:text-emerald-400",
+  warning: "bg-amber-500/15 text-amber-700 dark:text-amber-400",
+  danger: "bg-red-500/15 text-red-600 dark:text-red-400",
+};
+
+// A small chip for a type, state or count; its content is always plain text or icons.
+export function Badge({ tone = "neutral", className, children, title }: { tone?: BadgeTone; className?: string; children: ReactNode; title?: string }) {
+  return (
+    <span
+      title={title}
+      className={classNames(
+        "inline-flex items-center gap-1 rounded-full px-2 py-0.5 text-[10px] font-semibold uppercase tracking-wide",
+        TONES[tone],
+        className,
+      )}
+    >
+      {children}
+    </span>
+  );
+}

@@ -1,0 +1,47 @@
+import { readRegistryList, type RegistryEntry } from "./registry-entry";
+
+export const REGISTRY_LIST_PATH = "/api/servers.json";
+export const REGISTRY_TIMEOUT_MS = 15000;
+
+const LOOPBACK_HOSTS = new Set(["localhost", "[::1]"]);
+
+function isLoopbackHost(hostname: string): boolean {
+  return LOOPBACK_HOSTS.has(hostname) || /^127\.\d+\.\d+\.\d+$/.test(hostname);
+}
+
+// The server list's address below the registry's base address. The registry's answers decide
+// what the user is offered to run, so it is reached over https; plain http only on loopback.
+export function registryListUrl(base: string): string {
+  let parsed: URL;
+  try {
+    parsed = new URL(base);
+  } catch {
+    throw new Error(`Invalid registry address: ${base}`);
+  }
+  const secure = parsed.protocol === "https:" || (parsed.protocol === "http:" && isLoopbackHost(parsed.hostname));
+  if (!secure) throw new Error(`The registry must be reached over https: ${parsed.origin}`);
+  return `${base.replace(/\/+$/, "")}${REGISTRY_LIST_PATH}`;
+}
+
+// The message a failed load shows.
+export function registryErrorText(error: unknown): string {
+  return error instanceof Error && error.message ? error.message : "Failed to load marketplace";
+}
+
+// Fetches and reads the server list; a reply that is not successful fails with its status code.
+export async function loadRegistry(
+  base: string,
+  fetchImpl: typeof fetch = fetch,
+  timeoutMs = REGISTRY_TIMEOUT_MS,
+): Promise<RegistryEntry[]> {
+  const url = registryListUrl(base);
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(new Error("Failed to load marketplace: the registry did not answer in time")), timeoutMs);
+  try {
+    const response = await fetchImpl(url, { method: "GET", signal: controller.signal });
+    if (!response.ok) throw new Error(`Failed to load marketplace: ${response.status}`);
+    return readRegistryList(await response.json());
+  } finally {
+    clearTimeout(timer);
+  }
+}

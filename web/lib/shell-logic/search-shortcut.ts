@@ -1,0 +1,8 @@
+// The start screen's search shortcut: Ctrl+K, or Cmd+K on a Mac.
+export function searchShortcutModifier(platform: string): string {
+  return platform.toLowerCase().includes("mac") ? "⌘" : "Ctrl";
+}
+
+export function isSearchShortcut(event: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey">): boolean {
+  return (event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "k";
+}

@@ -1,0 +1,47 @@
+// The marketplace rules against the loopback registry stand-in that the end-to-end tests use.
+import { spawn, type ChildProcess } from "node:child_process";
+import { once } from "node:events";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { launchPlan, launchPlanCommandText, loadRegistry, registryErrorText } from "@/lib/shell-logic";
+
+// The suite runs in web/.
+const script = path.resolve("../tests/fixtures/registry/server.mjs");
+let registry: ChildProcess;
+let base = "";
+
+beforeAll(async () => {
+  registry = spawn(process.execPath, [script, "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  const [line] = (await once(registry.stdout!, "data")) as [Buffer];
+  base = JSON.parse(line.toString().split("\n")[0]).url;
+});
+
+afterAll(async () => {
+  if (registry.exitCode === null) {
+    registry.kill("SIGTERM");
+    await once(registry, "exit");
+  }
+});
+
+describe("the registry stand-in", () => {
+  it("lists entries for npm, uvx and docker, and one with no installation", async () => {
+    const entries = await loadRegistry(base);
+    const plans = Object.fromEntries(entries.map((entry) => {
+      const plan = launchPlan(entry);
+      return [entry.displayName, plan && { kind: plan.kind, command: launchPlanCommandText(plan), keys: plan.envKeys.map((k) => k.key) }];
+    }));
+    expect(plans).toEqual({
+      "Loopback Notes": { kind: "npm", command: "Command: npx -y @loopback/notes-server --stdio", keys: ["NOTES_DIR", "NOTES_API_KEY"] },
+      clock: { kind: "uvx", command: "Command: uvx loopback-clock-server", keys: [] },
+      "Loopback Container": { kind: "docker", command: "Command: docker run -i --rm -e TOKEN loopback/container-mcp", keys: ["TOKEN"] },
+      "Loopback Unrunnable": null,
+    });
+  });
+
+  it("answers 500 below /broken", async () => {
+    const failure = await loadRegistry(`${base}/broken`).catch((error) => error);
+    expect(registryErrorText(failure)).toBe("Failed to load marketplace: 500");
+    const asked = await (await fetch(`${base}/requests`)).json();
+    expect(asked).toEqual(["/api/servers.json", "/broken/api/servers.json"]);
+  });
+});

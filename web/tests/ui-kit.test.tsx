@@ -1,0 +1,163 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { useState } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { Dialog, TabPanel, Tabs, TextField, ToastProvider, Tooltip, useToast, VISIBLE_TOASTS } from "@/components/ui";
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+function DialogHarness({ closeOnBackdrop }: { closeOnBackdrop?: boolean }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <button onClick={() => setOpen(true)}>Open</button>
+      <Dialog open={open} onClose={() => setOpen(false)} title="Add Server" subtitle="Pick one" closeOnBackdrop={closeOnBackdrop}>
+        <input aria-label="Name" />
+        <button>Last</button>
+      </Dialog>
+    </>
+  );
+}
+
+describe("dialog", () => {
+  it("takes focus, keeps Tab inside, and closes on Escape giving focus back", () => {
+    render(<DialogHarness />);
+    const opener = screen.getByText("Open");
+    opener.focus();
+    fireEvent.click(opener);
+    const dialog = screen.getByRole("dialog", { name: "Add Server" });
+    expect(dialog.getAttribute("aria-modal")).toBe("true");
+    expect(screen.getByRole("dialog", { description: "Pick one" })).toBe(dialog);
+    expect(document.activeElement).toBe(screen.getByLabelText("Name"));
+
+    screen.getByText("Last").focus();
+    fireEvent.keyDown(document.activeElement!, { key: "Tab" });
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Close" }));
+    fireEvent.keyDown(document.activeElement!, { key: "Tab", shiftKey: true });
+    expect(document.activeElement).toBe(screen.getByText("Last"));
+
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(opener);
+  });
+
+  it.each([
+    [undefined, true],
+    [false, false],
+  ])("a backdrop click with closeOnBackdrop=%s closes it: %s", (closeOnBackdrop, closes) => {
+    render(<DialogHarness closeOnBackdrop={closeOnBackdrop} />);
+    fireEvent.click(screen.getByText("Open"));
+    fireEvent.mouseDown(screen.getByLabelText("Name"));
+    expect(screen.queryByRole("dialog")).not.toBeNull();
+    fireEvent.mouseDown(screen.getByRole("dialog").parentElement!);
+    expect(screen.queryByRole("dialog") === null).toBe(closes);
+  });
+
+  it("closes with its close button", () => {
+    render(<DialogHarness />);
+    fireEvent.click(screen.getByText("Open"));
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
+function TabsHarness() {
+  const [tab, setTab] = useState<"recent" | "zandor" | "other" | "market">("recent");
+  const tabs = [
+    { id: "recent", label: "Recent" }, { id: "zandor", label: "Zandor Project" },
+    { id: "other", label: "Other Project" }, { id: "market", label: "Marketplace" },
+  ] as const;
+  return (
+    <>
+      <Tabs id="add" label="Server source" tabs={tabs} value={tab} onChange={setTab} />
+      {tabs.map((item) => <TabPanel key={item.id} tabsId="add" value={item.id} current={tab}>{`${item.label} panel`}</TabPanel>)}
+    </>
+  );
+}
+
+describe("tabs", () => {
+  it("move with the arrow keys, Home and End, wrapping, with one tab in the Tab order", () => {
+    render(<TabsHarness />);
+    const selected = () => screen.getByRole("tab", { selected: true });
+    expect(screen.getByRole("tablist", { name: "Server source" })).toBeTruthy();
+    selected().focus();
+    const steps: Array<[string, string]> = [
+      ["ArrowRight", "Zandor Project"], ["End", "Marketplace"], ["ArrowRight", "Recent"], ["ArrowLeft", "Marketplace"],
+      ["Home", "Recent"], ["Enter", "Recent"],
+    ];
+    for (const [key, label] of steps) {
+      fireEvent.keyDown(document.activeElement!, { key });
+      expect(selected().textContent).toBe(label);
+      expect(document.activeElement).toBe(selected());
+    }
+    expect(screen.getAllByRole("tab").map((tab) => tab.tabIndex)).toEqual([0, -1, -1, -1]);
+    expect(screen.getByRole("tabpanel", { name: "Recent" }).textContent).toBe("Recent panel");
+    fireEvent.click(screen.getByRole("tab", { name: "Other Project" }));
+    expect(screen.getByRole("tabpanel").textContent).toBe("Other Project panel");
+  });
+});
+
+function ToastButtons() {
+  const toast = useToast();
+  return (
+    <>
+      <button onClick={() => toast.show("Saved", { tone: "success" })}>ok</button>
+      <button onClick={() => toast.show("Failed", { tone: "error", durationMs: 0 })}>bad</button>
+    </>
+  );
+}
+
+describe("toasts", () => {
+  it("show a few at a time; the others wait and get their full time once shown", () => {
+    vi.useFakeTimers();
+    render(<ToastProvider><ToastButtons /></ToastProvider>);
+    const count = VISIBLE_TOASTS + 1;
+    for (let i = 0; i < count; i++) fireEvent.click(screen.getByText("ok"));
+    expect(screen.getAllByRole("status")).toHaveLength(VISIBLE_TOASTS);
+
+    act(() => vi.advanceTimersByTime(2000));
+    fireEvent.click(screen.getAllByRole("button", { name: "Dismiss" })[0]);
+    expect(screen.getAllByRole("status")).toHaveLength(VISIBLE_TOASTS);
+    act(() => vi.advanceTimersByTime(2000));
+    // The others' time is up; the one that waited was shown 2 s later and has 2 s left.
+    expect(screen.getAllByRole("status")).toHaveLength(1);
+    act(() => vi.advanceTimersByTime(1999));
+    expect(screen.getAllByRole("status")).toHaveLength(1);
+    act(() => vi.advanceTimersByTime(1));
+    expect(screen.queryAllByRole("status")).toHaveLength(0);
+  });
+
+  it("keep an error with no time until it is dismissed", () => {
+    vi.useFakeTimers();
+    render(<ToastProvider><ToastButtons /></ToastProvider>);
+    fireEvent.click(screen.getByText("bad"));
+    act(() => vi.advanceTimersByTime(60000));
+    expect(screen.getByRole("alert").textContent).toContain("Failed");
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
+
+describe("tooltip and text field", () => {
+  it("describe their control for assistive technology", () => {
+    render(
+      <>
+        <Tooltip text="Switch to light theme"><button>Light theme</button></Tooltip>
+        <TextField label="URL" hint="The server's address" error="Required" />
+      </>,
+    );
+    const button = screen.getByRole("button", { name: "Light theme" });
+    const tip = document.getElementById(button.getAttribute("aria-describedby")!)!;
+    expect(tip.hidden).toBe(true);
+    fireEvent.focus(button);
+    expect(screen.getByRole("tooltip").textContent).toBe("Switch to light theme");
+    fireEvent.keyDown(button, { key: "Escape" });
+    expect(tip.hidden).toBe(true);
+
+    const field = screen.getByRole("textbox", { name: "URL" });
+    expect(field.getAttribute("aria-invalid")).toBe("true");
+    expect(screen.getByRole("textbox", { description: "The server's address Required" })).toBe(field);
+  });
+});
