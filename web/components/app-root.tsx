@@ -1,5 +1,11 @@
 "use client";
 import { useEffect, useState, type ReactNode } from "react";
+import {
+  HotReloadHandler, OAuthCallbackHandler, OAuthDiscoveryListener, TinselgateAuthHandler, UpdateChecker,
+} from "@/components/handlers";
+import { ProjectManager } from "@/components/project-shell";
+import { ThemeProvider } from "@/components/theme";
+import { ToastProvider } from "@/components/ui";
 import { AnalyticsProvider } from "@/lib/analytics/provider";
 import { loadSecrets } from "@/lib/bridge/secrets";
 import { loadServiceSettings } from "@/lib/config/services";
@@ -7,9 +13,9 @@ import { useProjectTabStore } from "@/lib/stores/project-tabs";
 import { useStudioStore } from "@/lib/stores/studio-store";
 import { LoadingPlaceholder } from "./loading-placeholder";
 
-// Shows the loading placeholder in the static document and replaces it with the page once the
-// interface runs in the window, its secrets and the shell's service settings are loaded and the
-// stores have read them.
+// Shows the loading placeholder in the static document and replaces it with the interface once it
+// runs in the window, its secrets and the shell's service settings are loaded and the stores have
+// read them. From the outside in: theme, analytics, the always-mounted handlers, the project shell.
 export function AppRoot({ children }: { children: ReactNode }) {
   const [started, setStarted] = useState(false);
   useEffect(() => {
@@ -23,5 +29,19 @@ export function AppRoot({ children }: { children: ReactNode }) {
       mounted = false;
     };
   }, []);
-  return started ? <AnalyticsProvider>{children}</AnalyticsProvider> : <LoadingPlaceholder />;
+  if (!started) return <LoadingPlaceholder />;
+  return (
+    <ThemeProvider>
+      <AnalyticsProvider>
+        <ToastProvider>
+          <OAuthCallbackHandler />
+          <TinselgateAuthHandler />
+          <UpdateChecker />
+          <HotReloadHandler />
+          <OAuthDiscoveryListener />
+          <ProjectManager>{children}</ProjectManager>
+        </ToastProvider>
+      </AnalyticsProvider>
+    </ThemeProvider>
+  );
 }
