@@ -13,7 +13,7 @@ type Load = { state: "loading" } | { state: "failed"; message: string } | { stat
 
 // Servers of the public registry. Choosing one only shows what it would run; nothing runs
 // before "Add Server", and every registry field is shown as text.
-export function MarketplaceTab({ onConnect }: { onConnect: (record: ProjectRecord) => void }) {
+export function MarketplaceTab({ onConnect, registryUrl }: { onConnect: (record: ProjectRecord) => void; registryUrl?: string }) {
   const [load, setLoad] = useState<Load>({ state: "loading" });
   const [search, setSearch] = useState("");
   const [selectedId, setSelectedId] = useState<string | null>(null);
@@ -21,13 +21,13 @@ export function MarketplaceTab({ onConnect }: { onConnect: (record: ProjectRecor
 
   useEffect(() => {
     let live = true;
-    loadRegistry(serviceSettings().mcpRegistryUrl)
+    loadRegistry(registryUrl ?? serviceSettings().mcpRegistryUrl)
       .then((entries) => live && setLoad({ state: "loaded", entries }))
       .catch((error) => live && setLoad({ state: "failed", message: registryErrorText(error) }));
     return () => {
       live = false;
     };
-  }, []);
+  }, [registryUrl]);
 
   if (form) {
     const { entry, plan, values } = form;
