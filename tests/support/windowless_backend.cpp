@@ -16,6 +16,7 @@
 
 #include "lib/app_state.h"
 #include "lib/dispatch/dispatcher.h"
+#include "lib/lifecycle/lifecycle.h"
 #include "platform/process.h"
 #include "shell/command_call.h"
 #include "shell/interface_settings.h"
@@ -186,8 +187,11 @@ int main() {
   output();
   auto app = std::make_shared<StreamApp>();
   shell::StateManager states;
-  states.manage(std::make_shared<AppState>());
+  auto state = std::make_shared<AppState>();
+  states.manage(state);
   states.manage(std::make_shared<HttpMcpConnectionState>());
+  // As the window's start-up does: the file watcher and OAuth discovery get the handle they emit through.
+  setup_app(app, *state);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty()) handle(line, app, states);

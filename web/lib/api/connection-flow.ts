@@ -1,0 +1,297 @@
+import { errorText, invoke, isDesktopShell } from "@/lib/bridge/shell";
+import { startWatching, stopWatching } from "@/lib/hot-reload/source-watching";
+import { McpClientManager } from "@/lib/mcp/client-manager";
+import { PROJECT_SWITCHED_EVENT, WIDGETS_PORT_KEY } from "@/lib/stores/project-tabs";
+import { removeSetting, writeSetting } from "@/lib/stores/storage";
+import { httpBaseUrl, HTTP_KEY_PREFIX, STDIO_KEY_PREFIX } from "./connection-keys";
+
+// The table of connected projects and servers and the flows that open and close them.
+
+export interface ProjectConnection {
+  mcpConnectionId: string;
+  widgetsPort: number | null;
+  widgetsPid: number | null;
+  projectPath: string;
+  widgetsPath: string | null;
+}
+
+export interface ConnectOptions {
+  widgetsPort?: number;
+}
+
+export const PREFERRED_WIDGETS_PORT = 3001;
+export const WIDGET_SERVER_START_WAIT_MS = 3000;
+export const SERVER_START_WAIT_MS = 2000;
+export const INITIALIZE_ATTEMPTS = 5;
+export const INITIALIZE_PARAMS = {
+  protocolVersion: "2024-11-05",
+  capabilities: { tools: {}, resources: {}, prompts: {} },
+  clientInfo: { name: "Marrowdesk", version: "1.0.0" },
+};
+const NOT_DESKTOP_PROJECT = "MCP connections require the desktop app. Please run Marrowdesk as a desktop application.";
+const NOT_DESKTOP_STDIO = "STDIO connections require the desktop app.";
+const NO_COMMAND_CALL = "The desktop shell's command call is not available";
+
+const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+const dispatchProjectSwitched = () => window.dispatchEvent(new Event(PROJECT_SWITCHED_EVENT));
+
+interface HandshakeSteps {
+  attemptLine: (attempt: number) => string;
+  // Runs after "notifications/initialized" was sent; its failure fails the attempt.
+  connected: () => Promise<void>;
+  // Framework projects log each step and warn on each failed attempt.
+  logDetails: boolean;
+  failureText: string;
+}
+
+export class ConnectionFlow {
+  readonly manager = new McpClientManager();
+  readonly connections = new Map<string, ProjectConnection>();
+  activeProjectPath: string | null = null;
+  // Connects under way, by key: a second connect of the same key joins the first.
+  private readonly inFlight = new Map<string, Promise<void>>();
+
+  get currentConnectionId(): string | null {
+    if (this.activeProjectPath === null) return null;
+    return this.connections.get(this.activeProjectPath)?.mcpConnectionId ?? null;
+  }
+
+  get projectPath(): string | null {
+    return this.activeProjectPath;
+  }
+
+  async connectToProject(
+    folder: string, command = "npx", args: string[] = ["tsx", "src/index.ts"], options: ConnectOptions = {},
+  ): Promise<void> {
+    if (!isDesktopShell()) throw new Error(NOT_DESKTOP_PROJECT);
+    return this.joinOrStart(folder, () => this.openProject(folder, command, args, options));
+  }
+
+  async connectToStdioServer(
+    name: string, command: string, args: string[] = [], env?: Record<string, string>, key?: string,
+  ): Promise<void> {
+    if (!isDesktopShell()) throw new Error(NOT_DESKTOP_STDIO);
+    const connectionKey = key ?? `${STDIO_KEY_PREFIX}${name}`;
+    return this.joinOrStart(connectionKey, () => this.openStdioServer(connectionKey, name, command, args, env ?? {}));
+  }
+
+  async connectToHttpServer(name: string, url: string, headers?: Record<string, string>, key?: string): Promise<void> {
+    const connectionKey = key ?? `${HTTP_KEY_PREFIX}${name}`;
+    return this.joinOrStart(connectionKey, async () => {
+      const id = await this.manager.connect(name, { type: "http", url, headers: headers ?? {} });
+      await this.store(connectionKey, { mcpConnectionId: id, widgetsPort: null, widgetsPid: null, projectPath: connectionKey, widgetsPath: null });
+      console.log("[MCP] HTTP server connected:", name, "->", url);
+      dispatchProjectSwitched();
+    });
+  }
+
+  async disconnectProject(key: string): Promise<void> {
+    // A connect still under way is not joined any more: the next connect starts afresh, and
+    // whichever stores last replaces (and closes) the other's connection.
+    this.inFlight.delete(key);
+    const entry = this.connections.get(key);
+    if (!entry) return;
+    if (await stopWatching(key)) console.log(`[Studio] Stopped file watcher for ${key}`);
+    await this.manager.disconnect(entry.mcpConnectionId);
+    if (entry.widgetsPath && isDesktopShell()) {
+      try {
+        await invoke("widgets_stop_server", { projectPath: key });
+        console.log(`[Studio] Stopped widget server for ${key}`);
+      } catch (error) {
+        console.warn("[Studio] Failed to stop widget server:", errorText(error));
+      }
+    }
+    // A connect that finished meanwhile may have stored a newer entry, which stays.
+    if (this.connections.get(key) === entry) {
+      this.connections.delete(key);
+      if (this.activeProjectPath === key) {
+        this.activeProjectPath = this.connections.keys().next().value ?? null;
+        if (this.activeProjectPath === null) removeSetting(WIDGETS_PORT_KEY);
+      }
+    }
+    console.log(`[Studio] Disconnected from ${key}`);
+  }
+
+  async disconnect(): Promise<void> {
+    if (this.activeProjectPath !== null) await this.disconnectProject(this.activeProjectPath);
+  }
+
+  async disconnectAll(): Promise<void> {
+    for (const key of [...this.connections.keys()]) await this.disconnectProject(key);
+  }
+
+  setActiveProject(key: string): void {
+    const entry = this.connections.get(key);
+    if (!entry) return;
+    this.activeProjectPath = key;
+    if (entry.widgetsPort !== null) {
+      writeSetting(WIDGETS_PORT_KEY, String(entry.widgetsPort));
+      console.log(`[Studio] Switched to project: ${key} (widgets port: ${entry.widgetsPort})`);
+    } else {
+      removeSetting(WIDGETS_PORT_KEY);
+      console.log(`[Studio] Switched to project: ${key} (no widgets)`);
+    }
+  }
+
+  async checkForWidgets(folder: string): Promise<string | null> {
+    if (!isDesktopShell()) return null;
+    const widgetsPath = `${folder}/src/widgets`;
+    try {
+      const result = await invoke<{ has_widgets?: boolean }>("validate_project", { path: folder });
+      console.log("[Studio] Project validation:", { projectPath: folder, result });
+      return result?.has_widgets === true ? widgetsPath : null;
+    } catch (error) {
+      console.warn("[Studio] Failed to validate project:", errorText(error));
+      return null;
+    }
+  }
+
+  isConnected(): boolean {
+    return this.currentConnectionId !== null;
+  }
+
+  isConnectedTo(key: string): boolean {
+    return this.connections.has(key);
+  }
+
+  getConnectedProjects(): string[] {
+    return [...this.connections.keys()];
+  }
+
+  getWidgetsPort(key?: string): number | null {
+    const connectionKey = key ?? this.activeProjectPath;
+    if (connectionKey === null) return null;
+    return this.connections.get(connectionKey)?.widgetsPort ?? null;
+  }
+
+  getCurrentMcpHttpBaseUrl(): string | null {
+    const id = this.currentConnectionId;
+    const record = id === null ? undefined : this.manager.getConnection(id);
+    if (!record || record.transportType !== "http" || !record.url) return null;
+    return httpBaseUrl(record.url);
+  }
+
+  private joinOrStart(key: string, open: () => Promise<void>): Promise<void> {
+    const running = this.inFlight.get(key);
+    if (running) {
+      console.log(`[Studio] Joining the connection under way to ${key}`);
+      return running;
+    }
+    if (this.connections.has(key)) {
+      console.log(`[Studio] Already connected to ${key}`);
+      this.activeProjectPath = key;
+      return Promise.resolve();
+    }
+    const flight = open().finally(() => {
+      if (this.inFlight.get(key) === flight) this.inFlight.delete(key);
+    });
+    this.inFlight.set(key, flight);
+    return flight;
+  }
+
+  // Stores the entry and makes its key active; an entry of another connection is disconnected first.
+  private async store(key: string, entry: ProjectConnection): Promise<void> {
+    const previous = this.connections.get(key);
+    if (previous && previous.mcpConnectionId !== entry.mcpConnectionId) {
+      console.log(`[Studio] Replacing the connection of ${key}, closing ${previous.mcpConnectionId}`);
+      await this.manager.disconnect(previous.mcpConnectionId);
+    }
+    this.connections.set(key, entry);
+    this.activeProjectPath = key;
+  }
+
+  private async openProject(folder: string, command: string, args: string[], options: ConnectOptions): Promise<void> {
+    if (!isDesktopShell()) throw new Error(NO_COMMAND_CALL);
+    let env: Record<string, string> = {};
+    try {
+      env = { ...((await invoke<Record<string, string>>("load_project_env", { projectPath: folder })) ?? {}) };
+    } catch {
+      env = {};
+    }
+
+    const widgetsPath = await this.checkForWidgets(folder);
+    let widgetsPort: number | null = null;
+    let widgetsPid: number | null = null;
+    if (widgetsPath) {
+      try {
+        console.log(`[Studio] Found widgets at ${widgetsPath}, starting dev server...`);
+        const server = await invoke<{ port: number; pid: number }>("widgets_start_server", {
+          projectPath: folder,
+          widgetsPath,
+          preferredPort: options.widgetsPort ?? PREFERRED_WIDGETS_PORT,
+        });
+        widgetsPort = server.port;
+        widgetsPid = server.pid;
+        console.log(`[Studio] Widget dev server started on port ${widgetsPort} (PID: ${widgetsPid})`);
+        writeSetting(WIDGETS_PORT_KEY, String(widgetsPort));
+        env.WIDGETS_DEV_MODE = "true";
+        env.WIDGETS_DEV_PORT = String(widgetsPort);
+        await wait(WIDGET_SERVER_START_WAIT_MS);
+      } catch (error) {
+        console.warn("[Studio] Failed to start widget dev server:", errorText(error));
+        widgetsPort = null;
+        widgetsPid = null;
+      }
+    }
+
+    const id = await this.manager.connect("project", { type: "stdio", command, args, cwd: folder, env });
+    await this.store(folder, { mcpConnectionId: id, widgetsPort, widgetsPid, projectPath: folder, widgetsPath });
+    await wait(SERVER_START_WAIT_MS);
+    await this.handshake(folder, id, {
+      attemptLine: (n) => `[MCP] Sending initialize (attempt ${n}/${INITIALIZE_ATTEMPTS})...`,
+      connected: async () => {
+        if (await startWatching(folder)) console.log("[Studio] File watcher started for hot reload");
+        console.log("[Studio] Dispatching project-switched event");
+      },
+      logDetails: true,
+      failureText: `Failed to initialize MCP connection after ${INITIALIZE_ATTEMPTS} attempts: `,
+    });
+  }
+
+  private async openStdioServer(
+    key: string, name: string, command: string, args: string[], env: Record<string, string>,
+  ): Promise<void> {
+    const id = await this.manager.connect(name, { type: "stdio", command, args, env });
+    await this.store(key, { mcpConnectionId: id, widgetsPort: null, widgetsPid: null, projectPath: key, widgetsPath: null });
+    await wait(SERVER_START_WAIT_MS);
+    await this.handshake(key, id, {
+      attemptLine: (n) => `[MCP] STDIO server init (attempt ${n}/${INITIALIZE_ATTEMPTS})...`,
+      connected: async () => console.log("[MCP] STDIO server connected:", name),
+      logDetails: false,
+      failureText: `Failed to connect to STDIO server after ${INITIALIZE_ATTEMPTS} attempts: `,
+    });
+  }
+
+  // "initialize" and "notifications/initialized", tried five times with waits of 1 to 4 s; after the
+  // last failure the connection is closed and the flow fails with the last error.
+  private async handshake(key: string, connectionId: string, steps: HandshakeSteps): Promise<void> {
+    let lastError = "";
+    for (let attempt = 1; attempt <= INITIALIZE_ATTEMPTS; attempt++) {
+      try {
+        console.log(steps.attemptLine(attempt));
+        const reply = await this.manager.sendRequest(connectionId, "initialize", INITIALIZE_PARAMS);
+        if (reply?.error) throw new Error(reply.error.message);
+        if (steps.logDetails) console.log("[MCP] Initialize successful:", reply?.result);
+        await this.manager.sendRequest(connectionId, "notifications/initialized", {});
+        if (steps.logDetails) console.log("[MCP] Sent initialized notification");
+        await steps.connected();
+        dispatchProjectSwitched();
+        return;
+      } catch (error) {
+        lastError = errorText(error);
+        if (steps.logDetails) console.warn(`[MCP] Initialize attempt ${attempt} failed:`, lastError);
+        if (attempt < INITIALIZE_ATTEMPTS) await wait(attempt * 1000);
+      }
+    }
+    await this.closeOwnConnection(key, connectionId);
+    throw new Error(`${steps.failureText}${lastError || "Unknown error"}`);
+  }
+
+  // Disconnects the key when its entry still holds this connection, else only this connection, so
+  // that a failed flow never closes a newer connection of the same key.
+  private async closeOwnConnection(key: string, connectionId: string): Promise<void> {
+    if (this.connections.get(key)?.mcpConnectionId === connectionId) await this.disconnectProject(key);
+    else await this.manager.disconnect(connectionId);
+  }
+}

@@ -1,0 +1,194 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { StudioApi } from "@/lib/api";
+import { installProjectBackend } from "./connection-support/fake-project-backend";
+import { deferred, fail } from "./support/fake-shell";
+
+const FOLDER = "/home/dev/demo";
+const TSX = ["tsx", "src/index.ts"];
+
+let switched = 0;
+const countSwitch = () => (switched += 1);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+  localStorage.clear();
+  switched = 0;
+  window.addEventListener("project-switched", countSwitch);
+});
+afterEach(() => {
+  window.removeEventListener("project-switched", countSwitch);
+  vi.useRealTimers();
+  delete window.__MARROWDESK__;
+});
+
+// Runs a flow to its end under the fake clock; answers its error text, or null.
+async function settle(flow: Promise<void>): Promise<string | null> {
+  const outcome = flow.then(() => null, (error: Error) => error.message);
+  await vi.runAllTimersAsync();
+  return outcome;
+}
+
+describe("connecting a framework project", () => {
+  it("reads the environment, starts the widget server, connects, initializes and starts watching", async () => {
+    const backend = installProjectBackend();
+    const api = new StudioApi();
+    const started = Date.now();
+    expect(await settle(api.connectToProject(FOLDER, "npx", TSX))).toBeNull();
+
+    expect(backend.calls.map(([command]) => command)).toEqual([
+      "load_project_env", "validate_project", "widgets_start_server", "mcp_connect_stdio",
+      "mcp_send_message", "mcp_send_message", "start_file_watcher",
+    ]);
+    expect(backend.commands("widgets_start_server")[0]).toEqual({ projectPath: FOLDER, widgetsPath: `${FOLDER}/src/widgets`, preferredPort: 3001 });
+    expect(backend.commands("mcp_connect_stdio")[0]).toEqual({
+      name: "project", command: "npx", args: TSX, cwd: FOLDER,
+      env: { FIXTURE_GREETING: "hello", WIDGETS_DEV_MODE: "true", WIDGETS_DEV_PORT: "3001" },
+    });
+    // 3 s for the widget server, then 2 s for the server before the first "initialize".
+    expect(backend.initializeTimes).toEqual([started + 5000]);
+    expect(backend.commands("mcp_send_message").map((a) => a.method)).toEqual(["initialize", "notifications/initialized"]);
+    expect(localStorage.getItem("zandor_widgets_port")).toBe("3001");
+    expect(api.connections.get(FOLDER)).toEqual({
+      mcpConnectionId: "conn-1", widgetsPort: 3001, widgetsPid: 4242, projectPath: FOLDER, widgetsPath: `${FOLDER}/src/widgets`,
+    });
+    expect(api.isConnected()).toBe(true);
+    expect(switched).toBe(1);
+
+    // Already connected: only made active, no new connection and no event.
+    expect(await settle(api.connectToProject(FOLDER, "npx", TSX))).toBeNull();
+    expect(backend.commands("mcp_connect_stdio")).toHaveLength(1);
+    expect(switched).toBe(1);
+  });
+
+  it("starts no widget server for a project without widgets", async () => {
+    const backend = installProjectBackend({ hasWidgets: false });
+    localStorage.setItem("zandor_widgets_port", "4000");
+    const api = new StudioApi();
+    expect(await settle(api.connectToProject(FOLDER, "npx", TSX))).toBeNull();
+    expect(backend.commands("widgets_start_server")).toEqual([]);
+    expect(backend.commands("mcp_connect_stdio")[0].env).toEqual({ FIXTURE_GREETING: "hello" });
+    expect(localStorage.getItem("zandor_widgets_port")).toBe("4000");
+    expect(api.getWidgetsPort()).toBeNull();
+  });
+
+  it("goes on without widgets when the widget server does not start, and still stops it on disconnect", async () => {
+    const backend = installProjectBackend({ answers: { widgets_start_server: fail("No available port found starting from 3001") } });
+    const api = new StudioApi();
+    expect(await settle(api.connectToProject(FOLDER, "npx", TSX))).toBeNull();
+    expect(vi.mocked(console.warn).mock.calls).toContainEqual(["[Studio] Failed to start widget dev server:", "No available port found starting from 3001"]);
+    expect(backend.commands("mcp_connect_stdio")[0].env).toEqual({ FIXTURE_GREETING: "hello" });
+    expect(api.connections.get(FOLDER)).toMatchObject({ widgetsPort: null, widgetsPid: null, widgetsPath: `${FOLDER}/src/widgets` });
+    expect(switched).toBe(1);
+
+    await api.disconnectProject(FOLDER);
+    expect(backend.commands("widgets_stop_server")).toEqual([{ projectPath: FOLDER }]);
+    expect(backend.commands("stop_file_watcher")).toEqual([{ projectPath: FOLDER }]);
+    expect(backend.open.size).toBe(0);
+  });
+
+  it.each([
+    ["framework project", (api: StudioApi) => api.connectToProject(FOLDER, "npx", TSX), "Failed to initialize MCP connection after 5 attempts: "],
+    ["stdio server", (api: StudioApi) => api.connectToStdioServer("echo", "node", ["server.js"]), "Failed to connect to STDIO server after 5 attempts: "],
+  ])("tries a %s's initialize five times, 1, 2, 3 and 4 s apart, then disconnects", async (_kind, connect, prefix) => {
+    const backend = installProjectBackend({
+      hasWidgets: false,
+      initialize: (id) => ({ jsonrpc: "2.0", id, error: { code: -32603, message: `refused ${backend.initializeTimes.length}` } }),
+    });
+    const api = new StudioApi();
+    expect(await settle(connect(api))).toBe(`${prefix}refused 5`);
+    const gaps = backend.initializeTimes.slice(1).map((t, i) => t - backend.initializeTimes[i]);
+    expect(gaps).toEqual([1000, 2000, 3000, 4000]);
+    expect(api.connections.size).toBe(0);
+    expect(backend.open.size).toBe(0);
+    expect(switched).toBe(0);
+  });
+
+  it("joins a second connect of the same folder to the one under way", async () => {
+    const backend = installProjectBackend();
+    const api = new StudioApi();
+    const first = api.connectToProject(FOLDER, "npx", TSX);
+    const second = api.connectToProject(FOLDER, "npx", TSX);
+    expect(await settle(Promise.all([first, second]).then(() => {}))).toBeNull();
+    expect(backend.commands("mcp_connect_stdio")).toHaveLength(1);
+    expect(backend.commands("widgets_start_server")).toHaveLength(1);
+    expect(switched).toBe(1);
+  });
+
+  it("closes the connection of an entry that another connect replaces", async () => {
+    const slowSpawn = deferred<void>();
+    const backend = installProjectBackend({ spawnGate: (n) => (n === 1 ? slowSpawn.promise : undefined) });
+    const api = new StudioApi();
+    const first = api.connectToStdioServer("echo", "node", ["server.js"]);
+    await vi.advanceTimersByTimeAsync(0);
+    // Disconnected before its spawn answered: the next connect starts afresh and stores first.
+    await api.disconnectProject("stdio://echo");
+    const second = api.connectToStdioServer("echo", "node", ["server.js"]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(api.connections.get("stdio://echo")?.mcpConnectionId).toBe("conn-2");
+
+    slowSpawn.resolve();
+    const outcomes = await settle(Promise.allSettled([first, second]).then(() => {}));
+    expect(outcomes).toBeNull();
+    expect(api.connections.get("stdio://echo")?.mcpConnectionId).toBe("conn-1");
+    expect(backend.commands("mcp_disconnect")).toEqual([{ connectionId: "conn-2" }]);
+    expect([...backend.open]).toEqual(["conn-1"]);
+    expect(api.manager.listConnections().map((c) => c.id)).toEqual(["conn-1"]);
+    await expect(first).resolves.toBeUndefined();
+    await expect(second).rejects.toThrow("Failed to connect to STDIO server after 5 attempts: Connection not found: conn-2");
+  });
+});
+
+describe("servers, keys and the active project", () => {
+  it("keys stdio servers by name, moves the active key on disconnect and clears the stored port at the end", async () => {
+    const backend = installProjectBackend();
+    const api = new StudioApi();
+    expect(await settle(api.connectToStdioServer("echo", "node", ["a.js"]))).toBeNull();
+    expect(backend.commands("mcp_connect_stdio")[0]).toEqual({ name: "echo", command: "node", args: ["a.js"], cwd: undefined, env: {} });
+    expect(await settle(api.connectToProject(FOLDER, "npx", TSX))).toBeNull();
+    expect(await settle(api.connectToStdioServer("echo", "node", ["other.js"]))).toBeNull();
+    expect(backend.commands("mcp_connect_stdio")).toHaveLength(2);
+    expect(api.getConnectedProjects()).toEqual(["stdio://echo", FOLDER]);
+    expect(api.activeProjectPath).toBe("stdio://echo");
+
+    api.setActiveProject(FOLDER);
+    expect(localStorage.getItem("zandor_widgets_port")).toBe("3001");
+    await api.disconnect();
+    expect(api.activeProjectPath).toBe("stdio://echo");
+    expect(localStorage.getItem("zandor_widgets_port")).toBe("3001");
+    await api.disconnectAll();
+    expect(api.activeProjectPath).toBeNull();
+    expect(api.currentConnectionId).toBeNull();
+    expect(localStorage.getItem("zandor_widgets_port")).toBeNull();
+    expect(backend.open.size).toBe(0);
+  });
+
+  it.each([
+    ["http://127.0.0.1:8123/mcp?session=1#top", "http://127.0.0.1:8123"],
+    ["https://mcp.example.test/", "https://mcp.example.test"],
+    ["https://mcp.example.test:8443/a/b/", "https://mcp.example.test:8443"],
+    ["not a url", null],
+  ])("the HTTP base address of %s is %s", async (url, base) => {
+    installProjectBackend({ answers: { mcp_connect_http: () => ({ connectionId: "http_1", transport: "streamable-http" }) } });
+    const api = new StudioApi();
+    expect(api.getCurrentMcpHttpBaseUrl()).toBeNull();
+    await api.connectToHttpServer("remote", url);
+    expect(api.activeProjectPath).toBe("http://remote");
+    expect(api.getCurrentMcpHttpBaseUrl()).toBe(base);
+  });
+
+  it("has no HTTP base address for an active stdio server", async () => {
+    installProjectBackend();
+    const api = new StudioApi();
+    expect(await settle(api.connectToStdioServer("echo", "node"))).toBeNull();
+    expect(api.getCurrentMcpHttpBaseUrl()).toBeNull();
+  });
+
+  it("refuses project and stdio connections outside the desktop shell", async () => {
+    const api = new StudioApi();
+    await expect(api.connectToProject(FOLDER)).rejects.toThrow(
+      "MCP connections require the desktop app. Please run Marrowdesk as a desktop application.");
+    await expect(api.connectToStdioServer("echo", "node")).rejects.toThrow("STDIO connections require the desktop app.");
+    expect(await api.checkForWidgets(FOLDER)).toBeNull();
+  });
+});
