@@ -1,27 +1,20 @@
-import { spawn, type ChildProcess } from "node:child_process";
-import { once } from "node:events";
-import path from "node:path";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { AddServerDialog } from "@/components/add-server";
 import { MarketplaceTab } from "@/components/add-server/marketplace-tab";
 import { useProjectTabStore, type ProjectRecord } from "@/lib/stores";
 import { installShell } from "./support/fake-shell";
+import { startRegistry } from "./support/registry-stand-in";
 
-let registry: ChildProcess;
 let base = "";
+let stopRegistry = async () => {};
 
 beforeAll(async () => {
-  registry = spawn(process.execPath, [path.resolve("../tests/fixtures/registry/server.mjs"), "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  const [line] = (await once(registry.stdout!, "data")) as [Buffer];
-  base = JSON.parse(line.toString().split("\n")[0]).url;
+  const registry = await startRegistry();
+  base = registry.base;
+  stopRegistry = registry.stop;
 });
-afterAll(async () => {
-  if (registry.exitCode === null) {
-    registry.kill("SIGTERM");
-    await once(registry, "exit");
-  }
-});
+afterAll(() => stopRegistry());
 
 beforeEach(() => {
   localStorage.clear();

@@ -1,3 +1,4 @@
+import { api } from "@/lib/api";
 import type { ProjectRecord } from "@/lib/stores";
 
 // The operations of the connection flow that the shell's screens call.
@@ -11,21 +12,9 @@ export interface ConnectionApi {
   getWidgetsPort: (key?: string) => number | null;
 }
 
-const unavailable = async () => {
-  throw new Error("Project connections are not available");
-};
+let current: ConnectionApi = api;
 
-let current: ConnectionApi = {
-  connectToProject: unavailable,
-  connectToStdioServer: unavailable,
-  connectToHttpServer: unavailable,
-  disconnectProject: async () => {},
-  setActiveProject: () => {},
-  isConnectedTo: () => false,
-  getWidgetsPort: () => null,
-};
-
-// The page's connection flow; the root composition installs it once.
+// The page's connection flow; tests put a table of their own in its place.
 export function connectionApi(): ConnectionApi {
   return current;
 }
