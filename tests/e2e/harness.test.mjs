@@ -29,9 +29,9 @@ const BUILD_FORM = `
   });`;
 
 test('finds the app page by its visible text and by CSS', async () => {
-  const heading = await studio.waitForText('Projects');
-  assert.equal(await studio.text(heading), 'Projects');
-  assert.equal(await studio.text('h1'), 'Projects');
+  const heading = await studio.waitForText('Zandor Studio');
+  assert.equal(await studio.text(heading), 'Zandor Studio');
+  assert.equal(await studio.text('h1'), 'Zandor Studio');
   assert.equal((await studio.findAll('h1')).length, 1);
 });
 
