@@ -1,11 +1,11 @@
 "use client";
 import { useEffect, useState, type ReactNode } from "react";
-import {
-  HotReloadHandler, OAuthCallbackHandler, OAuthDiscoveryListener, TinselgateAuthHandler, UpdateChecker,
-} from "@/components/handlers";
+import { OAuthCallbackHandler, TinselgateAuthHandler, UpdateChecker } from "@/components/handlers";
 import { ProjectManager } from "@/components/project-shell";
 import { ThemeProvider } from "@/components/theme";
 import { ToastProvider } from "@/components/ui";
+import { HotReloadHandler } from "@/components/hot-reload/hot-reload-handler";
+import { OAuthDiscoveryListener } from "@/components/oauth-discovery-listener";
 import { AnalyticsProvider } from "@/lib/analytics/provider";
 import { loadSecrets } from "@/lib/bridge/secrets";
 import { loadServiceSettings } from "@/lib/config/services";

@@ -1,7 +1,7 @@
 "use client";
 
-// The always-mounted handlers of the root composition, in their order. Each is a place that the
-// screen building it fills; until then it renders nothing.
+// Places of always-mounted handlers of the root composition that the screens building them fill;
+// until then each renders nothing.
 
 export function OAuthCallbackHandler() {
   return null;
@@ -12,13 +12,5 @@ export function TinselgateAuthHandler() {
 }
 
 export function UpdateChecker() {
-  return null;
-}
-
-export function HotReloadHandler() {
-  return null;
-}
-
-export function OAuthDiscoveryListener() {
   return null;
 }

@@ -39,7 +39,12 @@ export function installProjectBackend(options: FakeProjectOptions = {}) {
     stop_file_watcher: () => null,
     ...options.answers,
   };
-  const shell = installShell(answers);
+  // Each command with the (possibly fake) clock's time of its call.
+  const times: Array<[string, number]> = [];
+  const stamped: Answers = Object.fromEntries(Object.entries(answers).map(([command, answer]) =>
+    [command, (args: Record<string, unknown>) => (times.push([command, Date.now()]), answer(args))]));
+  const shell = installShell(stamped);
   const commands = (name: string) => shell.calls.filter(([command]) => command === name).map(([, args]) => args);
-  return { ...shell, open, initializeTimes, commands };
+  const timesOf = (name: string) => times.filter(([command]) => command === name).map(([, time]) => time);
+  return { ...shell, open, initializeTimes, commands, timesOf };
 }
