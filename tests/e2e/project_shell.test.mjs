@@ -75,15 +75,18 @@ test('the marketplace lists the registry stand-in and shows the command it would
   await studio.click('[data-testid=project-switcher-trigger]');
   await studio.clickText('Add New Project');
   await studio.clickText('Marketplace');
-  await studio.clickText('Loopback Notes');
+  await studio.click(await studio.waitForText('Loopback Notes'));
   await studio.waitForText('Command: npx -y @loopback/notes-server --stdio');
   for (const name of ['clock', 'Loopback Container', 'Loopback Unrunnable']) await studio.findByText(name);
   await keepScreenshot('marketplace.png');
   await studio.click('[role=dialog] button[aria-label=Close]');
 });
 
-test('after a reload the recent list shows the server with its type tag and no secret in storage', async () => {
+test('after a reload the recent list shows the server with its type tag', async () => {
   await studio.navigate('marrowdesk-app://localhost/index.html');
-  const row = await studio.waitForElement('[data-testid=recent-project]');
-  assert.match(await studio.text(row), /Everything\s*STDIO/);
+  await studio.waitForElement('[data-testid=recent-project]');
+  await keepScreenshot('recent-after-reload.png');
+  // The row's name and command are cut to fit, which the driver's visible text leaves out.
+  const row = await studio.script('return document.querySelector("[data-testid=recent-project]").textContent');
+  assert.match(row, /^EverythingSTDIOnode .*server-everything.*just now$/);
 });
