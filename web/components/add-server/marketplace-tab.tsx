@@ -110,7 +110,7 @@ export function MarketplaceTab({ onConnect, registryUrl }: { onConnect: (record:
       {selected && plan && load.state === "loaded" && (
         <div data-testid="launch-plan" className="flex flex-col gap-2 rounded-md border border-foreground/10 p-3">
           <p className="text-sm font-semibold">{selected.displayName}</p>
-          <code className="break-all text-xs">{launchPlanCommandText(plan)}</code>
+          <code className="break-all text-xs [font-variant-ligatures:none]">{launchPlanCommandText(plan)}</code>
           {launchPlanEnvNote(plan) && <p className="text-xs text-muted">{launchPlanEnvNote(plan)}</p>}
           <Button
             variant="primary"
