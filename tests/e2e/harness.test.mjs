@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { studioForFile } from './support/webdriver.mjs';
+import { studioForFile, waitFor } from './support/webdriver.mjs';
 
 const { studio } = studioForFile();
 
@@ -29,10 +29,12 @@ const BUILD_FORM = `
   });`;
 
 test('finds the app page by its visible text and by CSS', async () => {
-  const heading = await studio.waitForText('Projects');
-  assert.equal(await studio.text(heading), 'Projects');
-  assert.equal(await studio.text('h1'), 'Projects');
+  const heading = await studio.waitForText('Zandor Studio');
+  assert.equal(await studio.text(heading), 'Zandor Studio');
+  assert.equal(await studio.text('h1'), 'Zandor Studio');
   assert.equal((await studio.findAll('h1')).length, 1);
+  // The first start's splash covers the page until it fades.
+  await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[data-testid=splash-screen]"))')), { what: 'the splash to fade' });
 });
 
 test('types, clicks and waits for what the page shows later', async () => {

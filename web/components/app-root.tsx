@@ -1,5 +1,9 @@
 "use client";
 import { useEffect, useState, type ReactNode } from "react";
+import { OAuthCallbackHandler, TinselgateAuthHandler, UpdateChecker } from "@/components/handlers";
+import { ProjectManager } from "@/components/project-shell";
+import { ThemeProvider } from "@/components/theme";
+import { ToastProvider } from "@/components/ui";
 import { HotReloadHandler } from "@/components/hot-reload/hot-reload-handler";
 import { OAuthDiscoveryListener } from "@/components/oauth-discovery-listener";
 import { AnalyticsProvider } from "@/lib/analytics/provider";
@@ -9,9 +13,9 @@ import { useProjectTabStore } from "@/lib/stores/project-tabs";
 import { useStudioStore } from "@/lib/stores/studio-store";
 import { LoadingPlaceholder } from "./loading-placeholder";
 
-// Shows the loading placeholder in the static document and replaces it with the page once the
-// interface runs in the window, its secrets and the shell's service settings are loaded and the
-// stores have read them.
+// Shows the loading placeholder in the static document and replaces it with the interface once it
+// runs in the window, its secrets and the shell's service settings are loaded and the stores have
+// read them. From the outside in: theme, analytics, the always-mounted handlers, the project shell.
 export function AppRoot({ children }: { children: ReactNode }) {
   const [started, setStarted] = useState(false);
   useEffect(() => {
@@ -26,15 +30,18 @@ export function AppRoot({ children }: { children: ReactNode }) {
     };
   }, []);
   if (!started) return <LoadingPlaceholder />;
-  // The always-mounted handlers, in their order, then the page.
   return (
-    <AnalyticsProvider>
-      {/* OAuth callback handler */}
-      {/* Cloud sign-in handler */}
-      {/* Update checker */}
-      <HotReloadHandler />
-      <OAuthDiscoveryListener />
-      {children}
-    </AnalyticsProvider>
+    <ThemeProvider>
+      <AnalyticsProvider>
+        <ToastProvider>
+          <OAuthCallbackHandler />
+          <TinselgateAuthHandler />
+          <UpdateChecker />
+          <HotReloadHandler />
+          <OAuthDiscoveryListener />
+          <ProjectManager>{children}</ProjectManager>
+        </ToastProvider>
+      </AnalyticsProvider>
+    </ThemeProvider>
   );
 }

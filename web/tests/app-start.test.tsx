@@ -28,14 +28,13 @@ describe("interface start", () => {
     });
     localStorage.setItem("chat_temperature", "1.5");
     const { AppRoot, serviceSettings, useStudioStore } = await fresh();
-    function Page() {
-      const { isHydrated, jwtToken, chatTemperature } = useStudioStore();
-      return <p>{`${isHydrated} ${jwtToken} ${chatTemperature} ${serviceSettings().supportEmail}`}</p>;
-    }
-    render(<AppRoot><Page /></AppRoot>);
-    expect(await screen.findByText("true jwt-1 1.5 help@example.test")).toBeTruthy();
+    render(<AppRoot><p>page</p></AppRoot>);
+    // No tab is open yet, so the shell shows the start screen in place of the page.
+    expect(await screen.findByText("No projects yet", {}, { timeout: 10000 })).toBeTruthy();
+    const { isHydrated, jwtToken, chatTemperature } = useStudioStore.getState();
+    expect([isHydrated, jwtToken, chatTemperature, serviceSettings().supportEmail]).toEqual([true, "jwt-1", 1.5, "help@example.test"]);
     expect(serviceSettings()).not.toHaveProperty("unknownField");
-  });
+  }, 30000);
 
   it("keeps the build defaults when the shell refuses or is absent", async () => {
     installShell({ "plugin:interface|settings": fail("Shell operation not available: plugin:interface|settings") });

@@ -1,27 +1,17 @@
 // The marketplace rules against the loopback registry stand-in that the end-to-end tests use.
-import { spawn, type ChildProcess } from "node:child_process";
-import { once } from "node:events";
-import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchPlan, launchPlanCommandText, loadRegistry, registryErrorText } from "@/lib/shell-logic";
+import { startRegistry } from "./support/registry-stand-in";
 
-// The suite runs in web/.
-const script = path.resolve("../tests/fixtures/registry/server.mjs");
-let registry: ChildProcess;
 let base = "";
+let stopRegistry = async () => {};
 
 beforeAll(async () => {
-  registry = spawn(process.execPath, [script, "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  const [line] = (await once(registry.stdout!, "data")) as [Buffer];
-  base = JSON.parse(line.toString().split("\n")[0]).url;
+  const registry = await startRegistry();
+  base = registry.base;
+  stopRegistry = registry.stop;
 });
-
-afterAll(async () => {
-  if (registry.exitCode === null) {
-    registry.kill("SIGTERM");
-    await once(registry, "exit");
-  }
-});
+afterAll(() => stopRegistry());
 
 describe("the registry stand-in", () => {
   it("lists entries for npm, uvx and docker, and one with no installation", async () => {

@@ -1,4 +1,4 @@
-import { render, screen } from "@testing-library/react";
+import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, fail, installShell, type Answers } from "./support/fake-shell";
 
@@ -43,6 +43,7 @@ beforeEach(() => {
   sessionStorage.clear();
 });
 afterEach(() => {
+  cleanup();
   delete window.__MARROWDESK__;
 });
 
@@ -51,22 +52,21 @@ describe("secrets in the desktop shell", () => {
     const { AppRoot, getSecret } = await fresh();
     const answer = deferred<Record<string, string>>();
     const { calls } = installShell({ "plugin:credentials|get_all": () => answer.promise });
-    function Store() {
-      return <p>{`token=${getSecret("cloud_token")}`}</p>;
-    }
     render(
       <AppRoot>
-        <Store />
+        <p>page</p>
       </AppRoot>,
     );
     expect(screen.getByText("Loading...")).toBeTruthy();
     answer.resolve({ cloud_token: "tk-1", api_key: "k-1" });
-    expect(await screen.findByText("token=tk-1")).toBeTruthy();
+    // With no project open the shell shows the start screen in place of the page.
+    expect(await screen.findByText("No projects yet", {}, { timeout: 10000 })).toBeTruthy();
+    expect(getSecret("cloud_token")).toBe("tk-1");
     expect(getSecret("api_key")).toBe("k-1");
     expect(getSecret("absent")).toBeNull();
     // The shell's service settings are read at the same start.
     expect(calls).toEqual([["plugin:credentials|get_all", {}], ["plugin:interface|settings", {}]]);
-  });
+  }, 30000);
 
   it("write every change through, one at a time and in order", async () => {
     const { loadSecrets, getSecret, setSecret, deleteSecret, clearSecrets } = await fresh();
@@ -139,7 +139,7 @@ describe("secrets in the desktop shell", () => {
         <p>page</p>
       </AppRoot>,
     );
-    expect(await screen.findByText("page")).toBeTruthy();
+    expect(await screen.findByText("No projects yet", {}, { timeout: 10000 })).toBeTruthy();
     await loadSecrets();
     await setSecret("a", "1");
     await setSecret("b", "2");

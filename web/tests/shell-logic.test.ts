@@ -5,8 +5,8 @@ import {
   marketplaceRecord, projectListTab, projectSubtitle, projectTypeTags, readRegistryEntry, readRegistryList,
   registryErrorText, registryListUrl, shortPath, splitCommandLine, stdioServerRecord, timeSince, isSearchShortcut,
   searchShortcutModifier,
-  type ServerRecord,
 } from "@/lib/shell-logic";
+import type { ProjectRecord } from "@/lib/stores";
 
 describe("command lines and headers of hand-written servers", () => {
   it.each([
@@ -184,9 +184,9 @@ describe("start screen presentation", () => {
     expect(lastSegment(path)).toBe(name);
   });
 
-  const framework: ServerRecord = { name: "Shop", path: "/home/me/work/shop", hasWidgets: false, widgetsPort: 3001, mcpServerPath: "/home/me/work/shop" };
-  const stdio: ServerRecord = { name: "Time", path: "stdio://Time", connectionType: "stdio", command: "uvx", args: ["mcp-server-time", "--x"], hasWidgets: false, widgetsPort: 0, mcpServerPath: "" };
-  const http: ServerRecord = { name: "Remote", path: "http://Remote", connectionType: "http", url: "http://127.0.0.1:7/mcp", hasWidgets: false, widgetsPort: 0, mcpServerPath: "" };
+  const framework: ProjectRecord = { name: "Shop", path: "/home/me/work/shop", hasWidgets: false, widgetsPort: 3001, mcpServerPath: "/home/me/work/shop", lastConnected: "" };
+  const stdio: ProjectRecord = { name: "Time", path: "stdio://Time", connectionType: "stdio", command: "uvx", args: ["mcp-server-time", "--x"], hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" };
+  const http: ProjectRecord = { name: "Remote", path: "http://Remote", connectionType: "http", url: "http://127.0.0.1:7/mcp", hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" };
   const records = [framework, stdio, http];
 
   it.each([

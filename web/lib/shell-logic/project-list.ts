@@ -1,6 +1,7 @@
 import { commandLineText } from "./command-line";
 import { shortPath } from "./path-display";
-import { connectionTypeOf, type ServerRecord } from "./server-records";
+import type { ProjectRecord } from "@/lib/stores/project-tabs";
+import { connectionTypeOf } from "./server-records";
 
 export type ConnectionFilter = "all" | "stdio" | "http";
 
@@ -8,7 +9,7 @@ export const RECENT_TAB_LIMIT = 4;
 
 // The start screen's list: by connection type unless "all" (framework projects show only under
 // "all"), then by a search in name, path or URL, ignoring case.
-export function filterProjects<T extends ServerRecord>(records: readonly T[], filter: ConnectionFilter, search: string): T[] {
+export function filterProjects<T extends ProjectRecord>(records: readonly T[], filter: ConnectionFilter, search: string): T[] {
   const needle = search.trim().toLowerCase();
   return records.filter((record) => {
     if (filter !== "all" && connectionTypeOf(record) !== filter) return false;
@@ -23,7 +24,7 @@ export function projectListTab<T>(records: readonly T[], tab: "recent" | "all"):
   return { rows: records.slice(0, RECENT_TAB_LIMIT), viewAll: records.length > RECENT_TAB_LIMIT };
 }
 
-export function projectTypeTags(record: ServerRecord): string[] {
+export function projectTypeTags(record: ProjectRecord): string[] {
   switch (connectionTypeOf(record)) {
     case "http":
       return ["HTTP", "URL"];
@@ -34,7 +35,7 @@ export function projectTypeTags(record: ServerRecord): string[] {
   }
 }
 
-export function projectSubtitle(record: ServerRecord): string {
+export function projectSubtitle(record: ProjectRecord): string {
   switch (connectionTypeOf(record)) {
     case "http":
       return record.url ?? "";
@@ -46,6 +47,6 @@ export function projectSubtitle(record: ServerRecord): string {
 }
 
 // The type chip of the add-server dialog's rows and the switcher's rows.
-export function connectionTypeLabel(record: ServerRecord): string {
+export function connectionTypeLabel(record: ProjectRecord): string {
   return connectionTypeOf(record).toUpperCase();
 }

@@ -3,27 +3,10 @@ import { buildHttpHeaders, type HttpAuthScheme } from "./http-headers";
 import { nonEmpty, rowsToMap, type KeyValueRow } from "./key-value-rows";
 import type { LaunchPlan } from "./launch-plan";
 import { lastSegment } from "./path-display";
-
-export type ConnectionType = "zandor" | "stdio" | "http";
-
-// The fields of a project record that the add-server dialog sets and the start screen reads.
-export interface ServerRecord {
-  name: string;
-  path: string;
-  connectionType?: ConnectionType;
-  hasWidgets: boolean;
-  widgetsPort: number;
-  mcpServerPath: string;
-  command?: string;
-  args?: string[];
-  env?: Record<string, string>;
-  url?: string;
-  headers?: Record<string, string>;
-  lastConnected?: string;
-}
+import type { ProjectConnectionType, ProjectRecord } from "@/lib/stores/project-tabs";
 
 // A record without a type is a framework project.
-export function connectionTypeOf(record: Pick<ServerRecord, "connectionType">): ConnectionType {
+export function connectionTypeOf(record: Pick<ProjectRecord, "connectionType">): ProjectConnectionType {
   return record.connectionType ?? "zandor";
 }
 
@@ -33,7 +16,7 @@ const nowIso = (now: Date) => now.toISOString();
 
 // The fields every server (not framework project) record shares; its path is the type's scheme
 // and the name, so two servers named alike share it.
-function serverFields(name: string, connectionType: "stdio" | "http", now: Date): ServerRecord {
+function serverFields(name: string, connectionType: "stdio" | "http", now: Date): ProjectRecord {
   return {
     name,
     path: `${connectionType}://${name}`,
@@ -45,7 +28,7 @@ function serverFields(name: string, connectionType: "stdio" | "http", now: Date)
   };
 }
 
-export function frameworkProjectRecord(folderPath: string, now = new Date()): ServerRecord {
+export function frameworkProjectRecord(folderPath: string, now = new Date()): ProjectRecord {
   return {
     name: lastSegment(folderPath, folderPath),
     path: folderPath,
@@ -62,7 +45,7 @@ export function stdioServerRecord(
   commandLine: string,
   envRows: readonly KeyValueRow[],
   now = new Date(),
-): ServerRecord {
+): ProjectRecord {
   const trimmed = name.trim();
   const { command, args } = splitCommandLine(commandLine);
   const env = nonEmpty(rowsToMap(envRows));
@@ -76,7 +59,7 @@ export function httpServerRecord(
   token: string,
   headerRows: readonly KeyValueRow[],
   now = new Date(),
-): ServerRecord {
+): ProjectRecord {
   const trimmed = name.trim();
   const headers = nonEmpty(buildHttpHeaders(scheme, token, headerRows));
   return { ...serverFields(trimmed, "http", now), url: url.trim(), ...(headers ? { headers } : {}) };
@@ -88,6 +71,6 @@ export function marketplaceRecord(
   plan: LaunchPlan,
   env?: Record<string, string>,
   now = new Date(),
-): ServerRecord {
+): ProjectRecord {
   return { ...serverFields(displayName, "stdio", now), command: plan.command, args: [...plan.args], ...(env ? { env } : {}) };
 }

@@ -1,0 +1,92 @@
+// The interface shell in the real window: the splash and the start screen, adding a server through
+// the add-server dialog, the sidebar's status and the marketplace over a loopback registry.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { studioForFile, waitFor } from './support/webdriver.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const REFERENCE_SERVER = path.resolve(here, '../fixtures/npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js');
+
+// The registry stand-in runs before the studio, which reads its address at start.
+const registry = spawn(process.execPath, [path.resolve(here, '../fixtures/registry/server.mjs'), '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+const [line] = await once(registry.stdout, 'data');
+const registryUrl = JSON.parse(line.toString().split('\n')[0]).url;
+after(async () => {
+  if (registry.exitCode === null) {
+    registry.kill('SIGTERM');
+    await once(registry, 'exit');
+  }
+});
+
+const { studio, home } = studioForFile({ env: { MARROWDESK_MCP_REGISTRY_URL: registryUrl } });
+
+async function keepScreenshot(name) {
+  const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
+  mkdirSync(out, { recursive: true });
+  writeFileSync(path.join(out, name), await studio.screenshot());
+}
+
+const splashShown = () => studio.script('return Boolean(document.querySelector("[data-testid=splash-screen]"))');
+const sidebarText = (id) => studio.script(`const e = document.querySelector('[data-testid=${id}]'); return e && e.textContent`);
+
+test('the first start shows the splash and the empty start screen; a reload shows no splash', async () => {
+  await waitFor(splashShown, { what: 'the splash' });
+  await studio.waitForText('No projects yet');
+  await waitFor(async () => !(await splashShown()), { what: 'the splash to fade' });
+  assert.equal(await studio.script('return sessionStorage.getItem("zandor_splash_shown")'), 'true');
+  await keepScreenshot('start-screen.png');
+
+  await studio.navigate('marrowdesk-app://localhost/index.html');
+  await studio.waitForText('No projects yet');
+  assert.equal(await splashShown(), false);
+});
+
+test('"Add Server", "Other Project" with the reference server over stdio opens the workspace, then connects', async () => {
+  await studio.clickText('Add Server', { within: 'main' });
+  await studio.clickText('Other Project');
+  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Everything');
+  await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${REFERENCE_SERVER}`);
+  await studio.click('form button[type=submit]');
+  await studio.waitForElement('[data-testid=sidebar]');
+  await waitFor(async () => (await sidebarText('sidebar-status')) === 'Connected', { timeoutMs: 60000, what: 'the server to connect' });
+  assert.equal(await sidebarText('sidebar-transport'), 'STDIO');
+  await keepScreenshot('workspace-connected.png');
+});
+
+test('adding the same server again switches to its tab', async () => {
+  await studio.click('[data-testid=project-switcher-trigger]');
+  await studio.clickText('Add New Project');
+  await studio.clickText('Other Project');
+  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Everything');
+  await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${REFERENCE_SERVER}`);
+  await studio.click('form button[type=submit]');
+  await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[role=dialog]"))')), { what: 'the dialog to close' });
+  assert.equal(await studio.script('return document.querySelector("[data-testid=tab-count]")'), null);
+  assert.equal(await sidebarText('sidebar-status'), 'Connected');
+});
+
+test('the marketplace lists the registry stand-in and shows the command it would run', async () => {
+  await studio.click('[data-testid=project-switcher-trigger]');
+  await studio.clickText('Add New Project');
+  await studio.clickText('Marketplace');
+  await studio.click(await studio.waitForText('Loopback Notes'));
+  await studio.waitForText('Command: npx -y @loopback/notes-server --stdio');
+  for (const name of ['clock', 'Loopback Container', 'Loopback Unrunnable']) await studio.findByText(name);
+  await keepScreenshot('marketplace.png');
+  await studio.click('[role=dialog] button[aria-label=Close]');
+});
+
+test('after a reload the recent list shows the server with its type tag', async () => {
+  await studio.navigate('marrowdesk-app://localhost/index.html');
+  await studio.waitForElement('[data-testid=recent-project]');
+  await keepScreenshot('recent-after-reload.png');
+  // The row's name and command are cut to fit, which the driver's visible text leaves out.
+  const row = await studio.script('return document.querySelector("[data-testid=recent-project]").textContent');
+  assert.match(row, /^EverythingSTDIOnode .*server-everything.*just now$/);
+});

@@ -1,0 +1,48 @@
+"use client";
+import { useState } from "react";
+import { Dialog, TabPanel, Tabs } from "@/components/ui";
+import type { ProjectRecord } from "@/lib/stores";
+import { MarketplaceTab } from "./marketplace-tab";
+import { OtherProjectTab } from "./other-project-tab";
+import { RecentTab } from "./recent-tab";
+import { ZandorProjectTab } from "./zandor-project-tab";
+
+type AddServerTab = "recent" | "zandor" | "other" | "marketplace";
+
+const TABS = [
+  { id: "recent", label: "Recent" },
+  { id: "zandor", label: "Zandor Project" },
+  { id: "other", label: "Other Project" },
+  { id: "marketplace", label: "Marketplace" },
+] as const;
+
+export interface AddServerDialogProps {
+  open: boolean;
+  onClose: () => void;
+  // Receives the record to open; its owner closes the dialog.
+  onConnect: (record: ProjectRecord) => void;
+  // Opens the create-project wizard, when the owner offers it.
+  onCreateApp?: () => void;
+}
+
+// Names the next server to open; it connects nothing itself.
+export function AddServerDialog({ open, onClose, onConnect, onCreateApp }: AddServerDialogProps) {
+  const [tab, setTab] = useState<AddServerTab>("recent");
+  return (
+    <Dialog open={open} onClose={onClose} title="Add Server" size="lg">
+      <Tabs id="add-server" label="Add Server" tabs={TABS} value={tab} onChange={setTab} className="mb-4" />
+      <TabPanel tabsId="add-server" value="recent" current={tab}>
+        <RecentTab onConnect={onConnect} />
+      </TabPanel>
+      <TabPanel tabsId="add-server" value="zandor" current={tab}>
+        <ZandorProjectTab onConnect={onConnect} onCreateApp={onCreateApp} />
+      </TabPanel>
+      <TabPanel tabsId="add-server" value="other" current={tab}>
+        <OtherProjectTab onConnect={onConnect} />
+      </TabPanel>
+      <TabPanel tabsId="add-server" value="marketplace" current={tab}>
+        <MarketplaceTab onConnect={onConnect} />
+      </TabPanel>
+    </Dialog>
+  );
+}

@@ -1,0 +1,2 @@
+export { AddServerDialog } from "./add-server-dialog";
+export type { AddServerDialogProps } from "./add-server-dialog";

@@ -1,0 +1,16 @@
+"use client";
+
+// Places of always-mounted handlers of the root composition that the screens building them fill;
+// until then each renders nothing.
+
+export function OAuthCallbackHandler() {
+  return null;
+}
+
+export function TinselgateAuthHandler() {
+  return null;
+}
+
+export function UpdateChecker() {
+  return null;
+}

@@ -1,0 +1,54 @@
+import { api } from "@/lib/api";
+import type { ProjectRecord } from "@/lib/stores";
+
+// The operations of the connection flow that the shell's screens call.
+export interface ConnectionApi {
+  connectToProject: (folder: string, command: string, args: string[]) => Promise<void>;
+  connectToStdioServer: (name: string, command: string, args: string[], env?: Record<string, string>, key?: string) => Promise<void>;
+  connectToHttpServer: (name: string, url: string, headers?: Record<string, string>, key?: string) => Promise<void>;
+  disconnectProject: (key: string) => Promise<void>;
+  setActiveProject: (key: string) => void;
+  isConnectedTo: (key: string) => boolean;
+  getWidgetsPort: (key?: string) => number | null;
+}
+
+let current: ConnectionApi = api;
+
+// The page's connection flow; tests put a table of their own in its place.
+export function connectionApi(): ConnectionApi {
+  return current;
+}
+
+export function installConnectionApi(api: ConnectionApi): void {
+  current = api;
+}
+
+export const FRAMEWORK_COMMAND = "npx";
+export const FRAMEWORK_ARGS = ["tsx", "src/index.ts"];
+
+// Connects a record by its type; the connect operations make the project active themselves.
+export function connectRecord(api: ConnectionApi, record: ProjectRecord): Promise<void> {
+  switch (record.connectionType ?? "zandor") {
+    case "http":
+      return api.connectToHttpServer(record.name, record.url ?? "", record.headers, record.path);
+    case "stdio":
+      return api.connectToStdioServer(record.name, record.command ?? "", record.args ?? [], record.env, record.path);
+    default:
+      return api.connectToProject(record.path, FRAMEWORK_COMMAND, [...FRAMEWORK_ARGS]);
+  }
+}
+
+// The record with the widget port the connection reports (framework projects only), else its own.
+export function withWidgetsPort(api: ConnectionApi, record: ProjectRecord): ProjectRecord {
+  if ((record.connectionType ?? "zandor") !== "zandor") return record;
+  const port = api.getWidgetsPort(record.path);
+  return port ? { ...record, widgetsPort: port } : record;
+}
+
+// The message a failed connection leaves on its tab: the failure's own text when it has one.
+export function connectionErrorText(error: unknown): string {
+  if (error instanceof Error) return error.message || "Connection failed";
+  if (typeof error === "string") return error || "Connection failed";
+  const message = (error as { message?: unknown } | null)?.message;
+  return typeof message === "string" && message ? message : "Connection failed";
+}

@@ -1,0 +1,193 @@
+import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
+import { bearerTokenOf } from "@/lib/shell-logic";
+import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
+import { connectionApi, connectionErrorText, connectRecord, withWidgetsPort } from "./connection-api";
+
+// The flows through which the switcher and the start screen open, switch and close project tabs.
+// A result is applied to whatever tab still carries the id the flow started with.
+
+const tabs = () => useProjectTabStore.getState();
+const studio = () => useStudioStore.getState();
+const typeOf = (record: ProjectRecord) => record.connectionType ?? "zandor";
+const nowIso = () => new Date().toISOString();
+
+export function dispatchProjectSwitched(): void {
+  window.dispatchEvent(new Event(PROJECT_SWITCHED_EVENT));
+}
+
+function setConnected(connected: boolean): void {
+  studio().setConnection({ ...studio().connection, connected, status: connected ? "connected" : "disconnected" });
+}
+
+function markFailed(tabId: string, error: unknown): void {
+  tabs().updateTabConnection(tabId, { isConnected: false, isConnecting: false, connectionError: connectionErrorText(error) });
+}
+
+// Connects an existing tab (a switch, "Retry connection", the reconnection after a removal).
+export async function connectTab(tabId: string): Promise<void> {
+  const tab = tabs().tabs.find((t) => t.id === tabId);
+  if (!tab) return;
+  const { project } = tab;
+  const api = connectionApi();
+  tabs().updateTabConnection(tabId, { isConnecting: true, connectionError: null });
+  console.log(`[ProjectSwitcher] Connecting to ${typeOf(project)} project:`, project.path);
+  try {
+    await connectRecord(api, project);
+    api.setActiveProject(project.path);
+    tabs().updateTabProject(tabId, withWidgetsPort(api, project));
+    tabs().updateTabConnection(tabId, { isConnected: true, isConnecting: false });
+    setConnected(true);
+    console.log("[ProjectSwitcher] Connected to project:", project.name);
+  } catch (error) {
+    console.log("[ProjectSwitcher] Failed to connect:", connectionErrorText(error));
+    markFailed(tabId, error);
+    setConnected(false);
+  }
+}
+
+export interface SwitchCallbacks {
+  // Called once the switch has begun, with the tab being switched to, or null when it is done.
+  onSwitching?: (tabId: string | null) => void;
+}
+
+// A row click in the "Select Project" dialog. Answers false when only the dialog needs closing.
+export function switchToTab(tabId: string, { onSwitching }: SwitchCallbacks = {}): boolean {
+  const store = tabs();
+  const wasAllMode = store.isAllMode;
+  if (wasAllMode) store.setAllMode(false);
+  if (store.activeTabId === tabId && !wasAllMode) return false;
+  const tab = store.tabs.find((t) => t.id === tabId);
+  if (!tab) return false;
+  onSwitching?.(tabId);
+  store.setActiveTab(tabId);
+  const api = connectionApi();
+  if (api.isConnectedTo(tab.project.path)) {
+    api.setActiveProject(tab.project.path);
+    tabs().updateTabConnection(tabId, { isConnected: true });
+    setConnected(true);
+    console.log("[ProjectSwitcher] Switched to existing connection:", tab.project.name);
+  }
+  onSwitching?.(null);
+  dispatchProjectSwitched();
+  return true;
+}
+
+// The "All Projects" row; the store announces the switch.
+export function setAllProjectsMode(): void {
+  tabs().setAllMode(true);
+}
+
+// The switch of a row: disconnects a connected tab, connects one that is idle.
+export async function toggleTabConnection(tabId: string): Promise<void> {
+  const tab = tabs().tabs.find((t) => t.id === tabId);
+  if (!tab) return;
+  if (tab.isConnected) {
+    try {
+      await connectionApi().disconnectProject(tab.project.path);
+      tabs().updateTabConnection(tabId, { isConnected: false });
+      if (tabs().activeTabId === tabId) setConnected(false);
+    } catch (error) {
+      console.warn("[ProjectSwitcher] Failed to disconnect:", connectionErrorText(error));
+    }
+  } else if (!tab.isConnecting) {
+    await connectTab(tabId);
+  }
+}
+
+// A project whose path is already open in a tab is switched to rather than opened twice: the two
+// tabs would share one connection. Answers the tab id when it did so.
+export function switchToOpenTab(record: ProjectRecord): string | null {
+  const open = tabs().getTabByProjectPath(record.path);
+  if (!open) return null;
+  console.log("[ProjectSwitcher] Project already open, switching to its tab:", record.path);
+  if (tabs().isAllMode) tabs().setAllMode(false);
+  if (tabs().activeTabId !== open.id) {
+    tabs().setActiveTab(open.id);
+    const api = connectionApi();
+    if (api.isConnectedTo(record.path)) api.setActiveProject(record.path);
+  }
+  dispatchProjectSwitched();
+  return open.id;
+}
+
+// The add-server dialog's connect action in the switcher.
+export async function addProject(record: ProjectRecord, closeDialog: () => void = () => {}): Promise<void> {
+  console.log(`[ProjectSwitcher] Adding ${typeOf(record)} project:`, record.path);
+  if (switchToOpenTab(record)) {
+    closeDialog();
+    return;
+  }
+  const tabId = tabs().addTab(record);
+  tabs().updateTabConnection(tabId, { isConnecting: true });
+  closeDialog();
+  tabs().setActiveTab(tabId);
+  dispatchProjectSwitched();
+  const api = connectionApi();
+  try {
+    await connectRecord(api, record);
+    const connected = { ...withWidgetsPort(api, record), lastConnected: nowIso() };
+    tabs().updateTabProject(tabId, connected);
+    tabs().updateTabConnection(tabId, { isConnected: true, isConnecting: false, connectionError: null });
+    tabs().addRecentProject(connected);
+    setConnected(true);
+    void studio().fetchModels().catch(() => {});
+    console.log("[ProjectSwitcher] Connected to new project:", record.name);
+  } catch (error) {
+    console.log("[ProjectSwitcher] Failed to add project:", connectionErrorText(error));
+    markFailed(tabId, error);
+  }
+}
+
+// The start screen's open flow.
+export async function openProject(record: ProjectRecord): Promise<void> {
+  const framework = typeOf(record) === "zandor";
+  if (framework) trackEvent(ANALYTICS_EVENTS.PROJECT_CONNECTION_STARTED, { project_name: record.name, project_path: record.path });
+  if (switchToOpenTab(record)) return;
+  const tabId = tabs().addTab(record);
+  tabs().updateTabConnection(tabId, { isConnecting: true });
+  const api = connectionApi();
+  try {
+    await connectRecord(api, record);
+    const connected = { ...withWidgetsPort(api, record), lastConnected: nowIso() };
+    tabs().updateTabProject(tabId, connected);
+    tabs().updateTabConnection(tabId, { isConnected: true, isConnecting: false, connectionError: null });
+    tabs().addRecentProject(connected);
+    setConnected(true);
+    if (framework) {
+      trackEvent(ANALYTICS_EVENTS.PROJECT_CONNECTED, { project_name: record.name, project_path: record.path, has_widgets: record.hasWidgets });
+    } else if (typeOf(record) === "http") {
+      const token = bearerTokenOf(record.headers);
+      if (token !== null) tabs().updateTabAuth(tabId, { jwtToken: token });
+    }
+  } catch (error) {
+    markFailed(tabId, error);
+  }
+}
+
+// "Disconnect and remove project".
+export async function removeProjectTab(tabId: string, wait: (ms: number) => Promise<void> = delay): Promise<void> {
+  const tab = tabs().tabs.find((t) => t.id === tabId);
+  if (!tab) return;
+  const api = connectionApi();
+  try {
+    await api.disconnectProject(tab.project.path);
+    console.log("[ProjectSwitcher] Disconnected project:", tab.project.name);
+  } catch (error) {
+    console.warn("[ProjectSwitcher] Failed to disconnect:", connectionErrorText(error));
+  }
+  const wasActive = tabs().activeTabId === tabId;
+  tabs().removeTab(tabId);
+  const next = tabs().getActiveTab();
+  if (!wasActive || !next) return;
+  if (api.isConnectedTo(next.project.path)) {
+    api.setActiveProject(next.project.path);
+    tabs().updateTabConnection(next.id, { isConnected: true });
+    setConnected(true);
+    return;
+  }
+  await wait(100);
+  await connectTab(next.id);
+  dispatchProjectSwitched();
+}
+
+const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));

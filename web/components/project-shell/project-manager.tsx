@@ -1,0 +1,58 @@
+"use client";
+import { Suspense, useEffect, useRef, useState, type ReactNode } from "react";
+import { LoadingPlaceholder } from "@/components/loading-placeholder";
+import { Sidebar } from "@/components/sidebar";
+import { StartScreen } from "@/components/start-screen";
+import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore } from "@/lib/stores";
+import { SplashScreen } from "./splash-screen";
+
+// Counts the reasons to build the page area afresh: every "project-switched" and every change of
+// the active tab to another one.
+function useRemountCounter(): number {
+  const [count, setCount] = useState(0);
+  const activeTabId = useProjectTabStore((s) => s.activeTabId);
+  const previous = useRef(activeTabId);
+  useEffect(() => {
+    const bump = () => setCount((n) => n + 1);
+    window.addEventListener(PROJECT_SWITCHED_EVENT, bump);
+    return () => window.removeEventListener(PROJECT_SWITCHED_EVENT, bump);
+  }, []);
+  useEffect(() => {
+    if (activeTabId && activeTabId !== previous.current) setCount((n) => n + 1);
+    previous.current = activeTabId;
+  }, [activeTabId]);
+  return count;
+}
+
+// The frame around every page: the start screen while no tab is open, else the sidebar and the
+// route's page.
+export function ProjectManager({ children }: { children: ReactNode }) {
+  const hydrated = useStudioStore((s) => s.isHydrated);
+  const [ready, setReady] = useState(false);
+  const hasTabs = useProjectTabStore((s) => s.tabs.length > 0);
+  const remount = useRemountCounter();
+
+  useEffect(() => {
+    if (!useStudioStore.getState().isHydrated) useStudioStore.getState().hydrate();
+    setReady(true);
+  }, []);
+
+  if (!ready || !hydrated) return <LoadingPlaceholder />;
+  return (
+    <>
+      <SplashScreen />
+      {hasTabs ? (
+        <div className="min-h-screen">
+          <Suspense fallback={null}>
+            <Sidebar />
+          </Suspense>
+          <div key={remount} data-testid="page-area" className="min-h-screen transition-[margin]" style={{ marginLeft: "var(--sidebar-width, 15rem)" }}>
+            {children}
+          </div>
+        </div>
+      ) : (
+        <StartScreen />
+      )}
+    </>
+  );
+}

@@ -1,0 +1,2 @@
+export { ProjectSwitcher } from "./project-switcher";
+export type { ProjectSwitcherProps } from "./project-switcher";

@@ -1,0 +1,149 @@
+"use client";
+import { AlertCircle, Box, Layers, Loader2, Plus, RotateCw, Search, Trash2 } from "lucide-react";
+import { useRef, useState } from "react";
+import { connectTab, removeProjectTab, setAllProjectsMode, switchToTab, toggleTabConnection } from "@/components/project-shell/project-flows";
+import { Button, Dialog, IconButton, classNames } from "@/components/ui";
+import { connectionTypeLabel } from "@/lib/shell-logic";
+import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
+
+function matches(tab: ProjectTab, search: string): boolean {
+  const needle = search.toLowerCase();
+  return tab.project.name.toLowerCase().includes(needle) || tab.project.path.toLowerCase().includes(needle);
+}
+
+function stateText(tab: ProjectTab): string {
+  if (tab.connectionError) return `Error: ${tab.connectionError}`;
+  const state = tab.isConnected ? "Connected" : tab.isConnecting ? "Connecting..." : "Disconnected";
+  return `${state} | ${connectionTypeLabel(tab.project)}`;
+}
+
+export function SelectProjectDialog({ open, onClose, switchingId, onSwitching, onAddNew }: {
+  open: boolean;
+  onClose: () => void;
+  switchingId: string | null;
+  onSwitching: (tabId: string | null) => void;
+  onAddNew: () => void;
+}) {
+  const [search, setSearch] = useState("");
+  const searchField = useRef<HTMLInputElement>(null);
+  const tabs = useProjectTabStore((s) => s.tabs);
+  const activeTabId = useProjectTabStore((s) => s.activeTabId);
+  const isAllMode = useProjectTabStore((s) => s.isAllMode);
+  const connectedCount = tabs.filter((t) => t.isConnected).length;
+  const shown = tabs.filter((t) => matches(t, search));
+
+  const close = () => {
+    setSearch("");
+    onClose();
+  };
+
+  return (
+    <Dialog open={open} onClose={close} title="Select Project" subtitle="Manage your active agent environments" initialFocus={searchField}>
+      <div className="flex flex-col gap-3">
+        <label className="flex h-10 items-center gap-2 rounded-md border border-foreground/15 px-3">
+          <Search aria-hidden className="h-4 w-4 text-muted" />
+          <input
+            ref={searchField}
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+            placeholder="Search projects..."
+            aria-label="Search projects"
+            className="h-full flex-1 bg-transparent text-sm outline-none"
+          />
+        </label>
+        <ul className="flex flex-col gap-1" aria-label="Projects">
+          {connectedCount > 1 && (
+            <li>
+              <button
+                type="button"
+                onClick={() => {
+                  close();
+                  setAllProjectsMode();
+                }}
+                className={classNames("flex w-full items-center gap-3 rounded-md px-3 py-2 text-left hover:bg-foreground/5", isAllMode && "bg-accent/15")}
+              >
+                <Layers aria-hidden className="h-4 w-4 text-accent" />
+                <span className="flex flex-col">
+                  <span className="text-sm font-medium">All Projects</span>
+                  <span className="text-xs text-muted">Select all projects in workspace</span>
+                </span>
+              </button>
+            </li>
+          )}
+          {shown.map((tab) => (
+            <ProjectRow
+              key={tab.id}
+              tab={tab}
+              active={!isAllMode && tab.id === activeTabId}
+              switching={tab.id === switchingId}
+              onChoose={() => {
+                switchToTab(tab.id, { onSwitching });
+                close();
+              }}
+            />
+          ))}
+        </ul>
+        {tabs.length === 0 ? (
+          <div className="py-6 text-center">
+            <p className="text-sm font-medium">No projects yet</p>
+            <p className="text-xs text-muted">Add one below to get started</p>
+          </div>
+        ) : shown.length === 0 ? (
+          <p className="py-6 text-center text-sm text-muted">No projects match &quot;{search}&quot;</p>
+        ) : null}
+        <Button
+          icon={Plus}
+          onClick={() => {
+            setSearch("");
+            onAddNew();
+          }}
+        >
+          Add New Project
+        </Button>
+      </div>
+    </Dialog>
+  );
+}
+
+function ProjectRow({ tab, active, switching, onChoose }: { tab: ProjectTab; active: boolean; switching: boolean; onChoose: () => void }) {
+  const error = tab.connectionError;
+  const Icon = switching || tab.isConnecting ? Loader2 : error ? AlertCircle : Box;
+  return (
+    <li
+      data-testid="project-row"
+      className={classNames(
+        "group flex items-center gap-2 rounded-md px-3 py-2",
+        active && (error ? "bg-red-500/10" : "bg-accent/15"),
+        switching && "opacity-50",
+      )}
+    >
+      <button type="button" disabled={switching} onClick={onChoose} className="flex min-w-0 flex-1 items-center gap-3 text-left">
+        <Icon
+          aria-hidden
+          className={classNames(
+            "h-4 w-4 shrink-0",
+            (switching || tab.isConnecting) && "animate-spin",
+            error ? "text-red-500" : tab.isConnected ? "text-accent" : "text-muted",
+          )}
+        />
+        <span className="flex min-w-0 flex-col">
+          <span className="truncate text-sm font-medium">{tab.project.name}</span>
+          <span className={classNames("truncate text-xs", error ? "text-red-500" : "text-muted")}>{stateText(tab)}</span>
+        </span>
+      </button>
+      {error && <IconButton icon={RotateCw} label="Retry connection" size="sm" onClick={() => void connectTab(tab.id)} />}
+      <button
+        type="button"
+        role="switch"
+        aria-checked={tab.isConnected}
+        title={tab.isConnected ? "Disconnect" : "Connect"}
+        aria-label={tab.isConnected ? "Disconnect" : "Connect"}
+        onClick={() => void toggleTabConnection(tab.id)}
+        className={classNames("relative h-5 w-9 rounded-full transition-colors", tab.isConnected ? "bg-accent" : "bg-foreground/20")}
+      >
+        <span className={classNames("absolute top-0.5 h-4 w-4 rounded-full bg-white transition-all", tab.isConnected ? "left-4" : "left-0.5")} />
+      </button>
+      <IconButton icon={Trash2} label="Disconnect and remove project" size="sm" onClick={() => void removeProjectTab(tab.id)} />
+    </li>
+  );
+}

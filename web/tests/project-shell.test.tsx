@@ -1,0 +1,179 @@
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installConnectionApi, ProjectManager, SplashScreen, SPLASH_SHOWN_KEY, addProject, removeProjectTab } from "@/components/project-shell";
+import { ProjectSwitcher } from "@/components/project-switcher";
+import { ThemeProvider } from "@/components/theme";
+import { useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
+import { connectionTable } from "./support/connection-api";
+import { installShell } from "./support/fake-shell";
+
+vi.mock("next/navigation", () => ({
+  usePathname: () => "/tools",
+  useSearchParams: () => new URLSearchParams(),
+  useRouter: () => ({ push: vi.fn() }),
+}));
+
+const stdio = (name: string): ProjectRecord => ({
+  name, path: `stdio://${name}`, connectionType: "stdio", command: "node", args: ["server.js"],
+  hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "2026-01-01T00:00:00.000Z",
+});
+
+beforeEach(() => {
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  localStorage.clear();
+  sessionStorage.clear();
+  installShell({ "plugin:credentials|set": () => null, "plugin:credentials|delete": () => null });
+  useProjectTabStore.setState({ tabs: [], activeTabId: null, isAllMode: false, project: null, recentProjects: [] });
+  useStudioStore.setState({ connection: { connected: false, status: "disconnected" } });
+});
+afterEach(() => {
+  cleanup();
+  delete window.__MARROWDESK__;
+  vi.useRealTimers();
+});
+
+const tabNames = () => useProjectTabStore.getState().tabs.map((t) => t.project.name);
+const activeName = () => useProjectTabStore.getState().getActiveTab()?.project.name;
+
+async function openTabs(...names: string[]) {
+  for (const name of names) await addProject(stdio(name));
+}
+
+function openSwitcher() {
+  render(<ProjectSwitcher collapsed={false} />);
+  fireEvent.click(screen.getByTestId("project-switcher-trigger"));
+  return screen.getByRole("dialog");
+}
+
+describe("project switcher", () => {
+  it("offers \"All Projects\" only while two tabs are connected", async () => {
+    let failures = 1;
+    const { api } = connectionTable((key) => (key === "stdio://B" && failures-- > 0 ? "spawn failed" : undefined));
+    installConnectionApi(api);
+    await openTabs("A", "B");
+    const dialog = openSwitcher();
+    expect(within(dialog).queryByText("All Projects")).toBeNull();
+    expect(within(dialog).getByText("Error: spawn failed")).toBeTruthy();
+    expect(within(dialog).getByText("Connected | STDIO")).toBeTruthy();
+
+    fireEvent.click(within(dialog).getByRole("button", { name: "Retry connection" }));
+    await waitFor(() => expect(within(dialog).getAllByText("Connected | STDIO")).toHaveLength(2));
+    expect(within(dialog).getByText("All Projects")).toBeTruthy();
+    expect(tabNames()).toEqual(["A", "B"]);
+  });
+
+  it("switches modes from the rows: the active row only closes, unless the all-projects mode is on", async () => {
+    const { api } = connectionTable();
+    installConnectionApi(api);
+    await openTabs("A", "B");
+    const switched = vi.fn();
+    window.addEventListener("project-switched", switched);
+    let dialog = openSwitcher();
+    fireEvent.click(within(dialog).getByText("All Projects"));
+    expect(useProjectTabStore.getState().isAllMode).toBe(true);
+    expect(switched).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    fireEvent.click(screen.getByTestId("project-switcher-trigger"));
+    dialog = screen.getByRole("dialog");
+    fireEvent.click(within(dialog).getByText("B"));
+    expect(useProjectTabStore.getState().isAllMode).toBe(false);
+    expect(switched).toHaveBeenCalledTimes(2);
+
+    fireEvent.click(screen.getByTestId("project-switcher-trigger"));
+    fireEvent.click(within(screen.getByRole("dialog")).getByText("B"));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(switched).toHaveBeenCalledTimes(2);
+
+    fireEvent.click(screen.getByTestId("project-switcher-trigger"));
+    fireEvent.click(within(screen.getByRole("dialog")).getByText("A"));
+    expect(activeName()).toBe("A");
+    expect(api.setActiveProject).toHaveBeenLastCalledWith("stdio://A");
+    expect(switched).toHaveBeenCalledTimes(3);
+    window.removeEventListener("project-switched", switched);
+  });
+
+  it("re-activates the connection of the tab the store makes active after removing the active one", async () => {
+    const table = connectionTable();
+    installConnectionApi(table.api);
+    await openTabs("A", "B", "C");
+    useProjectTabStore.getState().setActiveTab(useProjectTabStore.getState().tabs[1].id);
+    await table.api.disconnectProject("stdio://A");
+    vi.mocked(table.api.connectToStdioServer).mockClear();
+
+    await removeProjectTab(useProjectTabStore.getState().tabs[1].id, async () => {});
+    expect(tabNames()).toEqual(["A", "C"]);
+    expect(activeName()).toBe("A");
+    expect(table.api.connectToStdioServer).toHaveBeenCalledTimes(1);
+    expect(table.api.connectToStdioServer).toHaveBeenCalledWith("A", "node", ["server.js"], undefined, "stdio://A");
+    expect(table.active()).toBe("stdio://A");
+  });
+
+  it("keeps a failed add as a tab with its error, and adding an open path switches to its tab", async () => {
+    const { api } = connectionTable((key) => (key === "stdio://A" ? "Failed to connect to STDIO server after 5 attempts: closed" : undefined));
+    installConnectionApi(api);
+    await openTabs("A", "B");
+    const failed = useProjectTabStore.getState().tabs[0];
+    expect(failed.connectionError).toBe("Failed to connect to STDIO server after 5 attempts: closed");
+    expect(failed.isConnecting).toBe(false);
+    expect(useProjectTabStore.getState().recentProjects.map((r) => r.name)).toEqual(["B"]);
+
+    await addProject(stdio("A"));
+    expect(tabNames()).toEqual(["A", "B"]);
+    expect(activeName()).toBe("A");
+  });
+});
+
+describe("project manager", () => {
+  it("shows the start screen without tabs and the workspace as soon as a project is added", async () => {
+    sessionStorage.setItem(SPLASH_SHOWN_KEY, "true");
+    useStudioStore.setState({ isHydrated: true });
+    let release!: () => void;
+    const { api } = connectionTable(() => new Promise<void>((resolve) => (release = resolve)));
+    installConnectionApi(api);
+    render(<ThemeProvider><ProjectManager><p>tools page</p></ProjectManager></ThemeProvider>);
+    expect(await screen.findByText("No projects yet")).toBeTruthy();
+
+    let adding!: Promise<void>;
+    act(() => {
+      adding = addProject(stdio("A"));
+    });
+    expect(await screen.findByText("tools page")).toBeTruthy();
+    expect(screen.getByTestId("sidebar-status").textContent).toBe("Connecting…");
+    await act(async () => {
+      release();
+      await adding;
+    });
+    expect(screen.getByTestId("sidebar-status").textContent).toBe("Connected");
+    expect(screen.getByTestId("sidebar-transport").textContent).toBe("STDIO");
+    expect(screen.queryByText("Support")).toBeNull();
+  });
+
+  it("shows the splash once per window", () => {
+    vi.useFakeTimers();
+    const first = render(<SplashScreen />);
+    expect(screen.getByText("Initializing Marrowdesk...")).toBeTruthy();
+    act(() => vi.advanceTimersByTime(800));
+    expect(screen.getByText("Waking up the agents...")).toBeTruthy();
+    act(() => vi.advanceTimersByTime(400));
+    expect(screen.getByTestId("splash-screen").style.opacity).toBe("0");
+    act(() => vi.advanceTimersByTime(500));
+    expect(screen.queryByTestId("splash-screen")).toBeNull();
+    expect(sessionStorage.getItem(SPLASH_SHOWN_KEY)).toBe("true");
+    first.unmount();
+
+    render(<SplashScreen />);
+    expect(screen.queryByTestId("splash-screen")).toBeNull();
+  });
+
+  it("leaves the key unset when the shell closes before the splash ends", () => {
+    vi.useFakeTimers();
+    const view = render(<SplashScreen />);
+    act(() => vi.advanceTimersByTime(1000));
+    view.unmount();
+    act(() => vi.advanceTimersByTime(5000));
+    expect(sessionStorage.getItem(SPLASH_SHOWN_KEY)).toBeNull();
+  });
+});
