@@ -1,21 +1,9 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { DEFAULT_TOKEN, startStandIns } from "../../tests/fixtures/cloud/index.mjs";
-import { cloudPage, quietConsole, type StandIns } from "./support/cloud-page";
+import { describe, expect, it, vi } from "vitest";
+import { DEFAULT_TOKEN } from "../../tests/fixtures/cloud/index.mjs";
+import { cloudPage, type StandIns, useCloudStandIns } from "./support/cloud-page";
 
 let standIns: StandIns;
-beforeAll(async () => {
-  standIns = await startStandIns();
-});
-afterAll(() => standIns.close());
-beforeEach(() => {
-  quietConsole();
-  localStorage.clear();
-  standIns.cloud.clearRequests();
-  standIns.gateway.clearRequests();
-});
-afterEach(() => {
-  delete window.__MARROWDESK__;
-});
+useCloudStandIns((started) => (standIns = started));
 
 async function accountPage(options: { stored?: Record<string, string>; token?: string | null } = {}) {
   const token = options.token === undefined ? DEFAULT_TOKEN : options.token;

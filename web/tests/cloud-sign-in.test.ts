@@ -1,23 +1,16 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { DEFAULT_API_KEY, startStandIns } from "../../tests/fixtures/cloud/index.mjs";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { DEFAULT_API_KEY } from "../../tests/fixtures/cloud/index.mjs";
 import type { SignInQuestion, SignInToast } from "@/lib/account";
-import { cloudPage, quietConsole, type StandIns } from "./support/cloud-page";
+import { cloudPage, type StandIns, useCloudStandIns } from "./support/cloud-page";
 import { browserStorageText } from "./support/store-support";
 
 let standIns: StandIns;
-beforeAll(async () => {
-  standIns = await startStandIns();
+useCloudStandIns((started) => {
+  standIns = started;
   standIns.cloud.state.users["user-2"] = { id: "user-2", email: "eve@example.test", firstName: "Eve", lastName: "", organizations: [] };
-});
-afterAll(() => standIns.close());
-beforeEach(() => {
-  quietConsole();
-  localStorage.clear();
-  standIns.cloud.clearRequests();
 });
 afterEach(() => {
   vi.useRealTimers();
-  delete window.__MARROWDESK__;
 });
 
 const EVENT = "tinselgate-auth-callback";

@@ -1,22 +1,10 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { accessError, assistantText, DEFAULT_TOKEN, startStandIns, toolCalls } from "../../tests/fixtures/cloud/index.mjs";
+import { describe, expect, it } from "vitest";
+import { accessError, assistantText, DEFAULT_TOKEN, toolCalls } from "../../tests/fixtures/cloud/index.mjs";
 import type { ToolCaller } from "@/lib/gateway";
-import { cloudPage, quietConsole, type StandIns } from "./support/cloud-page";
+import { cloudPage, type StandIns, useCloudStandIns } from "./support/cloud-page";
 
 let standIns: StandIns;
-beforeAll(async () => {
-  standIns = await startStandIns();
-});
-afterAll(() => standIns.close());
-beforeEach(() => {
-  quietConsole();
-  localStorage.clear();
-  standIns.cloud.clearRequests();
-  standIns.gateway.clearRequests();
-});
-afterEach(() => {
-  delete window.__MARROWDESK__;
-});
+useCloudStandIns((started) => (standIns = started));
 
 // A signed-in page and a gateway client whose tool calls are recorded and answered in place.
 async function gatewayPage(stored: Record<string, string> = {}, answer: (name: string) => unknown = (name) => ({ content: [{ type: "text", text: `ran ${name}` }] })) {

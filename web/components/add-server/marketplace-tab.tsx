@@ -1,7 +1,7 @@
 "use client";
-import { ArrowLeft, Plus, Search } from "lucide-react";
+import { ArrowLeft, Plus } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Badge, Button, Spinner, TextField, classNames } from "@/components/ui";
+import { Badge, Button, SearchField, Spinner, TextField, classNames } from "@/components/ui";
 import { serviceSettings } from "@/lib/config/services";
 import {
   envKeyLabel, filterRegistryEntries, launchPlan, launchPlanCommandText, launchPlanEnvNote, loadRegistry,
@@ -64,16 +64,7 @@ export function MarketplaceTab({ onConnect, registryUrl }: { onConnect: (record:
 
   return (
     <div className="flex flex-col gap-3">
-      <label className="flex h-10 items-center gap-2 rounded-md border border-foreground/15 px-3">
-        <Search aria-hidden className="h-4 w-4 text-muted" />
-        <input
-          value={search}
-          onChange={(e) => setSearch(e.target.value)}
-          placeholder="Search MCP servers..."
-          aria-label="Search MCP servers"
-          className="h-full flex-1 bg-transparent text-sm outline-none"
-        />
-      </label>
+      <SearchField value={search} onChange={setSearch} label="Search MCP servers" placeholder="Search MCP servers..." />
       {load.state === "loading" ? (
         <div className="flex justify-center p-6"><Spinner label="Loading..." /></div>
       ) : load.state === "failed" ? (

@@ -1,8 +1,8 @@
 "use client";
-import { AlertCircle, Box, Layers, Loader2, Plus, RotateCw, Search, Trash2 } from "lucide-react";
+import { AlertCircle, Box, Layers, Loader2, Plus, RotateCw, Trash2 } from "lucide-react";
 import { useRef, useState } from "react";
 import { connectTab, removeProjectTab, setAllProjectsMode, switchToTab, toggleTabConnection } from "@/components/project-shell/project-flows";
-import { Button, Dialog, IconButton, classNames } from "@/components/ui";
+import { Button, Dialog, IconButton, SearchField, classNames } from "@/components/ui";
 import { connectionTypeLabel } from "@/lib/shell-logic";
 import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 
@@ -40,17 +40,7 @@ export function SelectProjectDialog({ open, onClose, switchingId, onSwitching, o
   return (
     <Dialog open={open} onClose={close} title="Select Project" subtitle="Manage your active agent environments" initialFocus={searchField}>
       <div className="flex flex-col gap-3">
-        <label className="flex h-10 items-center gap-2 rounded-md border border-foreground/15 px-3">
-          <Search aria-hidden className="h-4 w-4 text-muted" />
-          <input
-            ref={searchField}
-            value={search}
-            onChange={(e) => setSearch(e.target.value)}
-            placeholder="Search projects..."
-            aria-label="Search projects"
-            className="h-full flex-1 bg-transparent text-sm outline-none"
-          />
-        </label>
+        <SearchField ref={searchField} value={search} onChange={setSearch} label="Search projects" placeholder="Search projects..." />
         <ul className="flex flex-col gap-1" aria-label="Projects">
           {connectedCount > 1 && (
             <li>

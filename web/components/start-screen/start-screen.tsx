@@ -1,9 +1,9 @@
 "use client";
-import { Filter, Plus, Search, Sparkles } from "lucide-react";
+import { Filter, Plus, Sparkles } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { AddServerDialog } from "@/components/add-server";
 import { openProject } from "@/components/project-shell/project-flows";
-import { Tabs, classNames } from "@/components/ui";
+import { SearchField, Tabs, classNames } from "@/components/ui";
 import {
   filterProjects, isSearchShortcut, projectListTab, searchShortcutModifier, type ConnectionFilter,
 } from "@/lib/shell-logic";
@@ -79,20 +79,18 @@ export function StartScreen() {
           <LauncherCard title="Generate" text="Convert your API into MCP apps" icon={Sparkles} onClick={() => setGenerating(true)} />
         </div>
         <div className="flex items-center gap-2">
-          <label className="flex h-10 flex-1 items-center gap-2 rounded-md border border-foreground/15 px-3">
-            <Search aria-hidden className="h-4 w-4 text-muted" />
-            <input
-              ref={searchField}
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              placeholder="Search projects..."
-              aria-label="Search projects"
-              className="h-full flex-1 bg-transparent text-sm outline-none"
-            />
+          <SearchField
+            ref={searchField}
+            value={search}
+            onChange={setSearch}
+            label="Search projects"
+            placeholder="Search projects..."
+            className="flex-1"
+          >
             <kbd className="rounded border border-foreground/15 px-1.5 text-[10px] text-muted">
               {searchShortcutModifier(platformName())}K
             </kbd>
-          </label>
+          </SearchField>
           <div className="relative">
             <button
               type="button"

@@ -1,4 +1,4 @@
-import { vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, vi } from "vitest";
 import { startStandIns } from "../../../tests/fixtures/cloud/index.mjs";
 import { installShell, type Answers } from "./fake-shell";
 import { credentialStore } from "./store-support";
@@ -24,4 +24,24 @@ export async function cloudPage(standIns: StandIns, options: { stored?: Record<s
 
 export function quietConsole(): void {
   for (const method of ["log", "warn", "error"] as const) vi.spyOn(console, method).mockImplementation(() => {});
+}
+
+// Starts the stand-ins once for a test file (handed to `take` when up); each test starts with a quiet
+// console, empty local storage and empty request records, and leaves no shell behind.
+export function useCloudStandIns(take: (standIns: StandIns) => void): void {
+  let standIns: StandIns;
+  beforeAll(async () => {
+    standIns = await startStandIns();
+    take(standIns);
+  });
+  afterAll(() => standIns.close());
+  beforeEach(() => {
+    quietConsole();
+    localStorage.clear();
+    standIns.cloud.clearRequests();
+    standIns.gateway.clearRequests();
+  });
+  afterEach(() => {
+    delete window.__MARROWDESK__;
+  });
 }
