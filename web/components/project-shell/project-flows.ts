@@ -122,20 +122,26 @@ export async function addProject(record: ProjectRecord, closeDialog: () => void 
   closeDialog();
   tabs().setActiveTab(tabId);
   dispatchProjectSwitched();
-  const api = connectionApi();
   try {
-    await connectRecord(api, record);
-    const connected = { ...withWidgetsPort(api, record), lastConnected: nowIso() };
-    tabs().updateTabProject(tabId, connected);
-    tabs().updateTabConnection(tabId, { isConnected: true, isConnecting: false, connectionError: null });
-    tabs().addRecentProject(connected);
-    setConnected(true);
+    await connectNewTab(tabId, record);
     void studio().fetchModels().catch(() => {});
     console.log("[ProjectSwitcher] Connected to new project:", record.name);
   } catch (error) {
     console.log("[ProjectSwitcher] Failed to add project:", connectionErrorText(error));
     markFailed(tabId, error);
   }
+}
+
+// Connects the project of a tab just added, then keeps it as connected: on the tab with its widget
+// port, in the recent list, and in the shell's connected flag.
+async function connectNewTab(tabId: string, record: ProjectRecord): Promise<void> {
+  const api = connectionApi();
+  await connectRecord(api, record);
+  const connected = { ...withWidgetsPort(api, record), lastConnected: nowIso() };
+  tabs().updateTabProject(tabId, connected);
+  tabs().updateTabConnection(tabId, { isConnected: true, isConnecting: false, connectionError: null });
+  tabs().addRecentProject(connected);
+  setConnected(true);
 }
 
 // The start screen's open flow.
@@ -145,14 +151,8 @@ export async function openProject(record: ProjectRecord): Promise<void> {
   if (switchToOpenTab(record)) return;
   const tabId = tabs().addTab(record);
   tabs().updateTabConnection(tabId, { isConnecting: true });
-  const api = connectionApi();
   try {
-    await connectRecord(api, record);
-    const connected = { ...withWidgetsPort(api, record), lastConnected: nowIso() };
-    tabs().updateTabProject(tabId, connected);
-    tabs().updateTabConnection(tabId, { isConnected: true, isConnecting: false, connectionError: null });
-    tabs().addRecentProject(connected);
-    setConnected(true);
+    await connectNewTab(tabId, record);
     if (framework) {
       trackEvent(ANALYTICS_EVENTS.PROJECT_CONNECTED, { project_name: record.name, project_path: record.path, has_widgets: record.hasWidgets });
     } else if (typeOf(record) === "http") {
