@@ -1,4 +1,5 @@
-import { errorText, isDesktopShell, listen } from "@/lib/bridge/shell";
+import { watchDeepLinkCallbacks } from "@/lib/bridge/deep-link-callbacks";
+import { errorText } from "@/lib/bridge/shell";
 import { CLOUD_UNAUTHORIZED_STATUS } from "@/lib/cloud/cloud-service";
 import { ANALYTICS_EVENTS, identifyUser, trackEvent } from "@/lib/analytics";
 import { useStudioStore, type CloudUser } from "@/lib/stores";
@@ -14,7 +15,6 @@ import { sameOrigin, studioSignInPending, endStudioSignIn } from "./studio-sign-
 export const SIGN_IN_CALLBACK_EVENT = "tinselgate-auth-callback";
 export const PENDING_SIGN_IN_CALLBACK_KEY = "pending_tinselgate_auth_callback";
 export const PENDING_CALLBACK_MAX_AGE_MS = 300_000;
-const FOCUS_RECHECK_MS = 100;
 const TAG = "[Tinselgate Auth]";
 
 export interface SignInCallback {
@@ -153,35 +153,13 @@ export function createSignInCallbackProcessor(options: SignInCallbackOptions): S
 
 // Feeds every source into the processor; the returned function stops listening.
 export function watchSignInCallbacks(processor: SignInCallbackProcessor): () => void {
-  let stopBackend: (() => void) | null = null;
-  let stopped = false;
-  if (isDesktopShell()) {
-    void listen<SignInCallback>(SIGN_IN_CALLBACK_EVENT, (payload) => payload && void processor.process(payload))
-      .then((stop) => (stopped ? stop() : (stopBackend = stop)))
-      .catch((failure) => console.error(TAG, "Failed to listen for sign-in callbacks:", errorText(failure)));
-  }
-  const onWindowEvent = (event: Event) => {
-    const detail = (event as CustomEvent<SignInCallback | null>).detail;
-    if (detail) void processor.process(detail);
-  };
-  const timers = new Set<ReturnType<typeof setTimeout>>();
-  const onFocus = () => {
-    const timer = setTimeout(() => {
-      timers.delete(timer);
-      processor.checkPendingEntry();
-    }, FOCUS_RECHECK_MS);
-    timers.add(timer);
-  };
-  window.addEventListener(SIGN_IN_CALLBACK_EVENT, onWindowEvent);
-  window.addEventListener("focus", onFocus);
-  processor.checkPendingEntry();
+  const stop = watchDeepLinkCallbacks<SignInCallback>({
+    event: SIGN_IN_CALLBACK_EVENT,
+    deliver: (payload) => void processor.process(payload),
+    checkPending: () => processor.checkPendingEntry(),
+    onListenFailed: (failure) => console.error(TAG, "Failed to listen for sign-in callbacks:", errorText(failure)),
+  });
   const { tinselGateToken, tinselGateUser } = useStudioStore.getState();
   if (tinselGateToken && !tinselGateUser) void fetchTinselgateProfile();
-  return () => {
-    stopped = true;
-    stopBackend?.();
-    window.removeEventListener(SIGN_IN_CALLBACK_EVENT, onWindowEvent);
-    window.removeEventListener("focus", onFocus);
-    timers.forEach(clearTimeout);
-  };
+  return stop;
 }
