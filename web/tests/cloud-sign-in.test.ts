@@ -80,6 +80,17 @@ describe("deep-link sign-in", () => {
     }
   });
 
+  it("asks once for the deliveries of one link, and a declined token is not asked about again", async () => {
+    const { processor, toasts, questions, store } = await signInPage({ answer: false });
+    const token = standIns.cloud.issueToken("user-1");
+    await Promise.all([processor.process(callback(token, { timestamp: 7 })), processor.process(callback(token))]);
+    await processor.process(callback(token, { timestamp: 8 }));
+    expect(profileRequests()).toHaveLength(3);
+    expect(questions).toHaveLength(1);
+    expect(toasts).toEqual(Array(3).fill({ kind: "error", message: "Sign-in cancelled." }));
+    expect(store.getState().tinselGateToken).toBeNull();
+  });
+
   it("always asks before replacing a signed-in account, even during a studio sign-in", async () => {
     const ada = { id: "user-1", email: "ada@example.test", organizations: [] };
     const { account, processor, questions, store } = await signInPage({
