@@ -151,6 +151,21 @@ describe("deep-link sign-in", () => {
     expect(profileRequests()).toHaveLength(processed ? 1 : 0);
   });
 
+  it("drops the stored copy of a delivered token at once, and leaves another token's entry to its check", async () => {
+    const { account, processor, toasts } = await signInPage();
+    account.noteStudioSignInStarted();
+    const token = standIns.cloud.issueToken("user-1");
+    const other = JSON.stringify(callback("someone-else", { timestamp: Date.now() }));
+    localStorage.setItem(PENDING_KEY, other);
+    await processor.process(callback(token));
+    expect(localStorage.getItem(PENDING_KEY)).toBe(other);
+    // As the backend delivers: the entry stored, then the window event.
+    localStorage.setItem(PENDING_KEY, JSON.stringify(callback(token, { timestamp: Date.now() })));
+    await processor.process(callback(token, { timestamp: Date.now() }));
+    expect(localStorage.getItem(PENDING_KEY)).toBeNull();
+    expect(toasts.map((t) => t.kind)).toEqual(["success", "success"]);
+  });
+
   it("removes an unreadable pending entry at once", async () => {
     const { processor } = await signInPage();
     localStorage.setItem(PENDING_KEY, '{"token":"secret-token-text');

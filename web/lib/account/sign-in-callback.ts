@@ -126,6 +126,7 @@ export function createSignInCallbackProcessor(options: SignInCallbackOptions): S
   }
 
   async function process(callback: SignInCallback): Promise<void> {
+    if (callback.token) dropPendingCopy(callback.token);
     const key = duplicateKey(callback);
     if (seen.has(key)) {
       console.log(TAG, `Skipping a duplicate ${callback.token ? "token" : "error"} callback`);
@@ -138,6 +139,19 @@ export function createSignInCallbackProcessor(options: SignInCallbackOptions): S
       await verify({ ...callback, token: callback.token });
     } catch (failure) {
       error(`Authentication error: ${failure instanceof Error && failure.message ? failure.message : "Unknown error occurred"}`);
+    }
+  }
+
+  // The backend stores each callback before it dispatches the window event: once a delivery of
+  // that token arrives, the stored copy goes, so that no token is left in browser storage.
+  function dropPendingCopy(token: string): void {
+    try {
+      const text = localStorage.getItem(PENDING_SIGN_IN_CALLBACK_KEY);
+      if (text !== null && (JSON.parse(text) as SignInCallback | null)?.token === token) {
+        localStorage.removeItem(PENDING_SIGN_IN_CALLBACK_KEY);
+      }
+    } catch {
+      // an unreadable entry is dropped by the pending check
     }
   }
 
