@@ -8,6 +8,7 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { APP_ORIGIN, DEFAULT_API_KEY, startStandIns } from '../fixtures/cloud/index.mjs';
+import { pointAtStandIns } from './support/cloud.mjs';
 import { NO_SESSION_BUS, Studio, privateHome, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -27,14 +28,7 @@ const studio = new Studio({ binary, env: { ...home.env, PATH: `${bin}:${process.
 
 before(async () => {
   await studio.start();
-  // The splash shows once per window; the reload below comes after it.
-  await waitFor(async () => (await studio.script('return sessionStorage.getItem("zandor_splash_shown")')) === 'true',
-    { what: 'the splash to end' });
-  await studio.script(`
-    localStorage.setItem('tinselgate_api_url', arguments[0]);
-    localStorage.setItem('tinselgate_auth_url', arguments[1]);
-    localStorage.setItem('gateway_url', arguments[2]);`, [cloud.apiUrl, cloud.authUrl, standIns.gateway.url]);
-  await studio.navigate('marrowdesk-app://localhost/index.html');
+  await pointAtStandIns(studio, standIns);
 });
 
 after(async () => {
