@@ -26,7 +26,14 @@ before(async () => {
   }
   execFileSync(path.join(repo, 'scripts/install-desktop-entry'), [binary], { env: { ...process.env, ...env } });
   await studio.start();
+  // The page's handlers take the stored entries as soon as they see them; the writes are recorded.
   await studio.script(`
+    window.__stored = {};
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key.startsWith('pending_')) window.__stored[key] = value;
+      return setItem.call(this, key, value);
+    };
     window.__events = [];
     for (const name of ['oauth-callback', 'tinselgate-auth-callback', 'second-instance']) {
       window.__MARROWDESK__.listen(name, (p) => window.__events.push({ via: 'listen', name, p }));
@@ -69,7 +76,7 @@ test('xdg-open of an OAuth callback reaches the page', async () => {
     assert.equal(e.p.error, null);
   }
   assert.equal(events.filter((e) => e.name === 'second-instance').length, 1);
-  const stored = JSON.parse(await studio.script('return localStorage.getItem("pending_oauth_callback")'));
+  const stored = JSON.parse(await studio.script('return window.__stored.pending_oauth_callback'));
   assert.equal(stored.code, hostile);
   assert.equal(typeof stored.timestamp, 'number');
   assert.equal(await studio.script('return typeof window.__pwned'), 'undefined');
@@ -110,7 +117,7 @@ test('a cloud sign-in link is stored under its own key', async () => {
   assert.equal(opened.code, 0);
   await waitFor(async () => (await studio.script('return window.__events.filter((e) => e.name === "tinselgate-auth-callback").length')) >= 3,
     { what: 'the sign-in deliveries' });
-  const stored = JSON.parse(await studio.script('return localStorage.getItem("pending_tinselgate_auth_callback")'));
+  const stored = JSON.parse(await studio.script('return window.__stored.pending_tinselgate_auth_callback'));
   assert.equal(stored.token, 'tok123');
   assert.equal(stored.apiUrl, 'https://api.example');
   assert.ok(!studio.output.includes('tok123'));

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { startAuthServer, type AuthServer, type AuthServerOptions } from "../../tests/fixtures/oauth/auth-server.mjs";
 import { AuthenticationScreen, AuthorizationCallbackScreen } from "@/components/auth";
 import { OAuthCallbackHandler } from "@/components/handlers";
+import { ProjectManager } from "@/components/project-shell";
 import { loadSecrets, storeOAuthCallback, type OAuthCallbackParams } from "@/lib/bridge";
 import { prepareAuthorization, runDiscovery, registerOAuthClient, type OAuthProjectAuth, type OAuthState } from "@/lib/oauth";
 import { useProjectTabStore, type ProjectRecord, type ProjectTab } from "@/lib/stores";
@@ -12,10 +13,10 @@ import { browserStorageText, credentialStore } from "./support/store-support";
 
 const navigation = vi.hoisted(() => {
   const router = { push: (() => {}) as (path: string) => void };
-  return { query: new URLSearchParams(), router };
+  return { query: new URLSearchParams(), router, pathname: "/auth" };
 });
 vi.mock("next/navigation", () => ({
-  usePathname: () => "/auth",
+  usePathname: () => navigation.pathname,
   useSearchParams: () => navigation.query,
   useRouter: () => navigation.router,
 }));
@@ -74,6 +75,7 @@ beforeEach(() => {
   sessionStorage.clear();
   navigation.query = new URLSearchParams();
   navigation.router.push = vi.fn();
+  navigation.pathname = "/auth";
   useProjectTabStore.setState({ tabs: [], activeTabId: null, isAllMode: false, project: null, recentProjects: [] });
 });
 afterEach(async () => {
@@ -213,9 +215,11 @@ describe("the browser callback page", () => {
     return { demo, callback: await callbackFrom((start as { url: string }).url) };
   }
 
+  // The page as the root shows it after the authorization server's redirect.
   function showCallback(query: Record<string, string | null>) {
+    navigation.pathname = "/auth/callback/";
     navigation.query = new URLSearchParams(Object.entries(query).filter((e): e is [string, string] => e[1] !== null));
-    render(<AuthorizationCallbackScreen />);
+    render(<ProjectManager><AuthorizationCallbackScreen /></ProjectManager>);
   }
 
   it("after the full page load saves the token to the flow's project reopened from the recent list, then returns", async () => {
