@@ -50,6 +50,12 @@ after(async () => {
   await home.remove();
 });
 
+async function keepScreenshot(name) {
+  const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
+  mkdirSync(out, { recursive: true });
+  writeFileSync(path.join(out, name), await studio.screenshot());
+}
+
 const sidebarText = (id) => studio.script(`const e = document.querySelector('[data-testid=${id}]'); return e && e.textContent`);
 const opened = () => (existsSync(openedFile) ? readFileSync(openedFile, 'utf8').split('\n').filter(Boolean) : []);
 const tokenRequests = () => authServer.requests.filter((r) => r.path === '/token');
@@ -140,6 +146,7 @@ test('the genuine return is exchanged once, the tab shows OAUTH, and the protect
   await waitFor(async () => (await cardBadges('Protected'))?.includes('OAUTH'), { what: 'the OAUTH badge' });
   assert.deepEqual(await cardBadges('Protected'), ['JWT', 'OAUTH']);
   assert.match(await studio.text('[data-testid=oauth-token-preview]'), /^.{0,4}\.\.\.$/);
+  await keepScreenshot('authentication-oauth.png');
   assert.equal(tokenRequests().length, 1);
   assert.equal(authServer.tokens.size, 1);
   const [token] = authServer.tokens;
