@@ -26,7 +26,14 @@ before(async () => {
   }
   execFileSync(path.join(repo, 'scripts/install-desktop-entry'), [binary], { env: { ...process.env, ...env } });
   await studio.start();
+  // The page's handlers take the stored entries as soon as they see them; the writes are recorded.
   await studio.script(`
+    window.__stored = {};
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key.startsWith('pending_')) window.__stored[key] = value;
+      return setItem.call(this, key, value);
+    };
     window.__events = [];
     for (const name of ['oauth-callback', 'tinselgate-auth-callback', 'second-instance']) {
       window.__MARROWDESK__.listen(name, (p) => window.__events.push({ via: 'listen', name, p }));
@@ -69,7 +76,7 @@ test('xdg-open of an OAuth callback reaches the page', async () => {
     assert.equal(e.p.error, null);
   }
   assert.equal(events.filter((e) => e.name === 'second-instance').length, 1);
-  const stored = JSON.parse(await studio.script('return localStorage.getItem("pending_oauth_callback")'));
+  const stored = JSON.parse(await studio.script('return window.__stored.pending_oauth_callback'));
   assert.equal(stored.code, hostile);
   assert.equal(typeof stored.timestamp, 'number');
   assert.equal(await studio.script('return typeof window.__pwned'), 'undefined');
@@ -105,19 +112,12 @@ test('a second start whose link holds a raw quotation mark prints no query value
 });
 
 test('a cloud sign-in link is stored under its own key, and the page takes it out again', async () => {
-  // The page's sign-in handler removes the entry as soon as the link arrives: note what is stored.
-  await studio.script(`
-    window.__events.length = 0;
-    const setItem = Storage.prototype.setItem;
-    Storage.prototype.setItem = function (key, value) {
-      if (key === 'pending_tinselgate_auth_callback') window.__storedSignIn = value;
-      return setItem.call(this, key, value);
-    };`);
+  await studio.script('window.__events.length = 0');
   const opened = await openLink('marrowdesk://auth?token=tok123&apiUrl=https%3A%2F%2Fapi.example');
   assert.equal(opened.code, 0);
   await waitFor(async () => (await studio.script('return window.__events.filter((e) => e.name === "tinselgate-auth-callback").length')) >= 3,
     { what: 'the sign-in deliveries' });
-  const stored = JSON.parse(await studio.script('return window.__storedSignIn'));
+  const stored = JSON.parse(await studio.script('return window.__stored.pending_tinselgate_auth_callback'));
   assert.equal(stored.token, 'tok123');
   assert.equal(stored.apiUrl, 'https://api.example');
   assert.equal(await studio.script('return localStorage.getItem("pending_tinselgate_auth_callback")'), null);

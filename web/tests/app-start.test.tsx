@@ -1,4 +1,4 @@
-import { render, screen } from "@testing-library/react";
+import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fail, installShell } from "./support/fake-shell";
 
@@ -8,6 +8,8 @@ beforeEach(() => {
   localStorage.clear();
 });
 afterEach(() => {
+  // Unmounting stops the splash's timer before the page environment is torn down.
+  cleanup();
   delete window.__MARROWDESK__;
 });
 

@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { AuthenticationScreen } from "@/components/auth";
 
 export default function AuthenticationPage() {
-  return <RouteHeading title="Authentication" />;
+  return <AuthenticationScreen />;
 }

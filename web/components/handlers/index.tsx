@@ -3,9 +3,7 @@
 // Places of always-mounted handlers of the root composition that the screens building them fill;
 // until then each renders nothing.
 
-export function OAuthCallbackHandler() {
-  return null;
-}
+export { OAuthCallbackHandler } from "./oauth-callback-handler";
 
 export { TinselgateAuthHandler } from "@/components/cloud";
 

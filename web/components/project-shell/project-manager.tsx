@@ -1,4 +1,5 @@
 "use client";
+import { usePathname } from "next/navigation";
 import { Suspense, useEffect, useRef, useState, type ReactNode } from "react";
 import { LoadingPlaceholder } from "@/components/loading-placeholder";
 import { Sidebar } from "@/components/sidebar";
@@ -24,9 +25,13 @@ function useRemountCounter(): number {
   return count;
 }
 
+// The return of a browser authorization arrives by a full page load, before any tab is open.
+const FRAMELESS_PATHS = new Set(["/auth/callback", "/auth/callback/"]);
+
 // The frame around every page: the start screen while no tab is open, else the sidebar and the
 // route's page.
 export function ProjectManager({ children }: { children: ReactNode }) {
+  const frameless = FRAMELESS_PATHS.has(usePathname() ?? "");
   const hydrated = useStudioStore((s) => s.isHydrated);
   const [ready, setReady] = useState(false);
   const hasTabs = useProjectTabStore((s) => s.tabs.length > 0);
@@ -38,6 +43,7 @@ export function ProjectManager({ children }: { children: ReactNode }) {
   }, []);
 
   if (!ready || !hydrated) return <LoadingPlaceholder />;
+  if (frameless) return <>{children}</>;
   return (
     <>
       <SplashScreen />

@@ -126,13 +126,21 @@ export async function discoverAnnouncedOAuth(announced: AnnouncedDiscovery): Pro
 
 export type DiscoveryOutcome = { ok: true; oauthState: OAuthState; status: string } | { ok: false; status: string };
 
-// Discover, as the card shows it: the new state and "✓ Discovery successful!", or the failure
+// A discovery as the card shows it: the new state and "✓ Discovery successful!", or the failure
 // text (the earlier state stays).
-export async function runDiscovery(address: string, announced?: AnnouncedDiscovery | null): Promise<DiscoveryOutcome> {
+async function outcomeOf(discover: () => Promise<OAuthState>): Promise<DiscoveryOutcome> {
   try {
-    return { ok: true, oauthState: await discoverOAuth(address, announced), status: "✓ Discovery successful!" };
+    return { ok: true, oauthState: await discover(), status: "✓ Discovery successful!" };
   } catch (error) {
     console.error("Discovery failed:", errorText(error));
     return { ok: false, status: `Discovery failed: ${errorText(error) || "Unknown error"}` };
   }
+}
+
+export function runDiscovery(address: string, announced?: AnnouncedDiscovery | null): Promise<DiscoveryOutcome> {
+  return outcomeOf(() => discoverOAuth(address, announced));
+}
+
+export function runAnnouncedDiscovery(announced: AnnouncedDiscovery): Promise<DiscoveryOutcome> {
+  return outcomeOf(() => discoverAnnouncedOAuth(announced));
 }

@@ -9,6 +9,7 @@ export {
   discoverOAuth,
   discoverAnnouncedOAuth,
   runDiscovery,
+  runAnnouncedDiscovery,
   wellKnownAddresses,
   type DiscoveryKind,
   type DiscoveryOutcome,

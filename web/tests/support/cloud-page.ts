@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, vi } from "vitest";
 import { startStandIns } from "../../../tests/fixtures/cloud/index.mjs";
-import { installShell, type Answers } from "./fake-shell";
+import { installShell, quietConsole, type Answers } from "./fake-shell";
 import { credentialStore } from "./store-support";
 
 export type StandIns = Awaited<ReturnType<typeof startStandIns>>;
@@ -20,10 +20,6 @@ export async function cloudPage(standIns: StandIns, options: { stored?: Record<s
   const { useStudioStore } = await import("@/lib/stores");
   useStudioStore.getState().hydrate();
   return { store: useStudioStore, kept, shell };
-}
-
-export function quietConsole(): void {
-  for (const method of ["log", "warn", "error"] as const) vi.spyOn(console, method).mockImplementation(() => {});
 }
 
 // Starts the stand-ins once for a test file (handed to `take` when up); each test starts with a quiet

@@ -41,3 +41,8 @@ export function deferred<T>() {
   });
   return { promise, resolve, reject };
 }
+
+// Keeps the console of the code under test out of the test output (its calls stay recorded).
+export function quietConsole(): void {
+  for (const method of ["log", "warn", "error"] as const) vi.spyOn(console, method).mockImplementation(() => {});
+}

@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { AuthorizationCallbackScreen } from "@/components/auth";
 
-export default function AuthorizationPage() {
-  return <RouteHeading title="Authorization" />;
+export default function AuthorizationCallbackPage() {
+  return <AuthorizationCallbackScreen />;
 }

@@ -1,0 +1,211 @@
+// Server authentication in the real window: an OAuth 2.1 flow against the loopback authorization
+// server for a protected stdio server, with the system browser played by a recording xdg-open and
+// the return handed over as a second launch; a forged return; a bearer token for an HTTP server.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { startAuthServer } from '../fixtures/oauth/auth-server.mjs';
+import { Studio, privateHome, waitFor } from './support/webdriver.mjs';
+
+const binary = process.env.MARROWDESK_BINARY;
+const here = path.dirname(fileURLToPath(import.meta.url));
+const PROTECTED_SERVER = path.resolve(here, '../fixtures/oauth/protected-mcp-server.mjs');
+const BEARER_SERVER = path.resolve(here, '../fixtures/http_bearer/server.mjs');
+const BEARER = 'fixture-bearer-5c1e';
+
+const home = privateHome();
+const bin = path.join(home.root, 'bin');
+const openedFile = path.join(home.root, 'opened.txt');
+const tokenFile = path.join(home.root, 'tokens.json');
+const env = { ...home.env, PATH: `${bin}:${process.env.PATH}`, MD_OPENED_FILE: openedFile };
+const studio = new Studio({ binary, env });
+let authServer;
+let bearerServer;
+let bearerUrl;
+
+before(async () => {
+  mkdirSync(bin, { recursive: true });
+  // The system browser: the address the studio opens is recorded, nothing is started.
+  writeFileSync(path.join(bin, 'xdg-open'), '#!/bin/sh\nprintf \'%s\\n\' "$1" >> "$MD_OPENED_FILE"\n');
+  chmodSync(path.join(bin, 'xdg-open'), 0o755);
+  authServer = await startAuthServer({ tokenFile });
+  bearerServer = spawn(process.execPath, [BEARER_SERVER, '--token', BEARER], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const [line] = await once(bearerServer.stdout, 'data');
+  bearerUrl = JSON.parse(line.toString().split('\n')[0]).url;
+  await studio.start();
+});
+
+after(async () => {
+  await studio.stop();
+  await authServer?.close();
+  if (bearerServer && bearerServer.exitCode === null) {
+    bearerServer.kill('SIGTERM');
+    await once(bearerServer, 'exit');
+  }
+  await home.remove();
+});
+
+async function keepScreenshot(name) {
+  const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
+  mkdirSync(out, { recursive: true });
+  writeFileSync(path.join(out, name), await studio.screenshot());
+}
+
+const sidebarText = (id) => studio.script(`const e = document.querySelector('[data-testid=${id}]'); return e && e.textContent`);
+const opened = () => (existsSync(openedFile) ? readFileSync(openedFile, 'utf8').split('\n').filter(Boolean) : []);
+const tokenRequests = () => authServer.requests.filter((r) => r.path === '/token');
+const cardBadges = (name) => studio.script(`
+  const card = [...document.querySelectorAll('[data-testid=auth-card]')].find((c) => c.textContent.includes(arguments[0]));
+  return card ? [...card.querySelectorAll('[data-testid=auth-badges] > *')].map((b) => b.textContent) : null;`, [name]);
+
+async function addOtherServer(fill) {
+  const fromStart = await studio.script('return !document.querySelector("[data-testid=sidebar]")');
+  if (fromStart) {
+    await studio.waitForText('No projects yet');
+    await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[data-testid=splash-screen]"))')), { what: 'the splash to fade' });
+    await studio.clickText('Add Server', { within: 'main' });
+  } else {
+    await studio.click('[data-testid=project-switcher-trigger]');
+    await studio.clickText('Add New Project');
+  }
+  await studio.clickText('Other Project');
+  await fill();
+  await studio.click('[role=dialog] form button[type=submit]');
+  await studio.waitForElement('[data-testid=sidebar]');
+  await waitFor(async () => (await sidebarText('sidebar-status')) === 'Connected', { timeoutMs: 60000, what: 'the server to connect' });
+}
+
+// The sidebar's link changes the page in place: the document, and with it the open tabs, stay.
+async function openAuthenticationPage() {
+  await studio.script('window.__sameDocument = true');
+  await studio.clickText('Authentication', { within: '[data-testid=sidebar]' });
+  await studio.waitForText('Manage per-project security credentials, JWT tokens, and OAuth 2.1 identity providers.');
+  assert.equal(await studio.script('return window.__sameDocument === true && location.pathname'), '/auth/');
+}
+
+// The second launch that the desktop makes of a link: it hands the link to the running studio.
+async function launchWith(link) {
+  const second = spawn(binary, [link], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  second.stdout.on('data', (c) => { output += c; });
+  second.stderr.on('data', (c) => { output += c; });
+  const code = await new Promise((resolve) => second.on('exit', resolve));
+  assert.equal(code, 0, output);
+  return output;
+}
+
+let genuineReturn;
+const launchOutputs = [];
+
+test('the protected server is connected from the add-server dialog and OAuth is set up on the authentication page', async () => {
+  await addOtherServer(async () => {
+    await studio.type('input[placeholder="e.g. My Custom Server"]', 'Protected');
+    await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${PROTECTED_SERVER} --token-file ${tokenFile}`);
+  });
+  await openAuthenticationPage();
+  await studio.waitForText('1 PROJECTS FOUND');
+  assert.equal(await studio.text('[data-testid=redirect-uri]'), 'marrowdesk://oauth/callback');
+  await studio.clickText('Protected', { within: '[data-testid=auth-card]' });
+  await studio.type('input[placeholder="Discovery URL (e.g., http://localhost:3005)"]', `${authServer.url}/mcp`, { clear: true });
+  await studio.clickText('Discover');
+  await studio.waitForText('✓ Discovery successful!');
+  await studio.clickText('Register Client');
+  await studio.waitForText('✓ Client registered!');
+  await studio.clickText('Authorize Session');
+  await studio.waitForText('OAuth flow started in browser');
+
+  const [address] = await waitFor(() => (opened().length ? opened() : null), { what: 'the authorization address to be opened' });
+  const asked = new URL(address);
+  assert.equal(`${asked.origin}${asked.pathname}`, `${authServer.url}/authorize`);
+  assert.equal(asked.searchParams.get('redirect_uri'), 'marrowdesk://oauth/callback');
+  assert.equal(asked.searchParams.get('code_challenge_method'), 'S256');
+  // The browser's step: the authorization server answers with its redirect at once.
+  const answer = await fetch(address, { redirect: 'manual' });
+  assert.equal(answer.status, 302);
+  genuineReturn = new URL(answer.headers.get('location'));
+  assert.equal(`${genuineReturn.protocol}//${genuineReturn.host}${genuineReturn.pathname}`, 'marrowdesk://oauth/callback');
+});
+
+test('a return with a forged state is refused before any token request', async () => {
+  const forged = new URL(genuineReturn.href);
+  forged.searchParams.set('state', 'forged-state-0000');
+  launchOutputs.push(await launchWith(forged.href));
+  assert.equal(await studio.answerAlert(), 'Invalid state parameter. Please try again.');
+  assert.deepEqual(tokenRequests(), []);
+  assert.deepEqual(await cardBadges('Protected'), []);
+});
+
+test('the genuine return is exchanged once, the tab shows OAUTH, and the protected tool accepts the token', async () => {
+  launchOutputs.push(await launchWith(genuineReturn.href));
+  assert.equal(await studio.answerAlert(), '✅ Authorization successful! Token saved to Protected.');
+  await waitFor(async () => (await cardBadges('Protected'))?.includes('OAUTH'), { what: 'the OAUTH badge' });
+  assert.deepEqual(await cardBadges('Protected'), ['JWT', 'OAUTH']);
+  assert.match(await studio.text('[data-testid=oauth-token-preview]'), /^.{0,4}\.\.\.$/);
+  await keepScreenshot('authentication-oauth.png');
+  assert.equal(tokenRequests().length, 1);
+  assert.equal(authServer.tokens.size, 1);
+  const [token] = authServer.tokens;
+
+  const connections = (await studio.invoke('mcp_list_connections')).ok;
+  const connection = connections.find((c) => c.name === 'Protected');
+  assert.ok(connection, JSON.stringify(connections));
+  const send = async (method, params, id) => {
+    const reply = await studio.invoke('mcp_send_message', { connectionId: connection.id, method, params, id });
+    assert.ok(reply.ok, reply.failed);
+    return typeof reply.ok === 'string' ? JSON.parse(reply.ok) : reply.ok;
+  };
+  const listed = await send('tools/list', {}, 9001);
+  assert.deepEqual(listed.result.tools.map((t) => t.name), ['protected_echo']);
+  const call = (meta, id) => send('tools/call', { name: 'protected_echo', arguments: { message: 'hi', ...(meta ? { _meta: meta } : {}) } }, id);
+  assert.equal((await call(null, 9002)).result.isError, true);
+  assert.deepEqual((await call({ jwtToken: token, token }, 9003)).result, { content: [{ type: 'text', text: 'authorized: hi' }] });
+
+  // Neither the studio nor the launches printed the flow's values, and no value went to plain storage.
+  const exchange = new URLSearchParams(tokenRequests()[0].body);
+  const values = {
+    code: genuineReturn.searchParams.get('code'),
+    state: genuineReturn.searchParams.get('state'),
+    verifier: exchange.get('code_verifier'),
+    token,
+  };
+  const stored = await studio.script('return JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage })');
+  for (const [name, value] of Object.entries(values)) {
+    assert.ok(value, name);
+    for (const text of [studio.output, ...launchOutputs]) assert.ok(!text.includes(value), `the ${name} in the output`);
+    assert.ok(!stored.includes(value), `the ${name} in browser storage`);
+  }
+});
+
+test('a bearer token is saved for an HTTP server and never shown', async () => {
+  await addOtherServer(async () => {
+    await studio.type('input[placeholder="e.g. My Custom Server"]', 'Bearer HTTP');
+    // A native select's list is not part of the page; its value is chosen as the page would.
+    await studio.script(`const select = document.querySelector('#add-server-transport');
+      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, 'http');
+      select.dispatchEvent(new Event('change', { bubbles: true }));`);
+    await studio.type('input[placeholder="http://localhost:3000/mcp"]', bearerUrl);
+    await studio.clickText('Authentication', { within: '[role=dialog]' });
+    await studio.clickText('Bearer Token', { within: '[role=radiogroup]' });
+    await studio.type('input[placeholder="Enter bearer token..."]', BEARER);
+  });
+  await openAuthenticationPage();
+  await studio.waitForText('2 PROJECTS FOUND');
+  assert.deepEqual(await cardBadges('Bearer HTTP'), []);
+  await studio.clickText('Bearer HTTP', { within: '[data-testid=auth-card]:last-child' });
+  const field = 'input[placeholder="Paste token..."]';
+  await studio.type(field, '  page-bearer-7f3a  ');
+  await studio.click(await studio.findByText('SET', { within: '[data-testid=auth-card]:last-child' }));
+  await waitFor(async () => (await cardBadges('Bearer HTTP'))?.includes('JWT'), { what: 'the JWT badge' });
+  assert.equal(await studio.property('[data-testid=auth-card]:last-child input[type=password]', 'value'), '');
+  assert.equal(await studio.property('[data-testid=auth-card]:last-child input[type=password]', 'placeholder'), '••••••••••••••••');
+  const page = await studio.script('return document.body.innerText + JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage })');
+  assert.ok(!page.includes('page-bearer-7f3a'));
+  assert.ok(!studio.output.includes('page-bearer-7f3a'));
+  // The protected project's token stays where it was.
+  assert.deepEqual(await cardBadges('Protected'), ['JWT', 'OAUTH']);
+});

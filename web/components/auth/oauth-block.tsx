@@ -1,0 +1,122 @@
+"use client";
+import { KeyRound, RotateCcw, Search, ShieldCheck, UserPlus } from "lucide-react";
+import { Badge, Button, TextField, classNames } from "@/components/ui";
+import { hasOAuthToken, maskToken, oauthPanel, type OAuthTab } from "@/lib/oauth";
+import { useOAuthActions, type OAuthActions } from "./use-oauth-actions";
+
+function StatusLine({ status }: { status: string }) {
+  if (!status) return null;
+  const ok = status.startsWith("✓");
+  return (
+    <p role="status" data-testid="oauth-status" className={classNames("text-xs", ok ? "text-emerald-600 dark:text-emerald-400" : "text-red-500")}>
+      {status}
+    </p>
+  );
+}
+
+function DiscoverPanel({ actions }: { actions: OAuthActions }) {
+  const busy = actions.busy === "discovering";
+  return (
+    <form
+      className="flex items-end gap-2"
+      onSubmit={(event) => {
+        event.preventDefault();
+        if (actions.discoveryAddress) void actions.discover();
+      }}
+    >
+      <TextField
+        className="flex-1"
+        label="Discovery URL"
+        hideLabel
+        placeholder="Discovery URL (e.g., http://localhost:3005)"
+        value={actions.discoveryAddress}
+        onChange={(event) => actions.setDiscoveryAddress(event.target.value)}
+      />
+      <Button type="submit" icon={Search} busy={busy} disabled={!actions.discoveryAddress}>
+        {busy ? "Finding..." : "Discover"}
+      </Button>
+    </form>
+  );
+}
+
+// A server that announced its discovery: its announced addresses are read as they are.
+function AnnouncedPanel({ actions }: { actions: OAuthActions }) {
+  const busy = actions.busy === "discovering";
+  return (
+    <div className="flex items-center justify-between gap-3 text-sm">
+      <p className="text-muted">The server announced its OAuth endpoints.</p>
+      <Button icon={Search} busy={busy} onClick={() => void actions.discoverAnnounced()}>
+        {busy ? "Finding..." : "Discover Announced Endpoints"}
+      </Button>
+    </div>
+  );
+}
+
+function ClientPanel({ actions, canRegister }: { actions: OAuthActions; canRegister: boolean }) {
+  const registering = actions.busy === "registering";
+  return (
+    <div className="grid gap-4 md:grid-cols-2">
+      <section className="flex flex-col gap-2">
+        <h4 className="text-xs font-semibold uppercase text-muted">Option A: Manual client</h4>
+        <TextField label="Client ID" value={actions.clientId} onChange={(event) => actions.setClientId(event.target.value)} />
+        <Button icon={KeyRound} disabled={!actions.clientId.trim()} onClick={actions.useCredentials}>
+          Use Credentials
+        </Button>
+      </section>
+      {canRegister && (
+        <section className="flex flex-col gap-2">
+          <h4 className="text-xs font-semibold uppercase text-muted">Option B: Dynamic Registration</h4>
+          <TextField label="Project Display Name" value={actions.clientName} onChange={(event) => actions.setClientName(event.target.value)} />
+          <Button variant="primary" icon={UserPlus} busy={registering} onClick={() => void actions.register()}>
+            {registering ? "Registering..." : "Register Client"}
+          </Button>
+        </section>
+      )}
+    </div>
+  );
+}
+
+function ReadyPanel({ actions }: { actions: OAuthActions }) {
+  return (
+    <div className="flex flex-wrap items-center justify-between gap-3">
+      <div>
+        <p className="text-sm font-medium">Configuration Complete</p>
+        <p className="text-xs text-muted">Client is configured and ready for authorization flow.</p>
+      </div>
+      <div className="flex gap-2">
+        <Button variant="primary" icon={ShieldCheck} busy={actions.busy === "authorizing"} onClick={() => void actions.authorize()}>
+          Authorize Session
+        </Button>
+        <Button variant="ghost" icon={RotateCcw} onClick={actions.reset}>
+          Reset
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+// The card's OAuth 2.1 part: one panel for the step the tab's OAuth state is at.
+export function OAuthBlock({ tab, redirectUri }: { tab: OAuthTab; redirectUri: string }) {
+  const actions = useOAuthActions(tab, redirectUri);
+  const auth = tab.auth ?? {};
+  const panel = oauthPanel(auth);
+  const token = hasOAuthToken(auth) ? (auth.oauthState!.currentToken!.access_token as string) : null;
+  return (
+    <section className="flex flex-col gap-3 rounded-md border border-foreground/10 p-4" aria-label="OAuth 2.1 Configuration">
+      <header className="flex flex-wrap items-center gap-2">
+        <h3 className="text-sm font-semibold">OAuth 2.1 Configuration</h3>
+        {token && (
+          <>
+            <Badge tone="success">Active Authorized Session</Badge>
+            <code className="font-mono text-xs text-muted" data-testid="oauth-token-preview">{maskToken(token)}</code>
+          </>
+        )}
+      </header>
+      <StatusLine status={actions.status} />
+      {panel === "discover" && <DiscoverPanel actions={actions} />}
+      {panel === null && !token && <AnnouncedPanel actions={actions} />}
+      {panel === "client" && <ClientPanel actions={actions} canRegister={Boolean(auth.oauthState?.authServerMetadata?.registration_endpoint)} />}
+      {panel === "ready" && <ReadyPanel actions={actions} />}
+    </section>
+  );
+}

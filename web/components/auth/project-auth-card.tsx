@@ -1,0 +1,68 @@
+"use client";
+import { ChevronDown, ChevronRight } from "lucide-react";
+import { useState } from "react";
+import { Badge } from "@/components/ui";
+import { hasOAuthToken, type OAuthTab } from "@/lib/oauth";
+import { useProjectTabStore } from "@/lib/stores";
+import { CredentialField } from "./credential-field";
+import { OAuthBlock } from "./oauth-block";
+
+const CREDENTIALS = [
+  { member: "jwtToken", label: "JWT Bearer Token", emptyPlaceholder: "Paste token..." },
+  { member: "apiKey", label: "Static API Key", emptyPlaceholder: "Enter key..." },
+] as const;
+
+function CardBadges({ tab }: { tab: OAuthTab }) {
+  const auth = tab.auth ?? {};
+  const oauth = hasOAuthToken(auth);
+  return (
+    <span className="flex flex-wrap gap-1" data-testid="auth-badges">
+      {(auth.jwtToken || oauth) && <Badge tone="accent">JWT</Badge>}
+      {auth.apiKey && <Badge tone="neutral">API KEY</Badge>}
+      {oauth && <Badge tone="success">OAUTH</Badge>}
+      {auth.oauthDiscovery && !oauth && <Badge tone="warning" className="animate-pulse">Action Required</Badge>}
+    </span>
+  );
+}
+
+// One project's credentials: a header that opens the card, the bearer token and API key, and OAuth.
+export function ProjectAuthCard({ tab, redirectUri }: { tab: OAuthTab; redirectUri: string }) {
+  const [expanded, setExpanded] = useState(false);
+  const updateTabAuth = useProjectTabStore((s) => s.updateTabAuth);
+  const auth = tab.auth ?? {};
+  const Chevron = expanded ? ChevronDown : ChevronRight;
+  return (
+    <li className="rounded-lg border border-foreground/10 bg-foreground/[0.02]" data-testid="auth-card">
+      <button
+        type="button"
+        className="flex w-full items-center gap-3 px-4 py-3 text-left"
+        aria-expanded={expanded}
+        onClick={() => setExpanded(!expanded)}
+      >
+        <Chevron aria-hidden className="h-4 w-4 shrink-0 text-muted" />
+        <span className="min-w-0 flex-1">
+          <span className="block truncate text-sm font-semibold">{tab.projectName || "Unknown Project"}</span>
+          <span className="block truncate font-mono text-xs text-muted">{tab.projectPath || "No path"}</span>
+        </span>
+        <CardBadges tab={tab} />
+      </button>
+      {expanded && (
+        <div className="flex flex-col gap-4 border-t border-foreground/10 p-4">
+          <div className="flex flex-col gap-4 md:flex-row">
+            {CREDENTIALS.map(({ member, label, emptyPlaceholder }) => (
+              <CredentialField
+                key={member}
+                label={label}
+                emptyPlaceholder={emptyPlaceholder}
+                isSet={Boolean(auth[member])}
+                onSet={(value) => updateTabAuth(tab.id, { [member]: value })}
+                onRemove={() => updateTabAuth(tab.id, { [member]: undefined })}
+              />
+            ))}
+          </div>
+          <OAuthBlock tab={tab} redirectUri={redirectUri} />
+        </div>
+      )}
+    </li>
+  );
+}

@@ -1,0 +1,109 @@
+"use client";
+import { useState } from "react";
+import { ANALYTICS_EVENTS, trackEvent } from "@/lib/analytics";
+import {
+  openAuthorization, prepareAuthorization, registerOAuthClient, runAnnouncedDiscovery, runDiscovery, typedClientState,
+  type AnnouncedDiscovery, type OAuthProjectAuth, type OAuthState, type OAuthTab,
+} from "@/lib/oauth";
+import { errorText } from "@/lib/bridge";
+import { useProjectTabStore } from "@/lib/stores";
+
+export const DEFAULT_DISCOVERY_ADDRESS = "http://localhost:3005";
+export const DEFAULT_CLIENT_NAME = "QuellWork Studio";
+
+type Busy = "discovering" | "registering" | "authorizing" | null;
+
+export function initialDiscoveryAddress(announced: AnnouncedDiscovery | null | undefined): string {
+  return announced?.port ? `http://localhost:${announced.port}` : DEFAULT_DISCOVERY_ADDRESS;
+}
+
+// The OAuth steps of one card: its fields, its busy flag and status line, and the actions that
+// write the tab's OAuth state.
+export function useOAuthActions(tab: OAuthTab, redirectUri: string) {
+  const auth: OAuthProjectAuth = tab.auth ?? {};
+  const [discoveryAddress, setDiscoveryAddress] = useState(() => initialDiscoveryAddress(auth.oauthDiscovery));
+  const [clientName, setClientName] = useState(DEFAULT_CLIENT_NAME);
+  const [clientId, setClientId] = useState("");
+  const [busy, setBusy] = useState<Busy>(null);
+  const [status, setStatus] = useState("");
+
+  const saveState = (oauthState: OAuthState) => useProjectTabStore.getState().updateTabAuth(tab.id, { oauthState });
+  const run = async (what: Exclude<Busy, null>, step: () => Promise<void>) => {
+    if (busy) return;
+    setBusy(what);
+    try {
+      await step();
+    } finally {
+      setBusy(null);
+    }
+  };
+  const discovered = (outcome: Awaited<ReturnType<typeof runDiscovery>>) => {
+    setStatus(outcome.status);
+    if (!outcome.ok) return;
+    saveState(outcome.oauthState);
+    trackEvent(ANALYTICS_EVENTS.AUTH_OAUTH_DISCOVERY_COMPLETED, { project: tab.projectName ?? "" });
+  };
+
+  return {
+    discoveryAddress, setDiscoveryAddress, clientName, setClientName, clientId, setClientId, busy, status,
+
+    discover: () =>
+      run("discovering", async () => {
+        setStatus("");
+        discovered(await runDiscovery(discoveryAddress, auth.oauthDiscovery));
+      }),
+
+    // The addresses the server announced, read as they are.
+    // The addresses the server announced, read as they are.
+    discoverAnnounced: () =>
+      run("discovering", async () => {
+        setStatus("");
+        discovered(await runAnnouncedDiscovery(auth.oauthDiscovery ?? {}));
+      }),
+
+    useCredentials: () => {
+      if (!clientId.trim()) {
+        setStatus("Please enter Client ID");
+        return;
+      }
+      saveState(typedClientState(auth.oauthState, discoveryAddress, clientId, redirectUri));
+      setStatus("✓ Credentials saved!");
+    },
+
+    register: () =>
+      run("registering", async () => {
+        const state = auth.oauthState;
+        if (!state) return;
+        const outcome = await registerOAuthClient(state, clientName, redirectUri);
+        if (outcome.ok) saveState(outcome.oauthState);
+        setStatus(outcome.status);
+      }),
+
+    authorize: () =>
+      run("authorizing", async () => {
+        const state = auth.oauthState;
+        if (!state) {
+          setStatus("Configuration incomplete");
+          return;
+        }
+        const start = await prepareAuthorization(tab, state, redirectUri);
+        if (!start.ok) {
+          setStatus(start.status);
+          return;
+        }
+        try {
+          setStatus(await openAuthorization(start.url));
+        } catch (error) {
+          console.error("OAuth start failed:", errorText(error));
+          setStatus(`Failed: ${errorText(error) || "Unknown error"}`);
+        }
+      }),
+
+    reset: () => {
+      useProjectTabStore.getState().updateTabAuth(tab.id, { oauthState: undefined, jwtToken: undefined });
+      setStatus("");
+    },
+  };
+}
+
+export type OAuthActions = ReturnType<typeof useOAuthActions>;
