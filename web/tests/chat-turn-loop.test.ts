@@ -3,6 +3,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vites
 import {
   accessError, assistantText, DEFAULT_TOKEN, startGateway, toolCalls, type Gateway, type RecordedRequest,
 } from "../../tests/fixtures/cloud/index.mjs";
+import { getToolOutputTemplate } from "@/components/widgets";
 import { StudioApi } from "@/lib/api";
 import {
   answerToolApproval, createChatLogic, MAX_CHAT_TOKENS, useChatScreenStore, useChatTabStore, WIDGET_TOOL_CALL_EVENT,
@@ -24,8 +25,7 @@ const CAPTURED_TOKEN = "captured-login-token-4711";
 let backend: BackendShell;
 let gateway: Gateway;
 const api = new StudioApi();
-const toolOutputTemplate = (tool: ChatTool) => (tool._meta as { ui?: { resourceUri?: string } } | undefined)?.ui?.resourceUri;
-const deps: ChatDependencies = { gateway: createGatewayClient(api), api, toolOutputTemplate };
+const deps: ChatDependencies = { gateway: createGatewayClient(api), api, toolOutputTemplate: getToolOutputTemplate };
 const chat = createChatLogic(deps);
 
 const completions = () => gateway.requestsTo("/v1/chat/completions");
@@ -257,7 +257,7 @@ describe("a widget follow-up", () => {
 
 describe("prompts", () => {
   it.each([
-    { name: "simple-prompt", args: {}, sent: "Execute prompt: simple-prompt", reply: "[USER]\nThis is a simple prompt without arguments." },
+    { name: "simple-prompt", args: {} as Record<string, string>, sent: "Execute prompt: simple-prompt", reply: "[USER]\nThis is a simple prompt without arguments." },
     { name: "args-prompt", args: { city: "Oslo", state: "" }, sent: 'Execute prompt: args-prompt\nArguments: {\n  "city": "Oslo"\n}', reply: "[USER]\nWhat's weather in Oslo?" },
     { name: "no-such-prompt", args: {}, sent: "Execute prompt: no-such-prompt", reply: expect.stringMatching(/^Error executing prompt: .+/) },
   ])("$name runs on the active connection", async ({ name, args, sent, reply }) => {

@@ -1,5 +1,6 @@
 import type { ChatTool, ProjectCredentials } from "@/lib/gateway";
-import { useProjectTabStore, useStudioStore, type ProjectAuth } from "@/lib/stores";
+import { oauthAccessToken } from "@/components/widgets/tool-credentials";
+import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { conversationProject } from "./conversation";
 
 // The credentials the chat's tool calls carry, and where a token captured from a tool result goes.
@@ -12,18 +13,13 @@ export interface AuthTokens {
 // Tokens captured for projects that have no project tab, in memory only.
 const capturedTokens = new Map<string, string>();
 
-function oauthAccessToken(auth: ProjectAuth): string | null {
-  const token = (auth.oauthState as { currentToken?: { access_token?: unknown } } | undefined)?.currentToken?.access_token;
-  return typeof token === "string" && token ? token : null;
-}
-
 // For the given project, else the conversation's: that project's tab decides, also when it holds
 // nothing; without a project or a tab the studio-wide credentials are used.
 export function getAuthTokens(projectPath?: string | null): AuthTokens {
   const path = projectPath ?? conversationProject();
   if (path) {
     const tab = useProjectTabStore.getState().getTabByProjectPath(path);
-    if (tab) return { jwtToken: tab.auth.jwtToken || oauthAccessToken(tab.auth), apiKey: tab.auth.apiKey || null };
+    if (tab) return { jwtToken: tab.auth.jwtToken || oauthAccessToken(tab.auth.oauthState) || null, apiKey: tab.auth.apiKey || null };
     const captured = capturedTokens.get(path);
     if (captured) return { jwtToken: captured, apiKey: useStudioStore.getState().apiKey };
   }

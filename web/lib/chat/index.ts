@@ -23,3 +23,4 @@ export { WIDGET_TOOL_CALL_EVENT, widgetSummaryInstruction } from "./widget-follo
 export type { WidgetToolCall } from "./widget-follow-up";
 export { NO_PROMPT_MESSAGES_TEXT, promptResultText } from "./prompt-execution";
 export { ATTACHMENT_ACCEPT, MAX_ATTACHMENT_BYTES, ATTACHMENT_TOO_LARGE_TEXT } from "./attachments";
+export { studioChat } from "./studio-chat";

@@ -1,3 +1,4 @@
+import { unwrapSuccessEnvelope } from "@/components/widgets/tool-output";
 import type { ChatMessage } from "@/lib/gateway";
 
 // How the chat reads the content of a tool message.
@@ -19,7 +20,7 @@ export function processToolContent(content: string): ProcessedResult {
   } catch {
     return { value: { content }, isError: false };
   }
-  const value = isRecord(parsed) && "success" in parsed && "data" in parsed ? parsed.data : parsed;
+  const value = unwrapSuccessEnvelope(parsed);
   return { value, isError: hasErrorField(parsed) || hasErrorField(value) };
 }
 

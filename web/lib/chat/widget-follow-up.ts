@@ -1,3 +1,4 @@
+import { WIDGET_EVENTS, type WidgetToolCallDetail } from "@/components/widgets/widget-protocol";
 import { lastPathSegment } from "@/lib/api/connection-keys";
 import type { ChatMessage } from "@/lib/gateway";
 import { opsTracker } from "@/lib/ops-flow";
@@ -10,14 +11,9 @@ import { resultText } from "./tool-results";
 
 // A widget in a reply has called a tool: the result joins the conversation and the model summarizes it.
 
-export const WIDGET_TOOL_CALL_EVENT = "widget-tool-call-complete";
+export const WIDGET_TOOL_CALL_EVENT = WIDGET_EVENTS.toolCallComplete;
 
-export interface WidgetToolCall {
-  toolName: string;
-  toolArgs?: Record<string, unknown>;
-  result?: unknown;
-  error?: string;
-}
+export type WidgetToolCall = Pick<WidgetToolCallDetail, "toolName" | "error"> & Partial<Pick<WidgetToolCallDetail, "toolArgs" | "result">>;
 
 export const widgetSummaryInstruction = (toolName: string) =>
   `[INSTRUCTION: The user clicked on a widget item which called the "${toolName}" tool. Please summarize the result above in a helpful way. IMPORTANT: Do NOT call any additional tools - just provide a text summary of what was retrieved. The user only wanted to see details for this specific item.]`;
