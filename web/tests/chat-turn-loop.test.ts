@@ -101,6 +101,9 @@ describe("a user turn", () => {
 
   it("with a tool call: runs it on the owning project with that project's token, and continues with the result", async () => {
     await openConversation(FIXTURE_PROJECT, { jwtToken: "fixture-project-jwt" });
+    const tools = useStudioStore.getState().tools as ChatTool[];
+    expect(tools.map((t) => t.name)).not.toContain("echo");
+    expect(tools.every((t) => t.projectPath === FIXTURE_PROJECT && t.projectName === "framework_project")).toBe(true);
     gateway.scriptChat(toolCalls([{ id: "call-who", name: "whoami", arguments: {} }], "Let me check."), assistantText("You are the fixture."));
     await chat.handleSend("who are you?");
 
@@ -131,6 +134,8 @@ describe("a user turn", () => {
     );
     const turn = chat.handleSend("run both");
     await vi.waitFor(() => expect(useChatScreenStore.getState().pendingApproval).toEqual({ toolName: "echo", arguments: { message: "allowed" } }));
+    await chat.handleSend("a second turn while the first waits");
+    expect(messages().map((m) => m.content)).toEqual(["run both"]);
     answerToolApproval(true);
     await vi.waitFor(() => expect(useChatScreenStore.getState().pendingApproval?.toolName).toBe("get-env"));
     answerToolApproval(false);
@@ -144,6 +149,22 @@ describe("a user turn", () => {
     const statuses = trace().nodes.filter((n) => n.type === "tool_result").map((n) => n.data.status);
     expect(statuses).toEqual(["success", "error"]);
     expect(useOpsFlowStore.getState().getSummary().errors).toBe(1);
+  }, 60_000);
+
+  it("in voice mode asks for the spoken language in the turn's first request only", async () => {
+    await openConversation(null);
+    useChatScreenStore.setState({ voiceModeEnabled: true, outputLanguage: "es" });
+    try {
+      gateway.scriptChat(toolCalls([{ id: "c1", name: "echo", arguments: { message: "hola" } }]), assistantText("Hola."));
+      await chat.handleSend("saluda");
+    } finally {
+      useChatScreenStore.setState({ voiceModeEnabled: false, outputLanguage: "en" });
+    }
+    const [first, continuation] = completions().map(wireMessages);
+    const instruction = "IMPORTANT: The user is using voice mode with Spanish language. You MUST respond in Spanish. Keep responses concise for voice output.";
+    expect(first[1]).toEqual({ role: "system", content: instruction });
+    expect(first[0]).toMatchObject({ role: "system", content: expect.stringContaining("Reply in Spanish.") });
+    expect(continuation.filter((m) => m.content === instruction)).toEqual([]);
   }, 60_000);
 
   it("refuses to send at the token limit, also after clearing", async () => {
@@ -184,6 +205,25 @@ describe("a user turn", () => {
     expect(wireMessages(lastRequest()).filter((m) => m.role === "tool").map((m) => m.content)).toEqual(["Echo: x"]);
     expect(messages().at(-1)!.content).toBe("Back again.");
   }, 60_000);
+});
+
+describe("the conversation's tools", () => {
+  it("follow the active conversation and reload after a project switch", async () => {
+    const stop = chat.watchConversationItems();
+    const names = () => (useStudioStore.getState().tools as ChatTool[]).map((t) => t.name);
+    try {
+      useChatTabStore.getState().createTab(null);
+      await vi.waitFor(() => expect(names()).toEqual(expect.arrayContaining(["whoami", "echo"])));
+      useChatTabStore.getState().createTab(FIXTURE_PROJECT);
+      await vi.waitFor(() => expect(names()).not.toContain("echo"));
+      expect(api.projectPath).toBe(FIXTURE_PROJECT);
+      useStudioStore.setState({ tools: [] });
+      window.dispatchEvent(new Event("project-switched"));
+      await vi.waitFor(() => expect(names()).toContain("whoami"));
+    } finally {
+      stop();
+    }
+  }, 30_000);
 });
 
 describe("a token captured from a tool result", () => {

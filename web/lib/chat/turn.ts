@@ -19,12 +19,12 @@ import { traceToolCalls } from "./tool-trace";
 export const TURN_ERROR_PREFIX = "Sorry, I encountered an error: ";
 
 function turnFailed(error: unknown): void {
+  opsTracker.errorLLMCall();
   if (error instanceof StudioAccessError) {
     openAccessError(error, () => useStudioStore.getState().fetchModels());
     return;
   }
   const message = errorMessage(error);
-  opsTracker.errorLLMCall();
   if (isAuthError(message)) {
     useChatScreenStore.getState().openAuthError({ errorMessage: message, projectName: useProjectTabStore.getState().getActiveTab()?.project.name });
   }
