@@ -34,7 +34,7 @@ function shell(answers: Answers) {
 }
 
 const cliLine = (line: string, stream_type = "info") => ({ line, stream_type, timestamp: 1 });
-const logLines = () => Array.from(screen.getByTestId("cli-output").querySelectorAll("[data-kind]")).map((l) => l.textContent?.replace(/^>/, ""));
+const logLines = () => Array.from(screen.getByTestId("cli-output").querySelectorAll("[data-kind]")).map((l) => l.textContent);
 const button = (name: string | RegExp) => screen.getByRole("button", { name }) as HTMLButtonElement;
 
 const api = (id: string, extra: Partial<ParsedApi> = {}): ParsedApi =>

@@ -1,5 +1,6 @@
 "use client";
 import { useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { FolderBrowser } from "@/components/folder-browser";
 import { Button, Dialog, TextField } from "@/components/ui";
 import {
@@ -51,8 +52,11 @@ export function GenerateWizard({ spec, onClose, onProjectCreated }: GenerateWiza
       const outcome = await runGeneration(choices, { setStatus, clearLog: log.clear, appendLog: log.append });
       if (!outcome) return;
       if (outcome.status === "success") {
-        setResult({ path: outcome.projectPath, name: outcome.projectName });
-        setStatus("success");
+        // The finished log and the full bar are drawn once before step 3 replaces them.
+        flushSync(() => {
+          setResult({ path: outcome.projectPath, name: outcome.projectName });
+          setStatus("success");
+        });
         setStep(3);
       } else {
         setStatus("error");

@@ -9,7 +9,8 @@ const KIND_CLASSES: Record<string, string> = {
   stderr: "text-zinc-400",
 };
 
-// The streamed output of a run, as plain text, kept scrolled to its end.
+// The streamed output of a run, as plain text, kept scrolled to its end. The ">" mark of a line is
+// drawn by its style, so the line's text is the output alone.
 export function OutputLog({ lines, hint }: { lines: readonly LogLine[]; hint: string | null }) {
   const end = useRef<HTMLDivElement>(null);
 
@@ -21,8 +22,11 @@ export function OutputLog({ lines, hint }: { lines: readonly LogLine[]; hint: st
     <div role="log" aria-label="Output" data-testid="cli-output" className="h-64 overflow-y-auto rounded-lg bg-zinc-950 p-3 font-mono text-xs text-zinc-100">
       {lines.length === 0 && hint && <p className="text-zinc-500">{hint}</p>}
       {lines.map((line, index) => (
-        <div key={index} data-kind={line.type} className={classNames("whitespace-pre-wrap break-all", KIND_CLASSES[line.type])}>
-          <span aria-hidden className="mr-2 text-zinc-500">&gt;</span>
+        <div
+          key={index}
+          data-kind={line.type}
+          className={classNames("whitespace-pre-wrap break-all before:mr-2 before:text-zinc-500 before:content-['>']", KIND_CLASSES[line.type])}
+        >
           {line.text}
         </div>
       ))}
