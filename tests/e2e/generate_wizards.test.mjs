@@ -83,6 +83,7 @@ async function fillAndStart({ name, author = '', run = 'Start' }) {
   await setField('input[placeholder="my-mcp-server"]', name);
   await setField('input[placeholder="Your name"]', author);
   await waitFor(() => buttonEnabled('Create Project'), { what: '"Create Project" to be enabled' });
+  await keepScreenshot('create-project-details.png');
   await studio.clickText('Create Project');
   await studio.clickText(run);
 }
@@ -145,6 +146,7 @@ test('a loopback OpenAPI document generates a project whose tab opens in the stu
   await studio.findByText('5 of 5 selected');
   await studio.waitForText(home.root);
   await waitFor(() => buttonEnabled('Generate Project'), { what: '"Generate Project" to be enabled' });
+  await keepScreenshot('generate-configure.png');
   await studio.clickText('Generate Project');
 
   // Everything step 2 drew before step 3 replaced it.

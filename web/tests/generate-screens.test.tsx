@@ -2,6 +2,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AddServerDialog } from "@/components/add-server";
 import { CreateProjectWizard, GenerateMcpAppDialog, GenerateWizard } from "@/components/generate";
 import type { SystemEnvironment, ToolRecord } from "@/lib/bridge";
 import { INVALID_JSON_FILE, type ParsedApi, type ParsedSpec } from "@/lib/spec-import";
@@ -249,6 +250,18 @@ describe("create-project wizard", { timeout: 30_000 }, () => {
     expect(screen.getByText("/home/me")).toBeTruthy();
   });
 });
+
+it("the add-server dialog's Create App opens the create wizard over it", async () => {
+  shell({ check_system_environment: () => environment(true) });
+  render(<AddServerDialog open onClose={() => {}} onConnect={() => {}} />);
+  fireEvent.click(screen.getByRole("tab", { name: "Zandor Project" }));
+  fireEvent.click(button("Create App"));
+  const wizard = await screen.findByRole("dialog", { name: "Create MCP Project" });
+  await within(wizard).findByText("/home/me");
+  fireEvent.click(within(wizard).getByRole("button", { name: "Cancel" }));
+  expect(screen.queryByRole("dialog", { name: "Create MCP Project" })).toBeNull();
+  expect(screen.getByRole("dialog", { name: "Add Server" })).toBeTruthy();
+}, 30_000);
 
 describe("Generate MCP App dialog", { timeout: 30_000 }, () => {
   const postman = () => new File([fs.readFileSync(path.join(FIXTURES, "postman21-folders.json"))], "team.json", { type: "application/json" });

@@ -30,21 +30,10 @@ export function GenerateMcpAppDialog(props: GenerateAppDialogProps) {
   return <OpenDialog {...props} />;
 }
 
-// A document read by hand from a file keeps its own fallback text.
+// A chosen file wins over an address; the address is fetched by the page itself.
 async function readSource(source: SpecSource): Promise<ParsedSpec> {
-  if (source.file) {
-    const file = source.file;
-    try {
-      return importSpecFromFile(await file.text(), file.name);
-    } catch (error) {
-      throw new Error(failureText(error, "Failed to parse Postman collection"));
-    }
-  }
-  try {
-    return await importSpecFromUrl(source.url.trim());
-  } catch (error) {
-    throw new Error(failureText(error, "Failed to parse OpenAPI spec"));
-  }
+  if (source.file) return importSpecFromFile(await source.file.text(), source.file.name);
+  return importSpecFromUrl(source.url.trim());
 }
 
 function OpenDialog({ onClose, onProjectCreated }: GenerateAppDialogProps) {
@@ -56,12 +45,13 @@ function OpenDialog({ onClose, onProjectCreated }: GenerateAppDialogProps) {
   const [creating, setCreating] = useState(false);
 
   const read = async () => {
+    const fallback = source.file ? "Failed to parse Postman collection" : "Failed to parse OpenAPI spec";
     setParsing(true);
     setError(null);
     try {
       setSpec(await readSource(source));
     } catch (failure) {
-      setError(failureText(failure, "Failed to parse OpenAPI spec"));
+      setError(failureText(failure, fallback));
     } finally {
       setParsing(false);
     }
