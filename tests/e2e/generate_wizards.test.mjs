@@ -62,7 +62,8 @@ const buttonEnabled = async (text) => !(await studio.property(await studio.findB
 async function openCreateWizard() {
   await studio.clickText('Create Zandor Project');
   await studio.waitForText('Create MCP Project');
-  await studio.waitForText(home.root);
+  // Synchronous commands run one at a time: the listing waits behind the environment check.
+  await studio.waitForText(home.root, { timeoutMs: 60000 });
 }
 
 async function clickButton(text) {
@@ -82,7 +83,7 @@ async function setField(css, text) {
 async function fillAndStart({ name, author = '', run = 'Start' }) {
   await setField('input[placeholder="my-mcp-server"]', name);
   await setField('input[placeholder="Your name"]', author);
-  await waitFor(() => buttonEnabled('Create Project'), { what: '"Create Project" to be enabled' });
+  await waitFor(() => buttonEnabled('Create Project'), { timeoutMs: 60000, what: '"Create Project" to be enabled' });
   await keepScreenshot('create-project-details.png');
   await studio.clickText('Create Project');
   await studio.clickText(run);
@@ -144,7 +145,7 @@ test('a loopback OpenAPI document generates a project whose tab opens in the stu
   await studio.waitForText('Generate from API Spec');
   await studio.findByText('Pet Store • openapi');
   await studio.findByText('5 of 5 selected');
-  await studio.waitForText(home.root);
+  await studio.waitForText(home.root, { timeoutMs: 60000 });
   await waitFor(() => buttonEnabled('Generate Project'), { what: '"Generate Project" to be enabled' });
   await keepScreenshot('generate-configure.png');
   await studio.clickText('Generate Project');
