@@ -1,5 +1,6 @@
 "use client";
 import { useState } from "react";
+import { CreateProjectWizard } from "@/components/generate/create-project-wizard";
 import { Dialog, TabPanel, Tabs } from "@/components/ui";
 import type { ProjectRecord } from "@/lib/stores";
 import { MarketplaceTab } from "./marketplace-tab";
@@ -21,28 +22,31 @@ export interface AddServerDialogProps {
   onClose: () => void;
   // Receives the record to open; its owner closes the dialog.
   onConnect: (record: ProjectRecord) => void;
-  // Opens the create-project wizard, when the owner offers it.
-  onCreateApp?: () => void;
 }
 
 // Names the next server to open; it connects nothing itself.
-export function AddServerDialog({ open, onClose, onConnect, onCreateApp }: AddServerDialogProps) {
+export function AddServerDialog({ open, onClose, onConnect }: AddServerDialogProps) {
   const [tab, setTab] = useState<AddServerTab>("recent");
+  const [creating, setCreating] = useState(false);
   return (
-    <Dialog open={open} onClose={onClose} title="Add Server" size="lg">
-      <Tabs id="add-server" label="Add Server" tabs={TABS} value={tab} onChange={setTab} className="mb-4" />
-      <TabPanel tabsId="add-server" value="recent" current={tab}>
-        <RecentTab onConnect={onConnect} />
-      </TabPanel>
-      <TabPanel tabsId="add-server" value="zandor" current={tab}>
-        <ZandorProjectTab onConnect={onConnect} onCreateApp={onCreateApp} />
-      </TabPanel>
-      <TabPanel tabsId="add-server" value="other" current={tab}>
-        <OtherProjectTab onConnect={onConnect} />
-      </TabPanel>
-      <TabPanel tabsId="add-server" value="marketplace" current={tab}>
-        <MarketplaceTab onConnect={onConnect} />
-      </TabPanel>
-    </Dialog>
+    <>
+      <Dialog open={open} onClose={onClose} title="Add Server" size="lg">
+        <Tabs id="add-server" label="Add Server" tabs={TABS} value={tab} onChange={setTab} className="mb-4" />
+        <TabPanel tabsId="add-server" value="recent" current={tab}>
+          <RecentTab onConnect={onConnect} />
+        </TabPanel>
+        <TabPanel tabsId="add-server" value="zandor" current={tab}>
+          <ZandorProjectTab onConnect={onConnect} onCreateApp={() => setCreating(true)} />
+        </TabPanel>
+        <TabPanel tabsId="add-server" value="other" current={tab}>
+          <OtherProjectTab onConnect={onConnect} />
+        </TabPanel>
+        <TabPanel tabsId="add-server" value="marketplace" current={tab}>
+          <MarketplaceTab onConnect={onConnect} />
+        </TabPanel>
+      </Dialog>
+      {/* The project the wizard makes is opened like any other. */}
+      <CreateProjectWizard open={open && creating} onClose={() => setCreating(false)} onProjectCreated={onConnect} />
+    </>
   );
 }

@@ -8,13 +8,13 @@ import { frameworkProjectRecord } from "@/lib/shell-logic";
 import type { ProjectRecord } from "@/lib/stores";
 
 // A framework project folder chosen on disk.
-export function ZandorProjectTab({ onConnect, onCreateApp }: { onConnect: (record: ProjectRecord) => void; onCreateApp?: () => void }) {
+export function ZandorProjectTab({ onConnect, onCreateApp }: { onConnect: (record: ProjectRecord) => void; onCreateApp: () => void }) {
   const [selected, setSelected] = useState<DirectoryEntry | null>(null);
   return (
     <div className="flex flex-col gap-3">
       <FolderBrowser mode="project" onSelectProject={setSelected} />
       <div className="flex justify-end gap-2">
-        {onCreateApp && <Button icon={Plus} onClick={onCreateApp}>Create App</Button>}
+        <Button icon={Plus} onClick={onCreateApp}>Create App</Button>
         <Button variant="primary" icon={FolderOpen} disabled={!selected} onClick={() => selected && onConnect(frameworkProjectRecord(selected.path))}>
           Open Project
         </Button>

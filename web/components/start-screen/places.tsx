@@ -1,4 +1,5 @@
 "use client";
+import { GenerateMcpAppDialog } from "@/components/generate";
 import type { ProjectRecord } from "@/lib/stores";
 
 // Places of the start screen that other parts of the interface fill: the cloud account controls
@@ -8,6 +9,6 @@ export { AccountControls } from "./account-controls";
 
 export { UpdateBannerPlace } from "./update-banner-place";
 
-export function GenerateAppDialog(_props: { open: boolean; onClose: () => void; onProjectCreated: (record: ProjectRecord) => void }) {
-  return null;
+export function GenerateAppDialog(props: { open: boolean; onClose: () => void; onProjectCreated: (record: ProjectRecord) => void }) {
+  return <GenerateMcpAppDialog {...props} />;
 }

@@ -5,7 +5,7 @@ import { AddServerDialog } from "@/components/add-server";
 import { openProject } from "@/components/project-shell/project-flows";
 import { SearchField, Tabs, classNames } from "@/components/ui";
 import {
-  filterProjects, isSearchShortcut, projectListTab, searchShortcutModifier, type ConnectionFilter,
+  filterProjects, isSearchShortcut, platformName, projectListTab, searchShortcutModifier, type ConnectionFilter,
 } from "@/lib/shell-logic";
 import { useProjectTabStore, type ProjectRecord } from "@/lib/stores";
 import { ProjectRow } from "./project-row";
@@ -21,12 +21,6 @@ const LIST_TABS = [
   { id: "recent", label: "Recent Projects" },
   { id: "all", label: "All Projects" },
 ] as const;
-
-function platformName(): string {
-  if (typeof navigator === "undefined") return "";
-  const data = (navigator as Navigator & { userAgentData?: { platform?: string } }).userAgentData;
-  return data?.platform || navigator.platform || "";
-}
 
 // The launcher shown while no project tab is open.
 export function StartScreen() {

@@ -87,6 +87,23 @@ export async function openInIDE(ide: string, projectPath: string): Promise<void>
   await invokeLogged<void>("open_in_ide", { ide, projectPath });
 }
 
+// Opens the folder in the system's file manager, or a terminal in it.
+export async function openInFinder(path: string): Promise<void> {
+  if (!isDesktopShell()) {
+    console.log(BRIDGE_TAG, "Not in the desktop shell, cannot open a file manager");
+    return;
+  }
+  await invokeLogged<void>("open_in_finder", { path });
+}
+
+export async function openInTerminal(path: string): Promise<void> {
+  if (!isDesktopShell()) {
+    console.log(BRIDGE_TAG, "Not in the desktop shell, cannot open a terminal");
+    return;
+  }
+  await invokeLogged<void>("open_in_terminal", { path });
+}
+
 export async function createZandorProject(
   projectName: string, template: string, directory: string, author?: string, description?: string,
 ): Promise<ProjectCreationResult> {

@@ -13,3 +13,4 @@ export * from "./path-display";
 export * from "./sidebar-navigation";
 export * from "./folder-listing";
 export * from "./search-shortcut";
+export * from "./platform";

@@ -1,6 +1,8 @@
+import { isMacPlatform } from "./platform";
+
 // The start screen's search shortcut: Ctrl+K, or Cmd+K on a Mac.
 export function searchShortcutModifier(platform: string): string {
-  return platform.toLowerCase().includes("mac") ? "⌘" : "Ctrl";
+  return isMacPlatform(platform) ? "⌘" : "Ctrl";
 }
 
 export function isSearchShortcut(event: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey">): boolean {

@@ -1,0 +1,184 @@
+// The create-project and generate wizards in the real window, with the framework CLI played by the
+// npx stand-in first on the studio's PATH, and an OpenAPI document served on loopback.
+import assert from 'node:assert/strict';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { after, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { studioForFile, waitFor } from './support/webdriver.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const STAND_IN = path.resolve(here, '../fixtures/generation/npx_stand_in.mjs');
+const PETS = readFileSync(path.resolve(here, '../../web/tests/fixtures/spec-import/openapi30-pets.json'));
+const APP_ORIGIN = 'marrowdesk-app://localhost';
+
+// `npx` runs the stand-in; the mode file switches its "init" to failing between tests.
+const tools = mkdtempSync(path.join(os.tmpdir(), 'md-e2e-npx-'));
+const modeFile = path.join(tools, 'init-mode');
+const callsFile = path.join(tools, 'calls.txt');
+mkdirSync(path.join(tools, 'bin'));
+writeFileSync(path.join(tools, 'bin/npx'),
+  `#!/bin/sh\nSTAND_IN_INIT="$(cat '${modeFile}' 2>/dev/null)" exec '${process.execPath}' '${STAND_IN}' "$@"\n`);
+chmodSync(path.join(tools, 'bin/npx'), 0o755);
+const setInitMode = (mode) => writeFileSync(modeFile, mode);
+const initCalls = () => (existsSync(callsFile) ? readFileSync(callsFile, 'utf8') : '').split('\n').filter((l) => l.includes('[init]')).length;
+
+// The document server answers the page's own cross-origin reads.
+const documents = http.createServer((request, response) => {
+  const cors = { 'access-control-allow-origin': APP_ORIGIN };
+  if (request.url === '/pets.json') response.writeHead(200, { ...cors, 'content-type': 'application/json' }).end(PETS);
+  else response.writeHead(404, 'Not Found', cors).end('missing');
+});
+await new Promise((resolve) => documents.listen(0, '127.0.0.1', resolve));
+const documentBase = `http://127.0.0.1:${documents.address().port}`;
+
+after(async () => {
+  await new Promise((resolve) => documents.close(resolve));
+  rmSync(tools, { recursive: true, force: true });
+});
+
+const { studio, home } = studioForFile({
+  env: {
+    PATH: `${path.join(tools, 'bin')}${path.delimiter}${process.env.PATH}`,
+    STAND_IN_CALLS: callsFile,
+    // npx calls handed to the real npx never reach the registry.
+    npm_config_offline: 'true',
+  },
+});
+
+async function keepScreenshot(name) {
+  const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
+  mkdirSync(out, { recursive: true });
+  writeFileSync(path.join(out, name), await studio.screenshot());
+}
+
+const logLines = () => studio.script(
+  'return Array.from(document.querySelectorAll("[data-testid=cli-output] [data-kind]"), (l) => l.textContent)');
+const buttonEnabled = async (text) => !(await studio.property(await studio.findByText(text), 'disabled'));
+
+async function openCreateWizard() {
+  await studio.clickText('Create Zandor Project');
+  await studio.waitForText('Create MCP Project');
+  // Synchronous commands run one at a time: the listing waits behind the environment check.
+  await studio.waitForText(home.root, { timeoutMs: 60000 });
+}
+
+async function clickButton(text) {
+  const reference = await studio.script(
+    'return Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === arguments[0]) || null', [text]);
+  if (!reference) throw new Error(`no button ${text}`);
+  await studio.click(`element:${Object.values(reference)[0]}`);
+}
+
+// The driver types no empty text: a field is cleared first, then given what it should hold.
+async function setField(css, text) {
+  await studio.request('POST', `/session/${studio.session}/element/${await studio.elementIdOf(css)}/clear`, {});
+  if (text) await studio.type(css, text);
+}
+
+// "Start", or "Retry" after a failed run.
+async function fillAndStart({ name, author = '', run = 'Start' }) {
+  await setField('input[placeholder="my-mcp-server"]', name);
+  await setField('input[placeholder="Your name"]', author);
+  await waitFor(() => buttonEnabled('Create Project'), { timeoutMs: 60000, what: '"Create Project" to be enabled' });
+  await keepScreenshot('create-project-details.png');
+  await studio.clickText('Create Project');
+  await studio.clickText(run);
+}
+
+test('"Create App" runs the framework CLI through the wizard and reaches step 3', async () => {
+  await studio.waitForText('No projects yet');
+  await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[data-testid=splash-screen]"))')),
+    { what: 'the splash to fade' });
+  await studio.clickText('Generate', { within: 'main' });
+  await studio.waitForText('Generate MCP App');
+  await studio.clickText('Create App');
+  await openCreateWizard();
+  await fillAndStart({ name: 'made-app' });
+  await studio.waitForText('Project Created!', { timeoutMs: 60000 });
+  await studio.findByText('made-app');
+  assert.ok(existsSync(path.join(home.root, 'made-app/src/index.ts')));
+  await keepScreenshot('create-project-done.png');
+  await studio.clickText('Close');
+});
+
+test('a failing CLI shows "Error: " and the backend\'s text, "Retry" clears the log, and a refused author shows its reason', async () => {
+  setInitMode('fail');
+  await openCreateWizard();
+  await fillAndStart({ name: 'broken-app' });
+  await studio.waitForText('Error: Project creation failed', { timeoutMs: 60000 });
+  await studio.findByText('Project creation failed');
+  assert.ok((await logLines()).includes('Scaffolding broken-app'));
+
+  await studio.clickText('Retry');
+  await waitFor(() => initCalls() === 3, { timeoutMs: 60000, what: 'the second failing run' });
+  await studio.waitForText('Retry', { timeoutMs: 60000 });
+  const lines = await logLines();
+  assert.equal(lines.filter((l) => l.startsWith('Creating project "broken-app"')).length, 1);
+  assert.equal(lines.at(-1), 'Error: Project creation failed');
+  await keepScreenshot('create-project-failed.png');
+
+  setInitMode('');
+  await studio.clickText('Back');
+  await fillAndStart({ name: 'refused-app', author: '-x', run: 'Retry' });
+  await studio.waitForText('Error: Failed to start npx: the author cannot be passed safely (it begins with "-")');
+  assert.equal(initCalls(), 3);
+  assert.equal(existsSync(path.join(home.root, 'refused-app')), false);
+  await studio.clickText('Back');
+  await studio.clickText('Cancel');
+  await waitFor(async () => (await studio.script('return document.querySelectorAll("[role=dialog]").length')) === 1, { what: 'the wizard to close' });
+});
+
+test('"API to MCP" reports an address that answers 404', async () => {
+  await studio.clickText('API to MCP');
+  await setField('input[placeholder$="swagger.json"]', `${documentBase}/missing.json`);
+  await studio.clickText('Continue with Swagger');
+  await studio.waitForText('Failed to fetch OpenAPI spec: 404 Not Found');
+});
+
+test('a loopback OpenAPI document generates a project whose tab opens in the studio', async () => {
+  await setField('input[placeholder$="swagger.json"]', `${documentBase}/pets.json`);
+  await studio.clickText('Continue with Swagger');
+  await studio.waitForText('Generate from API Spec');
+  await studio.findByText('Pet Store • openapi');
+  await studio.findByText('5 of 5 selected');
+  await studio.waitForText(home.root, { timeoutMs: 60000 });
+  await waitFor(() => buttonEnabled('Generate Project'), { what: '"Generate Project" to be enabled' });
+  await keepScreenshot('generate-configure.png');
+  await studio.clickText('Generate Project');
+
+  // Everything step 2 drew before step 3 replaced it.
+  await studio.script(`
+    window.__seen = { percents: [], lines: [] };
+    new MutationObserver(() => {
+      const percent = document.querySelector('[data-testid=run-percent]');
+      if (percent) window.__seen.percents.push(percent.textContent);
+      for (const line of document.querySelectorAll('[data-testid=cli-output] [data-kind]')) {
+        const text = line.textContent;
+        if (!window.__seen.lines.includes(text)) window.__seen.lines.push(text);
+      }
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+  await studio.clickText('Start');
+  await studio.waitForText('Project Created!', { timeoutMs: 120000 });
+  const seen = await studio.script('return window.__seen');
+  assert.ok(seen.percents.includes('100%'), `percents seen: ${seen.percents}`);
+  for (const line of ['✓ Generated authentication guard', '✓ Registered all modules in app.module.ts', '✓ Generated TypeScript types']) {
+    assert.ok(seen.lines.includes(line), `no line ${line} in ${JSON.stringify(seen.lines)}`);
+  }
+  await studio.findByText('5 tools generated');
+  const project = path.join(home.root, 'pet-store');
+  assert.ok(existsSync(path.join(project, '.env.example')));
+  await keepScreenshot('generate-done.png');
+
+  // The section's heading reads the same.
+  await clickButton('Open in Marrowdesk');
+  await studio.waitForElement('[data-testid=project-switcher-trigger]');
+  // The name is cut to fit, which the driver's visible text leaves out.
+  const trigger = () => studio.script('return document.querySelector("[data-testid=project-switcher-trigger]").textContent');
+  await waitFor(async () => (await trigger()).includes('pet-store'), { what: 'the new tab' });
+  assert.equal(await studio.script('return document.querySelector("[data-testid=tab-count]")'), null);
+  assert.equal(await studio.script('return document.querySelectorAll("[role=dialog]").length'), 0);
+});
