@@ -35,7 +35,7 @@ describe("the merged list", () => {
   const ids = (f: Partial<LogFilters>, scope: { isAllMode: boolean; activePath: string | null }) =>
     buildLogView(server, traffic, filters(f), scope).map((e) => e.id);
 
-  it.each([
+  it.each<[string, Partial<LogFilters>, { isAllMode: boolean; activePath: string | null }, string[]]>([
     ["entries without a project show for every project; another project's are hidden", {}, single(A), ["srv_0", "srv_1", "t1", "t2"]],
     ["for project b the same rule", {}, single(B), ["srv_0", "srv_2", "t3"]],
     ["without an active project everything shows", {}, single(null), ["srv_0", "srv_1", "srv_2", "t1", "t2", "t3"]],
@@ -259,7 +259,7 @@ describe("the logs page", () => {
   });
 
   it("an opened row shows its section and copies its text", async () => {
-    const writeText = vi.fn(async () => {});
+    const writeText = vi.fn(async (_text: string) => {});
     Object.assign(navigator, { clipboard: { writeText } });
     installShell({ mcp_get_logs: () => [[], 0] });
     useTrafficLogStore.setState({ entries: [
@@ -273,7 +273,7 @@ describe("the logs page", () => {
     expect(within(row).queryByText("result")).toBeNull();
     fireEvent.click(within(row).getByRole("button", { name: "Copy" }));
     await advance(0);
-    expect(JSON.parse(writeText.mock.calls[0][0] as string)).toEqual({ method: "tools/call", error: { message: "boom" } });
+    expect(JSON.parse(writeText.mock.calls[0][0])).toEqual({ method: "tools/call", error: { message: "boom" } });
   });
 });
 

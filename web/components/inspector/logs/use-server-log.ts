@@ -2,7 +2,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText, invoke, isDesktopShell } from "@/lib/bridge";
 import { useTrafficLogStore } from "@/lib/mcp";
-import { PROJECT_SWITCHED_EVENT, useProjectTabStore } from "@/lib/stores";
+import { useProjectTabStore } from "@/lib/stores";
+import { useProjectSwitch } from "../shared/use-project-switch";
 import { withProjectNames, type ServerLogEntry } from "./log-view";
 
 export const LOG_POLL_INTERVAL_MS = 500;
@@ -63,10 +64,7 @@ export function useServerLog(streaming: boolean) {
     return () => clearInterval(timer);
   }, [streaming, poll]);
 
-  useEffect(() => {
-    window.addEventListener(PROJECT_SWITCHED_EVENT, reset);
-    return () => window.removeEventListener(PROJECT_SWITCHED_EVENT, reset);
-  }, [reset]);
+  useProjectSwitch({ now: reset });
 
   // Empties the backend's log, the page's server entries and the traffic log, whatever the
   // backend answers.
