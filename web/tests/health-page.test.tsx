@@ -1,10 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { HealthPage } from "@/components/inspector/health";
 import { api } from "@/lib/api";
 import { statusOfChecks } from "@/components/inspector/health/health-status";
 import { deferred } from "./support/fake-shell";
-import { connectServers, disconnectServers, type Handler } from "./support/mcp-servers";
+import { connectServers, withServerPages, type Handler } from "./support/mcp-servers";
 import { setTabs } from "./support/project-tabs";
 
 const A = "/work/alpha";
@@ -32,16 +32,7 @@ const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 const summary = () => screen.getByTestId("health-summary").textContent;
 
 describe("the health page", () => {
-  beforeEach(() => {
-    vi.useFakeTimers();
-    for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
-  });
-  afterEach(async () => {
-    cleanup();
-    await disconnectServers();
-    delete window.__MARROWDESK__;
-    vi.useRealTimers();
-  });
+  withServerPages();
 
   it("draws each check with its details as text, red for any status but up and degraded", async () => {
     await connectServers({ [A]: { "resources/read": healthReply([

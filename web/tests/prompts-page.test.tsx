@@ -1,9 +1,9 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
 import { PromptsPage } from "@/components/inspector/prompts";
 import { canRun, messagesCopyText, type Prompt } from "@/components/inspector/prompts/prompt-rules";
 import { useStudioStore } from "@/lib/stores";
-import { connectServers, disconnectServers, type Handler } from "./support/mcp-servers";
+import { connectServers, withServerPages, type Handler } from "./support/mcp-servers";
 import { setTabs } from "./support/project-tabs";
 
 const A = "/work/alpha";
@@ -47,17 +47,7 @@ const rows = () => screen.getAllByTestId("prompt-row");
 const row = (name: string) => rows().find((r) => r.textContent?.startsWith(name))!;
 
 describe("the prompts page", () => {
-  beforeEach(() => {
-    vi.useFakeTimers();
-    for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
-    useStudioStore.setState({ prompts: [] });
-  });
-  afterEach(async () => {
-    cleanup();
-    await disconnectServers();
-    delete window.__MARROWDESK__;
-    vi.useRealTimers();
-  });
+  withServerPages(() => useStudioStore.setState({ prompts: [] }));
 
   it("runs a prompt with only its own arguments once the required one is filled, and shows the messages", async () => {
     const { sent } = await connectServers({ [A]: promptServer([weather, styled, plain], ({ name, arguments: args }) => ({

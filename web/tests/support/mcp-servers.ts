@@ -1,3 +1,5 @@
+import { cleanup } from "@testing-library/react";
+import { afterEach, beforeEach, vi } from "vitest";
 import { api } from "@/lib/api";
 import { installShell, type Answers } from "./fake-shell";
 
@@ -30,3 +32,18 @@ export async function connectServers(servers: ServerTable, extra: Answers = {}) 
 }
 
 export const disconnectServers = () => api.disconnectAll();
+
+// Fake timers, quiet consoles, and the servers, the shell and the page gone after each test.
+export function withServerPages(reset: () => void = () => {}) {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+    reset();
+  });
+  afterEach(async () => {
+    cleanup();
+    await disconnectServers();
+    delete window.__MARROWDESK__;
+    vi.useRealTimers();
+  });
+}

@@ -1,6 +1,7 @@
 "use client";
 import { Check, Copy, Loader2 } from "lucide-react";
 import { Button, classNames } from "@/components/ui";
+import { CenteredMessage } from "../shared/centered-message";
 import { messageText, type Prompt, type PromptResult } from "./prompt-rules";
 
 interface PromptDetailProps {
@@ -9,15 +10,6 @@ interface PromptDetailProps {
   result: PromptResult | null;
   copied: boolean;
   onCopy: () => void;
-}
-
-function Centered({ title, children }: { title: string; children: React.ReactNode }) {
-  return (
-    <div className="flex flex-1 flex-col items-center justify-center gap-2 p-8 text-center">
-      <p className="text-lg font-semibold">{title}</p>
-      <p className="max-w-md text-sm text-muted">{children}</p>
-    </div>
-  );
 }
 
 function Results({ result, copied, onCopy }: { result: PromptResult; copied: boolean; onCopy: () => void }) {
@@ -47,7 +39,7 @@ function Results({ result, copied, onCopy }: { result: PromptResult; copied: boo
 // The right side: the selected prompt and the messages its last run expanded into.
 export function PromptDetail({ prompt, executing, result, copied, onCopy }: PromptDetailProps) {
   if (!prompt) {
-    return <Centered title="No Prompt Selected">Select a prompt template from the library to configure context and view instruction sets.</Centered>;
+    return <CenteredMessage title="No Prompt Selected">Select a prompt template from the library to configure context and view instruction sets.</CenteredMessage>;
   }
   return (
     <section className="flex min-w-0 flex-1 flex-col overflow-auto" data-testid="prompt-detail">
@@ -56,16 +48,16 @@ export function PromptDetail({ prompt, executing, result, copied, onCopy }: Prom
         <p className="text-sm text-muted">{prompt.description || "Prompt template for LLM interactions"}</p>
       </header>
       {executing ? (
-        <Centered title="Processing Prompt">
+        <CenteredMessage title="Processing Prompt">
           <Loader2 aria-hidden className="mx-auto mb-2 h-5 w-5 animate-spin" />
           Awaiting server expansion and context synthesis...
-        </Centered>
+        </CenteredMessage>
       ) : result ? (
         <Results result={result} copied={copied} onCopy={onCopy} />
       ) : (
-        <Centered title="System Ready">
+        <CenteredMessage title="System Ready">
           Configure prompt arguments in the sidebar and click <strong>RUN PROMPT</strong> to initiate context synthesis and view the resulting prompt sequence.
-        </Centered>
+        </CenteredMessage>
       )}
     </section>
   );

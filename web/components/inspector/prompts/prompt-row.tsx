@@ -1,7 +1,8 @@
 "use client";
 import { Play } from "lucide-react";
 import { Badge, Button, classNames, TextField } from "@/components/ui";
-import { canRun, placeholderFor, promptArguments, type Prompt } from "./prompt-rules";
+import { placeholderFor } from "../shared/placeholder";
+import { canRun, promptArguments, type Prompt } from "./prompt-rules";
 
 interface PromptRowProps {
   prompt: Prompt;

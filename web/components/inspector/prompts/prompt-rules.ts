@@ -49,5 +49,3 @@ export function messageText(content: unknown): string {
 // The whole sequence as text: "[role]", a line feed and the text, messages apart by a blank line.
 export const messagesCopyText = (messages: PromptMessage[]) =>
   messages.map((m) => `[${m.role}]\n${messageText(m.content)}`).join("\n\n");
-
-export const placeholderFor = (name: string) => `set ${name.toLowerCase()}...`;
