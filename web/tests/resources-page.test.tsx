@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { ResourcesPage } from "@/components/inspector/resources";
+import { ThemeProvider } from "@/components/theme";
 import { contentText, fillTemplate, listItems, templateArguments, typeBadge } from "@/components/inspector/resources/resource-rules";
 import { useStudioStore } from "@/lib/stores";
 import { deferred } from "./support/fake-shell";
@@ -83,7 +84,7 @@ describe("the resources page", () => {
       ({ uri }) => ({ contents: [uri === "x://config" ? { text: { port: 1 } } : { text: "<img src=x onerror=alert(1)>" }] }),
     ) });
     setTabs([{ path: A }]);
-    render(<ResourcesPage />);
+    render(<ThemeProvider><ResourcesPage /></ThemeProvider>);
     await advance();
     expect(content().dataset.language).toBe("json");
     expect(content().querySelector("code")!.textContent).toBe('{\n  "port": 1\n}');
@@ -103,7 +104,7 @@ describe("the resources page", () => {
       ({ uri }) => ({ contents: [{ text: `rows of ${uri}` }] }),
     ) });
     setTabs([{ path: A }]);
-    render(<ResourcesPage />);
+    render(<ThemeProvider><ResourcesPage /></ThemeProvider>);
     await advance();
     expect(sent.some((s) => s.method === "resources/read")).toBe(false);
     expect(row("table").textContent).toContain("res • 2 args");
@@ -127,7 +128,7 @@ describe("the resources page", () => {
       ({ uri }) => (uri === "x://slow" ? slow.promise : { contents: [{ text: "quick text" }] }),
     ) });
     setTabs([{ path: A }]);
-    render(<ResourcesPage />);
+    render(<ThemeProvider><ResourcesPage /></ThemeProvider>);
     await advance();
     expect(screen.getByText("Loading content...")).toBeTruthy();
     fireEvent.click(within(row("quick")).getByRole("button"));
@@ -143,7 +144,7 @@ describe("the resources page", () => {
       [B]: resourceServer([{ uri: "x://b", name: "b-doc" }], () => { throw "Resource gone"; }),
     });
     setTabs([{ path: A, name: "alpha" }, { path: B, name: "beta" }], { allMode: true });
-    render(<ResourcesPage />);
+    render(<ThemeProvider><ResourcesPage /></ThemeProvider>);
     await advance();
     fireEvent.click(within(row("b-doc")).getByRole("button"));
     await advance();
@@ -152,18 +153,19 @@ describe("the resources page", () => {
   });
 
   it("a widget example reads nothing, shows its first case and switches cases", async () => {
-    const { sent } = await connectServers({ [A]: resourceServer([], () => ({}), [{
+    await connectServers({ [A]: resourceServer([], () => ({ contents: [{ text: "<p>hi</p>" }] }), [{
       name: "Greeting", uri: "ui://widget/greeting.html", description: "Shows a greeting",
       examples: [{ name: "World", data: {} }, { name: "Studio", data: {} }],
     }]) });
     setTabs([{ path: A }]);
-    render(<ResourcesPage />);
+    render(<ThemeProvider><ResourcesPage /></ThemeProvider>);
     await advance();
     expect(within(row("Greeting")).getByText("ZANDOR-WIDGET")).toBeTruthy();
     expect(screen.getByText("Select Preview Case")).toBeTruthy();
     expect(screen.getByRole("button", { name: "World" }).getAttribute("aria-pressed")).toBe("true");
     fireEvent.click(screen.getByRole("button", { name: "Studio" }));
     expect(screen.getByRole("button", { name: "Studio" }).getAttribute("aria-pressed")).toBe("true");
-    expect(sent.some((s) => s.method === "resources/read")).toBe(false);
+    expect(screen.queryByTestId("resource-content")).toBeNull();
+    expect(screen.getByTestId("widget-preview").querySelector("iframe")).toBeTruthy();
   });
 });

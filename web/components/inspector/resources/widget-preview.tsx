@@ -1,5 +1,7 @@
 "use client";
+import { WidgetErrorBoundary } from "@/components/shared";
 import { classNames } from "@/components/ui";
+import { WidgetRenderer } from "@/components/widgets";
 import type { WidgetEntry } from "./resource-rules";
 
 interface WidgetPreviewProps {
@@ -36,7 +38,9 @@ export function WidgetPreview({ widget, chosen, onChoose }: WidgetPreviewProps) 
           </div>
         </div>
       )}
-      <div data-testid="widget-host-slot" data-example={example?.name} />
+      <WidgetErrorBoundary key={widget.uri}>
+        <WidgetRenderer uri={widget.uri} data={example?.data} widgetsPort={widget.widgetsPort} projectPath={widget.projectId} />
+      </WidgetErrorBoundary>
     </div>
   );
 }
