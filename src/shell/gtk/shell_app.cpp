@@ -1,10 +1,13 @@
 #include "shell/gtk/shell_app.h"
 
+#include <libsoup/soup.h>
+
 #include <cstdio>
 
 #include "platform/folders.h"
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/channel_scripts.h"
+#include "shell/gtk/downloads.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/page_message.h"
 #include "util/text.h"
@@ -30,6 +33,11 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset->status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+  // The page's own fetches read the type from the headers (the router takes a page's data only
+  // when it is marked as such, and reloads the whole window otherwise).
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", asset->content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -72,6 +80,7 @@ void ShellApp::create_windows() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+  save_downloads_in_downloads_folder(context_);
   if (automation_) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(automation_started), this);

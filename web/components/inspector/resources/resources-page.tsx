@@ -33,8 +33,6 @@ export function ResourcesPage() {
   const expanded = useToggleSet();
   const [copied, flashCopied] = useFlash(COPIED_MS);
 
-  useAutoLoad(PAGE_NAMES.RESOURCES, lists.refresh, lists.clear);
-
   const filtered = items.filter((item) => itemMatches(item, search));
   const selected = filtered.find((item) => item.uri === selectedUri);
   const widget = lists.widgets.find((w) => w.uri === selectedUri);
@@ -73,6 +71,12 @@ export function ResourcesPage() {
     const item = itemsRef.current.find((i) => i.uri === selectedUri);
     if (item && args.length === 0 && !lists.widgets.some((w) => w.uri === item.uri)) void read(item, item.uri);
   }, [selectedUri, lists.widgets, read]);
+
+  const clear = useCallback(() => {
+    lists.clear();
+    setSelectedUri(null);
+  }, [lists]);
+  useAutoLoad(PAGE_NAMES.RESOURCES, lists.refresh, clear);
 
   const copy = async () => {
     if (content === null || !(await copyText(content))) return;
