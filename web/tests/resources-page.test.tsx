@@ -98,6 +98,17 @@ describe("the resources page", () => {
     expect(sent.filter((s) => s.method === "resources/read").map((s) => s.params.uri)).toEqual(["x://config", "x://page"]);
   });
 
+  it("a list another tab left in the store is not shown or selected when the page opens", async () => {
+    const { sent } = await connectServers({ [A]: resourceServer([{ uri: "x://mine", name: "mine" }], () => ({ contents: [{ text: "my text" }] })) });
+    setTabs([{ path: A }]);
+    useStudioStore.setState({ resources: [{ uri: "x://theirs", name: "theirs" }] });
+    render(<ThemeProvider><ResourcesPage /></ThemeProvider>);
+    await advance();
+    expect(screen.getAllByTestId("resource-row").map((r) => r.textContent)).toEqual(["mineFILEres • 0 args"]);
+    expect(content().textContent).toContain("my text");
+    expect(sent.filter((s) => s.method === "resources/read").map((s) => s.params.uri)).toEqual(["x://mine"]);
+  });
+
   it("a template's fields enable \"Fetch Resource\" once all are filled and fetch the filled URI", async () => {
     const { sent } = await connectServers({ [A]: resourceServer(
       [{ uri: "db://{schema}/{table}", name: "table", mimeType: "text/plain" }],
