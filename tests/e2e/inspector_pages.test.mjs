@@ -152,6 +152,32 @@ test('a blob resource, a filled template and a widget example of the fixture', a
   }));
 });
 
+// Starts count_slowly as a task from the tools page, with `hold` set or not, and opens the tasks page.
+async function runCountAsTask({ hold }) {
+  await openPage('Tools');
+  await studio.click(await studio.waitForElement('[data-testid=tool-row][data-tool=count_slowly]'));
+  await studio.type(await studio.waitForElement('input[name=count]'), '3', { clear: true });
+  if (hold) await studio.click('input[name=hold]');
+  await studio.clickText('Run "count_slowly" as Async Task');
+  await studio.waitForElement('[data-testid=task-started]');
+  await studio.clickText('View in Tasks', { within: '[data-testid=task-started]' });
+  await waitFor(async () => (await studio.script('return location.pathname')).startsWith('/tasks'), { what: 'the tasks page' });
+}
+
+test('a task is followed to completion and another is cancelled', async () => {
+  await runCountAsTask({ hold: false });
+  await waitFor(async () => (await text('[data-testid=task-result]')) === 'Counted to 3', { timeoutMs: 30000, what: 'the result' });
+  assert.match(await text('[data-testid=task-detail] header'), /^count_slowlyfixture-app.*Completed.*ID: task-/);
+
+  await runCountAsTask({ hold: true });
+  await waitFor(async () => (await text('[data-testid=task-detail] [data-testid=task-status]')) === 'Working', { what: 'the held task to be shown' });
+  await studio.click('[data-testid=task-detail] button[title="Cancel task"]');
+  await studio.waitForText('Cancelled by request', { within: '[data-testid=task-detail]' });
+  assert.equal(await text('[data-testid=task-detail] [data-testid=task-status]'), 'Cancelled');
+  assert.deepEqual(await studio.script('return [...document.querySelectorAll("[data-testid=task-row] [data-testid=task-status]")].map((e) => e.textContent)'),
+    ['Cancelled', 'Completed']);
+});
+
 test('after 1500 lines and 5 more the logs page shows the new ones; "Clear all logs" empties both lists', async () => {
   await openPage('Logs');
   await callTool(fixtureCopy, 'write_log_lines', { count: 1500, prefix: 'bulk' });
