@@ -144,19 +144,31 @@ test('a blob resource, a filled template and a widget example of the fixture', a
   await studio.click(fetchButton);
   await waitFor(async () => (await text('[data-testid=resource-content] code')) === 'Notes on widgets, page 2', { what: 'the filled template' });
 
+  // The widget example comes from the project's widget server, which may still be starting.
+  const port = await studio.script('return localStorage.getItem("zandor_widgets_port")');
+  await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/greeting`)).ok, { timeoutMs: 60000, what: 'the widget server' });
   await studio.clickText('Greeting widget', { exact: false });
   await studio.click(await studio.waitForText('Studio', { within: '[data-testid=widget-preview]' }));
-  const frame = await studio.waitForElement('[data-testid=widget-preview] iframe', { timeoutMs: 30000 });
+  const frame = await studio.waitForElement('[data-testid=widget-preview] iframe', { timeoutMs: 60000 });
   await insideFrame(frame, () => waitFor(async () => (await studio.script('return document.body && document.body.innerText'))?.includes('Hello, Studio!'), {
-    timeoutMs: 30000, what: 'the widget to show the example',
+    timeoutMs: 60000, what: 'the widget to show the example',
   }));
 });
+
+// Replaces the logs search by keystrokes, which the page's field follows (a driver's clear does not
+// reach it).
+async function searchLogs(wanted) {
+  const field = 'input[aria-label="Search logs..."]';
+  const held = await studio.property(field, 'value');
+  const keys = BACKSPACE.repeat(held.length) + wanted;
+  if (keys) await studio.type(field, keys);
+}
 
 // Starts count_slowly as a task from the tools page, with `hold` set or not, and opens the tasks page.
 async function runCountAsTask({ hold }) {
   await openPage('Tools');
   await studio.click(await studio.waitForElement('[data-testid=tool-row][data-tool=count_slowly]'));
-  await studio.type(await studio.waitForElement('input[name=count]'), '3', { clear: true });
+  await studio.type(await studio.waitForElement('input[name=count]'), '3');
   if (hold) await studio.click('input[name=hold]');
   await studio.clickText('Run "count_slowly" as Async Task');
   await studio.waitForElement('[data-testid=task-started]');
@@ -181,15 +193,15 @@ test('a task is followed to completion and another is cancelled', async () => {
 test('after 1500 lines and 5 more the logs page shows the new ones; "Clear all logs" empties both lists', async () => {
   await openPage('Logs');
   await callTool(fixtureCopy, 'write_log_lines', { count: 1500, prefix: 'bulk' });
-  await studio.type('input[aria-label="Search logs..."]', 'bulk 1500');
+  await searchLogs('bulk 1500');
   await studio.waitForText('bulk 1500', { within: '[data-testid=log-list]' });
   await callTool(fixtureCopy, 'write_log_lines', { count: 5, prefix: 'fresh' });
-  await studio.type('input[aria-label="Search logs..."]', 'fresh', { clear: true });
+  await searchLogs('fresh');
   await waitFor(async () => (await studio.findAll('[data-testid=log-row]')).length === 5, { what: 'the five new lines' });
   assert.deepEqual(await studio.script('return [...document.querySelectorAll("[data-testid=log-text]")].map((e) => e.textContent)'),
     ['fresh 1', 'fresh 2', 'fresh 3', 'fresh 4', 'fresh 5']);
 
-  await studio.type('input[aria-label="Search logs..."]', BACKSPACE.repeat('fresh'.length));
+  await searchLogs('');
   await studio.click('button[aria-label="Clear all logs"]');
   await studio.waitForText('No logs yet');
   assert.match(await text('[data-testid=log-counts]'), /^Server: 0Traffic: 0Showing: 0/);
