@@ -76,7 +76,7 @@ TEST_F(FrameworkProject, ConnectsWithItsEnvironmentWidgetsAndResources) {
   json tools = result_of(send(id, "tools/list", json::object()))["tools"];
   std::vector<std::string> names;
   for (const json& tool : tools) names.push_back(tool["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"whoami", "get_widget_examples", "count_slowly", "show_greeting"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"whoami", "get_widget_examples", "count_slowly", "show_greeting", "write_log_lines"}));
   EXPECT_EQ(tools[2]["execution"]["taskSupport"], "optional");
   EXPECT_EQ(tools[3]["_meta"]["ui"]["resourceUri"], "ui://widget/greeting.html");
 

@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { HealthPage } from "@/components/inspector/health";
 
-export default function HealthPage() {
-  return <RouteHeading title="Health" />;
+export default function Health() {
+  return <HealthPage />;
 }

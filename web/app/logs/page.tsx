@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { LogsPage } from "@/components/inspector/logs";
 
-export default function LogsPage() {
-  return <RouteHeading title="Logs" />;
+export default function Logs() {
+  return <LogsPage />;
 }

@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { PromptsPage } from "@/components/inspector/prompts";
 
-export default function PromptsPage() {
-  return <RouteHeading title="Prompts" />;
+export default function Prompts() {
+  return <PromptsPage />;
 }

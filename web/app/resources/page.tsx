@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { ResourcesPage } from "@/components/inspector/resources";
 
-export default function ResourcesPage() {
-  return <RouteHeading title="Resources" />;
+export default function Resources() {
+  return <ResourcesPage />;
 }

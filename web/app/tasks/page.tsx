@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { TasksPage } from "@/components/inspector/tasks";
 
-export default function TasksPage() {
-  return <RouteHeading title="Tasks" />;
+export default function Tasks() {
+  return <TasksPage />;
 }

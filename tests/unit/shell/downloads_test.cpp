@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/gtk/downloads.h"
+
+namespace md::shell::gtk {
+namespace {
+namespace fs = std::filesystem;
+
+class DownloadTarget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("md-downloads-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  void touch(const std::string& name) { std::ofstream(folder_ / name) << "x"; }
+  fs::path folder_;
+};
+
+TEST_F(DownloadTarget, KeepsOnlyTheLastPartOfTheSuggestedName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"studio-logs-2026-12-16T01:02:03.json", "studio-logs-2026-12-16T01:02:03.json"},
+      {"../../.bashrc", ".bashrc"},
+      {"/etc/passwd", "passwd"},
+      {"dir\\evil.exe", "evil.exe"},
+      {"", "download"},
+      {"..", "download"},
+      {"a/", "download"},
+  };
+  for (const auto& [suggested, saved] : cases) {
+    EXPECT_EQ(download_target(folder_, suggested), folder_ / saved) << suggested;
+  }
+}
+
+TEST_F(DownloadTarget, NeverReplacesAnExistingFile) {
+  touch("logs.json");
+  EXPECT_EQ(download_target(folder_, "logs.json"), folder_ / "logs (1).json");
+  touch("logs (1).json");
+  EXPECT_EQ(download_target(folder_, "logs.json"), folder_ / "logs (2).json");
+  touch("notes");
+  EXPECT_EQ(download_target(folder_, "notes"), folder_ / "notes (1)");
+}
+
+TEST(DownloadsFolder, IsTheConfiguredOneElseDownloadsInTheHome) {
+  EXPECT_EQ(downloads_folder(fs::path("/media/dl"), fs::path("/home/u")), fs::path("/media/dl"));
+  EXPECT_EQ(downloads_folder(std::nullopt, fs::path("/home/u")), fs::path("/home/u/Downloads"));
+  EXPECT_EQ(downloads_folder(fs::path(""), fs::path("/home/u")), fs::path("/home/u/Downloads"));
+  EXPECT_EQ(downloads_folder(std::nullopt, std::nullopt), std::nullopt);
+}
+
+}  // namespace
+}  // namespace md::shell::gtk

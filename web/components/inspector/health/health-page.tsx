@@ -1,0 +1,52 @@
+"use client";
+import { RefreshCw } from "lucide-react";
+import { Button } from "@/components/ui";
+import { capitalize, countOf } from "../shared/capitalize";
+import { usePageConnection } from "../shared/use-page-connection";
+import { CheckCard } from "./check-card";
+import { ProjectHealthCard } from "./project-health-card";
+import { OverallStatusIcon } from "./status-icons";
+import { useHealth } from "./use-health";
+
+// The checks a framework server publishes as "health://checks", with one overall verdict.
+export function HealthPage() {
+  const { isAllMode } = usePageConnection();
+  const { checks, summaries, loading, overallStatus, refresh } = useHealth();
+
+  return (
+    <main className="space-y-6 p-8" data-testid="health-page">
+      <header className="flex items-center justify-between">
+        <h1 className="text-2xl font-semibold">Health</h1>
+        <Button icon={RefreshCw} busy={loading} onClick={() => void refresh()}>Refresh</Button>
+      </header>
+
+      <section className="flex items-center gap-4 rounded-lg border border-foreground/10 p-6" data-testid="health-summary">
+        <OverallStatusIcon status={overallStatus} className="h-12 w-12" />
+        <div>
+          <p className="text-xl font-semibold">{capitalize(overallStatus)}</p>
+          <p className="text-sm text-muted">{countOf(checks.length, "health check")} configured</p>
+        </div>
+      </section>
+
+      {isAllMode && summaries.length > 0 ? (
+        <section className="space-y-3">
+          <h2 className="text-lg font-semibold">Per-Project Health Status</h2>
+          {summaries.map((summary) => <ProjectHealthCard key={summary.projectPath} summary={summary} />)}
+        </section>
+      ) : loading && checks.length === 0 ? (
+        <div className="grid grid-cols-2 gap-4" aria-busy="true">
+          {[0, 1].map((i) => <div key={i} className="h-32 animate-pulse rounded-lg bg-foreground/5" />)}
+        </div>
+      ) : checks.length === 0 ? (
+        <div className="py-12 text-center">
+          <p className="font-medium">No health checks configured</p>
+          <p className="text-sm text-muted">Add health checks using the @HealthCheck decorator</p>
+        </div>
+      ) : (
+        <div className="grid grid-cols-2 gap-4">
+          {checks.map((check, index) => <CheckCard key={`${check.projectPath ?? ""}-${check.name}-${index}`} check={check} showProject={isAllMode} />)}
+        </div>
+      )}
+    </main>
+  );
+}

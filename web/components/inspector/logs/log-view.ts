@@ -1,0 +1,146 @@
+import type { TrafficDirection, TrafficEntry } from "@/lib/mcp";
+
+// The logs page's one list: server log lines and MCP traffic merged, scoped, sorted and filtered.
+
+export interface ServerLogEntry {
+  timestamp: string;
+  level: string;
+  message: string;
+  project_path?: string;
+  project_name?: string;
+}
+
+export type LogsTab = "all" | "server" | "traffic";
+
+interface ViewEntryBase {
+  id: string;
+  timestamp: string;
+  projectName?: string;
+  projectPath?: string;
+}
+
+export interface ServerViewEntry extends ViewEntryBase {
+  source: "server";
+  level: string;
+  message: string;
+}
+
+export interface TrafficViewEntry extends ViewEntryBase {
+  source: "traffic";
+  direction: TrafficDirection;
+  method: string;
+  params?: unknown;
+  result?: unknown;
+  error?: unknown;
+  transportType: TrafficEntry["transportType"];
+  durationMs?: number;
+  requestId: string;
+  connectionId: string;
+}
+
+export type LogViewEntry = ServerViewEntry | TrafficViewEntry;
+
+export interface LogFilters {
+  tab: LogsTab;
+  level: string;
+  direction: string;
+  // A project path, or "all".
+  project: string;
+  search: string;
+}
+
+export interface LogScope {
+  isAllMode: boolean;
+  // The active project's path; null without an active project.
+  activePath: string | null;
+}
+
+export const ALL = "all";
+
+function serverView(entry: ServerLogEntry, index: number): ServerViewEntry {
+  return {
+    id: `srv_${index}`,
+    source: "server",
+    timestamp: entry.timestamp,
+    level: entry.level,
+    message: entry.message,
+    projectName: entry.project_name,
+    projectPath: entry.project_path,
+  };
+}
+
+function trafficView(entry: TrafficEntry): TrafficViewEntry {
+  const { id, timestamp, direction, method, params, result, error, transportType, durationMs, requestId, connectionId, projectName, projectPath } = entry;
+  return {
+    id, source: "traffic", timestamp, direction, method, params, result, error, transportType, durationMs, requestId,
+    connectionId, projectName, projectPath,
+  };
+}
+
+function inScope(entry: LogViewEntry, scope: LogScope, project: string): boolean {
+  if (scope.isAllMode) return project === ALL || entry.projectPath === project;
+  return scope.activePath === null || !entry.projectPath || entry.projectPath === scope.activePath;
+}
+
+// Sort keys in arrival order: a time that cannot be read takes the key of the entry before it in
+// its own stream, so the entry stays where it arrived and the comparison stays consistent.
+function sortKeys(entries: LogViewEntry[]): number[] {
+  let previous = Number.NEGATIVE_INFINITY;
+  return entries.map((entry) => {
+    const time = Date.parse(entry.timestamp);
+    if (!Number.isNaN(time)) previous = time;
+    return previous;
+  });
+}
+
+const keyed = (entries: LogViewEntry[]) => {
+  const keys = sortKeys(entries);
+  return entries.map((entry, index) => ({ entry, key: keys[index] }));
+};
+
+function searchText(entry: LogViewEntry): string {
+  const server = entry.source === "server" ? entry : undefined;
+  const traffic = entry.source === "traffic" ? entry : undefined;
+  const parts = [
+    traffic?.method, server?.message, server?.level, traffic?.direction, entry.projectName,
+    JSON.stringify(traffic?.params), JSON.stringify(traffic?.result), JSON.stringify(traffic?.error),
+  ];
+  return parts.filter((part) => typeof part === "string").join(" ").toLowerCase();
+}
+
+function passesFilters(entry: LogViewEntry, filters: LogFilters): boolean {
+  if (entry.source === "server" && filters.level !== ALL && entry.level !== filters.level) return false;
+  if (entry.source === "traffic" && filters.direction !== ALL && entry.direction !== filters.direction) return false;
+  const needle = filters.search.trim().toLowerCase();
+  return needle === "" || searchText(entry).includes(needle);
+}
+
+export function buildLogView(server: ServerLogEntry[], traffic: TrafficEntry[], filters: LogFilters, scope: LogScope): LogViewEntry[] {
+  const servers = filters.tab === "traffic" ? [] : server.map(serverView);
+  const traffics = filters.tab === "server" ? [] : traffic.map(trafficView);
+  const merged = [...keyed(servers), ...keyed(traffics)].filter(({ entry }) => inScope(entry, scope, filters.project));
+  // Array sort is stable: entries of equal time keep their order, server entries first.
+  merged.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
+  return merged.map(({ entry }) => entry).filter((entry) => passesFilters(entry, filters));
+}
+
+// The text the row's copy button copies.
+export function entryCopyText(entry: LogViewEntry): string {
+  if (entry.source === "server") return JSON.stringify(entry.message);
+  const body = entry.direction === "request"
+    ? { method: entry.method, params: entry.params }
+    : { method: entry.method, result: entry.result, error: entry.error };
+  return JSON.stringify(body, null, 2);
+}
+
+export function downloadFileName(now: Date = new Date()): string {
+  return `studio-logs-${now.toISOString().slice(0, 19)}.json`;
+}
+
+// The server entries of a poll with the name of the open tab whose project they came from.
+export function withProjectNames(entries: ServerLogEntry[], tabs: ReadonlyArray<{ project: { path: string; name: string } }>): ServerLogEntry[] {
+  return entries.map((entry) => {
+    const tab = entry.project_path === undefined ? undefined : tabs.find((t) => t.project.path === entry.project_path);
+    return tab ? { ...entry, project_name: tab.project.name } : entry;
+  });
+}

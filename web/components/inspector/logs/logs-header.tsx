@@ -1,0 +1,53 @@
+"use client";
+import { ArrowDownToLine, Check, Copy, Download, Pause, Play, Trash2 } from "lucide-react";
+import { Badge, IconButton } from "@/components/ui";
+import { jsonText } from "../shared/json-text";
+import { saveTextFile } from "../shared/save-file";
+import { copyText, useFlash } from "../shared/use-flash";
+import { downloadFileName, type LogViewEntry } from "./log-view";
+import { ROW_COPIED_MS } from "./log-row";
+
+interface LogsHeaderProps {
+  // Null in all-projects mode, where no connection type is shown.
+  connectionType: string | null;
+  httpView: boolean;
+  streaming: boolean;
+  onStreamingChange: (on: boolean) => void;
+  autoScroll: boolean;
+  onAutoScrollChange: (on: boolean) => void;
+  visible: LogViewEntry[];
+  onClear: () => void;
+}
+
+export function LogsHeader({ connectionType, httpView, streaming, onStreamingChange, autoScroll, onAutoScrollChange, visible, onClear }: LogsHeaderProps) {
+  const [copied, flashCopied] = useFlash(ROW_COPIED_MS);
+
+  const copyAll = async () => {
+    if (await copyText(jsonText(visible))) flashCopied();
+  };
+
+  return (
+    <header className="flex items-center justify-between gap-4 border-b border-foreground/10 px-4 py-3">
+      <div>
+        <div className="flex items-center gap-2">
+          <h1 className="text-xl font-semibold">Logs</h1>
+          {connectionType && <Badge>{connectionType}</Badge>}
+        </div>
+        <p className="text-xs text-muted">Server logs &amp; MCP traffic</p>
+      </div>
+      <div className="flex items-center gap-1">
+        {!httpView && (
+          <IconButton
+            icon={streaming ? Pause : Play}
+            label={streaming ? "Pause server log streaming" : "Resume server log streaming"}
+            onClick={() => onStreamingChange(!streaming)}
+          />
+        )}
+        <IconButton icon={ArrowDownToLine} label="Auto-scroll" aria-pressed={autoScroll} variant={autoScroll ? "secondary" : "ghost"} onClick={() => onAutoScrollChange(!autoScroll)} />
+        <IconButton icon={copied ? Check : Copy} label="Copy all logs" onClick={() => void copyAll()} />
+        <IconButton icon={Download} label="Download logs" onClick={() => saveTextFile(downloadFileName(), jsonText(visible), "application/json")} />
+        <IconButton icon={Trash2} label="Clear all logs" onClick={onClear} />
+      </div>
+    </header>
+  );
+}

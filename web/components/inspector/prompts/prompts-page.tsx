@@ -1,0 +1,115 @@
+"use client";
+import { useCallback, useState } from "react";
+import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent } from "@/lib/analytics";
+import { api } from "@/lib/api";
+import { errorText } from "@/lib/bridge";
+import { useProjectTabStore, useStudioStore } from "@/lib/stores";
+import { ListColumn } from "../shared/list-column";
+import { isProjectItem } from "../shared/project-item";
+import { useAutoLoad } from "../shared/use-auto-load";
+import { copyText, useFlash } from "../shared/use-flash";
+import { useToggleSet } from "../shared/use-toggle-set";
+import { PromptDetail } from "./prompt-detail";
+import { PromptRow } from "./prompt-row";
+import { messagesCopyText, promptArguments, promptMatches, runArguments, type Prompt, type PromptResult } from "./prompt-rules";
+
+const COPIED_MS = 2000;
+
+// The server's prompt templates: fill a prompt's arguments, run it, read and copy its messages.
+export function PromptsPage() {
+  const prompts = useStudioStore((s) => s.prompts) as unknown as Prompt[];
+  const loading = useStudioStore((s) => s.loading.prompts);
+  const [search, setSearch] = useState("");
+  const [selected, setSelected] = useState<string | null>(null);
+  const [values, setValues] = useState<Record<string, string>>({});
+  const [result, setResult] = useState<PromptResult | null>(null);
+  const [executing, setExecuting] = useState(false);
+  const expanded = useToggleSet();
+  const [copied, flashCopied] = useFlash(COPIED_MS);
+
+  const load = useCallback(async () => {
+    const store = useStudioStore.getState();
+    store.setLoading("prompts", true);
+    try {
+      const { isAllMode } = useProjectTabStore.getState();
+      const reply = isAllMode ? await api.getPromptsFromAllProjects() : await api.getPrompts();
+      useStudioStore.getState().setPrompts(reply?.prompts ?? []);
+    } catch (error) {
+      console.error("Failed to load prompts:", errorText(error));
+    } finally {
+      useStudioStore.getState().setLoading("prompts", false);
+    }
+  }, []);
+
+  const clear = useCallback(() => {
+    useStudioStore.getState().setPrompts([]);
+    setSelected(null);
+    setResult(null);
+  }, []);
+
+  useAutoLoad(PAGE_NAMES.PROMPTS, () => void load(), clear);
+
+  const run = async (prompt: Prompt) => {
+    setExecuting(true);
+    setResult(null);
+    setSelected(prompt.name);
+    trackEvent(ANALYTICS_EVENTS.PROMPT_EXECUTED, { prompt_name: prompt.name });
+    const args = runArguments(prompt, values);
+    try {
+      const onProject = useProjectTabStore.getState().isAllMode && isProjectItem(prompt);
+      const reply = onProject ? await api.executePromptOnProject(prompt.projectId!, prompt.name, args) : await api.executePrompt(prompt.name, args);
+      setResult(reply as PromptResult);
+    } catch (error) {
+      console.error("Prompt execution failed:", errorText(error));
+      setResult({ error: (error as { message?: string } | null)?.message || "Execution failed" });
+    } finally {
+      setExecuting(false);
+    }
+  };
+
+  const copy = async () => {
+    if (!result || !("messages" in result) || !Array.isArray(result.messages)) return;
+    if (!(await copyText(messagesCopyText(result.messages)))) return;
+    flashCopied();
+    trackEvent(ANALYTICS_EVENTS.PROMPT_RESULT_COPIED, { prompt: selected });
+  };
+
+  const filtered = prompts.filter((p) => promptMatches(p, search));
+  const onRowClick = (prompt: Prompt) => {
+    setSelected(prompt.name);
+    if (promptArguments(prompt).length > 0) expanded.toggle(prompt.name);
+  };
+
+  return (
+    <main className="flex h-screen" data-testid="prompts-page">
+      <ListColumn
+        title="Prompts"
+        count={filtered.length}
+        searchLabel="Search prompts..."
+        search={search}
+        onSearchChange={setSearch}
+        loading={loading}
+        onRefresh={() => void load()}
+        placeholderRows={3}
+        placeholders={loading && prompts.length === 0}
+        empty={filtered.length === 0}
+        emptyText={search ? "No matches found" : "No prompts available"}
+      >
+        {filtered.map((prompt, index) => (
+          <PromptRow
+            key={`${prompt.projectId ?? ""}:${prompt.name}:${index}`}
+            prompt={prompt}
+            selected={prompt.name === selected}
+            expanded={expanded.has(prompt.name)}
+            executing={executing}
+            values={values}
+            onValueChange={(name, value) => setValues((held) => ({ ...held, [name]: value }))}
+            onClick={() => onRowClick(prompt)}
+            onRun={() => void run(prompt)}
+          />
+        ))}
+      </ListColumn>
+      <PromptDetail prompt={prompts.find((p) => p.name === selected)} executing={executing} result={result} copied={copied} onCopy={() => void copy()} />
+    </main>
+  );
+}

@@ -1,0 +1,152 @@
+"use client";
+import { Check, Copy } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Button } from "@/components/ui";
+import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent } from "@/lib/analytics";
+import { api } from "@/lib/api";
+import { errorText } from "@/lib/bridge";
+import { useProjectTabStore } from "@/lib/stores";
+import { CenteredMessage } from "../shared/centered-message";
+import { ListColumn } from "../shared/list-column";
+import { isProjectItem } from "../shared/project-item";
+import { useAutoLoad } from "../shared/use-auto-load";
+import { copyText, useFlash } from "../shared/use-flash";
+import { useToggleSet } from "../shared/use-toggle-set";
+import { ResourceContent } from "./resource-content";
+import { ResourceRow } from "./resource-row";
+import { contentLanguage, contentText, fillTemplate, itemMatches, listItems, templateArguments, type ResourceItem } from "./resource-rules";
+import { useResourceLists } from "./use-resource-lists";
+import { WidgetPreview } from "./widget-preview";
+
+const COPIED_MS = 2000;
+
+// The server's resources and the projects' widget examples: read, fill templates, preview.
+export function ResourcesPage() {
+  const lists = useResourceLists();
+  const items = useMemo(() => listItems(lists.resources, lists.widgets), [lists.resources, lists.widgets]);
+  const [search, setSearch] = useState("");
+  const [selectedUri, setSelectedUri] = useState<string | null>(null);
+  const [content, setContent] = useState<string | null>(null);
+  const [fetching, setFetching] = useState(false);
+  const [values, setValues] = useState<Record<string, string>>({});
+  const [chosenExamples, setChosenExamples] = useState<Record<string, number>>({});
+  const expanded = useToggleSet();
+  const [copied, flashCopied] = useFlash(COPIED_MS);
+
+  const filtered = items.filter((item) => itemMatches(item, search));
+  const selected = filtered.find((item) => item.uri === selectedUri);
+  const widget = lists.widgets.find((w) => w.uri === selectedUri);
+  const firstUri = filtered[0]?.uri;
+  useEffect(() => {
+    if (selectedUri === null && firstUri !== undefined) setSelectedUri(firstUri);
+  }, [selectedUri, firstUri]);
+
+  // Only the reply of the latest read is shown.
+  const latestFetch = useRef(0);
+  const read = useCallback(async (item: ResourceItem, uri: string) => {
+    const fetch = ++latestFetch.current;
+    setFetching(true);
+    setContent(null);
+    let text: string;
+    try {
+      const onProject = useProjectTabStore.getState().isAllMode && isProjectItem(item);
+      text = contentText(onProject ? await api.getResourceFromProject(item.projectId!, uri) : await api.getResource(uri));
+    } catch (error) {
+      console.error("Failed to fetch resource content:", errorText(error));
+      text = `Error loading content: ${(error as { message?: string } | null)?.message ?? String(error)}`;
+    }
+    if (fetch !== latestFetch.current) return;
+    setContent(text);
+    setFetching(false);
+  }, []);
+
+  const itemsRef = useRef(items);
+  itemsRef.current = items;
+  useEffect(() => {
+    const args = selectedUri ? templateArguments(selectedUri) : [];
+    setValues(Object.fromEntries(args.map((name) => [name, ""])));
+    latestFetch.current += 1;
+    setContent(null);
+    setFetching(false);
+    const item = itemsRef.current.find((i) => i.uri === selectedUri);
+    if (item && args.length === 0 && !lists.widgets.some((w) => w.uri === item.uri)) void read(item, item.uri);
+  }, [selectedUri, lists.widgets, read]);
+
+  const clear = useCallback(() => {
+    lists.clear();
+    setSelectedUri(null);
+  }, [lists]);
+  useAutoLoad(PAGE_NAMES.RESOURCES, lists.refresh, clear);
+
+  const copy = async () => {
+    if (content === null || !(await copyText(content))) return;
+    flashCopied();
+    trackEvent(ANALYTICS_EVENTS.RESOURCE_CONTENT_COPIED, { uri: selectedUri });
+  };
+
+  const chooseExample = (uri: string, index: number) => {
+    setChosenExamples((held) => ({ ...held, [uri]: index }));
+    trackEvent(ANALYTICS_EVENTS.RESOURCE_WIDGET_EXAMPLE_SWITCHED, { widget_uri: uri, example_index: index });
+  };
+
+  const onRowClick = (item: ResourceItem) => {
+    setSelectedUri(item.uri);
+    if (templateArguments(item.uri).length > 0) expanded.toggle(item.uri);
+  };
+
+  return (
+    <main className="flex h-screen" data-testid="resources-page">
+      <ListColumn
+        title="Resources"
+        count={filtered.length}
+        searchLabel="Search resources..."
+        search={search}
+        onSearchChange={setSearch}
+        loading={lists.loading}
+        onRefresh={lists.refresh}
+        placeholderRows={5}
+        placeholders={lists.loading && lists.resources.length === 0}
+        empty={filtered.length === 0}
+        emptyText={search ? "No matches found" : "No resources available"}
+      >
+        {filtered.map((item) => (
+          <ResourceRow
+            key={item.uri}
+            item={item}
+            selected={item.uri === selectedUri}
+            expanded={expanded.has(item.uri)}
+            fetching={fetching}
+            values={values}
+            onValueChange={(name, value) => setValues((held) => ({ ...held, [name]: value }))}
+            onClick={() => onRowClick(item)}
+            onFetch={() => void read(item, fillTemplate(item.uri, values))}
+          />
+        ))}
+      </ListColumn>
+      {!selected ? (
+        <CenteredMessage title="No Resource Selected">Select a resource from the list to view its content or interactive preview.</CenteredMessage>
+      ) : (
+        <section className="flex min-w-0 flex-1 flex-col" data-testid="resource-detail">
+          <header className="flex items-center justify-between gap-4 border-b border-foreground/10 p-4">
+            <div className="min-w-0">
+              <h2 className="truncate text-lg font-semibold">{selected.name || selected.uri}</h2>
+              <p className="truncate font-mono text-xs text-muted">{selected.uri}</p>
+            </div>
+            <Button size="sm" icon={copied ? Check : Copy} onClick={() => void copy()}>{copied ? "Copied!" : "Copy"}</Button>
+          </header>
+          <div className="min-h-0 flex-1 overflow-auto">
+            {fetching ? (
+              <CenteredMessage title="Loading content..." />
+            ) : content !== null ? (
+              <ResourceContent text={content} language={contentLanguage(selected.mimeType)} />
+            ) : widget ? (
+              <WidgetPreview widget={widget} chosen={chosenExamples[widget.uri] ?? 0} onChoose={(index) => chooseExample(widget.uri, index)} />
+            ) : (
+              <CenteredMessage title="No content or preview available" />
+            )}
+          </div>
+        </section>
+      )}
+    </main>
+  );
+}

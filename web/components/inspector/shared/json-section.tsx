@@ -1,0 +1,23 @@
+"use client";
+import { ChevronDown, ChevronRight } from "lucide-react";
+import { useState } from "react";
+import { jsonText } from "./json-text";
+
+// A labelled block of JSON that starts open and folds when its label is clicked; nothing for an
+// absent value.
+export function JsonSection({ label, value }: { label: string; value: unknown }) {
+  const [open, setOpen] = useState(true);
+  if (value === undefined) return null;
+  const Icon = open ? ChevronDown : ChevronRight;
+  return (
+    <section className="mt-2">
+      <button type="button" aria-expanded={open} onClick={() => setOpen(!open)} className="flex items-center gap-1 text-xs font-semibold text-muted">
+        <Icon aria-hidden className="h-3 w-3" />
+        {label}
+      </button>
+      {open && (
+        <pre className="mt-1 max-h-96 overflow-auto whitespace-pre-wrap break-all rounded bg-foreground/5 p-2 font-mono text-xs">{jsonText(value)}</pre>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,29 @@
+"use client";
+import { useEffect, useRef } from "react";
+import { trackPageView } from "@/lib/analytics";
+import { usePageConnection } from "./use-page-connection";
+import { useProjectSwitch } from "./use-project-switch";
+
+// The page view and the automatic loads of the resources and prompts pages: on open and on every
+// change of the active tab, its connection, the mode or the number of connected tabs (when the
+// page counts as connected). Opening the page and changing the tab first clear what another tab
+// left in the store; a project switch clears too and loads again 500 ms later. Call it after the
+// page's own selection effects, so that its clearing comes last.
+export function useAutoLoad(pageName: string, load: () => void, clear: () => void) {
+  const { isAllMode, activeTabId, activeConnected, connectedCount, connected } = usePageConnection();
+  const actions = useRef({ load, clear });
+  actions.current = { load, clear };
+  // No tab at first: the lists in the store may be another tab's.
+  const loadedTab = useRef<string | null | undefined>(undefined);
+
+  useEffect(() => {
+    if (loadedTab.current !== activeTabId) {
+      loadedTab.current = activeTabId;
+      actions.current.clear();
+    }
+    trackPageView(pageName);
+    if (connected) actions.current.load();
+  }, [pageName, activeTabId, activeConnected, isAllMode, connectedCount, connected]);
+
+  useProjectSwitch({ now: () => actions.current.clear(), later: () => actions.current.load() });
+}

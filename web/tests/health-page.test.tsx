@@ -1,0 +1,136 @@
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { HealthPage } from "@/components/inspector/health";
+import { api } from "@/lib/api";
+import { statusOfChecks } from "@/components/inspector/health/health-status";
+import { deferred } from "./support/fake-shell";
+import { connectServers, withServerPages, type Handler } from "./support/mcp-servers";
+import { setTabs } from "./support/project-tabs";
+
+const A = "/work/alpha";
+const B = "/work/beta";
+
+describe("the overall verdict", () => {
+  it.each([
+    [["up", "up"], "healthy"],
+    [["up", "degraded"], "degraded"],
+    [["degraded", "down"], "unhealthy"],
+    [["up", "down"], "unhealthy"],
+    [["up", "sleepy"], "degraded"],
+    [[], "unknown"],
+  ])("checks %j give %s", (statuses, verdict) => {
+    expect(statusOfChecks(statuses.map((status) => ({ status })))).toBe(verdict);
+  });
+});
+
+const healthReply = (checks: unknown[]): Handler => ({ uri }) => {
+  if (uri !== "health://checks") throw "Unknown resource";
+  return { contents: [{ uri, text: JSON.stringify({ status: "x", checks }) }] };
+};
+
+const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+const summary = () => screen.getByTestId("health-summary").textContent;
+
+describe("the health page", () => {
+  withServerPages();
+
+  it("draws each check with its details as text, red for any status but up and degraded", async () => {
+    await connectServers({ [A]: { "resources/read": healthReply([
+      { name: "database", status: "down", message: "No answer", details: { retries: 3, last: { code: 7 }, hosts: ["a", "b"], note: null }, timestamp: "2026-01-01T10:00:00.000Z" },
+      { name: "cache", status: "sleepy" },
+    ]) } });
+    setTabs([{ path: A }]);
+    render(<HealthPage />);
+    await advance(0);
+    expect(summary()).toContain("Unhealthy");
+    expect(summary()).toContain("2 health checks configured");
+    const [database, cache] = screen.getAllByTestId("health-check");
+    expect(within(database).getByText("Database")).toBeTruthy();
+    expect(within(database).getByText('{"code":7}')).toBeTruthy();
+    expect(within(database).getByText('["a","b"]')).toBeTruthy();
+    expect(within(database).getByText("3")).toBeTruthy();
+    expect(within(database).getByText("null")).toBeTruthy();
+    expect(database.textContent).not.toContain("[object Object]");
+    expect(within(database).getByText(/^Last check: /)).toBeTruthy();
+    expect(within(cache).getByLabelText("sleepy").getAttribute("class")).toContain("text-red-500");
+  });
+
+  it("one check reads in the singular; a server without the resource shows none and \"Unknown\"", async () => {
+    await connectServers({ [A]: { "resources/read": healthReply([{ name: "server", status: "up" }]) }, [B]: {} });
+    setTabs([{ path: A }, { path: B }], { active: A });
+    api.setActiveProject(A);
+    render(<HealthPage />);
+    await advance(0);
+    expect(summary()).toContain("Healthy");
+    expect(summary()).toContain("1 health check configured");
+    cleanup();
+
+    setTabs([{ path: A }, { path: B }], { active: B });
+    api.setActiveProject(B);
+    render(<HealthPage />);
+    await advance(0);
+    expect(summary()).toContain("Unknown");
+    expect(summary()).toContain("0 health checks configured");
+    expect(screen.getByText("No health checks configured")).toBeTruthy();
+    expect(screen.getByText("Add health checks using the @HealthCheck decorator")).toBeTruthy();
+  });
+
+  it("in all-projects mode shows each project, a failing one as unknown, and counts only the others' checks", async () => {
+    await connectServers({
+      [A]: { "resources/read": healthReply([{ name: "server", status: "up" }, { name: "queue", status: "degraded" }]) },
+      [B]: { "resources/read": () => { throw "Server crashed"; } },
+    });
+    setTabs([{ path: A, name: "Alpha" }, { path: B, name: "Beta" }], { allMode: true });
+    render(<HealthPage />);
+    await advance(0);
+    expect(screen.getByText("Per-Project Health Status")).toBeTruthy();
+    const [alpha, beta] = screen.getAllByTestId("project-health");
+    expect(within(alpha).getByText("degraded")).toBeTruthy();
+    expect(within(alpha).getByText("2 checks")).toBeTruthy();
+    expect(within(beta).getByText("unknown")).toBeTruthy();
+    expect(within(beta).getByText("0 checks")).toBeTruthy();
+    expect(summary()).toContain("Degraded");
+    expect(summary()).toContain("2 health checks configured");
+  });
+
+  it("loads on open, every 30 s and 500 ms after a project switch; a second load while one runs does nothing", async () => {
+    let reads = 0;
+    let gate: ReturnType<typeof deferred<void>> | null = null;
+    await connectServers({ [A]: { "resources/read": async (params) => {
+      reads += 1;
+      if (gate) await gate.promise;
+      return healthReply([{ name: "server", status: "up" }])(params);
+    } } });
+    setTabs([{ path: A }]);
+    render(<HealthPage />);
+    await advance(0);
+    expect(reads).toBe(1);
+    await advance(30_000);
+    expect(reads).toBe(2);
+    act(() => void window.dispatchEvent(new Event("project-switched")));
+    await advance(499);
+    expect(reads).toBe(2);
+    await advance(1);
+    expect(reads).toBe(3);
+
+    gate = deferred<void>();
+    fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
+    await advance(0);
+    expect(reads).toBe(4);
+    await advance(30_000);
+    expect(reads).toBe(4);
+    gate.resolve();
+    await advance(0);
+    fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
+    await advance(0);
+    expect(reads).toBe(5);
+  });
+
+  it("loads nothing while the active tab is not connected", async () => {
+    const { sent } = await connectServers({ [A]: { "resources/read": healthReply([]) } });
+    setTabs([{ path: A, connected: false }]);
+    render(<HealthPage />);
+    await advance(60_000);
+    expect(sent.filter((s) => s.method === "resources/read")).toEqual([]);
+  });
+});

@@ -1,0 +1,279 @@
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { buildLogView, downloadFileName, type LogFilters, type ServerLogEntry } from "@/components/inspector/logs/log-view";
+import { LogsPage } from "@/components/inspector/logs";
+import { useTrafficLogStore, type TrafficEntry } from "@/lib/mcp";
+import { deferred, installShell } from "./support/fake-shell";
+import { setTabs } from "./support/project-tabs";
+
+const A = "/work/a";
+const B = "/work/b";
+
+const serverLine = (message: string, fields: Partial<ServerLogEntry> = {}): ServerLogEntry =>
+  ({ timestamp: "2026-01-01T10:00:00.000Z", level: "info", message, ...fields });
+
+const trafficEntry = (id: string, fields: Partial<TrafficEntry>): TrafficEntry => ({
+  id, connectionId: "c1", projectName: "a", projectPath: A, transportType: "stdio", requestId: "r1",
+  timestamp: "2026-01-01T10:00:00.000Z", direction: "request", method: "tools/list", ...fields,
+});
+
+const filters = (fields: Partial<LogFilters> = {}): LogFilters => ({ tab: "all", level: "all", direction: "all", project: "all", search: "", ...fields });
+const single = (path: string | null) => ({ isAllMode: false, activePath: path });
+const allMode = { isAllMode: true, activePath: A };
+
+describe("the merged list", () => {
+  const server = [
+    serverLine("no project"),
+    serverLine("from a", { project_path: A }),
+    serverLine("from b", { project_path: B, project_name: "Beta", level: "error" }),
+  ];
+  const traffic = [
+    trafficEntry("t1", { method: "tools/call", params: { name: "count" } }),
+    trafficEntry("t2", { method: "tools/call", direction: "response", result: { content: [{ text: "zebra crossing" }] } }),
+    trafficEntry("t3", { method: "resources/list", projectPath: B, projectName: "Beta" }),
+  ];
+  const ids = (f: Partial<LogFilters>, scope: { isAllMode: boolean; activePath: string | null }) =>
+    buildLogView(server, traffic, filters(f), scope).map((e) => e.id);
+
+  it.each<[string, Partial<LogFilters>, { isAllMode: boolean; activePath: string | null }, string[]]>([
+    ["entries without a project show for every project; another project's are hidden", {}, single(A), ["srv_0", "srv_1", "t1", "t2"]],
+    ["for project b the same rule", {}, single(B), ["srv_0", "srv_2", "t3"]],
+    ["without an active project everything shows", {}, single(null), ["srv_0", "srv_1", "srv_2", "t1", "t2", "t3"]],
+    ["all-projects mode shows everything", {}, allMode, ["srv_0", "srv_1", "srv_2", "t1", "t2", "t3"]],
+    ["the project filter keeps only that project's entries", { project: B }, allMode, ["srv_2", "t3"]],
+    ["\"Responses\" hides requests and keeps server lines", { direction: "response" }, single(A), ["srv_0", "srv_1", "t2"]],
+    ["a level keeps server lines of that level and all traffic", { level: "error" }, single(B), ["srv_2", "t3"]],
+    ["the server tab", { tab: "server" }, single(A), ["srv_0", "srv_1"]],
+    ["the traffic tab", { tab: "traffic" }, single(A), ["t1", "t2"]],
+    ["searching a method", { search: "TOOLS/CALL" }, single(A), ["t1", "t2"]],
+    ["searching a word of a result's JSON", { search: "zebra" }, single(A), ["t2"]],
+    ["searching a project name", { search: "beta" }, allMode, ["srv_2", "t3"]],
+    ["a blank search keeps everything", { search: "   " }, single(A), ["srv_0", "srv_1", "t1", "t2"]],
+  ])("%s", (_name, f, scope, expected) => {
+    expect(ids(f, scope)).toEqual(expected);
+  });
+
+  it("sorts by time; equal times keep server lines first; unreadable times stay where they arrived", () => {
+    const lines = [
+      serverLine("late", { timestamp: "2026-01-01T10:00:05.000Z" }),
+      serverLine("no time", { timestamp: "" }),
+      serverLine("early", { timestamp: "2026-01-01T10:00:01.000Z" }),
+      serverLine("garbled", { timestamp: "yesterday-ish" }),
+    ];
+    const calls = [
+      trafficEntry("t-same", { timestamp: "2026-01-01T10:00:01.000Z" }),
+      trafficEntry("t-first", { timestamp: "2026-01-01T09:00:00.000Z" }),
+    ];
+    const order = buildLogView(lines, calls, filters(), single(A)).map((e) => (e.source === "server" ? e.message : e.id));
+    expect(order).toEqual(["t-first", "early", "garbled", "t-same", "late", "no time"]);
+  });
+
+  it("names the download after the UTC time to the second", () => {
+    expect(downloadFileName(new Date("2026-12-16T01:02:03.456Z"))).toBe("studio-logs-2026-12-16T01:02:03.json");
+  });
+});
+
+// The backend's server log: at most 1000 lines, addressed by a running position.
+function serverLog() {
+  let lines: ServerLogEntry[] = [];
+  let position = 0;
+  return {
+    write(count: number, prefix = "line", fields: Partial<ServerLogEntry> = {}) {
+      for (let i = 0; i < count; i++) lines.push(serverLine(`${prefix} ${position + i}`, fields));
+      position += count;
+      lines = lines.slice(-1000);
+    },
+    answer({ sinceIndex }: Record<string, unknown>) {
+      const first = position - lines.length;
+      return [lines.slice(Math.max(0, (sinceIndex as number) - first)), position];
+    },
+    clear() {
+      lines = [];
+      position = 0;
+      return null;
+    },
+  };
+}
+
+const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+const logTexts = () => screen.queryAllByTestId("log-text").map((e) => e.textContent);
+const pollCalls = (calls: Array<[string, Record<string, unknown>]>) => calls.filter(([c]) => c === "mcp_get_logs").map(([, a]) => a.sinceIndex);
+
+describe("the logs page", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    useTrafficLogStore.setState({ entries: [] });
+    setTabs([{ path: A, connectionType: "zandor" }]);
+  });
+  afterEach(() => {
+    cleanup();
+    delete window.__MARROWDESK__;
+    vi.useRealTimers();
+  });
+
+  it("follows the running position past a full backend log", async () => {
+    const log = serverLog();
+    const { calls } = installShell({ mcp_get_logs: log.answer });
+    log.write(1500);
+    render(<LogsPage />);
+    // Only the fresh lines are drawn, which keeps the test quick.
+    fireEvent.change(screen.getByRole("textbox", { name: "Search logs..." }), { target: { value: "fresh" } });
+    await advance(0);
+    expect(screen.getByText("Server: 1000")).toBeTruthy();
+    log.write(5, "fresh");
+    await advance(500);
+    expect(screen.getByText("Server: 1005")).toBeTruthy();
+    expect(logTexts().slice(-5)).toEqual(["fresh 1500", "fresh 1501", "fresh 1502", "fresh 1503", "fresh 1504"]);
+    await advance(500);
+    expect(pollCalls(calls)).toEqual([0, 1500, 1505]);
+    expect(screen.getByText("Server: 1005")).toBeTruthy();
+  });
+
+  it("pausing keeps the shown lines and stops polling; resuming fetches what came meanwhile", async () => {
+    const log = serverLog();
+    const { calls } = installShell({ mcp_get_logs: log.answer });
+    log.write(2);
+    render(<LogsPage />);
+    await advance(0);
+    fireEvent.click(screen.getByRole("button", { name: "Pause server log streaming" }));
+    expect(screen.getByText("Paused")).toBeTruthy();
+    log.write(3, "later");
+    await advance(2000);
+    expect(pollCalls(calls)).toEqual([0]);
+    expect(logTexts()).toEqual(["line 0", "line 1"]);
+    fireEvent.click(screen.getByRole("button", { name: "Resume server log streaming" }));
+    await advance(0);
+    expect(pollCalls(calls)).toEqual([0, 2]);
+    expect(logTexts()).toEqual(["line 0", "line 1", "later 2", "later 3", "later 4"]);
+    expect(screen.getByText("Live")).toBeTruthy();
+  });
+
+  it("a failed poll shows the banner over the kept lines until the next poll answers", async () => {
+    const log = serverLog();
+    let down = false;
+    installShell({ mcp_get_logs: (args) => {
+      if (down) throw "Connection lost";
+      return log.answer(args);
+    } });
+    log.write(1);
+    render(<LogsPage />);
+    await advance(0);
+    down = true;
+    await advance(500);
+    expect(screen.getByRole("alert").textContent).toBe("Failed to connect to log stream");
+    expect(logTexts()).toEqual(["line 0"]);
+    down = false;
+    await advance(500);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("\"Clear all logs\" empties both lists, even when the backend refuses, until new lines arrive", async () => {
+    for (const refuses of [false, true]) {
+      const log = serverLog();
+      const { calls } = installShell({
+        mcp_get_logs: log.answer,
+        mcp_clear_logs: () => {
+          if (refuses) throw "no";
+          return log.clear();
+        },
+      });
+      log.write(3);
+      useTrafficLogStore.getState().addEntry({ ...trafficEntry("x", {}), timestamp: new Date().toISOString() });
+      render(<LogsPage />);
+      await advance(0);
+      expect(screen.getByText("Traffic: 1")).toBeTruthy();
+      fireEvent.click(screen.getByRole("button", { name: "Clear all logs" }));
+      await advance(0);
+      expect(calls.some(([c]) => c === "mcp_clear_logs")).toBe(true);
+      expect(screen.getByText("No logs yet")).toBeTruthy();
+      expect(screen.getByText("Traffic: 0")).toBeTruthy();
+      if (!refuses) {
+        await advance(1000);
+        expect(screen.getByText("No logs yet")).toBeTruthy();
+        log.write(1, "after");
+        await advance(500);
+        expect(logTexts()).toEqual(["after 0"]);
+      }
+      cleanup();
+    }
+  });
+
+  it("drops a poll that was under way while the log was cleared", async () => {
+    const log = serverLog();
+    log.write(1200);
+    const slow = deferred<unknown>();
+    let first = true;
+    installShell({
+      mcp_get_logs: (args) => {
+        if (!first) return log.answer(args);
+        first = false;
+        return slow.promise;
+      },
+      mcp_clear_logs: () => log.clear(),
+    });
+    render(<LogsPage />);
+    await advance(0);
+    const stale = log.answer({ sinceIndex: 0 });
+    fireEvent.click(screen.getByRole("button", { name: "Clear all logs" }));
+    await advance(0);
+    slow.resolve(stale);
+    await advance(0);
+    expect(screen.getByText("Server: 0")).toBeTruthy();
+    log.write(2, "new");
+    await advance(500);
+    expect(logTexts()).toEqual(["new 0", "new 1"]);
+  });
+
+  it("names the project of a line by the open tab of its path, and a project switch reads the log again", async () => {
+    setTabs([{ path: A, name: "Alpha" }, { path: B, name: "Beta" }], { allMode: true });
+    const log = serverLog();
+    const { calls } = installShell({ mcp_get_logs: log.answer });
+    log.write(1, "alpha", { project_path: A });
+    log.write(1, "beta", { project_path: B });
+    render(<LogsPage />);
+    await advance(0);
+    const rows = screen.getAllByTestId("log-row");
+    expect(within(rows[0]).getByText("Alpha")).toBeTruthy();
+    expect(within(rows[1]).getByText("Beta")).toBeTruthy();
+    fireEvent.change(screen.getByRole("combobox", { name: "Project" }), { target: { value: B } });
+    expect(logTexts()).toEqual(["beta 1"]);
+
+    act(() => void window.dispatchEvent(new Event("project-switched")));
+    await advance(500);
+    expect(pollCalls(calls).at(-1)).toBe(0);
+    expect(screen.getByText("Server: 2")).toBeTruthy();
+  });
+
+  it("in the HTTP view makes no log call and offers only the traffic tab", async () => {
+    setTabs([{ path: "http://127.0.0.1:9/mcp", connectionType: "http" }]);
+    const { calls } = installShell({ mcp_get_logs: () => [[], 0] });
+    render(<LogsPage />);
+    await advance(2000);
+    expect(pollCalls(calls)).toEqual([]);
+    expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual(["Traffic"]);
+    expect(screen.getByText(/Server logs are not available for HTTP connections/)).toBeTruthy();
+    expect(screen.queryByRole("button", { name: /server log streaming/ })).toBeNull();
+    expect(screen.getByText("http")).toBeTruthy();
+  });
+
+  it("an opened row shows its section and copies its text", async () => {
+    const writeText = vi.fn(async (_text: string) => {});
+    Object.assign(navigator, { clipboard: { writeText } });
+    installShell({ mcp_get_logs: () => [[], 0] });
+    useTrafficLogStore.setState({ entries: [
+      trafficEntry("t1", { direction: "response", method: "tools/call", error: { message: "boom" }, durationMs: 12 }),
+    ] });
+    render(<LogsPage />);
+    await advance(0);
+    fireEvent.click(screen.getByText("tools/call"));
+    const row = screen.getByTestId("log-row");
+    expect(within(row).getByText("error")).toBeTruthy();
+    expect(within(row).queryByText("result")).toBeNull();
+    fireEvent.click(within(row).getByRole("button", { name: "Copy" }));
+    await advance(0);
+    expect(JSON.parse(writeText.mock.calls[0][0])).toEqual({ method: "tools/call", error: { message: "boom" } });
+  });
+});
+
