@@ -3,12 +3,12 @@
 // into it, and the new process becomes the running instance.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, copyFileSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { Studio, privateHome, processEnded, waitFor } from './support/webdriver.mjs';
+import { Studio, privateHome, processEnded, processesWhere, waitFor } from './support/webdriver.mjs';
 
 const home = privateHome();
 const program = path.join(home.root, 'marrowdesk');
@@ -29,20 +29,6 @@ function signedPayload(payload) {
     pubkey: Buffer.from(readFileSync(pub)).toString('base64'),
     signature: Buffer.from(readFileSync(`${file}.minisig`)).toString('base64'),
   };
-}
-
-// The live processes for which `matches(pid)` holds; those that went away meanwhile are skipped.
-function processesWhere(matches) {
-  const pids = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (matches(entry) && !processEnded(Number(entry))) pids.push(Number(entry));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return pids;
 }
 
 // The processes whose program is the copied file (the running studio and any restarted one).
