@@ -62,6 +62,21 @@ function pssKb(pid) {
 
 const treePssKb = (root) => processTree(root).reduce((sum, pid) => sum + pssKb(pid), 0);
 
+// The tree's PSS by program name (the studio or window, the web view's web and network processes).
+function pssByProgramKb(root) {
+  const byName = {};
+  for (const pid of processTree(root)) {
+    let name = '?';
+    try {
+      name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    } catch {
+      // ended meanwhile
+    }
+    byName[name] = (byName[name] ?? 0) + pssKb(pid);
+  }
+  return byName;
+}
+
 // The tree's PSS once ten samples 200 ms apart lie within 2 % of each other.
 async function settledPssKb(root) {
   const samples = [];
@@ -89,7 +104,8 @@ async function measure(program) {
     // Before the page's clock starts: the program's start, the web view's processes, the session.
     const beforePageMs = readyMs - ready.ok.at;
     const pss = await settledPssKb(studio.studioPid());
-    return { ready: readyMs, clickable: clickableMs, beforePage: beforePageMs, domReady: ready.ok.domReady, inPage: ready.ok.at, pss };
+    const pssByProgram = pssByProgramKb(studio.studioPid());
+    return { ready: readyMs, clickable: clickableMs, beforePage: beforePageMs, domReady: ready.ok.domReady, inPage: ready.ok.at, pss, pssByProgram };
   } finally {
     await studio.stop();
     await home.remove();
@@ -117,15 +133,23 @@ const FIGURES = [
   ['inPage', 'page to ready ms'],
   ['pss', 'PSS MiB'],
 ];
-const shown = (key, value) => (key === 'pss' ? (value / 1024).toFixed(1) : value.toFixed(0));
+const shown = (key, value) => (!value ? '-' : key === 'pss' ? (value / 1024).toFixed(1) : value.toFixed(0));
+const ratio = (a, b) => (a && b ? `${(a / b).toFixed(2)}x` : '-');
 const summary = programs.map((p) => {
   const runs = results.get(p.name);
   return { name: p.name, ...Object.fromEntries(FIGURES.map(([key]) => [key, median(runs.map((r) => r[key]))])) };
 });
 const [studioFigures, bare] = summary;
-const width = 16;
+const width = 17;
 const pad = (text, w = width) => String(text).padEnd(w);
 console.log(`start-up, median of ${rounds} first starts each (the page's figures by its own clock)`);
 console.log(pad('') + FIGURES.map(([, label]) => pad(label)).join(''));
 for (const s of summary) console.log(pad(s.name) + FIGURES.map(([key]) => pad(shown(key, s[key]))).join(''));
-console.log(pad('ratio') + FIGURES.map(([key]) => pad(`${(studioFigures[key] / bare[key]).toFixed(2)}x`)).join(''));
+console.log(pad('ratio') + FIGURES.map(([key]) => pad(ratio(studioFigures[key], bare[key]))).join(''));
+console.log('PSS MiB by program (median):');
+for (const p of programs) {
+  const runs = results.get(p.name);
+  const names = [...new Set(runs.flatMap((r) => Object.keys(r.pssByProgram)))].sort();
+  const parts = names.map((n) => `${n} ${(median(runs.map((r) => r.pssByProgram[n] ?? 0)) / 1024).toFixed(1)}`);
+  console.log(`  ${p.name}: ${parts.join(', ')}`);
+}
