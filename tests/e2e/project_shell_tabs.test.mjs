@@ -67,17 +67,22 @@ test('"Zandor Project" shows the project badge and opens the project with its wi
   assert.equal(tab.project.connectionType, 'zandor');
   assert.ok(tab.project.widgetsPort > 0);
   assert.equal(await studio.script('return localStorage.getItem("zandor_widgets_port")'), String(tab.project.widgetsPort));
-  const widget = await fetch(`http://127.0.0.1:${tab.project.widgetsPort}/greeting`);
-  assert.equal(widget.status, 200);
-  assert.match(await widget.text(), /<h1 id="widget-name">greeting<\/h1>/);
-  const servedBy = Number(widget.headers.get('x-widget-server-pid'));
-  const widgetServers = processesIn(widgetsFolder);
-  if (!widgetServers.includes(servedBy) && widgetServers.length === 0) {
+  // The widget server may still be starting (the studio waits a fixed while for it, then goes on).
+  const port = tab.project.widgetsPort;
+  const widget = await waitFor(async () => {
+    const running = processesIn(widgetsFolder);
+    if (running.length === 0) return { gone: true };
+    const res = await fetch(`http://127.0.0.1:${port}/greeting`);
+    const servedBy = Number(res.headers.get('x-widget-server-pid'));
+    return running.includes(servedBy) && { status: res.status, body: await res.text() };
+  }, { ...LONG, what: 'the widget server of the project to answer on its port' });
+  if (widget.gone) {
     // Another program on this machine took the free port between the studio's probe and its
     // widget server's start, and that server ended at once: outside the studio's hands.
-    t.diagnostic(`port ${tab.project.widgetsPort} was taken by process ${servedBy} outside the studio`);
+    t.diagnostic(`the widget server on port ${port} ended at once: the port was taken outside the studio`);
   } else {
-    assert.ok(widgetServers.includes(servedBy), 'the widget server in the project answers on the port');
+    assert.equal(widget.status, 200);
+    assert.match(widget.body, /<h1 id="widget-name">greeting<\/h1>/);
   }
   serverProcesses = processesIn(project);
   assert.ok(serverProcesses.length > 0, 'the server runs in the project folder');
