@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { sidebarText } from './support/project_shell.mjs';
 import { studioForFile, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -33,13 +34,14 @@ async function keepScreenshot(name) {
 }
 
 const splashShown = () => studio.script('return Boolean(document.querySelector("[data-testid=splash-screen]"))');
-const sidebarText = (id) => studio.script(`const e = document.querySelector('[data-testid=${id}]'); return e && e.textContent`);
 
 test('the first start shows the splash and the empty start screen; a reload shows no splash', async () => {
   await waitFor(splashShown, { what: 'the splash' });
   await studio.waitForText('No projects yet');
   await waitFor(async () => !(await splashShown()), { what: 'the splash to fade' });
   assert.equal(await studio.script('return sessionStorage.getItem("zandor_splash_shown")'), 'true');
+  const logo = await studio.script('const img = document.querySelector("main img[src=\'/assets/in-app.png\']"); return img && img.complete && img.naturalWidth');
+  assert.ok(logo > 0, 'the logo loads');
   await keepScreenshot('start-screen.png');
 
   await studio.navigate('marrowdesk-app://localhost/index.html');
@@ -54,8 +56,8 @@ test('"Add Server", "Other Project" with the reference server over stdio opens t
   await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${REFERENCE_SERVER}`);
   await studio.click('form button[type=submit]');
   await studio.waitForElement('[data-testid=sidebar]');
-  await waitFor(async () => (await sidebarText('sidebar-status')) === 'Connected', { timeoutMs: 60000, what: 'the server to connect' });
-  assert.equal(await sidebarText('sidebar-transport'), 'STDIO');
+  await waitFor(async () => (await sidebarText(studio, 'sidebar-status')) === 'Connected', { timeoutMs: 60000, what: 'the server to connect' });
+  assert.equal(await sidebarText(studio, 'sidebar-transport'), 'STDIO');
   await keepScreenshot('workspace-connected.png');
 });
 
@@ -68,7 +70,7 @@ test('adding the same server again switches to its tab', async () => {
   await studio.click('form button[type=submit]');
   await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[role=dialog]"))')), { what: 'the dialog to close' });
   assert.equal(await studio.script('return document.querySelector("[data-testid=tab-count]")'), null);
-  assert.equal(await sidebarText('sidebar-status'), 'Connected');
+  assert.equal(await sidebarText(studio, 'sidebar-status'), 'Connected');
 });
 
 test('the marketplace lists the registry stand-in and shows the command it would run', async () => {

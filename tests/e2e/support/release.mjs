@@ -3,11 +3,11 @@
 // a key of the test's own, and a loopback server of the release manifest and the artifact.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, copyFileSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
-import { processEnded, waitFor } from './webdriver.mjs';
+import { processEnded, processesWhere, waitFor } from './webdriver.mjs';
 
 export const RELEASE_VERSION = '3.2.0';
 
@@ -73,20 +73,6 @@ export async function startRelease(home, { holdAt = null } = {}) {
       return new Promise((resolve) => server.close(resolve));
     },
   };
-}
-
-// The live processes for which `matches(pid)` holds; those that went away meanwhile are skipped.
-function processesWhere(matches) {
-  const pids = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (matches(entry) && !processEnded(Number(entry))) pids.push(Number(entry));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return pids;
 }
 
 // The processes whose program is the file (the running studio and any restarted one).

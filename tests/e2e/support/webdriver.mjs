@@ -1,7 +1,7 @@
 // Drives the real program through WebKitWebDriver: the studio runs in automation mode and the
 // driver talks to it over its remote-inspection channel on loopback.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -89,6 +89,42 @@ export function processEnded(pid) {
   }
 }
 
+// The live processes for which `matches(pid)` holds (pid as text); those that went away
+// meanwhile, or that are not ours to read, are skipped.
+export function processesWhere(matches) {
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (matches(entry) && !processEnded(Number(entry))) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return pids;
+}
+
+function parentOf(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+}
+
+// The live process `root` and every live process below it.
+export function processTree(root) {
+  const parents = new Map(processesWhere(() => true).map((pid) => {
+    try {
+      return [pid, parentOf(pid)];
+    } catch {
+      return [pid, 0];
+    }
+  }));
+  const tree = parents.has(root) ? [root] : [];
+  for (let i = 0; i < tree.length; i++) {
+    for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
+  }
+  return tree;
+}
+
 // A session bus address that cannot be reached: a studio given it has no Secret Service, and no
 // bus is started for it on the display.
 export const NO_SESSION_BUS = 'unix:path=/dev/null/no-session-bus';
@@ -135,6 +171,13 @@ export class Studio {
   }
 
   async start() {
+    await this.startDriver();
+    await this.openSession();
+    return this;
+  }
+
+  // The WebDriver service, ready for a session.
+  async startDriver() {
     this.port = await freePort();
     this.driver = spawn('WebKitWebDriver', [`--port=${this.port}`], {
       env: { ...process.env, ...sessionBusEnv(), ...this.env },
@@ -145,6 +188,10 @@ export class Studio {
     this.driver.stderr.on('data', collect);
     this.driverExit = new Promise((resolve) => this.driver.on('exit', resolve));
     await waitFor(async () => (await fetch(this.url('/status'))).ok, { what: 'the WebDriver service' });
+  }
+
+  // Starts the program in a new session and waits for its page to load.
+  async openSession() {
     const session = await this.request('POST', '/session', {
       capabilities: {
         alwaysMatch: {
@@ -156,7 +203,6 @@ export class Studio {
     await waitFor(async () => (await this.script('return document.readyState')) === 'complete', {
       what: 'the page to load',
     });
-    return this;
   }
 
   url(p) {
@@ -215,6 +261,13 @@ export class Studio {
   async findByText(text, { within = 'body', exact = true } = {}) {
     const found = await this.script(FIND_BY_TEXT, [text, within, exact]);
     if (!found) throw new Error(`no visible element with the text ${JSON.stringify(text)}`);
+    return elementId(found);
+  }
+
+  // The element that a function body run in the page returns. Throws when it returns none.
+  async findByScript(body, args = []) {
+    const found = await this.script(body, args);
+    if (!found) throw new Error('the page script found no element');
     return elementId(found);
   }
 

@@ -1,0 +1,83 @@
+// Steps through the studio's shell that several window tests take: the sidebar's lines, the
+// "Select Project" dialog and its tabs, the add-server dialog's HTTP form, and the bearer fixture.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import path from 'node:path';
+import { after } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { waitFor } from './webdriver.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+export const sidebarText = (studio, id) =>
+  studio.script(`const e = document.querySelector('[data-testid=${id}]'); return e && e.textContent`);
+
+export const waitForStatus = (studio, status, { timeoutMs = 90000 } = {}) =>
+  waitFor(async () => (await sidebarText(studio, 'sidebar-status')) === status, { timeoutMs, what: `the status "${status}"` });
+
+// The once-per-window splash lies over the start screen at first: clicks wait until it has gone
+// (it notes that in the session storage, which a reload keeps).
+export const waitForSplashToGo = (studio) =>
+  waitFor(() => studio.script(`return sessionStorage.getItem("zandor_splash_shown") === "true"
+    && !document.querySelector("[data-testid=splash-screen]")`), { what: 'the splash to go' });
+
+export async function openSwitcher(studio) {
+  await studio.click('[data-testid=project-switcher-trigger]');
+  await studio.waitForText('Select Project');
+}
+
+export async function closeDialog(studio) {
+  await studio.click('[role=dialog] button[aria-label=Close]');
+  await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[role=dialog]"))')), {
+    what: 'the dialog to close',
+  });
+}
+
+// The tabs behind the rows of the open "Select Project" dialog, read from the rows' React props.
+const ROW_TABS = `
+  return [...document.querySelectorAll('[data-testid=project-row]')].map((row) => {
+    const key = Object.keys(row).find((k) => k.startsWith('__reactFiber$'));
+    for (let fiber = row[key]; fiber; fiber = fiber.return) {
+      if (fiber.memoizedProps && fiber.memoizedProps.tab) return fiber.memoizedProps.tab;
+    }
+    return null;
+  });`;
+
+export const rowTabs = (studio) => studio.script(ROW_TABS);
+
+// The open tabs (project, connection and auth), through the "Select Project" dialog.
+export async function switcherTabs(studio) {
+  await openSwitcher(studio);
+  const tabs = await rowTabs(studio);
+  await closeDialog(studio);
+  return tabs;
+}
+
+// Fills the add-server dialog's "Other Project" tab for an HTTP server with a bearer token and
+// adds it.
+export async function addHttpServerWithToken(studio, { name, url, token }) {
+  await studio.clickText('Other Project');
+  await studio.type('input[placeholder="e.g. My Custom Server"]', name);
+  await studio.click('#add-server-transport option[value=http]');
+  await studio.type(await studio.waitForElement('input[placeholder="http://localhost:3000/mcp"]'), url);
+  await studio.clickText('Authentication', { within: 'form' });
+  await studio.clickText('Bearer Token', { within: '[role=radiogroup]' });
+  await studio.type('input[placeholder="Enter bearer token..."]', token);
+  await studio.click('form button[type=submit]');
+}
+
+// The bearer-checking HTTP MCP fixture for `token`, running until the test file ends.
+export async function startBearerServer(token) {
+  const server = spawn(process.execPath, [path.resolve(here, '../../fixtures/http_bearer/server.mjs'), '--token', token], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const [line] = await once(server.stdout, 'data');
+  after(async () => {
+    if (server.exitCode === null) {
+      server.kill('SIGTERM');
+      await once(server, 'exit');
+    }
+  });
+  return JSON.parse(line.toString().split('\n')[0]).url;
+}
