@@ -1,11 +1,14 @@
 "use client";
+import { Button } from "@/components/ui";
 
-export default function ErrorView({ error, reset }: { error: Error; reset: () => void }) {
+// The route's error boundary: the error's message and a way to draw the route again.
+export default function ErrorScreen({ error, reset }: { error: Error; reset: () => void }) {
   return (
-    <main className="p-8">
-      <h1 className="text-2xl font-semibold">Something went wrong</h1>
-      <p className="mt-2 text-muted">{error.message}</p>
-      <button className="mt-4 rounded border px-3 py-1" onClick={reset}>Try again</button>
+    <main className="flex min-h-[60vh] flex-col items-center justify-center gap-3 p-8 text-center">
+      <h1 className="text-3xl font-semibold">Error</h1>
+      <h2 className="text-lg font-medium">Something went wrong</h2>
+      <p className="max-w-md text-sm text-muted">{error?.message || "An unexpected error occurred"}</p>
+      <Button variant="primary" onClick={reset}>Try Again</Button>
     </main>
   );
 }

@@ -80,6 +80,17 @@ describe("deep-link sign-in", () => {
     }
   });
 
+  it("asks once for the deliveries of one link, and a declined token is not asked about again", async () => {
+    const { processor, toasts, questions, store } = await signInPage({ answer: false });
+    const token = standIns.cloud.issueToken("user-1");
+    await Promise.all([processor.process(callback(token, { timestamp: 7 })), processor.process(callback(token))]);
+    await processor.process(callback(token, { timestamp: 8 }));
+    expect(profileRequests()).toHaveLength(3);
+    expect(questions).toHaveLength(1);
+    expect(toasts).toEqual(Array(3).fill({ kind: "error", message: "Sign-in cancelled." }));
+    expect(store.getState().tinselGateToken).toBeNull();
+  });
+
   it("always asks before replacing a signed-in account, even during a studio sign-in", async () => {
     const ada = { id: "user-1", email: "ada@example.test", organizations: [] };
     const { account, processor, questions, store } = await signInPage({
@@ -138,6 +149,21 @@ describe("deep-link sign-in", () => {
     expect(localStorage.getItem(PENDING_KEY)).toBeNull();
     if (processed) await vi.waitFor(() => expect(toasts).toHaveLength(1));
     expect(profileRequests()).toHaveLength(processed ? 1 : 0);
+  });
+
+  it("drops the stored copy of a delivered token at once, and leaves another token's entry to its check", async () => {
+    const { account, processor, toasts } = await signInPage();
+    account.noteStudioSignInStarted();
+    const token = standIns.cloud.issueToken("user-1");
+    const other = JSON.stringify(callback("someone-else", { timestamp: Date.now() }));
+    localStorage.setItem(PENDING_KEY, other);
+    await processor.process(callback(token));
+    expect(localStorage.getItem(PENDING_KEY)).toBe(other);
+    // As the backend delivers: the entry stored, then the window event.
+    localStorage.setItem(PENDING_KEY, JSON.stringify(callback(token, { timestamp: Date.now() })));
+    await processor.process(callback(token, { timestamp: Date.now() }));
+    expect(localStorage.getItem(PENDING_KEY)).toBeNull();
+    expect(toasts.map((t) => t.kind)).toEqual(["success", "success"]);
   });
 
   it("removes an unreadable pending entry at once", async () => {

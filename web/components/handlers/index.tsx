@@ -7,10 +7,6 @@ export function OAuthCallbackHandler() {
   return null;
 }
 
-export function TinselgateAuthHandler() {
-  return null;
-}
+export { TinselgateAuthHandler } from "@/components/cloud";
 
-export function UpdateChecker() {
-  return null;
-}
+export { UpdateChecker } from "./update-checker";

@@ -9,6 +9,7 @@ import { useCallback, useEffect, useState } from "react";
 import { ProjectSwitcher } from "@/components/project-switcher";
 import { useTheme } from "@/components/theme";
 import { IconButton, Tooltip, classNames } from "@/components/ui";
+import { fetchOrganizations } from "@/lib/account";
 import { trackPageView } from "@/lib/analytics";
 import { serviceSettings } from "@/lib/config/services";
 import {
@@ -86,9 +87,7 @@ export function Sidebar() {
 
   useEffect(() => {
     if (!cloudToken || organizations.length > 0) return;
-    // The cloud account actions bring `fetchOrganizations`; until then there is nothing to fetch.
-    const store = useStudioStore.getState() as unknown as { fetchOrganizations?: () => Promise<void> };
-    void store.fetchOrganizations?.().catch(() => {});
+    void fetchOrganizations();
   }, [cloudToken, organizations.length]);
 
   useEffect(() => {
@@ -188,7 +187,7 @@ export function Sidebar() {
           />
         </div>
       </nav>
-      <div className="flex flex-col gap-2 border-t border-foreground/10 p-3">
+      <div data-testid="sidebar-account" className="flex flex-col gap-2 border-t border-foreground/10 p-3">
         <AccountPlace collapsed={collapsed} />
         {!collapsed && footerText && <p className="text-center text-[10px] text-muted">{footerText}</p>}
       </div>

@@ -4,13 +4,9 @@ import type { ProjectRecord } from "@/lib/stores";
 // Places of the start screen that other parts of the interface fill: the cloud account controls
 // of the top bar, the update notice and the "Generate MCP App" dialog.
 
-export function AccountControls() {
-  return null;
-}
+export { AccountControls } from "./account-controls";
 
-export function UpdateBannerPlace() {
-  return null;
-}
+export { UpdateBannerPlace } from "./update-banner-place";
 
 export function GenerateAppDialog(_props: { open: boolean; onClose: () => void; onProjectCreated: (record: ProjectRecord) => void }) {
   return null;

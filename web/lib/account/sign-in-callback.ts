@@ -67,6 +67,25 @@ export function createSignInCallbackProcessor(options: SignInCallbackOptions): S
     if (!state.tinselGateToken) seen.clear();
   });
   const error = (message: string) => options.notify({ kind: "error", message });
+  // One link arrives several times: its deliveries share one question, and a declined token is
+  // not asked about again. An accepted one is forgotten, so a later delivery asks afresh.
+  const answers = new Map<string, Promise<boolean>>();
+  function ask(token: string, question: SignInQuestion): Promise<boolean> {
+    let answer = answers.get(token);
+    if (!answer) {
+      answer = Promise.resolve()
+        .then(() => options.confirmSignIn(question))
+        .then((yes) => {
+          if (yes) answers.delete(token);
+          return yes;
+        }, (failure) => {
+          answers.delete(token);
+          throw failure;
+        });
+      answers.set(token, answer);
+    }
+    return answer;
+  }
 
   async function verify(callback: SignInCallback & { token: string }): Promise<void> {
     const { base, accepted } = callbackBase(callback.apiUrl);
@@ -85,7 +104,7 @@ export function createSignInCallbackProcessor(options: SignInCallbackOptions): S
     const sameAccount = current !== null && current.id === user.id;
     if (replacing || (!trusted && !sameAccount)) {
       console.log(TAG, replacing ? "Asking before replacing the signed-in account" : "Asking before a sign-in the studio did not start");
-      const yes = await options.confirmSignIn({ text: `Sign in as ${user.email}?`, email: user.email, replacing });
+      const yes = await ask(callback.token, { text: `Sign in as ${user.email}?`, email: user.email, replacing });
       if (!yes) {
         console.log(TAG, "Sign-in callback declined");
         return error("Sign-in cancelled.");
@@ -107,6 +126,7 @@ export function createSignInCallbackProcessor(options: SignInCallbackOptions): S
   }
 
   async function process(callback: SignInCallback): Promise<void> {
+    if (callback.token) dropPendingCopy(callback.token);
     const key = duplicateKey(callback);
     if (seen.has(key)) {
       console.log(TAG, `Skipping a duplicate ${callback.token ? "token" : "error"} callback`);
@@ -119,6 +139,19 @@ export function createSignInCallbackProcessor(options: SignInCallbackOptions): S
       await verify({ ...callback, token: callback.token });
     } catch (failure) {
       error(`Authentication error: ${failure instanceof Error && failure.message ? failure.message : "Unknown error occurred"}`);
+    }
+  }
+
+  // The backend stores each callback before it dispatches the window event: once a delivery of
+  // that token arrives, the stored copy goes, so that no token is left in browser storage.
+  function dropPendingCopy(token: string): void {
+    try {
+      const text = localStorage.getItem(PENDING_SIGN_IN_CALLBACK_KEY);
+      if (text !== null && (JSON.parse(text) as SignInCallback | null)?.token === token) {
+        localStorage.removeItem(PENDING_SIGN_IN_CALLBACK_KEY);
+      }
+    } catch {
+      // an unreadable entry is dropped by the pending check
     }
   }
 

@@ -1,4 +1,6 @@
 import { invoke, isDesktopShell } from "@/lib/bridge";
+import { withBase } from "@/lib/cloud/cloud-service";
+import { GATEWAY_PATHS } from "@/lib/cloud/model-gateway";
 import type { BannerCheckResult, UpdateInfo } from "./types";
 import { compareVersions } from "./versions";
 
@@ -21,7 +23,7 @@ export async function checkForStudioUpdates(
 ): Promise<UpdateInfo | null> {
   try {
     const current = await currentStudioVersion();
-    const response = await fetch(`${gatewayUrl}/v1/studio/updates`, {
+    const response = await fetch(withBase(gatewayUrl, GATEWAY_PATHS.updates), {
       headers: {
         Authorization: `Bearer ${token}`,
         "X-Organization-Id": organizationId,
@@ -55,7 +57,7 @@ export async function checkBannerUpdate(
   releaseApiUrl: string,
 ): Promise<BannerCheckResult> {
   try {
-    const response = await fetch(`${gatewayUrl}/v1/updates?url=${encodeURIComponent(releaseApiUrl)}`, {
+    const response = await fetch(withBase(gatewayUrl, GATEWAY_PATHS.releaseCheck(releaseApiUrl)), {
       headers: { Authorization: `Bearer ${token}`, "X-Organization-Id": organizationId ?? "" },
     });
     if (response.status === 401) return { available: false };
