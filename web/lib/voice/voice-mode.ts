@@ -1,3 +1,4 @@
+import { isOpenableUrl } from "@/lib/bridge/open-in-browser";
 import { isDesktopShell } from "@/lib/bridge/shell";
 import type { ChatMessage } from "@/lib/gateway";
 import { useChatScreenStore } from "@/lib/chat/screen-store";
@@ -79,6 +80,6 @@ export function speakNewestReply(messages: ChatMessage[]): void {
 // The page address can be handed to a system browser only when it is a web address.
 export function browserAddress(): string | null {
   if (typeof window === "undefined") return null;
-  const { href, protocol } = window.location;
-  return protocol === "http:" || protocol === "https:" ? href : null;
+  const { href } = window.location;
+  return isOpenableUrl(href) ? href : null;
 }
