@@ -4,7 +4,6 @@ import { splitContent, textLines } from "./blocks";
 import { CodeBlock } from "./code-block";
 import { LineBlockView } from "./line-block";
 
-
 // Markdown-like text from people or models, shown without ever reading it as markup.
 export function MarkdownView({ content }: { content?: unknown }) {
   const { copied: copiedBlock, copy } = useCopyMark<number>("Failed to copy code:");
