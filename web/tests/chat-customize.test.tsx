@@ -145,6 +145,13 @@ describe("voice controls and model access", () => {
     expect(screen.getByRole("button", { name: "Click to start voice conversation" })).toBeTruthy();
   });
 
+  it("says that a waiting attachment is not sent to the model", () => {
+    useStudioStore.setState({ currentFile: { data: "data:text/plain;base64,aGk=", type: "text/plain", name: "notes.txt" } });
+    render(<InputBar compact={false} />);
+    expect(screen.getByText("notes.txt")).toBeTruthy();
+    expect(screen.getByText("The file is shown in the chat but not sent to the model.")).toBeTruthy();
+  });
+
   it("asks for a new model when the current one is no longer allowed, and Continue picks the first allowed", () => {
     useStudioStore.setState({ models: FALLBACK_MODELS, currentModel: "anthropic/claude-sonnet-4", studioUsageStatus: { allowedModels: ["openai/"] } });
     render(<ModelAccessDialog />);
