@@ -104,15 +104,23 @@ test('a second start whose link holds a raw quotation mark prints no query value
   assert.match(studio.output.slice(seen), /🔁 Args: \[.*"marrowdesk:\/\/oauth\/callback"\]/);
 });
 
-test('a cloud sign-in link is stored under its own key', async () => {
-  await studio.script('window.__events.length = 0');
+test('a cloud sign-in link is stored under its own key, and the page takes it out again', async () => {
+  // The page's sign-in handler removes the entry as soon as the link arrives: note what is stored.
+  await studio.script(`
+    window.__events.length = 0;
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === 'pending_tinselgate_auth_callback') window.__storedSignIn = value;
+      return setItem.call(this, key, value);
+    };`);
   const opened = await openLink('marrowdesk://auth?token=tok123&apiUrl=https%3A%2F%2Fapi.example');
   assert.equal(opened.code, 0);
   await waitFor(async () => (await studio.script('return window.__events.filter((e) => e.name === "tinselgate-auth-callback").length')) >= 3,
     { what: 'the sign-in deliveries' });
-  const stored = JSON.parse(await studio.script('return localStorage.getItem("pending_tinselgate_auth_callback")'));
+  const stored = JSON.parse(await studio.script('return window.__storedSignIn'));
   assert.equal(stored.token, 'tok123');
   assert.equal(stored.apiUrl, 'https://api.example');
+  assert.equal(await studio.script('return localStorage.getItem("pending_tinselgate_auth_callback")'), null);
   assert.ok(!studio.output.includes('tok123'));
 });
 
