@@ -8,6 +8,7 @@
 
 #include "platform/folders.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/shell_app.h"
 
 namespace md::shell::gtk {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/app_config.h"
-#include "shell/gtk/shell_app.h"
+#include "shell/application_core.h"
 #include "shell/state_manager.h"
 
 namespace md::shell::gtk {
@@ -15,7 +15,7 @@ struct ServiceStart {
   const AppConfig& config;
   const std::vector<std::string>& args;  // the program path first
   const std::string& cwd;
-  ShellApp& app;
+  ApplicationCore& app;
 };
 
 class ShellService {

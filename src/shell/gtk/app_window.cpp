@@ -140,21 +140,6 @@ void AppWindow::return_to_app() {
   });
 }
 
-long AppWindow::add_page_listener(const std::string& event) {
-  long id = next_listener_id_++;
-  page_listeners_[event].insert(id);
-  return id;
-}
-
-void AppWindow::remove_page_listener(const std::string& event, long id) {
-  auto it = page_listeners_.find(event);
-  if (it == page_listeners_.end()) return;
-  it->second.erase(id);
-  if (it->second.empty()) page_listeners_.erase(it);
-}
-
-bool AppWindow::page_listens(const std::string& event) const { return page_listeners_.count(event) > 0; }
-
 void AppWindow::flush_scripts() {
   std::vector<std::string> scripts;
   scripts.swap(queued_scripts_);

@@ -29,7 +29,7 @@ class SingleInstanceService : public ShellService {
   void start(ServiceStart& start) override {
     SingleInstance::Outcome outcome;
     std::string problem;
-    std::weak_ptr<ShellApp> weak = start.app.weak_from_this();
+    std::weak_ptr<ApplicationCore> weak = start.app.weak_from_this();
     SecondLaunchCallback callback = callback_;
     guard_ = SingleInstance::acquire(
         start.config.identifier, SecondLaunch{start.args, start.cwd},
