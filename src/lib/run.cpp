@@ -17,6 +17,7 @@
 #include "shell/settings.h"
 #include "shell/shell_operations.h"
 #include "shell/updater/updater_operations.h"
+#include "shell/window_theme.h"
 
 namespace md {
 
@@ -73,6 +74,7 @@ void configure_builder(gtk::ApplicationBuilder& builder, const RunOptions& optio
                                          program ? *program : std::filesystem::path());
   shell::updater::add_restart_operation(*operations, restart);
   shell::add_interface_settings_operation(*operations);
+  shell::add_set_theme_operation(*operations, shell::window_theme_path(config.identifier));
   builder.plugin_handler([operations](shell::PluginCall call, std::shared_ptr<shell::Reply> reply) {
     operations->call(std::move(call), std::move(reply));
   });

@@ -29,7 +29,7 @@ void open_outside(const std::string& url) {
 
 AppWindow::AppWindow(ShellApp& app, WindowConfig config) : app_(app), config_(std::move(config)) {}
 
-void AppWindow::build(WebKitWebContext* context, bool automation) {
+void AppWindow::build(WebKitWebContext* context, bool automation, RgbColour background) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
   gtk_window_set_default_size(window_, config_.width, config_.height);
@@ -45,6 +45,8 @@ void AppWindow::build(WebKitWebContext* context, bool automation) {
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager,
                                        "is-controlled-by-automation", automation, nullptr));
   g_object_unref(manager);
+  GdkRGBA colour{background.red / 255.0, background.green / 255.0, background.blue / 255.0, 1.0};
+  webkit_web_view_set_background_color(view_, &colour);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, config_.devtools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);

@@ -13,6 +13,7 @@
 #include "shell/app_config.h"
 #include "shell/app_handle.h"
 #include "shell/listeners.h"
+#include "shell/window_theme.h"
 
 namespace md::shell::gtk {
 
@@ -21,8 +22,9 @@ class ShellApp;
 class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> {
  public:
   AppWindow(ShellApp& app, WindowConfig config);
-  // Main thread: builds the GTK window and its web view and loads the start page.
-  void build(WebKitWebContext* context, bool automation);
+  // Main thread: builds the GTK window and its web view, painted in `background` until the page
+  // paints, and loads the start page.
+  void build(WebKitWebContext* context, bool automation, RgbColour background);
 
   std::string label() const override { return config_.label; }
   Result<void> focus() override;

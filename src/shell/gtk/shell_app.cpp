@@ -74,13 +74,14 @@ void ShellApp::create_windows() {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(automation_started), this);
   }
+  RgbColour background = window_background(read_window_theme(window_theme_path(config_.identifier)));
   for (const WindowConfig& window_config : config_.windows) {
     auto window = std::make_shared<AppWindow>(*this, window_config);
     {
       std::lock_guard lock(mutex_);
       windows_[window_config.label] = window;
     }
-    window->build(context_, automation_);
+    window->build(context_, automation_, background);
   }
 }
 
