@@ -24,6 +24,9 @@ class ShellService {
   virtual std::string name() const = 0;
   // Runs in registration order before GTK starts; a service may end the process here.
   virtual void start(ServiceStart&) {}
+  // Runs in reverse order once the last window is gone, before the process ends: a service
+  // stops and joins its threads here.
+  virtual void stop() {}
 };
 
 class ApplicationBuilder {

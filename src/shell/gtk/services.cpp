@@ -52,6 +52,11 @@ class SingleInstanceService : public ShellService {
     }
   }
 
+  // The listener thread ends and is joined; the guard itself stays for the restart's release.
+  void stop() override {
+    if (guard_) guard_->release();
+  }
+
  private:
   SecondLaunchCallback callback_;
   std::shared_ptr<ProcessRestart> restart_;
