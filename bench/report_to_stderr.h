@@ -7,14 +7,18 @@
 
 namespace md::bench {
 
-inline int run_reporting_to_stderr(int argc, char** argv) {
+inline int run_reporting_to_stderr(int argc, char** argv, benchmark::ConsoleReporter& reporter) {
   benchmark::Initialize(&argc, argv);
-  benchmark::ConsoleReporter reporter;
   reporter.SetOutputStream(&std::cerr);
   reporter.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
+}
+
+inline int run_reporting_to_stderr(int argc, char** argv) {
+  benchmark::ConsoleReporter reporter;
+  return run_reporting_to_stderr(argc, argv, reporter);
 }
 
 }  // namespace md::bench

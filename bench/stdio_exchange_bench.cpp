@@ -1,16 +1,20 @@
 // tools/call round trips through the dispatcher (the studio's path) beside the same server driven
-// directly over its pipes by a plain C++ client (the floor), for 1 and 8 calls in flight, echo
-// payloads of 100 B, 10 KB and 1 MB, and two servers: a minimal echo server (server:0) and the
-// reference server (server:1). The exchange called without the dispatcher and the dispatcher
-// without the exchange show where the time goes.
+// directly over its pipes by a plain C++ client (the floor), by node over raw pipes and by the
+// SDK's client (bench/fixtures/node_clients.mjs), for 1 and 8 calls in flight, echo payloads of
+// 100 B, 10 KB and 1 MB, and two servers: a minimal echo server (server:0) and the reference
+// server (server:1). The exchange called without the dispatcher and the dispatcher without the
+// exchange show where the time goes. A table of the dispatcher's median batch against each
+// baseline's ends the run.
 // Run with standard output sent away, as the log lines go there:
 //   ./stdio_exchange_bench > /dev/null   (results are printed to standard error)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -23,6 +27,7 @@ namespace md {
 namespace {
 
 const std::string kEchoServer = MD_SOURCE_DIR "/bench/fixtures/echo_mcp_server.js";
+const std::string kNodeClients = MD_SOURCE_DIR "/bench/fixtures/node_clients.mjs";
 const std::string kReferenceServer =
     MD_SOURCE_DIR "/tests/fixtures/npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js";
 
@@ -193,6 +198,34 @@ void BM_ExchangeWithoutDispatcher(benchmark::State& state) {
   });
 }
 
+// A node baseline in a process of its own, run for `seconds`; its median batch is the iteration's
+// time.
+void run_node_client(benchmark::State& state, const char* mode, double seconds) {
+  const Case c = case_of(state);
+  platform::ProcessSpec spec;
+  spec.program = "node";
+  spec.args = {kNodeClients, mode, std::to_string(c.in_flight), std::to_string(c.bytes), std::to_string(seconds),
+               c.reference ? "1" : "0"};
+  for (const std::string& arg : server_args(c)) spec.args.push_back(arg);
+  spec.stdin_mode = platform::StdioMode::null;
+  spec.stdout_mode = platform::StdioMode::pipe;
+  double median_us = 0;
+  for (auto _ : state) {
+    auto child = platform::spawn(spec);
+    if (!child) return state.SkipWithError(child.error().c_str());
+    std::string out = test::read_all(child->stdout_pipe());
+    auto status = child->wait();
+    json report = json::parse(out, nullptr, false);
+    if (!status || !status->success() || !report.is_object() || !report["median_us"].is_number()) {
+      return state.SkipWithError("node client failed");
+    }
+    median_us = report["median_us"].get<double>();
+    state.SetIterationTime(median_us / 1e6);
+  }
+  state.counters["median_us"] = median_us;
+  state.SetItemsProcessed(c.in_flight);
+}
+
 // The dispatcher's own cost: the same command on an unknown connection answers at once, on the
 // calling thread.
 void BM_DispatcherAlone(benchmark::State& state) {
@@ -207,17 +240,61 @@ void BM_DispatcherAlone(benchmark::State& state) {
 }  // namespace
 }  // namespace md
 
-// Each case runs the plain client and then the dispatcher, so that the pair shares the machine's
-// load of the moment.
+// Collects each case's median batch, and prints the dispatcher against each baseline at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      auto median = run.counters.find("median_us");
+      if (run.error_occurred || median == run.counters.end() || run.run_name.args.empty()) continue;
+      medians_[run.run_name.args][run.run_name.function_name] = median->second.value;
+    }
+  }
+  void print_ratios() const {
+    std::fprintf(stderr, "\n%-36s %14s %14s %14s\n", "dispatcher median batch /", "plain pipes", "node raw pipes",
+                 "SDK client");
+    for (const auto& [args, by_name] : medians_) {
+      auto dispatcher = by_name.find("BM_Dispatcher");
+      if (dispatcher == by_name.end()) continue;
+      std::fprintf(stderr, "%-36s", args.c_str());
+      for (const char* baseline : {"BM_PlainPipes", "BM_NodeRawPipes", "BM_SdkClient"}) {
+        auto found = by_name.find(baseline);
+        if (found == by_name.end() || found->second <= 0) {
+          std::fprintf(stderr, " %14s", "-");
+        } else {
+          std::fprintf(stderr, " %14.2f", dispatcher->second / found->second);
+        }
+      }
+      std::fprintf(stderr, "\n");
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> medians_;
+};
+
+// Each case runs the plain client, the dispatcher and the two node clients one after the other,
+// so that they share the machine's load of the moment.
 int main(int argc, char** argv) {
   using namespace md;
   auto register_case = [](const std::vector<std::int64_t>& args) {
+    const double seconds = args[1] >= 1000000 ? 3.0 : 1.5;
     for (auto [name, body] : {std::pair{"BM_PlainPipes", &BM_PlainPipes}, std::pair{"BM_Dispatcher", &BM_Dispatcher}}) {
       benchmark::RegisterBenchmark(name, body)
           ->ArgNames({"in_flight", "bytes", "server"})
           ->Args(args)
-          ->MinTime(args[1] >= 1000000 ? 3.0 : 1.5)
+          ->MinTime(seconds)
           ->UseRealTime();
+    }
+    for (auto [name, mode] : {std::pair{"BM_NodeRawPipes", "raw"}, std::pair{"BM_SdkClient", "sdk"}}) {
+      benchmark::RegisterBenchmark(name, [mode = mode, seconds](benchmark::State& state) {
+        run_node_client(state, mode, seconds);
+      })
+          ->ArgNames({"in_flight", "bytes", "server"})
+          ->Args(args)
+          ->Iterations(1)
+          ->UseManualTime();
     }
   };
   for (std::int64_t server : {0, 1}) {
@@ -233,5 +310,8 @@ int main(int argc, char** argv) {
       ->MinTime(1.5)
       ->UseRealTime();
   benchmark::RegisterBenchmark("BM_DispatcherAlone", &BM_DispatcherAlone)->MinTime(1.5)->UseRealTime();
-  return bench::run_reporting_to_stderr(argc, argv);
+  RatioReporter reporter;
+  int result = bench::run_reporting_to_stderr(argc, argv, reporter);
+  reporter.print_ratios();
+  return result;
 }

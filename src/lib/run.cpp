@@ -11,12 +11,13 @@
 #include "platform/program_update.h"
 #include "platform/thread_stack.h"
 #include "shell/gtk/app_builder.h"
-#include "shell/gtk/interface_settings_operation.h"
-#include "shell/gtk/plugin_operations.h"
 #include "shell/gtk/services.h"
+#include "shell/interface_settings.h"
 #include "shell/permissions/plugin_call_check.h"
 #include "shell/settings.h"
+#include "shell/shell_operations.h"
 #include "shell/updater/updater_operations.h"
+#include "shell/window_theme.h"
 
 namespace md {
 
@@ -53,27 +54,28 @@ void configure_builder(gtk::ApplicationBuilder& builder, const RunOptions& optio
   builder.manage(std::make_shared<HttpMcpConnectionState>());
 
   builder.setup([state](shell::AppHandle app) { setup_app(app, *state); });
-  builder.on_window_event([state](shell::Window&, gtk::WindowEvent event) {
-    on_window_event(event == gtk::WindowEvent::close_requested ? WindowEventKind::close_requested
+  builder.on_window_event([state](shell::Window&, shell::WindowEvent event) {
+    on_window_event(event == shell::WindowEvent::close_requested ? WindowEventKind::close_requested
                                                                 : WindowEventKind::destroyed,
                     *state);
   });
   builder.invoke_handler([](shell::CommandCall call) { return dispatch_command(std::move(call)); });
 
-  builder.permission_check([](const gtk::PluginCall& call) {
+  builder.permission_check([](const shell::PluginCall& call) {
     return shell::permissions::check_plugin_call(call.window_label, call.page_url, call.key, call.args);
   });
-  auto operations = std::make_shared<gtk::PluginOperations>();
-  gtk::add_opener_operations(*operations);
-  gtk::add_file_operations(*operations);
+  auto operations = std::make_shared<shell::PluginOperations>();
+  shell::add_opener_operations(*operations);
+  shell::add_file_operations(*operations);
   shell::AppConfig config = shell::application_context();
-  gtk::add_credential_operations(*operations, config.identifier);
+  shell::add_credential_operations(*operations, config.identifier);
   auto program = platform::current_program_path();
   shell::updater::add_updater_operations(*operations, make_updater(config, options),
                                          program ? *program : std::filesystem::path());
   shell::updater::add_restart_operation(*operations, restart);
-  gtk::add_interface_settings_operation(*operations);
-  builder.plugin_handler([operations](gtk::PluginCall call, std::shared_ptr<shell::Reply> reply) {
+  shell::add_interface_settings_operation(*operations);
+  shell::add_set_theme_operation(*operations, shell::window_theme_path(config.identifier));
+  builder.plugin_handler([operations](shell::PluginCall call, std::shared_ptr<shell::Reply> reply) {
     operations->call(std::move(call), std::move(reply));
   });
 }

@@ -199,24 +199,22 @@ void StdioExchange::send_async(std::string line, WriteDone done) {
   std::string bytes = std::move(line);
   bytes += '\n';
   std::optional<Result<void>> outcome;
+  std::size_t written = 0;
   {
     std::lock_guard lock(write_mutex_);
     if (closed_reason_) {
       outcome = fail(*closed_reason_);
     } else if (queued_.empty() && !writing_) {  // nothing to overtake
-      std::string error;
-      switch (input_->try_write_now(bytes, error)) {
-        case platform::WriteNow::written:
-          outcome = Result<void>{};
-          break;
-        case platform::WriteNow::failed:
-          outcome = write_failure(line_size, error);
-          break;
-        case platform::WriteNow::would_block:
-          break;
+      auto now = input_->write_available(bytes);
+      if (!now) {
+        outcome = write_failure(line_size, now.error());
+      } else if (*now == bytes.size()) {
+        outcome = Result<void>{};
+      } else {
+        written = *now;  // the rest goes to the writer thread, first in line
       }
     }
-    if (!outcome) queued_.push_back({std::move(bytes), std::move(done)});
+    if (!outcome) queued_.push_back({std::move(bytes), written, std::move(done)});
   }
   if (outcome) return done(std::move(*outcome));
   write_wanted_.notify_one();
@@ -233,7 +231,7 @@ void StdioExchange::drain_writes() {
     queued_.pop_front();
     writing_ = true;
     lock.unlock();
-    auto written = input_->write_all(next.bytes);
+    auto written = input_->write_all(std::string_view(next.bytes).substr(next.written));
     lock.lock();
     writing_ = false;
     if (closed_reason_) input_->close();

@@ -2,8 +2,8 @@
 // The message exchange of one stdio connection. A reader thread on the server's standard output
 // matches replies to waiting requests by id; notifications are only logged; a line that is not
 // JSON fails the one waiting request (with several waiting it is only logged); requests from the
-// server are answered at once. Nothing here blocks its caller: a line
-// the pipe takes at once is written at once, others are written in order by a writer thread.
+// server are answered at once. Nothing here blocks its caller: what the pipe takes at once is
+// written at once, and the rest of the line (and every later line) in order by a writer thread.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -64,6 +64,7 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   };
   struct QueuedWrite {
     std::string bytes;
+    std::size_t written = 0;  // the part the caller's thread already wrote
     WriteDone done;
   };
 

@@ -46,18 +46,16 @@ class PipeReader {
   virtual void cancel() {}
 };
 
-enum class WriteNow { written, would_block, failed };
-
 class PipeWriter {
  public:
   virtual ~PipeWriter() = default;
   virtual Result<void> write_all(std::string_view bytes) = 0;
-  // Writes all of `bytes` without waiting, or nothing: `would_block` when the pipe cannot take
-  // them at once (or this pipe cannot tell). `error` receives the failure's text.
-  virtual WriteNow try_write_now(std::string_view bytes, std::string& error) {
+  // Writes as much of `bytes` as the pipe takes now, without waiting, and answers how much: 0
+  // when the pipe is full (or this pipe cannot write without waiting). Not while another thread
+  // writes to this pipe.
+  virtual Result<std::size_t> write_available(std::string_view bytes) {
     (void)bytes;
-    (void)error;
-    return WriteNow::would_block;
+    return std::size_t{0};
   }
   virtual void close() = 0;
 };

@@ -17,4 +17,9 @@ json interface_settings_json(const Settings& s) {
   };
 }
 
+void add_interface_settings_operation(PluginOperations& operations) {
+  operations.add(kInterfaceSettingsOperation,
+                 [](const PluginCall&) -> Result<json> { return interface_settings_json(settings()); });
+}
+
 }  // namespace md::shell

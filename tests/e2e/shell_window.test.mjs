@@ -2,7 +2,7 @@
 // launch, and a slow command that leaves the window responsive.
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync, openSync, writeSync, closeSync } from 'node:fs';
+import { mkdirSync, writeFileSync, openSync, writeSync, closeSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -96,6 +96,23 @@ test('a second start hands its arguments and folder over and exits with code 0',
   assert.deepEqual(payload.args, [binary, '--hello', 'world']);
   assert.equal(payload.cwd, cwd);
   assert.equal(typeof payload.timestamp, 'number');
+});
+
+test('the page hands every theme it uses to the backend, which keeps it for the next window', async () => {
+  const stored = path.join(home.env.LOCALAPPDATA, 'com.quellwork.studio', 'window-theme');
+  const storedTheme = () => {
+    try {
+      return readFileSync(stored, 'utf8');
+    } catch {
+      return null;
+    }
+  };
+  await waitFor(() => storedTheme() === 'dark', { what: 'the stored dark theme' });
+  await studio.script(`localStorage.setItem('theme', 'light'); setTimeout(() => location.reload(), 0);`);
+  await waitFor(() => storedTheme() === 'light', { what: 'the stored light theme' });
+  await studio.script(`localStorage.setItem('theme', 'dark'); setTimeout(() => location.reload(), 0);`);
+  await waitFor(() => storedTheme() === 'dark', { what: 'the dark theme again' });
+  await waitFor(async () => (await studio.invoke('get_app_version')).ok === '3.1.3', { what: 'the reloaded page' });
 });
 
 test('screenshot of the window is kept', async () => {

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -77,6 +79,32 @@ std::string read_all(platform::PipeReader* pipe) {
     if (!n || *n == 0) return out;
     out.append(buffer, *n);
   }
+}
+
+void expect_write_available_fills_and_keeps_order(platform::PipeWriter& input, platform::PipeReader& output) {
+  auto first = input.write_available("go\n");
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(*first, 3u);
+  std::string big(16u << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+  std::size_t written = 0;
+  while (written < big.size()) {
+    auto n = input.write_available(std::string_view(big).substr(written));
+    ASSERT_TRUE(n.ok()) << n.error();
+    if (*n == 0) break;
+    written += *n;
+  }
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, big.size()) << "the pipe never filled";
+
+  std::string out;
+  std::thread reader([&] { out = read_all(&output); });
+  EXPECT_TRUE(input.write_all(std::string_view(big).substr(written)).ok());
+  EXPECT_TRUE(input.write_all("end\n").ok());
+  input.close();
+  reader.join();
+  EXPECT_EQ(out.size(), 3 + big.size() + 4);
+  EXPECT_TRUE(out == "go\n" + big + "end\n");  // in order, nothing lost or doubled
 }
 
 class RecordingWindow : public shell::Window {

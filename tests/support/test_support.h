@@ -51,6 +51,11 @@ std::string read_file(const std::filesystem::path& path);
 // Reads a child's pipe to its end (or to the first read error).
 std::string read_all(platform::PipeReader* pipe);
 
+// For a child that copies `input` to `output` and blocks while nobody reads its output: writes
+// through write_available until the pipe takes nothing (a long write takes what fits), then
+// reads `output` while write_all writes the rest, and checks that all came through in order.
+void expect_write_available_fills_and_keeps_order(platform::PipeWriter& input, platform::PipeReader& output);
+
 struct RecordedEvent {
   std::string target;  // "app" or a window label
   std::string event;

@@ -64,8 +64,12 @@ describe("secrets in the desktop shell", () => {
     expect(getSecret("cloud_token")).toBe("tk-1");
     expect(getSecret("api_key")).toBe("k-1");
     expect(getSecret("absent")).toBeNull();
-    // The shell's service settings are read at the same start.
-    expect(calls).toEqual([["plugin:credentials|get_all", {}], ["plugin:interface|settings", {}]]);
+    // The shell's service settings are read at the same start, and the theme in use is handed over.
+    expect(calls).toEqual([
+      ["plugin:credentials|get_all", {}],
+      ["plugin:interface|settings", {}],
+      ["plugin:interface|set_theme", { theme: "dark" }],
+    ]);
   }, 30000);
 
   it("write every change through, one at a time and in order", async () => {

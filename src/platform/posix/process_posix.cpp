@@ -89,28 +89,20 @@ class FdWriter : public PipeWriter {
     }
     return {};
   }
-  // Writes of at most PIPE_BUF bytes are atomic: all or nothing.
-  WriteNow try_write_now(std::string_view bytes, std::string& error) override {
-    if (fd_ < 0) {
-      error = "Bad file descriptor";
-      return WriteNow::failed;
-    }
-    if (bytes.empty()) return WriteNow::written;
-    if (bytes.size() > PIPE_BUF) return WriteNow::would_block;
-    while (true) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n >= 0) {
-        if (static_cast<std::size_t>(n) == bytes.size()) return WriteNow::written;
-        auto rest = write_all(bytes.substr(static_cast<std::size_t>(n)));
-        if (rest) return WriteNow::written;
-        error = rest.error();
-        return WriteNow::failed;
+  // Writes of at most PIPE_BUF bytes are atomic (all or nothing); longer ones take what fits.
+  Result<std::size_t> write_available(std::string_view bytes) override {
+    if (fd_ < 0) return fail("Bad file descriptor");
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        return fail(errno_text(errno));
       }
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return WriteNow::would_block;
-      error = errno_text(errno);
-      return WriteNow::failed;
+      written += static_cast<std::size_t>(n);
     }
+    return written;
   }
   void close() override {
     if (fd_ >= 0) ::close(fd_);

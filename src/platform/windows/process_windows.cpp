@@ -57,6 +57,21 @@ class HandleWriter : public PipeWriter {
     }
     return {};
   }
+  // The pipe is switched to no-wait mode for this one write, in which a byte-mode pipe takes what
+  // fits in its buffer and answers how much; write_all finds it waiting again.
+  Result<std::size_t> write_available(std::string_view bytes) override {
+    if (!h_) return fail("The pipe is closed");
+    DWORD mode = PIPE_NOWAIT;
+    if (!::SetNamedPipeHandleState(h_.get(), &mode, nullptr, nullptr)) return std::size_t{0};
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    bool wrote = ::WriteFile(h_.get(), bytes.data(), want, &n, nullptr);
+    DWORD error = wrote ? ERROR_SUCCESS : ::GetLastError();
+    mode = PIPE_WAIT;
+    if (!::SetNamedPipeHandleState(h_.get(), &mode, nullptr, nullptr)) return win32::last_error();
+    if (!wrote) return fail(win32::error_text(error));
+    return static_cast<std::size_t>(n);
+  }
   void close() override { h_.reset(); }
 
  private:

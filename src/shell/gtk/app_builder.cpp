@@ -8,6 +8,7 @@
 
 #include "platform/folders.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/shell_app.h"
 
 namespace md::shell::gtk {
 
@@ -61,6 +62,7 @@ void ApplicationBuilder::run(AppConfig config, int argc, char** argv) {
   app->create_windows();
   if (setup_) setup_(app);
   gtk_main();
+  for (auto it = services_.rbegin(); it != services_.rend(); ++it) (*it)->stop();
   std::fflush(stdout);
   std::exit(0);
 }

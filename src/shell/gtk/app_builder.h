@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/app_config.h"
-#include "shell/gtk/shell_app.h"
+#include "shell/application_core.h"
 #include "shell/state_manager.h"
 
 namespace md::shell::gtk {
@@ -15,7 +15,7 @@ struct ServiceStart {
   const AppConfig& config;
   const std::vector<std::string>& args;  // the program path first
   const std::string& cwd;
-  ShellApp& app;
+  ApplicationCore& app;
 };
 
 class ShellService {
@@ -24,6 +24,9 @@ class ShellService {
   virtual std::string name() const = 0;
   // Runs in registration order before GTK starts; a service may end the process here.
   virtual void start(ServiceStart&) {}
+  // Runs in reverse order once the last window is gone, before the process ends: a service
+  // stops and joins its threads here.
+  virtual void stop() {}
 };
 
 class ApplicationBuilder {

@@ -29,7 +29,7 @@ void open_outside(const std::string& url) {
 
 AppWindow::AppWindow(ShellApp& app, WindowConfig config) : app_(app), config_(std::move(config)) {}
 
-void AppWindow::build(WebKitWebContext* context, bool automation) {
+void AppWindow::build(WebKitWebContext* context, bool automation, RgbColour background) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
   gtk_window_set_default_size(window_, config_.width, config_.height);
@@ -45,6 +45,8 @@ void AppWindow::build(WebKitWebContext* context, bool automation) {
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager,
                                        "is-controlled-by-automation", automation, nullptr));
   g_object_unref(manager);
+  GdkRGBA colour{background.red / 255.0, background.green / 255.0, background.blue / 255.0, 1.0};
+  webkit_web_view_set_background_color(view_, &colour);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, config_.devtools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -139,21 +141,6 @@ void AppWindow::return_to_app() {
     webkit_web_view_load_uri(w.view_, start.c_str());
   });
 }
-
-long AppWindow::add_page_listener(const std::string& event) {
-  long id = next_listener_id_++;
-  page_listeners_[event].insert(id);
-  return id;
-}
-
-void AppWindow::remove_page_listener(const std::string& event, long id) {
-  auto it = page_listeners_.find(event);
-  if (it == page_listeners_.end()) return;
-  it->second.erase(id);
-  if (it->second.empty()) page_listeners_.erase(it);
-}
-
-bool AppWindow::page_listens(const std::string& event) const { return page_listeners_.count(event) > 0; }
 
 void AppWindow::flush_scripts() {
   std::vector<std::string> scripts;

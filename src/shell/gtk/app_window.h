@@ -6,14 +6,14 @@
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "shell/app_config.h"
 #include "shell/app_handle.h"
+#include "shell/listeners.h"
+#include "shell/window_theme.h"
 
 namespace md::shell::gtk {
 
@@ -22,8 +22,9 @@ class ShellApp;
 class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> {
  public:
   AppWindow(ShellApp& app, WindowConfig config);
-  // Main thread: builds the GTK window and its web view and loads the start page.
-  void build(WebKitWebContext* context, bool automation);
+  // Main thread: builds the GTK window and its web view, painted in `background` until the page
+  // paints, and loads the start page.
+  void build(WebKitWebContext* context, bool automation, RgbColour background);
 
   std::string label() const override { return config_.label; }
   Result<void> focus() override;
@@ -38,9 +39,7 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
   GtkWindow* gtk_window() const { return window_; }
   bool page_ready() const { return page_ready_; }
   // The page's registered listeners; a new page starts with none.
-  long add_page_listener(const std::string& event);
-  void remove_page_listener(const std::string& event, long id);
-  bool page_listens(const std::string& event) const;
+  PageListeners& page_listeners() { return page_listeners_; }
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -63,8 +62,7 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
   bool page_ready_ = false;
   std::atomic<bool> destroyed_{false};
   std::vector<std::string> queued_scripts_;
-  std::map<std::string, std::set<long>> page_listeners_;
-  long next_listener_id_ = 1;
+  PageListeners page_listeners_;
 };
 
 }  // namespace md::shell::gtk

@@ -29,7 +29,7 @@ class SingleInstanceService : public ShellService {
   void start(ServiceStart& start) override {
     SingleInstance::Outcome outcome;
     std::string problem;
-    std::weak_ptr<ShellApp> weak = start.app.weak_from_this();
+    std::weak_ptr<ApplicationCore> weak = start.app.weak_from_this();
     SecondLaunchCallback callback = callback_;
     guard_ = SingleInstance::acquire(
         start.config.identifier, SecondLaunch{start.args, start.cwd},
@@ -50,6 +50,11 @@ class SingleInstanceService : public ShellService {
       SingleInstance* guard = guard_.get();
       restart_->set_instance_release([guard] { guard->release(); });
     }
+  }
+
+  // The listener thread ends and is joined; the guard itself stays for the restart's release.
+  void stop() override {
+    if (guard_) guard_->release();
   }
 
  private:

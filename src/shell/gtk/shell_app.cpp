@@ -6,8 +6,6 @@
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/channel_scripts.h"
 #include "shell/gtk/main_thread.h"
-#include "shell/page_message.h"
-#include "util/text.h"
 
 namespace md::shell::gtk {
 namespace {
@@ -59,7 +57,7 @@ void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpo
 }  // namespace
 
 ShellApp::ShellApp(AppConfig config, ShellHooks hooks, StateManager& states)
-    : config_(std::move(config)), hooks_(std::move(hooks)), states_(states), assets_(embedded_asset_source()) {}
+    : ApplicationCore(std::move(hooks), states), config_(std::move(config)), assets_(embedded_asset_source()) {}
 
 void ShellApp::create_windows() {
   // Page storage (localStorage and the like) persists in the local application-data folder.
@@ -81,13 +79,14 @@ void ShellApp::create_windows() {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(automation_started), this);
   }
+  RgbColour background = window_background(read_window_theme(window_theme_path(config_.identifier)));
   for (const WindowConfig& window_config : config_.windows) {
     auto window = std::make_shared<AppWindow>(*this, window_config);
     {
       std::lock_guard lock(mutex_);
       windows_[window_config.label] = window;
     }
-    window->build(context_, automation_);
+    window->build(context_, automation_, background);
   }
 }
 
@@ -106,12 +105,8 @@ void ShellApp::window_gone(const std::string& label) {
   if (last) gtk_main_quit();
 }
 
-void ShellApp::on_window_event(AppWindow& window, WindowEvent event) {
-  if (hooks_.window_event_handler) hooks_.window_event_handler(window, event);
-}
-
 Result<void> ShellApp::emit(const std::string& event, const std::string& payload_json) {
-  std::weak_ptr<ShellApp> weak = weak_from_this();
+  std::weak_ptr<ShellApp> weak = std::static_pointer_cast<ShellApp>(shared_from_this());
   post_to_main_thread([weak, event, payload_json] {
     if (auto self = weak.lock()) self->deliver_on_main_thread(event, payload_json);
   });
@@ -120,18 +115,15 @@ Result<void> ShellApp::emit(const std::string& event, const std::string& payload
 
 void ShellApp::deliver_on_main_thread(const std::string& event, const std::string& payload_json) {
   std::vector<std::shared_ptr<AppWindow>> windows;
-  std::vector<std::function<void(const std::string&)>> handlers;
   {
     std::lock_guard lock(mutex_);
     for (auto& [label, w] : windows_) windows.push_back(w);
-    auto [begin, end] = listeners_.equal_range(event);
-    for (auto it = begin; it != end; ++it) handlers.push_back(it->second);
   }
   std::string script = deliver_event_script(event, payload_json);
   for (auto& w : windows) {
-    if (w->page_listens(event)) w->run_in_page(script);
+    if (w->page_listeners().listens(event)) w->run_in_page(script);
   }
-  for (auto& h : handlers) h(payload_json);
+  for (auto& handler : backend_listeners().of(event)) handler(payload_json);
 }
 
 std::shared_ptr<Window> ShellApp::get_window(const std::string& label) {
@@ -140,111 +132,15 @@ std::shared_ptr<Window> ShellApp::get_window(const std::string& label) {
   return it == windows_.end() ? nullptr : it->second;
 }
 
-void ShellApp::listen(const std::string& event, std::function<void(const std::string&)> handler) {
-  std::lock_guard lock(mutex_);
-  listeners_.emplace(event, std::move(handler));
-}
-
-std::optional<std::vector<std::string>> ShellApp::launch_deep_links() {
-  std::lock_guard lock(mutex_);
-  return launch_urls_;
-}
-
-void ShellApp::set_launch_deep_links(std::vector<std::string> urls) {
-  std::lock_guard lock(mutex_);
-  if (urls.empty()) {
-    launch_urls_.reset();
-  } else {
-    launch_urls_ = std::move(urls);
-  }
-}
-
 void ShellApp::on_page_message(AppWindow& window, const std::string& text) {
-  PageMessageRead read = read_page_message(text);
-  std::optional<std::string> id = read.message ? std::optional(read.message->id) : read.refused_id;
-  if (!id) return;  // no call to answer
-  std::string name = read.message ? read.message->name : std::string();
+  const char* uri = webkit_web_view_get_uri(window.web_view());
   std::weak_ptr<AppWindow> weak = window.shared_from_this();
-  auto reply = std::make_shared<Reply>(
-      [weak, id = *id](bool ok, const std::string& answer) {
-        std::string script = settle_script(id, ok, answer);
-        post_to_main_thread([weak, script] {
-          if (auto w = weak.lock()) w->run_in_page(script);
-        });
-      },
-      name);
-  if (!read.message) {
-    reply->reject(read.error);
-    return;
-  }
-  if (read.message->unreadable) {
-    reply->reject("The arguments of '" + name + "' could not be read");
-    return;
-  }
-  CommandCall call;
-  call.name = name;
-  call.raw_payload = read.message->raw_payload;
-  call.args = std::move(read.message->args);
-  call.reply = reply;
-  call.app = shared_from_this();
-  call.states = &states_;
-  if (starts_with(name, "plugin:")) {
-    const char* uri = webkit_web_view_get_uri(window.web_view());
-    PluginCall plugin{window.label(), uri ? uri : "", name, call.args, shared_from_this()};
-    Result<void> allowed = hooks_.permission_check ? hooks_.permission_check(plugin)
-                                                   : Result<void>(fail("Shell operation not permitted: " + name));
-    if (!allowed) {
-      reply->reject(allowed.error());
-    } else if (!handle_event_operation(window, plugin, *reply)) {
-      if (hooks_.plugin_handler) {
-        hooks_.plugin_handler(std::move(plugin), reply);
-      } else {
-        reply->reject("Shell operation not available: " + name);
-      }
-    }
-    return;
-  }
-  if (!hooks_.invoke_handler || !hooks_.invoke_handler(std::move(call))) {
-    reply->reject(unknown_command_text(name));
-  }
-}
-
-bool ShellApp::handle_event_operation(AppWindow& window, const PluginCall& call, Reply& reply) {
-  auto text = [&](const char* key) -> std::optional<std::string> {
-    if (!call.args.is_object() || !call.args.contains(key) || !call.args[key].is_string()) return std::nullopt;
-    return call.args[key].get<std::string>();
+  auto settle = [weak](const std::string& id, bool ok, const std::string& answer) {
+    post_to_main_thread([weak, script = settle_script(id, ok, answer)] {
+      if (auto w = weak.lock()) w->run_in_page(script);
+    });
   };
-  if (call.key == "plugin:event|listen") {
-    auto event = text("event");
-    if (!event) {
-      reply.reject("Missing text argument 'event'");
-    } else {
-      reply.resolve(std::to_string(window.add_page_listener(*event)));
-    }
-    return true;
-  }
-  if (call.key == "plugin:event|unlisten") {
-    auto event = text("event");
-    if (!event || !call.args.contains("id") || !call.args["id"].is_number_integer()) {
-      reply.reject("Missing arguments 'event' and 'id'");
-    } else {
-      window.remove_page_listener(*event, call.args["id"].get<long>());
-      reply.resolve("null");
-    }
-    return true;
-  }
-  if (call.key == "plugin:event|emit" || call.key == "plugin:event|emit_to") {
-    auto event = text("event");
-    if (!event) {
-      reply.reject("Missing text argument 'event'");
-      return true;
-    }
-    json payload = call.args.contains("payload") ? call.args["payload"] : json(nullptr);
-    auto emitted = emit(*event, to_json_text(payload));
-    emitted ? reply.resolve("null") : reply.reject(emitted.error());
-    return true;
-  }
-  return false;
+  receive_page_message(PageSender{window.label(), uri ? uri : "", window.page_listeners(), settle}, text);
 }
 
 }  // namespace md::shell::gtk

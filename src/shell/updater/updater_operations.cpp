@@ -31,8 +31,8 @@ ordered_json channel_message(const DownloadEvent& event) {
 
 std::string progress_channel_event(const std::string& channel) { return "updater://download/" + channel; }
 
-void add_updater_operations(gtk::PluginOperations& ops, std::shared_ptr<Updater> updater, std::filesystem::path program) {
-  ops.add("plugin:updater|check", [updater](const gtk::PluginCall&) -> Result<json> {
+void add_updater_operations(PluginOperations& ops, std::shared_ptr<Updater> updater, std::filesystem::path program) {
+  ops.add("plugin:updater|check", [updater](const PluginCall&) -> Result<json> {
     auto offer = updater->check();
     if (!offer) return offer.failure();
     if (!*offer) return json(nullptr);
@@ -42,7 +42,7 @@ void add_updater_operations(gtk::PluginOperations& ops, std::shared_ptr<Updater>
                 {"notes", release.notes},
                 {"pubDate", release.pub_date}};
   });
-  ops.add("plugin:updater|download_and_install", [updater, program](const gtk::PluginCall& call) -> Result<json> {
+  ops.add("plugin:updater|download_and_install", [updater, program](const PluginCall& call) -> Result<json> {
     std::string channel;
     if (call.args.is_object() && call.args.contains("channel") && call.args["channel"].is_string()) {
       channel = call.args["channel"].get<std::string>();
@@ -64,8 +64,8 @@ void add_updater_operations(gtk::PluginOperations& ops, std::shared_ptr<Updater>
   });
 }
 
-void add_restart_operation(gtk::PluginOperations& ops, std::shared_ptr<ProcessRestart> restart) {
-  ops.add("plugin:process|restart", [restart](const gtk::PluginCall&) -> Result<json> {
+void add_restart_operation(PluginOperations& ops, std::shared_ptr<ProcessRestart> restart) {
+  ops.add("plugin:process|restart", [restart](const PluginCall&) -> Result<json> {
     if (auto restarted = restart->restart(); !restarted) return restarted.failure();
     return json(nullptr);
   });

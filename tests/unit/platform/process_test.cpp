@@ -36,33 +36,17 @@ TEST(Process, PipesCarryInputAndOutput) {
   EXPECT_TRUE(status->success());
 }
 
-// A short write is tried without waiting: all or nothing, and a full pipe says so instead of
-// blocking. write_all still waits for room.
-TEST(Process, TryWriteNowNeverBlocksAndNeverWritesPart) {
+// A write tried without waiting takes what the pipe holds room for and says how much; a short
+// one is all or nothing, a full pipe takes nothing, and write_all then waits for room. Nothing is
+// lost or doubled.
+TEST(Process, WriteAvailableNeverBlocksAndWritesWhatFits) {
   ProcessSpec spec;
   spec.program = "cat";  // blocks once its unread output fills, so its input fills too
   spec.stdin_mode = StdioMode::pipe;
   spec.stdout_mode = StdioMode::pipe;
   auto child = spawn(spec);
   ASSERT_TRUE(child.ok()) << child.error();
-  PipeWriter* input = child->stdin_pipe();
-  std::string error;
-  ASSERT_EQ(input->try_write_now("go\n", error), WriteNow::written);
-  const std::string chunk(4096, 'c');
-  EXPECT_EQ(input->try_write_now(chunk + "x", error), WriteNow::would_block);  // longer than one atomic write
-
-  std::size_t written = 0;
-  while (written < (64u << 20) && input->try_write_now(chunk, error) == WriteNow::written) written += chunk.size();
-  EXPECT_LT(written, 64u << 20) << "the pipe never filled";
-  EXPECT_EQ(input->try_write_now("y", error), WriteNow::would_block);
-
-  std::string output;
-  std::thread reader([&] { output = test::read_all(child->stdout_pipe()); });
-  ASSERT_TRUE(input->write_all("end\n").ok());
-  input->close();
-  reader.join();
-  EXPECT_EQ(output.size(), 3 + written + 4);
-  EXPECT_TRUE(output == "go\n" + std::string(written, 'c') + "end\n");  // in order, nothing lost or doubled
+  test::expect_write_available_fills_and_keeps_order(*child->stdin_pipe(), *child->stdout_pipe());
   ASSERT_TRUE(child->wait().ok());
 }
 

@@ -19,7 +19,7 @@ Result<void> call(std::string_view key, const json& args = json::object()) {
 TEST(PermissionTable, TheEmbeddedTableGrantsExactlyTheListedKeysToTheMainWindow) {
   const PermissionTable& table = window_permissions();
   // the 111 of the shell services, the credential store's four and the interface's settings
-  EXPECT_EQ(table.keys.size(), 116u);
+  EXPECT_EQ(table.keys.size(), 117u);
   EXPECT_EQ(table.windows, std::vector<std::string>{"main"});
   EXPECT_TRUE(table.local_pages_only);
   EXPECT_EQ(table.file_scope, std::vector<std::string>{"$TEMP/*"});
@@ -38,7 +38,7 @@ TEST(PluginCallCheck, GrantedKeysPassAndOthersAreRefused) {
   for (const char* key : {"plugin:event|listen", "plugin:event|unlisten", "plugin:updater|check",
                           "plugin:updater|download_and_install", "plugin:process|restart", "plugin:app|version",
                           "plugin:window|set_focus", "plugin:fs|scope-app-index", "plugin:deep-link|get_current",
-                          "plugin:interface|settings"}) {
+                          "plugin:interface|settings", "plugin:interface|set_theme"}) {
     EXPECT_TRUE(call(key)) << key;
   }
   for (const char* key : {"plugin:fs|write_file", "plugin:fs|write_text_file", "plugin:fs|remove", "plugin:fs|rename",

@@ -1,6 +1,6 @@
 "use client";
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { applyTheme, readStoredTheme, storeTheme, type Theme } from "./theme-setting";
+import { applyTheme, readStoredTheme, storeTheme, tellShellTheme, type Theme } from "./theme-setting";
 
 export interface ThemeValue {
   theme: Theme;
@@ -19,6 +19,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     current.current = readStoredTheme();
     setThemeState(current.current);
     applyTheme(current.current);
+    tellShellTheme(current.current);
   }, []);
 
   const setTheme = useCallback((next: Theme) => {
@@ -26,6 +27,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     setThemeState(next);
     storeTheme(next);
     applyTheme(next);
+    tellShellTheme(next);
   }, []);
 
   const toggleTheme = useCallback(() => setTheme(current.current === "dark" ? "light" : "dark"), [setTheme]);

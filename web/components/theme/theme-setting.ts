@@ -1,3 +1,4 @@
+import { errorText, invoke, isDesktopShell } from "@/lib/bridge";
 import { PAGE_COLOURS } from "@/lib/route-shell/theme-script";
 
 // The interface's colour theme, kept under the same key the first-paint script reads.
@@ -20,6 +21,16 @@ export function storeTheme(theme: Theme): void {
   } catch (error) {
     console.error("[Theme] Failed to store the theme:", error);
   }
+}
+
+// The shell keeps a copy of the theme, so that the window opens in its background.
+export const SHELL_THEME_OPERATION = "plugin:interface|set_theme";
+
+export function tellShellTheme(theme: Theme): void {
+  if (!isDesktopShell()) return;
+  invoke(SHELL_THEME_OPERATION, { theme }).catch((error) =>
+    console.warn("[Theme] The shell did not take the theme:", errorText(error)),
+  );
 }
 
 // Applies the theme to the root element as the first-paint script does.

@@ -68,6 +68,16 @@ TEST(WindowsProcess, PipesCarryInputAndOutput) {
   EXPECT_FALSE(child->kill().ok());  // ended: nothing left to terminate
 }
 
+// The pipe is switched to no-wait mode for each such write and back for write_all.
+TEST(WindowsProcess, WriteAvailableNeverBlocksAndWritesWhatFits) {
+  ProcessSpec spec = child_spec({"echo"});
+  spec.stdin_mode = StdioMode::pipe;
+  auto child = spawn(spec);
+  ASSERT_TRUE(child.ok()) << child.error();
+  test::expect_write_available_fills_and_keeps_order(*child->stdin_pipe(), *child->stdout_pipe());
+  ASSERT_TRUE(child->wait().ok());
+}
+
 TEST(WindowsProcess, ArgumentsReachAProgramUnchanged) {
   auto with_line_break = prefixed("args", kTrickyArguments);
   with_line_break.push_back("line\nbreak\ttab");

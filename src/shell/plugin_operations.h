@@ -11,7 +11,7 @@
 #include "util/json.h"
 #include "util/result.h"
 
-namespace md::shell::gtk {
+namespace md::shell {
 
 struct PluginCall {
   std::string window_label;
@@ -30,19 +30,14 @@ class PluginOperations {
  public:
   void add(const std::string& key, PluginOperation operation);
   bool has(const std::string& key) const { return operations_.count(key) > 0; }
-  // Runs a permitted call's operation off the GTK thread and answers the reply.
+  // Runs a permitted call's operation on the worker pool and answers the reply.
   void call(PluginCall call, std::shared_ptr<Reply> reply) const;
 
  private:
   std::map<std::string, PluginOperation> operations_;
 };
 
-// Opening URLs with the system's handler: opener|open_url and shell|open.
-void add_opener_operations(PluginOperations& operations);
-// Reading files the file scope allows: fs|read_file (bytes) and fs|read_text_file (text).
-void add_file_operations(PluginOperations& operations);
+// The text argument `key` of a call, or the shell's "Missing text argument" error.
+Result<std::string> plugin_text_arg(const json& args, const char* key);
 
-// The protected credential store for the page's secrets: get_all, set, delete, clear.
-void add_credential_operations(PluginOperations& operations, const std::string& app_identifier);
-
-}  // namespace md::shell::gtk
+}  // namespace md::shell

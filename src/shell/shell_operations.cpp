@@ -1,4 +1,4 @@
-#include "shell/gtk/plugin_operations.h"
+#include "shell/shell_operations.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,47 +8,13 @@
 #include "shell/permissions/permission_table.h"
 #include "shell/permissions/scopes.h"
 #include "util/text.h"
-#include "shell/runtime.h"
 
-namespace md::shell::gtk {
-namespace {
-
-Result<std::string> text_arg(const json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key) || !args[key].is_string()) {
-    return fail(std::string("Missing text argument '") + key + "'");
-  }
-  return args[key].get<std::string>();
-}
-
-}  // namespace
-
-void PluginOperations::add(const std::string& key, PluginOperation operation) {
-  operations_[key] = std::move(operation);
-}
-
-void PluginOperations::call(PluginCall call, std::shared_ptr<Reply> reply) const {
-  auto it = operations_.find(call.key);
-  if (it == operations_.end()) {
-    reply->reject("Shell operation not available: " + call.key);
-    return;
-  }
-  PluginOperation operation = it->second;
-  Runtime::shared().spawn([operation, call = std::move(call), reply] {
-    answer_exceptions(*reply, [&] {
-      Result<json> result = operation(call);
-      if (result) {
-        reply->resolve(to_json_text(*result));
-      } else {
-        reply->reject(result.error());
-      }
-    });
-  });
-}
+namespace md::shell {
 
 void add_opener_operations(PluginOperations& ops) {
   auto open = [](const char* argument) {
     return [argument](const PluginCall& c) -> Result<json> {
-      auto url = text_arg(c.args, argument);
+      auto url = plugin_text_arg(c.args, argument);
       if (!url) return url.failure();
       if (auto opened = platform::open_url_with_system_handler(*url); !opened) return opened.failure();
       return json(nullptr);
@@ -60,7 +26,7 @@ void add_opener_operations(PluginOperations& ops) {
 
 void add_file_operations(PluginOperations& ops) {
   auto read = [](const PluginCall& c) -> Result<std::string> {
-    auto path = text_arg(c.args, "path");
+    auto path = plugin_text_arg(c.args, "path");
     if (!path) return path.failure();
     // The file is read at the path the scope check resolved, so a link swapped meanwhile
     // cannot point the read elsewhere.
@@ -94,15 +60,15 @@ void add_credential_operations(PluginOperations& ops, const std::string& app) {
     return json(*all);
   });
   ops.add("plugin:credentials|set", [app](const PluginCall& c) -> Result<json> {
-    auto key = text_arg(c.args, "key");
+    auto key = plugin_text_arg(c.args, "key");
     if (!key) return key.failure();
-    auto value = text_arg(c.args, "value");
+    auto value = plugin_text_arg(c.args, "value");
     if (!value) return value.failure();
     if (auto stored = platform::credentials_set(app, *key, *value); !stored) return stored.failure();
     return json(nullptr);
   });
   ops.add("plugin:credentials|delete", [app](const PluginCall& c) -> Result<json> {
-    auto key = text_arg(c.args, "key");
+    auto key = plugin_text_arg(c.args, "key");
     if (!key) return key.failure();
     if (auto removed = platform::credentials_delete(app, *key); !removed) return removed.failure();
     return json(nullptr);
@@ -113,4 +79,4 @@ void add_credential_operations(PluginOperations& ops, const std::string& app) {
   });
 }
 
-}  // namespace md::shell::gtk
+}  // namespace md::shell
