@@ -1,0 +1,2 @@
+export { DeploymentManager } from "./deployment-manager";
+export type { DeploymentManagerProps } from "./deployment-manager";
