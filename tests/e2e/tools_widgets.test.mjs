@@ -175,7 +175,7 @@ test('a widget tool lists with its widget, is called with an integer and an enum
   assert.match(report.parentShellGlobal, /^refused: /);
   assert.equal(report.messageHandler, 'undefined');
   assert.match(report.invoke, /^failed: /);
-  assert.notEqual(report.channel, 'answered');
+  assert.equal(report.channel, 'refused: The command channel is only open to the application\'s own top frame');
 
   // Its content grew to about 900 px and the frame followed.
   await waitFor(async () => (await frameInfo()).height >= 900, { timeoutMs: 15000, what: 'the frame to follow its content' });
