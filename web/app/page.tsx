@@ -1,5 +1,6 @@
-import { RouteHeading } from "@/components/route-heading";
+"use client";
+import { CanvasPage } from "@/components/canvas";
 
-export default function ProjectsPage() {
-  return <RouteHeading title="Projects" />;
+export default function HomePage() {
+  return <CanvasPage />;
 }

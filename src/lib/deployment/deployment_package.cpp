@@ -84,7 +84,15 @@ Result<void> pack_tree(const fs::path& project, ZipArchiveWriter& writer) {
 
 }  // namespace
 
+// The project's local environment variants (".env.local", ".env.production") hold secrets as ".env"
+// does; only the shared template ".env.example" is packed.
+bool is_local_environment_file(const std::string& relative_path) {
+  return relative_path.find('/') == std::string::npos && starts_with(relative_path, ".env.") &&
+         relative_path != ".env.example";
+}
+
 bool is_excluded_from_deployment(const std::string& relative_path) {
+  if (is_local_environment_file(relative_path)) return true;
   return std::any_of(kExcludedPaths.begin(), kExcludedPaths.end(), [&](std::string_view pattern) {
     return relative_path == pattern ||
            (starts_with(relative_path, pattern) && relative_path.size() > pattern.size() &&
@@ -110,6 +118,21 @@ Result<std::string> prepare_deployment_package(const std::string& project_path) 
   }
   if (auto finished = (*writer)->finish(); !finished) return finished.failure();
   return platform::path_text(archive);
+}
+
+Result<void> remove_deployment_package(const std::string& package_path) {
+  fs::path archive = platform::path_from_text(package_path);
+  auto temp = platform::temp_dir();
+  if (!temp) return fail(temp.error());
+  std::string name = platform::path_text(archive.filename());
+  bool is_package = starts_with(name, "zandor_deploy_") && name.size() > 4 && name.substr(name.size() - 4) == ".zip";
+  std::error_code ec;
+  if (!is_package || !fs::equivalent(archive.parent_path(), *temp, ec)) {
+    return fail("Not a deployment package: " + package_path);
+  }
+  if (fs::symlink_status(archive, ec).type() != fs::file_type::regular) return fail("Not a deployment package: " + package_path);
+  if (!fs::remove(archive, ec) || ec) return fail("Failed to remove deployment package: " + ec.message());
+  return {};
 }
 
 }  // namespace md

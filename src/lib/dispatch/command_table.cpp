@@ -313,6 +313,10 @@ void add_deployment_commands(Table& t) {
     auto path = c.args.text("projectPath");
     return answer(prepare_deployment_package(path));
   });
+  add(t, "remove_deployment_package", CommandMode::sync, [](CommandContext& c) {
+    auto path = c.args.text("packagePath");
+    return answer(remove_deployment_package(path));
+  });
 }
 
 // ---- code generation ----

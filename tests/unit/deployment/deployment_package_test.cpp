@@ -59,7 +59,8 @@ TEST(DeploymentExclusions, WholeLeadingComponentsOnly) {
       {"node_modules", true},       {"node_modules/a/index.js", true}, {"dist", true},
       {"dist/a.js", true},          {".next/x", true},                 {".git/HEAD", true},
       {".env", true},               {"src/widgets/node_modules", true}, {"src/widgets/out/a.js", true},
-      {"src/widgets/.next", true},  {"distribution.txt", false},        {".env.local", false},
+      {"src/widgets/.next", true},  {"distribution.txt", false},        {".env.local", true},
+      {".env.production", true},    {".env.example", false},           {"src/.env.local", false},
       {"src/.env", false},          {"src/widgets/src", false},         {"packages/x/node_modules", false},
       {"src/widgets/outline.ts", false}, {"node_modules2", false},      {"src", false},
   };
@@ -72,7 +73,8 @@ TEST(DeploymentPackage, EntriesAndEveryHeaderField) {
   for (const char* file : {"proj/node_modules/a/index.js", "proj/src/index.ts", "proj/.env",
                            "proj/src/widgets/node_modules/x.js", "proj/src/widgets/out/y.js",
                            "proj/src/widgets/.next/z.js", "proj/src/widgets/src/app.tsx", "proj/src/.env",
-                           "proj/.env.local", "proj/packages/x/node_modules/m.js", "proj/distribution.txt",
+                           "proj/.env.local", "proj/.env.production", "proj/.env.example",
+                           "proj/packages/x/node_modules/m.js", "proj/distribution.txt",
                            "proj/.git/HEAD", "proj/dist/bundle.js"}) {
     d.write(file, std::string("content of ") + file);
   }
@@ -108,7 +110,7 @@ TEST(DeploymentPackage, EntriesAndEveryHeaderField) {
   EXPECT_FALSE(report["zip64_end_record"].get<bool>());
   EXPECT_EQ(names_of(report), (std::set<std::string>{
                                   "src/", "src/index.ts", "src/alias.ts", "src/.env", "src/widgets/",
-                                  "src/widgets/src/", "src/widgets/src/app.tsx", ".env.local", "packages/",
+                                  "src/widgets/src/", "src/widgets/src/app.tsx", ".env.example", "packages/",
                                   "packages/x/", "packages/x/node_modules/", "packages/x/node_modules/m.js",
                                   "distribution.txt"}));
 
@@ -198,6 +200,27 @@ TEST(DeploymentPackage, ThroughTheDispatcher) {
   ASSERT_TRUE(answer.ok) << answer.text;
   std::string archive = answer.value().get<std::string>();
   EXPECT_EQ(names_of(read_back(archive)), std::set<std::string>{"package.json"});
+}
+
+TEST(DeploymentPackage, RemovalTakesOnlyItsOwnArchives) {
+  Packing p;
+  p.dir.write("proj/package.json", "{}");
+  auto archive = prepare_deployment_package(p.project);
+  ASSERT_TRUE(archive) << archive.error();
+  p.temp.write("zandor_deploy_other.txt", "x");
+  p.dir.write("zandor_deploy_elsewhere.zip", "x");
+  for (const fs::path& refused : {p.temp / "zandor_deploy_other.txt", p.dir / "zandor_deploy_elsewhere.zip",
+                                  p.dir / "proj/package.json"}) {
+    auto removed = remove_deployment_package(refused.string());
+    ASSERT_FALSE(removed) << refused;
+    EXPECT_EQ(removed.error(), "Not a deployment package: " + refused.string());
+    EXPECT_TRUE(fs::exists(refused)) << refused;
+  }
+  test::Backend backend;
+  auto answer = backend.call("remove_deployment_package", {{"packagePath", *archive}});
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_FALSE(fs::exists(*archive));
+  EXPECT_FALSE(remove_deployment_package(*archive));
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ const std::map<std::string, CommandMode> kExpectedTable = {
     {"is_watching_project", CommandMode::sync},
     {"get_watched_projects", CommandMode::sync},
     {"prepare_deployment_package", CommandMode::sync},
+    {"remove_deployment_package", CommandMode::sync},
     {"generate_from_spec", CommandMode::async_long},
 };
 
@@ -74,7 +75,7 @@ const std::map<std::string, CommandMode> kExpectedTable = {
 const std::set<std::string> kNotYetBuilt = {};
 
 TEST(CommandTable, NamesAndModesAreTheApplications) {
-  EXPECT_EQ(kExpectedTable.size(), 53u);
+  EXPECT_EQ(kExpectedTable.size(), 54u);
   std::set<std::string> built;
   for (const auto& [name, entry] : command_table()) {
     built.insert(name);

@@ -1,0 +1,99 @@
+// Where the canvas draws the server's items: one agent node in the middle, prompts top left,
+// resources top right, tools and then tasks in rows below, each joined to the agent by an edge.
+
+type Item = Record<string, unknown>;
+
+export type CanvasNodeKind = "agent" | "tool" | "task" | "resource" | "prompt";
+export type CanvasFilter = "all" | "tool" | "task" | "resource" | "prompt";
+
+export const NODE_COLOURS: Record<Exclude<CanvasNodeKind, "agent">, string> = {
+  tool: "#14b8a6",
+  task: "#8b5cf6",
+  resource: "#6366f1",
+  prompt: "#f59e0b",
+};
+
+export const AGENT_NODE_ID = "agent-root";
+export const AGENT_LABEL = "QuellWork Agent";
+export const CANVAS_TOOL_LIMIT = 20;
+
+const TASK_KEYWORDS = ["task", "job", "run", "execute", "queue", "schedule", "trigger", "dispatch", "workflow", "pipeline", "batch"];
+const COLUMN_STEP = 225;
+const ROW_STEP = 145;
+
+export interface CanvasNode {
+  id: string;
+  type: CanvasNodeKind;
+  position: { x: number; y: number };
+  data: { kind: CanvasNodeKind; item: Item; label?: string };
+  draggable: boolean;
+}
+
+export interface CanvasEdge {
+  id: string;
+  source: string;
+  target: string;
+  animated: boolean;
+  style: { stroke: string; strokeWidth: number; opacity: number };
+  markerEnd: { type: "arrowclosed"; width: number; height: number; color: string };
+}
+
+const lower = (value: unknown) => (typeof value === "string" ? value.toLowerCase() : "");
+
+// A tool is drawn as a task when its name or description mentions one of the task words.
+export function isTaskTool(tool: Item): boolean {
+  const name = lower(tool.name);
+  const description = lower(tool.description);
+  return TASK_KEYWORDS.some((word) => name.includes(word) || description.includes(word));
+}
+
+function placeRows(items: Item[], kind: Exclude<CanvasNodeKind, "agent">, origin: [number, number], columns: number, id: (item: Item) => string): CanvasNode[] {
+  return items.map((item, i) => ({
+    id: `${kind}-${id(item)}`,
+    type: kind,
+    position: { x: origin[0] + (i % columns) * COLUMN_STEP, y: origin[1] + ROW_STEP * Math.floor(i / columns) },
+    data: { kind, item },
+    draggable: true,
+  }));
+}
+
+export function layoutCanvas(tools: Item[], resources: Item[] = [], prompts: Item[] = []): { nodes: CanvasNode[]; edges: CanvasEdge[] } {
+  const taskTools = tools.filter(isTaskTool);
+  const plainTools = tools.filter((tool) => !isTaskTool(tool));
+  const name = (item: Item) => String(item.name);
+  const agent: CanvasNode = {
+    id: AGENT_NODE_ID, type: "agent", position: { x: 536, y: 286 }, data: { kind: "agent", item: {}, label: AGENT_LABEL }, draggable: true,
+  };
+  const nodes = [
+    agent,
+    ...placeRows(prompts, "prompt", [-80, -30], 2, name),
+    ...placeRows(resources, "resource", [850, -30], 2, (item) => String(item.uri)),
+    ...placeRows(plainTools, "tool", [600 - (COLUMN_STEP * Math.min(plainTools.length, 4)) / 2 + 80, 570], 4, name),
+    ...placeRows(taskTools, "task", [600 - (COLUMN_STEP * Math.min(taskTools.length, 3)) / 2, 790], 3, name),
+  ];
+  const edges = nodes.slice(1).map((node): CanvasEdge => {
+    const colour = NODE_COLOURS[node.type as Exclude<CanvasNodeKind, "agent">];
+    return {
+      id: `e-root-${node.id}`,
+      source: AGENT_NODE_ID,
+      target: node.id,
+      animated: true,
+      style: { stroke: colour, strokeWidth: 1.5, opacity: 0.25 },
+      markerEnd: { type: "arrowclosed", width: 14, height: 14, color: colour },
+    };
+  });
+  return { nodes, edges };
+}
+
+// The agent, the nodes of the chosen kind and the edges that end at them.
+export function filterCanvas<N extends { id: string; type?: string }, E extends { target: string }>(nodes: N[], edges: E[], filter: CanvasFilter) {
+  if (filter === "all") return { nodes, edges };
+  const shown = nodes.filter((node) => node.id === AGENT_NODE_ID || node.type === filter);
+  const ids = new Set(shown.map((node) => node.id));
+  return { nodes: shown, edges: edges.filter((edge) => ids.has(edge.target)) };
+}
+
+export function filterCounts(tools: Item[], resources: Item[], prompts: Item[]): Record<CanvasFilter, number> {
+  const tasks = tools.filter(isTaskTool).length;
+  return { all: tools.length + resources.length + prompts.length, tool: tools.length - tasks, task: tasks, resource: resources.length, prompt: prompts.length };
+}

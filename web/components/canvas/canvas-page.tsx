@@ -1,0 +1,97 @@
+"use client";
+import dynamic from "next/dynamic";
+import { RefreshCw } from "lucide-react";
+import { useState } from "react";
+import { DeploymentEntry } from "@/components/deployment";
+import type { ListedTool } from "@/components/tools/tool-call";
+import { Button, IconButton } from "@/components/ui";
+import { api } from "@/lib/api";
+import { errorText } from "@/lib/bridge";
+import { useProjectTabStore, useStudioStore } from "@/lib/stores";
+import { CANVAS_TOOL_LIMIT } from "./canvas-layout";
+import { ToolExecutor } from "./tool-executor";
+import { useCanvasLists } from "./use-canvas-lists";
+
+// The graph code is fetched only when a graph is first drawn.
+const ToolsCanvas = dynamic(() => import("./tools-canvas"), {
+  ssr: false,
+  loading: () => <div className="h-[600px] w-full rounded-lg bg-zinc-500/5" data-testid="canvas-placeholder" />,
+});
+
+async function retryConnection(tabId: string, path: string) {
+  const tabs = useProjectTabStore.getState();
+  tabs.updateTabConnection(tabId, { isConnecting: true, connectionError: null });
+  try {
+    await api.connectToProject(path, "npx", ["tsx", "src/index.ts"]);
+    useProjectTabStore.getState().updateTabConnection(tabId, { isConnected: true, isConnecting: false });
+    useStudioStore.getState().setConnection({ connected: true, status: "connected" });
+  } catch (error) {
+    useProjectTabStore.getState().updateTabConnection(tabId, { isConnected: false, isConnecting: false, connectionError: errorText(error) || "Connection failed" });
+  }
+}
+
+function Notice({ title, children }: { title: string; children?: React.ReactNode }) {
+  return (
+    <div className="flex flex-col items-center gap-2 py-24 text-center">
+      <h2 className="text-lg font-semibold">{title}</h2>
+      {children}
+    </div>
+  );
+}
+
+export function CanvasPage() {
+  const tab = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId) ?? null);
+  const allMode = useProjectTabStore((s) => s.isAllMode);
+  const anyConnected = useProjectTabStore((s) => s.tabs.some((t) => t.isConnected));
+  const cloudToken = useStudioStore((s) => s.tinselGateToken);
+  const tools = useStudioStore((s) => s.tools) as ListedTool[];
+  const resources = useStudioStore((s) => s.resources);
+  const prompts = useStudioStore((s) => s.prompts);
+  const loading = useStudioStore((s) => s.loading.tools || s.loading.resources || s.loading.prompts);
+  const connected = allMode ? anyConnected : Boolean(tab?.isConnected);
+  const reload = useCanvasLists(connected);
+  const [executing, setExecuting] = useState<ListedTool | null>(null);
+
+  let body: React.ReactNode;
+  if (!allMode && tab?.isConnecting) {
+    body = <Notice title="Connecting..."><p className="text-sm text-zinc-500">Establishing connection to {tab.project.name || "QuellWork project"}</p></Notice>;
+  } else if (connected && loading) {
+    body = <Notice title="Loading tools, resources, and prompts..." />;
+  } else if (connected && tools.length > CANVAS_TOOL_LIMIT) {
+    body = (
+      <Notice title="Canvas Unavailable">
+        <p className="max-w-md text-sm text-zinc-500">
+          This project has {tools.length} tools. The canvas view is limited to 20 tools for performance reasons. Use the <a href="/tools" className="underline">Tools</a> page for a complete list and execution.
+        </p>
+      </Notice>
+    );
+  } else if (connected) {
+    body = (
+      <ToolsCanvas tools={tools} resources={resources} prompts={prompts} onToolClick={(t) => setExecuting(t as ListedTool)}
+        onResourceClick={(r) => console.log("Resource clicked:", r.uri)} onPromptClick={(p) => console.log("Prompt clicked:", p.name)} />
+    );
+  } else if (tab?.connectionError) {
+    body = (
+      <Notice title="Connection Failed">
+        <p className="text-sm text-zinc-500">{tab.connectionError}</p>
+        <Button onClick={() => void retryConnection(tab.id, tab.project.path)}>Retry Connection</Button>
+      </Notice>
+    );
+  } else {
+    body = <Notice title="Disconnected"><p className="text-sm text-zinc-500">Select a QuellWork project to view tools, resources, and prompts</p></Notice>;
+  }
+
+  return (
+    <div className="flex h-screen flex-col" data-testid="canvas-page">
+      <header className="flex items-center gap-3 border-b border-zinc-500/20 px-4 py-3">
+        <h1 className="text-lg font-semibold">App Canvas</h1>
+        <div className="ml-auto flex items-center gap-2">
+          {cloudToken && tab?.isConnected && !allMode && <DeploymentEntry localProjectPath={tab.project.path} />}
+          <IconButton icon={RefreshCw} label="Refresh" size="sm" onClick={() => void reload()} />
+        </div>
+      </header>
+      <main className="min-h-0 flex-1">{body}</main>
+      {executing && <ToolExecutor tool={executing} onClose={() => setExecuting(null)} />}
+    </div>
+  );
+}

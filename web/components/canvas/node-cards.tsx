@@ -1,0 +1,66 @@
+import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
+import { NODE_COLOURS, type CanvasNode } from "./canvas-layout";
+
+type CardProps = NodeProps<Node<CanvasNode["data"]>>;
+
+type Item = Record<string, unknown>;
+const label = (item: Item) => String(item.title ?? item.name ?? "");
+
+// The first three names and "+n" for the rest.
+function NameList({ names }: { names: string[] }) {
+  if (names.length === 0) return null;
+  const shown = names.slice(0, 3);
+  return (
+    <div className="mt-1 flex flex-wrap gap-1 text-[10px] text-zinc-500">
+      {shown.map((n) => <span key={n} className="rounded bg-zinc-500/10 px-1">{n}</span>)}
+      {names.length > 3 && <span>+{names.length - 3}</span>}
+    </div>
+  );
+}
+
+function Card({ kind, colour, title, children }: { kind: string; colour: string; title: string; children?: React.ReactNode }) {
+  return (
+    <div className="w-[200px] rounded-lg border bg-white p-2 text-left shadow-sm dark:bg-zinc-900" style={{ borderColor: colour }} data-testid="canvas-node">
+      <Handle type="target" position={Position.Top} className="opacity-0" />
+      <div className="text-[10px] font-semibold uppercase" style={{ color: colour }}>{kind}</div>
+      <div className="truncate text-sm font-medium">{title}</div>
+      {children}
+      <Handle type="source" position={Position.Bottom} className="opacity-0" />
+    </div>
+  );
+}
+
+export function AgentCard({ data }: CardProps) {
+  return <Card kind="AGENT" colour="#71717a" title={data.label ?? ""} />;
+}
+
+export function ToolCard({ data }: CardProps) {
+  const properties = Object.keys(((data.item.inputSchema as Item | undefined)?.properties as Item | undefined) ?? {});
+  return (
+    <Card kind={data.kind === "task" ? "Task" : "Tool"} colour={NODE_COLOURS[data.kind === "task" ? "task" : "tool"]} title={label(data.item)}>
+      {typeof data.item.description === "string" && <p className="line-clamp-2 text-xs text-zinc-500">{data.item.description}</p>}
+      <NameList names={properties} />
+    </Card>
+  );
+}
+
+export function ResourceCard({ data }: CardProps) {
+  return (
+    <Card kind="Resource" colour={NODE_COLOURS.resource} title={label(data.item)}>
+      <p className="truncate text-xs text-zinc-500">{String(data.item.uri ?? "")}</p>
+      <p className="text-[10px] text-zinc-500">{String(data.item.mimeType ?? "text/plain")}</p>
+    </Card>
+  );
+}
+
+export function PromptCard({ data }: CardProps) {
+  const args = Array.isArray(data.item.arguments) ? data.item.arguments.map((a) => String((a as Item).name)) : [];
+  return (
+    <Card kind="Prompt" colour={NODE_COLOURS.prompt} title={label(data.item)}>
+      {typeof data.item.description === "string" && <p className="line-clamp-2 text-xs text-zinc-500">{data.item.description}</p>}
+      <NameList names={args} />
+    </Card>
+  );
+}
+
+export const NODE_CARDS = { agent: AgentCard, tool: ToolCard, task: ToolCard, resource: ResourceCard, prompt: PromptCard };

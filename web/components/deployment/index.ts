@@ -1,0 +1,3 @@
+export { DeploymentManager } from "./deployment-manager";
+export type { DeploymentManagerProps } from "./deployment-manager";
+export { DeploymentEntry } from "./deployment-entry";

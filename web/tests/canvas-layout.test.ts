@@ -1,0 +1,47 @@
+import { describe, expect, it } from "vitest";
+import { filterCanvas, filterCounts, isTaskTool, layoutCanvas } from "@/components/canvas/canvas-layout";
+
+const tool = (name: string, description = "") => ({ name, description, inputSchema: { type: "object" } });
+const positionsOf = (tools: Array<Record<string, unknown>>, kind: string) =>
+  layoutCanvas(tools).nodes.filter((n) => n.type === kind).map((n) => [n.id, n.position.x, n.position.y]);
+
+describe("canvas layout", () => {
+  it.each([
+    ["rerun_report", "", true],
+    ["summarize", "Summarizes a BATCH of files", true],
+    ["queue-status", "", true],
+    ["add", "Adds two numbers", false],
+    ["echo", "Echoes the input back", false],
+  ])("%s / %s is a task node: %s", (name, description, task) => {
+    expect(isTaskTool(tool(name, description))).toBe(task);
+  });
+
+  it("places five tools in rows of four and a single task centred below them", () => {
+    const tools = ["a", "b", "c", "d", "e"].map((n) => tool(n));
+    expect(positionsOf(tools, "tool")).toEqual([
+      ["tool-a", 230, 570], ["tool-b", 455, 570], ["tool-c", 680, 570], ["tool-d", 905, 570], ["tool-e", 230, 715],
+    ]);
+    expect(positionsOf([tool("run_job")], "task")).toEqual([["task-run_job", 487.5, 790]]);
+  });
+
+  it("joins every item to the agent in its kind's colour, and a filter keeps the agent and that kind", () => {
+    const { nodes, edges } = layoutCanvas(
+      [tool("add"), tool("run_job")], [{ name: "readme", uri: "file:///readme" }], [{ name: "greet" }]);
+    expect(nodes.map((n) => [n.id, n.position])).toEqual([
+      ["agent-root", { x: 536, y: 286 }],
+      ["prompt-greet", { x: -80, y: -30 }],
+      ["resource-file:///readme", { x: 850, y: -30 }],
+      ["tool-add", { x: 567.5, y: 570 }],
+      ["task-run_job", { x: 487.5, y: 790 }],
+    ]);
+    expect(edges.find((e) => e.target === "task-run_job")).toMatchObject({
+      id: "e-root-task-run_job", source: "agent-root", animated: true,
+      style: { stroke: "#8b5cf6", strokeWidth: 1.5, opacity: 0.25 }, markerEnd: { width: 14, height: 14, color: "#8b5cf6" },
+    });
+    const tasks = filterCanvas(nodes, edges, "task");
+    expect(tasks.nodes.map((n) => n.id)).toEqual(["agent-root", "task-run_job"]);
+    expect(tasks.edges.map((e) => e.id)).toEqual(["e-root-task-run_job"]);
+    expect(filterCanvas(nodes, edges, "all").nodes).toHaveLength(5);
+    expect(filterCounts([tool("add"), tool("run_job")], [{ uri: "x" }], [])).toEqual({ all: 3, tool: 1, task: 1, resource: 1, prompt: 0 });
+  });
+});

@@ -1,0 +1,96 @@
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { CanvasPage } from "@/components/canvas";
+import { ThemeProvider } from "@/components/theme";
+import { api } from "@/lib/api";
+import { useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
+import { installShell } from "./support/fake-shell";
+
+vi.mock("next/navigation", () => ({ useRouter: () => ({ push: vi.fn() }), usePathname: () => "/" }));
+
+// The page against one HTTP project of the fake shell listing `tools`.
+const PROJECT = "/p/canvas";
+type Reply = Record<string, unknown>;
+let tools: Reply[];
+let answer: () => Reply;
+let tabId: string;
+const record: ProjectRecord = { name: "canvas", path: PROJECT, connectionType: "http", hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" };
+const numbered = (n: number) => Array.from({ length: n }, (_, i) => ({ name: `tool_${i}`, inputSchema: { type: "object" } }));
+
+beforeEach(async () => {
+  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+  globalThis.ResizeObserver ??= class { observe() {} unobserve() {} disconnect() {} } as unknown as typeof ResizeObserver;
+  localStorage.clear();
+  tools = numbered(2);
+  answer = () => ({ result: { content: [{ type: "text", text: "done" }] } });
+  installShell({
+    mcp_connect_http: () => ({ connectionId: "http_canvas", transport: "streamable" }),
+    mcp_http_send: ({ method }) => {
+      if (method === "tools/list") return { result: { tools } };
+      if (method === "resources/list") return { result: { resources: [{ name: "readme", uri: "file:///readme" }] } };
+      if (method === "prompts/list") return { result: { prompts: [] } };
+      if (method === "tools/call") return answer();
+      return { result: {} };
+    },
+    mcp_http_disconnect: () => null,
+    "plugin:credentials|set": () => null,
+  });
+  await api.connectToHttpServer("canvas", "http://127.0.0.1:1/mcp", undefined, PROJECT);
+  useProjectTabStore.setState({ tabs: [], activeTabId: null, project: null, isAllMode: false });
+  tabId = useProjectTabStore.getState().addTab(record);
+  useProjectTabStore.getState().updateTabConnection(tabId, { isConnected: true });
+  useStudioStore.setState({ tools: [], resources: [], prompts: [], jwtToken: null, apiKey: null, tinselGateToken: null });
+});
+afterEach(async () => {
+  cleanup();
+  await api.disconnectAll();
+  delete window.__MARROWDESK__;
+});
+
+const showPage = () => render(<ThemeProvider><CanvasPage /></ThemeProvider>);
+
+describe("canvas page", () => {
+  it.each([[20, true], [21, false]])("with %i tools draws the graph: %s", async (count, drawn) => {
+    tools = numbered(count);
+    showPage();
+    if (drawn) {
+      await screen.findByTestId("tools-canvas");
+      expect(screen.queryByText("Canvas Unavailable")).toBeNull();
+    } else {
+      await screen.findByText("Canvas Unavailable");
+      expect(screen.getByText(/This project has 21 tools\./)).toBeTruthy();
+      expect(screen.queryByTestId("tools-canvas")).toBeNull();
+    }
+  });
+
+  it("runs a clicked tool, shows its JSON and keeps a returned token on the project's tab only", async () => {
+    tools = [{ name: "login", description: "Signs in", inputSchema: { type: "object" } }];
+    answer = () => ({ result: { content: [{ type: "text", text: JSON.stringify({ data: { token: "tok-1" } }) }] } });
+    showPage();
+    const canvas = await screen.findByTestId("tools-canvas");
+    await waitFor(() => expect(within(canvas).getByText("Signs in")).toBeTruthy());
+    fireEvent.click(within(canvas).getByText("login"));
+    const executor = await screen.findByTestId("tool-executor");
+    expect(within(executor).getByText("No arguments required")).toBeTruthy();
+    fireEvent.click(within(executor).getByRole("button", { name: "Execute Tool" }));
+    await waitFor(() => expect(within(executor).getByTestId("executor-result").textContent).toContain("tok-1"));
+    expect(useProjectTabStore.getState().tabs.find((t) => t.id === tabId)!.auth.jwtToken).toBe("tok-1");
+    expect(useStudioStore.getState().jwtToken).toBeNull();
+    fireEvent.click(within(canvas).getByText("readme"));
+    fireEvent.click(screen.getByTestId("tool-executor-backdrop"));
+    expect(screen.queryByTestId("tool-executor")).toBeNull();
+  });
+
+  it("offers the cloud project to deploy when signed in, or creating one when there is none", async () => {
+    useStudioStore.setState({ tinselGateToken: "cloud-token", currentOrganizationId: null, deployableProjects: [{ id: "p1", name: "engine" }] });
+    const { unmount } = showPage();
+    const deploy = await screen.findByRole("button", { name: "Deploy" });
+    expect((deploy as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(screen.getByLabelText("Cloud project"), { target: { value: "p1" } });
+    expect((deploy as HTMLButtonElement).disabled).toBe(false);
+    unmount();
+    useStudioStore.setState({ deployableProjects: [] });
+    showPage();
+    expect(await screen.findByRole("button", { name: "Create Cloud Project" })).toBeTruthy();
+  });
+});

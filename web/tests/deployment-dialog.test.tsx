@@ -1,0 +1,49 @@
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { DEFAULT_TOKEN } from "../../tests/fixtures/cloud/index.mjs";
+import { cloudPage, type StandIns, useCloudStandIns } from "./support/cloud-page";
+
+let standIns: StandIns;
+useCloudStandIns((started) => (standIns = started));
+afterEach(cleanup);
+
+async function openDialog(statuses: Array<Record<string, unknown>>) {
+  standIns.cloud.state.deploymentStatuses = statuses;
+  await cloudPage(standIns, {
+    secrets: { tinselgate_jwt_token: DEFAULT_TOKEN },
+    answers: {
+      prepare_deployment_package: () => "/tmp/zandor_deploy_2.zip",
+      scrape_env_vars: () => ({}),
+      "plugin:fs|read_file": () => [0x50, 0x4b],
+      remove_deployment_package: () => null,
+      open_external_url: () => null,
+    },
+  });
+  const { DeploymentManager } = await import("@/components/deployment");
+  render(<DeploymentManager projectId="notes-server" organizationId="org-1" localProjectPath="/work/proj" onClose={() => {}} />);
+}
+
+describe("deployment dialog", () => {
+  it.each([
+    [{ status: "completed" }, null],
+    [{ status: "completed", serviceUrl: "https://svc.example.test/mcp" }, "svc.example.test/mcp"],
+  ])("live with %o shows the link %s", async (status, link) => {
+    await openDialog([status]);
+    await screen.findByText("Deployment Live", {}, { timeout: 5000 });
+    expect(screen.getByText("Your MCP server is active and reachable.")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Done" }) !== null).toBe(link !== null);
+    if (link) expect(screen.getByRole("button", { name: link })).toBeTruthy();
+  });
+
+  it("shows a rejection and deploys again on Retry, following the new deployment", async () => {
+    await openDialog([{ status: "rejected" }]);
+    await screen.findByText("Deployment rejected", {}, { timeout: 5000 });
+    expect(screen.getByText("Deployment Failed")).toBeTruthy();
+    const before = standIns.cloud.state.issuedDeployments;
+    standIns.cloud.state.deploymentStatuses = [{ status: "completed" }];
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    await screen.findByText("Deployment Live", {}, { timeout: 5000 });
+    expect(standIns.cloud.state.issuedDeployments).toBe(before + 1);
+    await waitFor(() => expect(standIns.cloud.requestsTo(`/api/v1/studio/deployments/deployment-${before + 1}/status`)).toHaveLength(1));
+  });
+});
