@@ -5,6 +5,7 @@
 #include "platform/folders.h"
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/channel_scripts.h"
+#include "shell/gtk/downloads.h"
 #include "shell/gtk/main_thread.h"
 
 namespace md::shell::gtk {
@@ -75,6 +76,7 @@ void ShellApp::create_windows() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+  save_downloads_in_downloads_folder(context_);
   if (automation_) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(automation_started), this);
