@@ -124,6 +124,14 @@ describe("project switcher", () => {
     expect(tabNames()).toEqual(["A", "B"]);
     expect(activeName()).toBe("A");
   });
+
+  it.each([[4123, 4123], [null, 0]])("a framework project whose connection reports widget port %s keeps %s", async (reported, kept) => {
+    const { api } = connectionTable();
+    api.getWidgetsPort = vi.fn(() => reported);
+    installConnectionApi(api);
+    await addProject({ ...stdio("F"), path: "/work/f", connectionType: "zandor", widgetsPort: 3001 });
+    expect(useProjectTabStore.getState().getActiveTab()?.project.widgetsPort).toBe(kept);
+  });
 });
 
 describe("project manager", () => {

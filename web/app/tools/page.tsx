@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { ToolsPage } from "@/components/tools";
 
-export default function ToolsPage() {
-  return <RouteHeading title="Tools" />;
+export default function Page() {
+  return <ToolsPage />;
 }

@@ -38,11 +38,11 @@ export function connectRecord(api: ConnectionApi, record: ProjectRecord): Promis
   }
 }
 
-// The record with the widget port the connection reports (framework projects only), else its own.
+// A framework record takes the widget port the connection reports, 0 when the project runs no
+// widget server (its preferred port may be another project's server); other records keep theirs.
 export function withWidgetsPort(api: ConnectionApi, record: ProjectRecord): ProjectRecord {
   if ((record.connectionType ?? "zandor") !== "zandor") return record;
-  const port = api.getWidgetsPort(record.path);
-  return port ? { ...record, widgetsPort: port } : record;
+  return { ...record, widgetsPort: api.getWidgetsPort(record.path) ?? 0 };
 }
 
 // The message a failed connection leaves on its tab: the failure's own text when it has one.

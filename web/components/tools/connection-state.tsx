@@ -1,0 +1,63 @@
+"use client";
+import { connectTab } from "@/components/project-shell";
+import { Button, Spinner } from "@/components/ui";
+import { useProjectTabStore } from "@/lib/stores";
+import type { ListedTool } from "./tool-call";
+import { toolDescription } from "./tool-list";
+
+const SUGGESTED_COUNT = 3;
+
+// The main area of the list view: what the connection allows, and a few tools to start with.
+export function ConnectionState({ tools, onSelect }: { tools: ListedTool[]; onSelect: (tool: ListedTool) => void }) {
+  const tab = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId) ?? null);
+  const allMode = useProjectTabStore((s) => s.isAllMode);
+  const anyConnected = useProjectTabStore((s) => s.tabs.some((t) => t.isConnected));
+  const connected = allMode ? anyConnected : Boolean(tab?.isConnected);
+
+  if (tab?.isConnecting && !connected) {
+    return (
+      <div className="flex flex-col items-center gap-2 p-12 text-center">
+        <Spinner />
+        <p className="font-medium">Connecting...</p>
+        <p className="text-sm text-muted">Establishing connection to QuellWork project</p>
+      </div>
+    );
+  }
+  if (connected) {
+    return (
+      <div className="flex flex-col gap-6 p-8">
+        <div>
+          <h2 className="text-xl font-semibold">Select a Tool</h2>
+          <p className="text-sm text-muted">Select a tool from the right panel to configure its parameters and execute it.</p>
+        </div>
+        {tools.length > 0 && (
+          <div className="flex flex-col gap-2">
+            <h3 className="text-sm font-semibold">Suggested Tools</h3>
+            {tools.slice(0, SUGGESTED_COUNT).map((tool) => (
+              <button key={`${tool.projectId ?? ""}:${tool.name}`} type="button" onClick={() => onSelect(tool)}
+                className="flex flex-col items-start rounded-md border border-foreground/10 px-4 py-3 text-left hover:bg-foreground/5">
+                <span className="text-sm font-medium">{tool.name}</span>
+                <span className="text-xs text-muted">{toolDescription(tool)}</span>
+              </button>
+            ))}
+          </div>
+        )}
+      </div>
+    );
+  }
+  if (tab?.connectionError) {
+    return (
+      <div className="flex flex-col items-center gap-3 p-12 text-center">
+        <p className="font-medium">Connection Failed</p>
+        <p className="text-sm text-muted">{tab.connectionError}</p>
+        <Button variant="primary" onClick={() => void connectTab(tab.id)}>Retry Connection</Button>
+      </div>
+    );
+  }
+  return (
+    <div className="flex flex-col items-center gap-2 p-12 text-center">
+      <p className="font-medium">Disconnected</p>
+      <p className="text-sm text-muted">Select a QuellWork project in the sidebar to view tools</p>
+    </div>
+  );
+}

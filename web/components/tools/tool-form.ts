@@ -1,0 +1,81 @@
+// The input form of a tool, from its JSON input schema, and the arguments it sends.
+
+export type FormValues = Record<string, unknown>;
+export type FieldKind = "checkbox" | "select" | "number" | "text";
+
+export interface FormField {
+  name: string;
+  label: string;
+  kind: FieldKind;
+  // Shown with "*" and enforced by the form; never for a checkbox.
+  required: boolean;
+  description?: string;
+  options?: string[];
+  defaultValue?: unknown;
+  minimum?: number;
+  maximum?: number;
+  // "number" properties take fractions; "integer" ones whole numbers.
+  integer?: boolean;
+  // Array and object properties are edited as text.
+  structured?: boolean;
+}
+
+type Item = Record<string, unknown>;
+const isObject = (value: unknown): value is Item => Boolean(value) && typeof value === "object" && !Array.isArray(value);
+const text = (value: unknown) => (typeof value === "string" && value !== "" ? value : undefined);
+const finite = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : undefined);
+
+export function formFields(schema: unknown): FormField[] {
+  const properties = isObject(schema) && isObject(schema.properties) ? schema.properties : {};
+  const required = new Set(isObject(schema) && Array.isArray(schema.required) ? schema.required : []);
+  return Object.entries(properties).map(([name, raw]) => {
+    const property = isObject(raw) ? raw : {};
+    const base = { name, label: text(property.title) ?? name, description: text(property.description) };
+    if (property.type === "boolean") return { ...base, kind: "checkbox", required: false };
+    const isRequired = required.has(name);
+    if (Array.isArray(property.enum)) return { ...base, kind: "select", required: isRequired, options: property.enum.map(String) };
+    const numeric = property.type === "number" || property.type === "integer";
+    return {
+      ...base,
+      kind: numeric ? "number" : "text",
+      required: isRequired,
+      defaultValue: property.default,
+      minimum: finite(property.minimum),
+      maximum: finite(property.maximum),
+      integer: property.type === "integer",
+      structured: property.type === "array" || property.type === "object",
+    } satisfies FormField;
+  });
+}
+
+// What typing into a field stores: an emptied number field the empty text, else a number.
+export function typedValue(field: FormField, input: string): unknown {
+  if (field.kind !== "number") return input;
+  return input === "" ? "" : Number(input);
+}
+
+// The text a field shows: its value, else its default, else nothing.
+export function shownValue(field: FormField, values: FormValues): string {
+  const value = Object.hasOwn(values, field.name) ? values[field.name] : field.defaultValue;
+  if (value === undefined || value === null) return "";
+  return typeof value === "string" ? value : typeof value === "object" ? JSON.stringify(value) : String(value);
+}
+
+// The touched fields only (a shown default is not sent); array and object fields as parsed JSON
+// when their text parses, else as the text.
+export function toolArguments(fields: FormField[], values: FormValues): FormValues {
+  const structured = new Set(fields.filter((f) => f.structured).map((f) => f.name));
+  const args: FormValues = {};
+  for (const [name, value] of Object.entries(values)) {
+    if (structured.has(name) && typeof value === "string") {
+      try {
+        args[name] = JSON.parse(value);
+      } catch {
+        args[name] = value;
+      }
+    } else {
+      args[name] = value;
+    }
+  }
+  return args;
+}

@@ -1,0 +1,113 @@
+"use client";
+import { ArrowLeft } from "lucide-react";
+import { useMemo, useRef, useState, type FormEvent } from "react";
+import { RunAsTaskButton } from "@/components/run-as-task";
+import { Button, IconButton, classNames } from "@/components/ui";
+import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/components/widgets";
+import { errorText } from "@/lib/bridge";
+import { useProjectTabStore } from "@/lib/stores";
+import { usePaneDivider } from "./pane-divider";
+import { previewData } from "./preview-data";
+import { ResultBox } from "./result-box";
+import { callingTabId, callListedTool, isProjectTool, keepReturnedToken, type ListedTool } from "./tool-call";
+import { formFields, toolArguments, type FormValues } from "./tool-form";
+import { ToolFormFields } from "./tool-form-fields";
+import { toolDescription } from "./tool-list";
+import { NoWidget, PreviewControls, WidgetPreview, type PreviewSize } from "./widget-preview";
+
+export const FAILED_RESULT = { error: "Tool execution failed" };
+
+export interface ToolViewProps {
+  tool: ListedTool;
+  previewSize: PreviewSize;
+  onPreviewSize: (size: PreviewSize) => void;
+  onBack: () => void;
+}
+
+// One tool: its form, the call and its result on the left, the widget preview on the right.
+export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewProps) {
+  const allMode = useProjectTabStore((s) => s.isAllMode);
+  const activePath = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId)?.project.path);
+  const fields = useMemo(() => formFields(tool.inputSchema), [tool]);
+  const [values, setValues] = useState<FormValues>({});
+  const [result, setResult] = useState<unknown>(undefined);
+  const [executing, setExecuting] = useState(false);
+  const [durationMs, setDurationMs] = useState<number | null>(null);
+  const [resultShown, setResultShown] = useState(true);
+  const [dataVersion, setDataVersion] = useState(0);
+  const view = useRef<HTMLDivElement>(null);
+  const { leftWidth, dragging, startDragging } = usePaneDivider(view);
+
+  const taskSupport = getToolTaskSupport(tool);
+  const template = getToolOutputTemplate(tool);
+  const projectTool = isProjectTool(tool, allMode);
+  const args = toolArguments(fields, values);
+
+  const execute = async (event: FormEvent) => {
+    event.preventDefault();
+    setExecuting(true);
+    setResult(undefined);
+    setDurationMs(null);
+    setResultShown(true);
+    const started = performance.now();
+    const tabId = callingTabId(tool, allMode);
+    try {
+      const reply = await callListedTool(tool, args, allMode);
+      setDurationMs(Math.round(performance.now() - started));
+      setResult(reply);
+      setDataVersion((v) => v + 1);
+      keepReturnedToken(reply, tabId);
+    } catch (error) {
+      console.error("Tool execution failed:", errorText(error));
+      setDurationMs(Math.round(performance.now() - started));
+      setResult(FAILED_RESULT);
+    } finally {
+      setExecuting(false);
+    }
+  };
+
+  return (
+    <div className="flex h-screen flex-col" data-testid="tool-view">
+      <header className="flex items-center gap-3 border-b border-foreground/10 px-4 py-3">
+        <IconButton icon={ArrowLeft} label="Back" size="sm" onClick={onBack} />
+        <h1 className="text-lg font-semibold" data-testid="tool-name">{tool.name}</h1>
+        <div className="ml-auto flex items-center gap-4">
+          {toolHasWidget(tool) && <PreviewControls size={previewSize} onChange={onPreviewSize} />}
+          <button type="button" className="text-sm text-muted hover:text-foreground" onClick={onBack}>← Back to Tools</button>
+        </div>
+      </header>
+      <div ref={view} className={classNames("flex min-h-0 flex-1", dragging && "select-none")}>
+        <section className="flex flex-col gap-4 overflow-auto p-4" style={{ width: `${leftWidth}%` }} data-testid="tool-left-pane">
+          <p className="text-sm text-muted">{toolDescription(tool)}</p>
+          <form onSubmit={execute} className="flex flex-col gap-4" data-testid="tool-form">
+            <ToolFormFields fields={fields} values={values} onChange={(name, value) => setValues((v) => ({ ...v, [name]: value }))} />
+            {result !== undefined && resultShown && <ResultBox result={result} durationMs={durationMs} onDismiss={() => setResultShown(false)} />}
+            <div className="flex flex-col gap-3">
+              {taskSupport !== "forbidden" && (
+                <div className="flex flex-col gap-1.5">
+                  <span className="text-xs font-medium text-muted">Async Execution</span>
+                  <RunAsTaskButton toolName={tool.name} toolArguments={args} taskSupport={taskSupport}
+                    projectPath={projectTool ? tool.projectPath ?? tool.projectId : undefined} projectName={projectTool ? tool.projectName : undefined} />
+                </div>
+              )}
+              {taskSupport !== "required" && (
+                <Button type="submit" variant="primary" disabled={executing}>{executing ? "Executing..." : "Execute Tool"}</Button>
+              )}
+            </div>
+          </form>
+        </section>
+        <div role="separator" aria-orientation="vertical" aria-label="Resize panes" data-testid="pane-divider"
+          onMouseDown={(e) => { e.preventDefault(); startDragging(); }}
+          className="w-1 shrink-0 cursor-col-resize bg-foreground/10 hover:bg-accent/50" />
+        <section className={classNames("min-w-0 flex-1 overflow-auto", dragging && "pointer-events-none")} data-testid="tool-right-pane">
+          {template && toolHasWidget(tool) ? (
+            <WidgetPreview template={template} data={previewData(tool, result)} size={previewSize}
+              widgetsPort={projectTool ? tool.widgetsPort : undefined} projectPath={projectTool ? tool.projectPath : activePath} dataVersion={dataVersion} />
+          ) : (
+            <NoWidget />
+          )}
+        </section>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,41 @@
+"use client";
+import { useCallback, useState } from "react";
+import { ConnectionState } from "./connection-state";
+import type { ListedTool } from "./tool-call";
+import { ToolList } from "./tool-list";
+import { ToolView } from "./tool-view";
+import { useToolList } from "./use-tool-list";
+import type { PreviewSize } from "./widget-preview";
+
+const START_PREVIEW: PreviewSize = { device: "desktop", custom: 1024 };
+
+// Lists the connected server's tools, and calls a chosen one through a form built from its schema.
+export function ToolsPage() {
+  const [search, setSearch] = useState("");
+  const [selected, setSelected] = useState<ListedTool | null>(null);
+  // Each choice of a tool starts its view afresh.
+  const [choice, setChoice] = useState(0);
+  const [previewSize, setPreviewSize] = useState<PreviewSize>(START_PREVIEW);
+  const clearSelection = useCallback(() => setSelected(null), []);
+  const { tools, loading, load } = useToolList(clearSelection);
+
+  const choose = (tool: ListedTool) => {
+    setSelected(tool);
+    setChoice((n) => n + 1);
+  };
+
+  if (selected) {
+    return <ToolView key={choice} tool={selected} previewSize={previewSize} onPreviewSize={setPreviewSize} onBack={clearSelection} />;
+  }
+  return (
+    <div className="flex min-h-screen" data-testid="tools-page">
+      <main className="flex min-w-0 flex-1 flex-col">
+        <header className="border-b border-foreground/10 px-6 py-4">
+          <h1 className="text-xl font-semibold">Tool Configuration</h1>
+        </header>
+        <ConnectionState tools={tools} onSelect={choose} />
+      </main>
+      <ToolList tools={tools} loading={loading} search={search} onSearch={setSearch} onRefresh={() => void load()} onSelect={choose} />
+    </div>
+  );
+}

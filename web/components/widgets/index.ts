@@ -1,0 +1,12 @@
+export { WidgetRenderer } from "./widget-renderer";
+export type { WidgetRendererProps } from "./widget-renderer";
+export { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "./tool-metadata";
+export type { ToolTaskSupport } from "./tool-metadata";
+export { WIDGET_EVENTS, HOST_MESSAGES, WIDGET_MESSAGES } from "./widget-protocol";
+export type { WidgetToolCallDetail } from "./widget-protocol";
+export { composeWidgetDocument, unwrapWidgetOutput, WIDGET_DOCUMENT_POLICY } from "./widget-document";
+export { chooseFrameSource, devServerWidgetPath, frameSandbox } from "./frame-source";
+export { widgetHeight, MIN_WIDGET_HEIGHT, MAX_WIDGET_HEIGHT } from "./widget-height";
+export { parseToolText, unwrapSuccessEnvelope } from "./tool-output";
+export { activeCredentials, projectCredentials, widgetCallCredentials, oauthAccessToken } from "./tool-credentials";
+export type { ToolCredentials } from "./tool-credentials";

@@ -1,0 +1,251 @@
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ThemeProvider } from "@/components/theme";
+import { customWidth, formFields, leftPanePercent, previewData, returnedToken, ToolsPage } from "@/components/tools";
+import { api } from "@/lib/api";
+import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
+import { browserStorageText } from "./support/store-support";
+import { installShell } from "./support/fake-shell";
+
+vi.mock("next/navigation", () => ({ useRouter: () => ({ push: vi.fn() }) }));
+
+// The page against one HTTP project of the fake shell, whose server lists `tools` and answers
+// each call from `answer`.
+
+const PROJECT = "/p/tools";
+type Reply = Record<string, unknown>;
+const FORM_TOOL = {
+  name: "configure",
+  description: "Sets things up",
+  inputSchema: {
+    type: "object",
+    properties: {
+      verbose: { type: "boolean", description: "Say more" },
+      mood: { type: "string", enum: ["calm", "loud"], title: "Mood" },
+      times: { type: "integer", minimum: 1, description: "How often" },
+      label: { type: "string", default: "fixed" },
+      size: { type: "number", enum: [1, 2] },
+      tags: { type: "array" },
+      options: { type: "object" },
+    },
+    required: ["mood", "times"],
+  },
+};
+const TOOLS = [
+  FORM_TOOL,
+  { name: "run_later", inputSchema: { type: "object" }, execution: { taskSupport: "required" } },
+  { name: "maybe_later", inputSchema: { type: "object" }, execution: { taskSupport: "optional" } },
+  { name: "greet", inputSchema: {}, _meta: { ui: { resourceUri: "ui://widget/g.html" } } },
+];
+let answer: (params: Reply) => Reply;
+let calls: Reply[];
+let listings: number;
+
+const record: ProjectRecord = { name: "tools", path: PROJECT, connectionType: "http", hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" };
+
+beforeEach(async () => {
+  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+  localStorage.clear();
+  calls = [];
+  listings = 0;
+  answer = () => ({ result: { content: [{ type: "text", text: "done" }] } });
+  installShell({
+    mcp_connect_http: () => ({ connectionId: "http_tools", transport: "streamable" }),
+    mcp_http_send: ({ method, params }) => {
+      if (method === "tools/list") return (listings++, { result: { tools: TOOLS } });
+      if (method === "tools/call") return (calls.push(params as Reply), answer(params as Reply));
+      if (method === "resources/read") return { result: { contents: [{ text: "<p>w</p>" }] } };
+      return { result: {} };
+    },
+    mcp_http_disconnect: () => null,
+    "plugin:credentials|set": () => null,
+    "plugin:credentials|delete": () => null,
+  });
+  URL.createObjectURL = vi.fn(() => "blob:widget/1");
+  URL.revokeObjectURL = vi.fn();
+  await api.connectToHttpServer("tools", "http://127.0.0.1:1/mcp", undefined, PROJECT);
+  useProjectTabStore.setState({ tabs: [], activeTabId: null, project: null, isAllMode: false });
+  const id = useProjectTabStore.getState().addTab(record);
+  useProjectTabStore.getState().updateTabConnection(id, { isConnected: true });
+  useStudioStore.setState({ tools: [], jwtToken: null, apiKey: null });
+});
+afterEach(async () => {
+  cleanup();
+  vi.useRealTimers();
+  await api.disconnectAll();
+  delete window.__MARROWDESK__;
+});
+
+const showPage = () => render(<ThemeProvider><ToolsPage /></ThemeProvider>);
+
+async function openTool(name: string) {
+  showPage();
+  fireEvent.click(await screen.findByText(name, { selector: "[data-testid=tool-row] *" }));
+  return screen.getByTestId("tool-view");
+}
+
+const lastArguments = () => calls.at(-1)!.arguments as Reply;
+
+describe("tool list", () => {
+  it("lists the tools with their count, filters by name only and marks widget tools", async () => {
+    showPage();
+    await screen.findAllByTestId("tool-row");
+    expect(screen.getByText("Select a Tool")).toBeTruthy();
+    expect(screen.getByText("Suggested Tools")).toBeTruthy();
+    fireEvent.change(screen.getByLabelText("Search tools..."), { target: { value: "LATER" } });
+    expect(screen.getAllByTestId("tool-row").map((r) => r.dataset.tool)).toEqual(["run_later", "maybe_later"]);
+    fireEvent.change(screen.getByLabelText("Search tools..."), { target: { value: "things" } });
+    expect(screen.getByText("No tools found")).toBeTruthy();
+    expect(within(screen.getByTestId("tool-list")).getByText("4")).toBeTruthy();
+    fireEvent.change(screen.getByLabelText("Search tools..."), { target: { value: "greet" } });
+    expect(within(screen.getByTestId("tool-row")).getByText("UI")).toBeTruthy();
+  });
+
+  it("empties the list on \"project-switched\" and loads it again 500 ms later", async () => {
+    showPage();
+    await screen.findAllByTestId("tool-row");
+    vi.useFakeTimers({ shouldAdvanceTime: false });
+    const before = listings;
+    act(() => void window.dispatchEvent(new Event(PROJECT_SWITCHED_EVENT)));
+    expect(useStudioStore.getState().tools).toEqual([]);
+    await act(async () => void vi.advanceTimersByTime(490));
+    expect(listings).toBe(before);
+    await act(async () => void vi.advanceTimersByTime(20));
+    vi.useRealTimers();
+    await waitFor(() => expect(useStudioStore.getState().tools).toHaveLength(4));
+    expect(listings).toBe(before + 1);
+  });
+});
+
+describe("input form", () => {
+  it("builds fields in schema order with their kinds, required marks and bounds", () => {
+    const fields = formFields(FORM_TOOL.inputSchema);
+    expect(fields.map((f) => [f.name, f.kind, f.required])).toEqual([
+      ["verbose", "checkbox", false], ["mood", "select", true], ["times", "number", true], ["label", "text", false],
+      ["size", "select", false], ["tags", "text", false], ["options", "text", false],
+    ]);
+    expect(fields[1].options).toEqual(["calm", "loud"]);
+    expect(fields[2]).toMatchObject({ minimum: 1, integer: true });
+  });
+
+  it("sends only what the user touched: booleans, enum text, numbers, parsed JSON for arrays and objects", async () => {
+    const view = await openTool("configure");
+    const select = within(view).getByLabelText("Mood*") as HTMLSelectElement;
+    expect([...select.options].map((o) => o.textContent)).toEqual(["Select Mood", "calm", "loud"]);
+    expect((within(view).getByLabelText("label") as HTMLInputElement).value).toBe("fixed");
+    const times = within(view).getByLabelText("times*") as HTMLInputElement;
+    expect([times.type, times.min, times.required]).toEqual(["number", "1", true]);
+
+    fireEvent.click(within(view).getByLabelText("verbose"));
+    fireEvent.change(select, { target: { value: "loud" } });
+    fireEvent.change(times, { target: { value: "3" } });
+    fireEvent.change(within(view).getByLabelText("size"), { target: { value: "2" } });
+    fireEvent.change(within(view).getByLabelText("tags"), { target: { value: '["a", 1]' } });
+    fireEvent.change(within(view).getByLabelText("options"), { target: { value: "{not json" } });
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(calls).toHaveLength(1));
+    expect(lastArguments()).toEqual({ verbose: true, mood: "loud", times: 3, size: "2", tags: ["a", 1], options: "{not json" });
+
+    fireEvent.change(times, { target: { value: "" } });
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(calls).toHaveLength(2));
+    expect(lastArguments().times).toBe("");
+  });
+
+  it.each([
+    ["run_later", ['Run as Task (required for "run_later")REQUIRED'], true],
+    ["maybe_later", ['Run "maybe_later" as Async Task', "Execute Tool"], true],
+    ["greet", ["Execute Tool"], false],
+  ])("%s offers %j", async (name, buttons, asyncLabel) => {
+    const view = await openTool(name);
+    const form = within(view).getByTestId("tool-form");
+    expect([...form.querySelectorAll("button")].map((b) => b.textContent)).toEqual(buttons);
+    expect(within(form).queryByText("Async Execution") !== null).toBe(asyncLabel);
+  });
+});
+
+describe("calls and results", () => {
+  it("shows the reply as JSON with its duration, and a failed call as a failure", async () => {
+    const view = await openTool("greet");
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await within(view).findByText("Status: Success");
+    expect(JSON.parse(screen.getByTestId("tool-result-json").textContent!)).toEqual({ content: [{ type: "text", text: "done" }] });
+    expect(screen.getByTestId("tool-duration").textContent).toMatch(/^\d+ms$/);
+
+    answer = () => ({ result: { content: [{ type: "text", text: "bad input" }], isError: true } });
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await within(view).findByText("Status: Failed");
+
+    answer = () => ({ error: { code: -32000, message: "boom" } });
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(screen.getByTestId("tool-result-json").textContent).toContain("Tool execution failed"));
+    expect(within(view).getByText("Status: Failed")).toBeTruthy();
+    fireEvent.click(within(view).getByLabelText("Dismiss"));
+    expect(screen.queryByTestId("tool-result")).toBeNull();
+  });
+
+  it("keeps a returned token on the tab of the project that returned it, never studio-wide, never logged", async () => {
+    const logged = vi.spyOn(console, "log");
+    answer = () => ({ result: { content: [{ type: "text", text: JSON.stringify({ access_token: "tool-secret-1" }) }] } });
+    await openTool("greet");
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(useProjectTabStore.getState().getActiveTab()?.auth.jwtToken).toBe("tool-secret-1"));
+    expect(useStudioStore.getState().jwtToken).toBeNull();
+    expect(browserStorageText()).not.toContain("tool-secret-1");
+    expect(logged.mock.calls.some((c) => c.join(" ").includes("Token received from tool"))).toBe(true);
+    expect(logged.mock.calls.some((c) => c.join(" ").includes("tool-secret-1"))).toBe(false);
+
+    // The next call carries it.
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(calls).toHaveLength(2));
+    expect(lastArguments()._meta).toEqual({ jwtToken: "tool-secret-1", token: "tool-secret-1" });
+  });
+
+  it.each([
+    [{ token: "a" }, "a"], [{ access_token: "b" }, "b"], [{ jwt: "c" }, "c"], [{ data: { token: "d" } }, "d"],
+    [{ token: "" }, undefined], [{ other: 1 }, undefined], ["not json", undefined],
+  ])("a reply text %j returns the token %s", (value, token) => {
+    const text = typeof value === "string" ? value : JSON.stringify(value);
+    expect(returnedToken({ content: [{ type: "text", text }] })).toBe(token);
+  });
+});
+
+describe("widget preview", () => {
+  it.each([
+    ["an example before any call", { examples: { response: { a: 1 } } }, undefined, { a: 1 }],
+    ["a meta example before any call", { _meta: { "tool/examples": { response: { b: 2 } } } }, undefined, { b: 2 }],
+    ["structured content", {}, { structuredContent: { s: 1 }, content: [{ type: "text", text: "{}" }] }, { s: 1 }],
+    ["an enveloped text", {}, { content: [{ type: "text", text: '{"success":true,"data":{"inner":1}}' }] }, { inner: 1 }],
+    ["the first text content", {}, { content: [{ type: "image" }, { type: "text", text: "[1]" }] }, [1]],
+    ["plain text", {}, { content: [{ type: "text", text: "hello" }] }, { message: "hello" }],
+    ["a failed call", {}, { error: "Tool execution failed" }, { error: "Tool execution failed" }],
+  ])("shows %s", (_name, tool, result, data) => {
+    expect(previewData(tool, result)).toEqual(data);
+  });
+
+  it.each([["50", 100], ["9000", 4096], ["abc", 100], ["640", 640]])("a custom width of %s becomes %i", (input, width) => {
+    expect(customWidth(input)).toBe(width);
+  });
+
+  it.each([[3, "unchanged"], [95, "unchanged"], [5, 5], [90, 90], [40, 40]])("the divider dragged to %i percent leaves the pane at %s", (percent, width) => {
+    expect(leftPanePercent(100 + percent * 10, 100, 1000)).toBe(width === "unchanged" ? undefined : width);
+  });
+
+  it("previews at device widths after a call and shows no widget for plain tools", async () => {
+    const view = await openTool("greet");
+    expect(within(view).getByText("Execute tool to see widget")).toBeTruthy();
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    const preview = await screen.findByTestId("widget-preview");
+    expect(preview.style.width).toBe("100%");
+    fireEvent.click(within(view).getByTitle("Mobile"));
+    expect(screen.getByTestId("widget-preview").style.width).toBe("320px");
+    fireEvent.click(within(view).getByTitle("Tablet"));
+    expect(screen.getByTestId("widget-preview").style.width).toBe("768px");
+    fireEvent.click(within(view).getByText("← Back to Tools"));
+
+    fireEvent.click(await screen.findByText("maybe_later", { selector: "[data-testid=tool-row] *" }));
+    const plain = screen.getByTestId("tool-view");
+    expect(within(plain).getByText("No Widget Available")).toBeTruthy();
+    expect(within(plain).queryByTitle("Mobile")).toBeNull();
+  });
+});
