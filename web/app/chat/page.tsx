@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { ChatScreen } from "@/components/chat";
 
-export default function AIChatPage() {
-  return <RouteHeading title="AI Chat" />;
+export default function Page() {
+  return <ChatScreen />;
 }

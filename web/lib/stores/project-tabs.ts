@@ -2,6 +2,7 @@ import { create } from "zustand";
 import { deleteSecret, getSecret, setSecret } from "@/lib/bridge/secrets";
 import type { OAuthDiscoveryInfo } from "@/lib/mcp/oauth-discovery-info";
 import { readJsonSetting, writeSetting } from "./storage";
+import { withoutTab } from "./tab-removal";
 
 // Open project tabs, the all-projects switch and the persisted list of recent projects.
 
@@ -155,14 +156,10 @@ export const useProjectTabStore = create<ProjectTabStore>((set, get) => {
     },
 
     removeTab: (tabId) => {
-      const { tabs, activeTabId } = get();
-      const index = tabs.findIndex((t) => t.id === tabId);
-      if (index < 0) return;
-      const rest = tabs.filter((t) => t.id !== tabId);
-      let active = activeTabId;
-      if (activeTabId === tabId) active = rest.length === 0 ? null : rest[Math.max(0, index - 1)].id;
-      setTabs(rest, active);
-      storePort(activeProject(rest, active));
+      const removed = withoutTab(get().tabs, tabId, get().activeTabId);
+      if (!removed) return;
+      setTabs(removed.rest, removed.active);
+      storePort(activeProject(removed.rest, removed.active));
     },
 
     setActiveTab: (tabId) => {

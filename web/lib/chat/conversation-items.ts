@@ -1,0 +1,83 @@
+import { lastPathSegment } from "@/lib/api/connection-keys";
+import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore } from "@/lib/stores";
+import type { ChatDependencies } from "./chat-context";
+import { useChatTabStore } from "./chat-tabs";
+import { useChatScreenStore } from "./screen-store";
+
+// The tools and prompts offered in the active conversation: its project's, every connected
+// project's, or the active connection's.
+
+export const PROJECT_SWITCH_RELOAD_MS = 500;
+
+type Item = Record<string, unknown>;
+type Lists = { tools: () => Promise<Item[]>; prompts: () => Promise<Item[]> };
+
+function listsFor(deps: ChatDependencies): Lists {
+  const tab = useChatTabStore.getState().getActiveTab();
+  const path = tab?.projectPath ?? null;
+  if (path) {
+    deps.api.setActiveProject(path);
+    const projectTab = useProjectTabStore.getState().getTabByProjectPath(path);
+    const owner = {
+      projectPath: path,
+      projectName: projectTab?.project.name || lastPathSegment(path),
+      ...(projectTab?.project.widgetsPort ? { widgetsPort: projectTab.project.widgetsPort } : {}),
+    };
+    return {
+      tools: async () => (await deps.api.getTools()).tools.map((tool) => ({ ...tool, ...owner })),
+      prompts: async () => (await deps.api.getPrompts()).prompts,
+    };
+  }
+  const mode = tab && deps.api.getConnectedProjects().length > 0 ? { mode: "all" } : {};
+  return {
+    tools: async () => (await deps.api.getTools(mode)).tools,
+    prompts: async () => (await deps.api.getPrompts(mode)).prompts,
+  };
+}
+
+// A failed list is logged and the previous one stays.
+export async function loadConversationItems(deps: ChatDependencies): Promise<void> {
+  const lists = listsFor(deps);
+  try {
+    useStudioStore.getState().setTools(await lists.tools());
+  } catch (error) {
+    console.error("Failed to load tools:", error);
+  }
+  try {
+    useChatScreenStore.getState().setPrompts(await lists.prompts());
+  } catch (error) {
+    console.error("Failed to load prompts:", error);
+  }
+}
+
+// Loads the lists now, whenever the active conversation, its project or the all-projects mode
+// changes, and shortly after each project switch. Returns the way to stop.
+export function watchConversationItems(deps: ChatDependencies): () => void {
+  const reload = () => void loadConversationItems(deps);
+  const conversationKey = () => {
+    const tab = useChatTabStore.getState().getActiveTab();
+    return `${tab?.id ?? ""}\n${tab?.projectPath ?? ""}\n${useProjectTabStore.getState().isAllMode}`;
+  };
+  let key = conversationKey();
+  const onChange = () => {
+    const next = conversationKey();
+    if (next === key) return;
+    key = next;
+    reload();
+  };
+  const timers = new Set<ReturnType<typeof setTimeout>>();
+  const onSwitched = () => {
+    const timer = setTimeout(() => (timers.delete(timer), reload()), PROJECT_SWITCH_RELOAD_MS);
+    timers.add(timer);
+  };
+  const stopTabs = useChatTabStore.subscribe(onChange);
+  const stopProjects = useProjectTabStore.subscribe(onChange);
+  window.addEventListener(PROJECT_SWITCHED_EVENT, onSwitched);
+  reload();
+  return () => {
+    stopTabs();
+    stopProjects();
+    window.removeEventListener(PROJECT_SWITCHED_EVENT, onSwitched);
+    timers.forEach(clearTimeout);
+  };
+}

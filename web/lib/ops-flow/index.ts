@@ -1,0 +1,10 @@
+export { useOpsFlowStore, opsId } from "./store";
+export type { OpsFlowStore } from "./store";
+export { opsTracker, OpsTracker, valueSize } from "./tracker";
+export { summarize, emptySummary } from "./summary";
+export { layoutTrace, ROW_TOP, ROW_HEIGHT, COLUMN_LEFT, COLUMN_WIDTH } from "./layout";
+export type { PlacedNode, TraceView } from "./layout";
+export { TraceReplay, REPLAY_SPEEDS, DEFAULT_REPLAY_SPEED } from "./replay";
+export type { ReplaySpeed, ReplayState } from "./replay";
+export { formatTokens, formatDuration, formatDetailDuration, formatSize, formatTime, countOf, preview } from "./format";
+export * from "./types";
