@@ -34,3 +34,14 @@ export function readJsonSetting(key: string): unknown {
     return null;
   }
 }
+
+// Like writeSetting, but answers the error text when the write failed (a full storage, say), or null.
+export function trySetting(key: string, value: string): string | null {
+  try {
+    localStorage.setItem(key, value);
+    return null;
+  } catch (error) {
+    const message = (error as { message?: unknown } | null)?.message;
+    return typeof message === "string" ? message : String(error);
+  }
+}
