@@ -1,3 +1,5 @@
+import { projectStorageKey } from "@/lib/stores/storage";
+
 // A skill: named Markdown instructions for the model, with the other files of its folder.
 
 export interface SkillFile {
@@ -21,8 +23,6 @@ export const newSkillId = () => `skill_${Date.now()}_${Math.random().toString(36
 
 export const SKILLS_STORAGE_PREFIX = "marrowdesk_skills";
 
-// One list per project name; projects named alike share it.
-export const skillsStorageKey = (project: string | null) =>
-  `${SKILLS_STORAGE_PREFIX}_${(project || "default").replace(/[^A-Za-z0-9_-]/g, "_")}`;
+export const skillsStorageKey = (project: string | null) => projectStorageKey(SKILLS_STORAGE_PREFIX, project);
 
 export const fileCountText = (count: number) => `${count} file${count === 1 ? "" : "s"}`;
