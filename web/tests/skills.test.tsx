@@ -195,6 +195,17 @@ describe("skills page", () => {
     expect(screen.getByText("2 files", { exact: false })).toBeTruthy();
   });
 
+  it("the folder picker takes a whole folder with its paths", async () => {
+    render(<SkillsPage />);
+    fireEvent.click(screen.getByText("Upload Skill Folder"));
+    const input = screen.getByLabelText("Skill folder") as HTMLInputElement;
+    expect(input.hasAttribute("webkitdirectory")).toBe(true);
+    const picked = (path: string, text: string) => Object.assign(new File([text], path.split("/").pop()!), { webkitRelativePath: path });
+    fireEvent.change(input, { target: { files: [picked("tools/SKILL.md", SKILL_MD), picked("tools/deep/more.md", "m")] } });
+    expect(await screen.findByText("~/skills/tools/")).toBeTruthy();
+    expect(screen.getByText("more.md")).toBeTruthy();
+  });
+
   it("shows when saving failed", async () => {
     render(<SkillsPage />);
     vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {

@@ -1,17 +1,18 @@
 "use client";
 import { X } from "lucide-react";
-import { useEffect, useRef, useState, type DragEvent } from "react";
+import { useRef, useState, type DragEvent } from "react";
 import { Button, Dialog } from "@/components/ui";
 import { trackEvent } from "@/lib/analytics";
 import { droppedFiles, fileCountText, pickedFiles, readSkillFolder, useSkillStore, type FolderFile, type SkillFolder } from "@/lib/skills";
 
 export function UploadSkillDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
   const [folder, setFolder] = useState<SkillFolder | null>(null);
-  const picker = useRef<HTMLInputElement>(null);
-  useEffect(() => {
-    // The folder picker is a non-standard attribute that React does not pass on.
-    picker.current?.setAttribute("webkitdirectory", "");
-  }, [open]);
+  const picker = useRef<HTMLInputElement | null>(null);
+  // The folder picker is a non-standard attribute that React does not pass on.
+  const keepPicker = (input: HTMLInputElement | null) => {
+    picker.current = input;
+    input?.setAttribute("webkitdirectory", "");
+  };
 
   const take = async (files: Promise<FolderFile[]> | FolderFile[]) => setFolder(await readSkillFolder(await files));
   const drop = (event: DragEvent) => {
@@ -46,7 +47,7 @@ export function UploadSkillDialog({ open, onClose }: { open: boolean; onClose: (
           className="mt-3 rounded border-2 border-dashed border-foreground/20 p-6 text-center text-sm">
           <p>Drop a skill folder here or click to browse</p>
           <p className="text-xs text-muted">Folder must contain a SKILL.md file with name and description frontmatter</p>
-          <input ref={picker} type="file" multiple hidden aria-label="Skill folder"
+          <input ref={keepPicker} type="file" multiple hidden aria-label="Skill folder"
             onChange={(e) => e.target.files && void take(pickedFiles(e.target.files))} />
         </div>
       ) : (
