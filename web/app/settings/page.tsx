@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { SettingsPage } from "@/components/settings";
 
-export default function SettingsPage() {
-  return <RouteHeading title="Settings" />;
+export default function Page() {
+  return <SettingsPage />;
 }

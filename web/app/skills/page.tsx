@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { SkillsPage } from "@/components/skills";
 
-export default function SkillsPage() {
-  return <RouteHeading title="Skills" />;
+export default function Page() {
+  return <SkillsPage />;
 }

@@ -1,5 +1,5 @@
-import { RouteHeading } from "@/components/route-heading";
+import { TestCasesPage } from "@/components/test-cases";
 
-export default function TestCasesPage() {
-  return <RouteHeading title="Test Cases" />;
+export default function Page() {
+  return <TestCasesPage />;
 }

@@ -34,3 +34,20 @@ export function readJsonSetting(key: string): unknown {
     return null;
   }
 }
+
+// Like writeSetting, but answers the error text when the write failed (a full storage, say), or null.
+export function trySetting(key: string, value: string): string | null {
+  try {
+    localStorage.setItem(key, value);
+    return null;
+  } catch (error) {
+    const message = (error as { message?: unknown } | null)?.message;
+    return typeof message === "string" ? message : String(error);
+  }
+}
+
+// The storage key part of a project: its name with every character other than a letter, digit, "_"
+// or "-" replaced by "_", "default" without a project. Projects named alike share it.
+export const projectKeyOf = (project: string | null) => (project || "default").replace(/[^A-Za-z0-9_-]/g, "_");
+
+export const projectStorageKey = (prefix: string, project: string | null) => `${prefix}_${projectKeyOf(project)}`;

@@ -18,5 +18,6 @@ export function credentialStore(kept: Record<string, string>): Answers {
     "plugin:credentials|get_all": () => ({ ...kept }),
     "plugin:credentials|set": ({ key, value }) => ((kept[key as string] = value as string), null),
     "plugin:credentials|delete": ({ key }) => (delete kept[key as string], null),
+    "plugin:credentials|clear": () => (Object.keys(kept).forEach((key) => delete kept[key]), null),
   };
 }

@@ -1,0 +1,61 @@
+"use client";
+import { Moon, Sun } from "lucide-react";
+import { useEffect, useState } from "react";
+import { useTheme } from "@/components/theme";
+import { Badge, Button } from "@/components/ui";
+import { isDesktopShell } from "@/lib/bridge/shell";
+import { readCspMode, switchCspMode, type CspMode } from "./csp-mode";
+import { Row, Section } from "./section";
+
+function StrictPolicySwitch() {
+  const [mode, setMode] = useState<CspMode>("permissive");
+  const [loading, setLoading] = useState(true);
+  useEffect(() => {
+    let live = true;
+    void readCspMode().then((read) => {
+      if (!live) return;
+      setMode(read);
+      setLoading(false);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+  const flip = () => void switchCspMode(mode !== "strict", (url) => window.location.assign(url));
+  return (
+    <Row title="Strict Content Security Policy" hint="Reduces risk of XSS; applies after refresh">
+      {loading ? (
+        <span className="text-xs text-muted">Loading…</span>
+      ) : (
+        <button role="switch" aria-checked={mode === "strict"} aria-label="Strict Content Security Policy" onClick={flip}
+          className={`h-5 w-9 rounded-full ${mode === "strict" ? "bg-accent" : "bg-foreground/20"}`} />
+      )}
+    </Row>
+  );
+}
+
+export function GeneralSection() {
+  const { theme, setTheme } = useTheme();
+  const [inShell, setInShell] = useState(false);
+  useEffect(() => setInShell(isDesktopShell()), []);
+  return (
+    <Section title="General Settings" subtitle="Application information and configuration">
+      <div className="flex items-center gap-2">
+        <span className="font-semibold">Marrowdesk</span>
+        <Badge>v1.0.0</Badge>
+        <Badge>Desktop App</Badge>
+      </div>
+      <p className="my-2 text-xs text-muted">
+        Marrowdesk is an AI-powered development environment for Model Context Protocol (MCP) servers. It runs as a
+        native desktop build on macOS, Windows and Linux.
+      </p>
+      <Row title="Appearance" hint="Colour theme">
+        <div className="flex gap-2">
+          <Button size="sm" icon={Sun} variant={theme === "light" ? "primary" : "secondary"} onClick={() => setTheme("light")}> Light</Button>
+          <Button size="sm" icon={Moon} variant={theme === "dark" ? "primary" : "secondary"} onClick={() => setTheme("dark")}> Dark</Button>
+        </div>
+      </Row>
+      {inShell && <StrictPolicySwitch />}
+    </Section>
+  );
+}

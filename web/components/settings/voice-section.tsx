@@ -1,0 +1,65 @@
+"use client";
+import { useEffect, useState } from "react";
+import { useStudioStore } from "@/lib/stores";
+import { DEFAULT_VOICE_SETTINGS, FALLBACK_VOICES, fetchVoices, voiceLabel, type VoiceOption } from "@/lib/voice";
+import { Row, Section } from "./section";
+
+export const SETTINGS_VOICE_MODELS = [
+  { id: "eleven_multilingual_v2", name: "Multilingual v2 (Best)" },
+  { id: "eleven_flash_v2_5", name: "Flash v2.5" },
+  { id: "eleven_turbo_v2_5", name: "Turbo v2.5 (Fastest)" },
+];
+
+// The user's own voices of the provider; a failure is logged and keeps the list as it was.
+function useOwnVoices(key: string | null): VoiceOption[] {
+  const [voices, setVoices] = useState<VoiceOption[]>([]);
+  useEffect(() => {
+    if (!key) return;
+    let live = true;
+    fetchVoices(key, "en")
+      .then((all) => {
+        const own = all.filter((v) => v.kind === "user");
+        if (live && own.length) setVoices(own);
+      })
+      .catch((error: unknown) => console.error("Failed to fetch voices:", error instanceof Error ? error.message : String(error)));
+    return () => {
+      live = false;
+    };
+  }, [key]);
+  return voices;
+}
+
+function Choice({ label, value, onChange, options }: { label: string; value: string; onChange: (v: string) => void; options: { id: string; name: string }[] }) {
+  return (
+    <label className="flex flex-col gap-1 text-sm">
+      {label}
+      <select value={value} onChange={(e) => onChange(e.target.value)} className="rounded border border-foreground/20 bg-transparent px-2 py-1">
+        {options.map((o) => <option key={o.id} value={o.id}>{o.name}</option>)}
+      </select>
+    </label>
+  );
+}
+
+export function VoiceSection() {
+  const key = useStudioStore((s) => s.elevenLabsApiKey);
+  const setKey = useStudioStore((s) => s.setElevenLabsApiKey);
+  const [model, setModel] = useState(DEFAULT_VOICE_SETTINGS.model);
+  const [voiceId, setVoiceId] = useState(DEFAULT_VOICE_SETTINGS.voiceId);
+  const fetched = useOwnVoices(key);
+  const voices = fetched.length ? fetched : FALLBACK_VOICES;
+  return (
+    <Section title="Voice Integration" subtitle="Configure TTS and STT providers">
+      <Row title="ElevenLabs" hint="Text-to-Speech Engine">
+        <input type="password" aria-label="Text-to-speech API key" placeholder="xi-api-key..." value={key ?? ""}
+          onChange={(e) => setKey(e.target.value || null)}
+          className="rounded border border-foreground/20 bg-transparent px-2 py-1 text-sm" />
+      </Row>
+      {key && (
+        <div className="flex flex-col gap-3">
+          <Choice label="Voice Model" value={model} onChange={setModel} options={SETTINGS_VOICE_MODELS} />
+          <Choice label="Voice Character" value={voiceId} onChange={setVoiceId} options={voices.map((v) => ({ id: v.id, name: voiceLabel(v) }))} />
+        </div>
+      )}
+    </Section>
+  );
+}

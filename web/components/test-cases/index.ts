@@ -1,0 +1,1 @@
+export { TestCasesPage } from "./test-cases-page";

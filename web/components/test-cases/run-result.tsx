@@ -1,0 +1,53 @@
+"use client";
+import { Check, TriangleAlert } from "lucide-react";
+import { useState } from "react";
+import { MarkdownView } from "@/components/markdown";
+import { Spinner } from "@/components/ui";
+import { formatDuration, type RunMessage, type TestCase } from "@/lib/test-cases";
+
+const PILL = { passed: "bg-green-500/15 text-green-500", failed: "bg-red-500/15 text-red-500", error: "bg-amber-500/15 text-amber-500" };
+
+function FormattedLog({ log, expected }: { log: RunMessage[]; expected: string[] }) {
+  return (
+    <div className="flex flex-col gap-2">
+      {log.filter((m) => m.role !== "tool").map((m, i) =>
+        m.role === "user" ? (
+          <p key={i} className="self-end rounded bg-accent/15 px-3 py-2 text-sm">{m.content}</p>
+        ) : (
+          <div key={i} className="flex flex-col gap-1">
+            <div className="flex flex-wrap gap-1">
+              {(m.toolCalls ?? []).map((call) => (
+                <span key={call.id} className="inline-flex items-center gap-1 rounded bg-foreground/10 px-2 py-0.5 text-xs">
+                  {call.name}
+                  {expected.includes(call.name) && <Check aria-label="Expected call" className="h-3 w-3 text-green-500" />}
+                  {expected.length > 0 && !expected.includes(call.name) && <TriangleAlert aria-label="Unexpected call" className="h-3 w-3 text-amber-500" />}
+                </span>
+              ))}
+            </div>
+            <MarkdownView content={m.content} />
+          </div>
+        ),
+      )}
+    </div>
+  );
+}
+
+export function RunResult({ testCase, modelName }: { testCase: TestCase; modelName: string }) {
+  const [raw, setRaw] = useState(false);
+  if (testCase.status === "running") return <p className="flex items-center gap-2 text-sm"><Spinner /> Running test...</p>;
+  const log = testCase.lastRunMessages;
+  if (!log || testCase.status === "idle") return <p className="text-sm text-muted">Click Run to execute this test</p>;
+  return (
+    <div className="flex flex-col gap-2">
+      <div className="flex items-center gap-2 text-xs">
+        <span className={`rounded-full px-2 py-0.5 ${PILL[testCase.status]}`}>
+          {modelName} · {log.length} messages · {formatDuration(testCase.lastRunDuration ?? 0)}
+        </span>
+        <button aria-pressed={!raw} onClick={() => setRaw(false)}>Formatted</button>
+        <button aria-pressed={raw} onClick={() => setRaw(true)}>Raw</button>
+      </div>
+      {raw ? <pre className="overflow-auto text-xs">{JSON.stringify(log, null, 2)}</pre>
+        : <FormattedLog log={log} expected={testCase.expectedToolCalls.map((a) => a.toolName).filter(Boolean)} />}
+    </div>
+  );
+}

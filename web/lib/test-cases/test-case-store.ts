@@ -1,0 +1,145 @@
+import { create } from "zustand";
+import { projectKeyOf as projectKey, readSetting, trySetting } from "@/lib/stores/storage";
+import {
+  newAssertionId, newTestCaseId, RUN_HISTORY_LIMIT, RUN_HISTORY_PREFIX, TEST_CASES_PREFIX,
+  type TestCase, type TestCaseStatus, type TestRun, type ToolAssertion,
+} from "./test-case";
+
+// The active project's test cases and run history (newest first), kept per project name.
+
+type NewCase = Pick<TestCase, "title" | "scenario" | "userPrompt" | "expectedToolCalls" | "expectedOutput">;
+
+export interface TestCaseStore {
+  testCases: TestCase[];
+  selectedTestCaseId: string | null;
+  isGenerating: boolean;
+  showResultsView: boolean;
+  runHistory: TestRun[];
+  currentProjectId: string | null;
+  // The project key whose lists were last read; nothing is written under a key before that.
+  storageKey: string | null;
+  // Set while the last save failed: the lists live in memory only.
+  saveError: string | null;
+  addTestCase: (fields: NewCase) => string;
+  updateTestCase: (id: string, changes: Partial<TestCase>) => void;
+  removeTestCase: (id: string) => void;
+  addToolAssertion: (caseId: string) => void;
+  updateToolAssertion: (caseId: string, assertionId: string, changes: Partial<ToolAssertion>) => void;
+  removeToolAssertion: (caseId: string, assertionId: string) => void;
+  addToolAssertionArg: (caseId: string, assertionId: string) => void;
+  updateToolAssertionArg: (caseId: string, assertionId: string, index: number, key: string, value: unknown) => void;
+  removeToolAssertionArg: (caseId: string, assertionId: string, index: number) => void;
+  setTestCaseStatus: (id: string, status: TestCaseStatus) => void;
+  recordTestRun: (run: TestRun) => void;
+  clearAllTestCases: () => void;
+  clearRunHistory: () => void;
+  setCurrentProject: (project: string | null) => void;
+  loadFromStorage: (projectKey: string) => void;
+  saveToStorage: () => void;
+  selectTestCase: (id: string | null) => void;
+  setIsGenerating: (on: boolean) => void;
+  setShowResultsView: (on: boolean) => void;
+}
+
+function readList(key: string): unknown[] | null {
+  const text = readSetting(key);
+  if (text === null) return null;
+  const parsed: unknown = JSON.parse(text);
+  if (!Array.isArray(parsed)) throw new Error(`${key} is not a list`);
+  return parsed;
+}
+
+export const useTestCaseStore = create<TestCaseStore>((set, get) => {
+  const change = (next: Partial<TestCaseStore>) => {
+    set(next);
+    queueMicrotask(() => get().saveToStorage());
+  };
+  const mapCase = (id: string, edit: (c: TestCase) => Partial<TestCase>) =>
+    change({ testCases: get().testCases.map((c) => (c.id === id ? { ...c, ...edit(c) } : c)) });
+  const mapAssertions = (caseId: string, edit: (list: ToolAssertion[]) => ToolAssertion[]) =>
+    mapCase(caseId, (c) => ({ expectedToolCalls: edit(c.expectedToolCalls) }));
+  const mapAssertion = (caseId: string, assertionId: string, edit: (a: ToolAssertion) => ToolAssertion) =>
+    mapAssertions(caseId, (list) => list.map((a) => (a.id === assertionId ? edit(a) : a)));
+
+  return {
+    testCases: [],
+    selectedTestCaseId: null,
+    isGenerating: false,
+    showResultsView: false,
+    runHistory: [],
+    currentProjectId: null,
+    storageKey: null,
+    saveError: null,
+
+    addTestCase: (fields) => {
+      const testCase: TestCase = { ...fields, id: newTestCaseId(), status: "idle" };
+      change({ testCases: [...get().testCases, testCase], selectedTestCaseId: testCase.id });
+      return testCase.id;
+    },
+    updateTestCase: (id, changes) => mapCase(id, () => changes),
+    removeTestCase: (id) =>
+      change({
+        testCases: get().testCases.filter((c) => c.id !== id),
+        selectedTestCaseId: get().selectedTestCaseId === id ? null : get().selectedTestCaseId,
+      }),
+    addToolAssertion: (caseId) => mapAssertions(caseId, (list) => [...list, { id: newAssertionId(), toolName: "", arguments: [] }]),
+    updateToolAssertion: (caseId, assertionId, changes) => mapAssertion(caseId, assertionId, (a) => ({ ...a, ...changes })),
+    removeToolAssertion: (caseId, assertionId) => mapAssertions(caseId, (list) => list.filter((a) => a.id !== assertionId)),
+    addToolAssertionArg: (caseId, assertionId) =>
+      mapAssertion(caseId, assertionId, (a) => ({ ...a, arguments: [...a.arguments, { key: "", value: "" }] })),
+    updateToolAssertionArg: (caseId, assertionId, index, key, value) =>
+      mapAssertion(caseId, assertionId, (a) => ({ ...a, arguments: a.arguments.map((arg, i) => (i === index ? { key, value } : arg)) })),
+    removeToolAssertionArg: (caseId, assertionId, index) =>
+      mapAssertion(caseId, assertionId, (a) => ({ ...a, arguments: a.arguments.filter((_, i) => i !== index) })),
+    setTestCaseStatus: (id, status) => mapCase(id, () => ({ status })),
+    recordTestRun: (run) => {
+      set({ runHistory: [run, ...get().runHistory].slice(0, RUN_HISTORY_LIMIT) });
+      mapCase(run.testCaseId, () => ({
+        status: run.status, lastRunAt: run.timestamp, lastRunDuration: run.duration, lastRunMessages: run.messages,
+        lastRunToolCallsMatched: run.toolCallsMatched, lastRunModel: run.model,
+      }));
+    },
+    clearAllTestCases: () => change({ testCases: [], selectedTestCaseId: null }),
+    clearRunHistory: () => change({ runHistory: [] }),
+
+    setCurrentProject: (project) => {
+      if (get().storageKey !== null && project === get().currentProjectId) return;
+      set({ currentProjectId: project });
+      get().loadFromStorage(projectKey(project));
+    },
+    loadFromStorage: (key) => {
+      try {
+        const cases = readList(`${TEST_CASES_PREFIX}_${key}`);
+        const history = readList(`${RUN_HISTORY_PREFIX}_${key}`) ?? [];
+        // No run outlives its page.
+        const testCases = ((cases ?? []) as TestCase[]).map((c) => (c.status === "running" ? { ...c, status: "idle" as const } : c));
+        set({
+          testCases, runHistory: history as TestRun[], storageKey: key, saveError: null,
+          ...(cases === null ? { selectedTestCaseId: null } : {}),
+        });
+      } catch (error) {
+        console.error("[TestCases] Failed to load from storage:", error instanceof Error ? error.message : String(error));
+      }
+    },
+    saveToStorage: () => {
+      if (get().storageKey === null) {
+        const { testCases, runHistory } = get();
+        get().loadFromStorage(projectKey(get().currentProjectId));
+        const known = new Set(get().testCases.map((c) => c.id));
+        set({
+          testCases: [...get().testCases, ...testCases.filter((c) => !known.has(c.id))],
+          runHistory: [...runHistory, ...get().runHistory].slice(0, RUN_HISTORY_LIMIT),
+        });
+      }
+      const key = get().storageKey ?? projectKey(get().currentProjectId);
+      const failure =
+        trySetting(`${TEST_CASES_PREFIX}_${key}`, JSON.stringify(get().testCases)) ??
+        trySetting(`${RUN_HISTORY_PREFIX}_${key}`, JSON.stringify(get().runHistory));
+      if (failure) console.error("[TestCases] Failed to save to storage:", failure);
+      if (failure !== get().saveError) set({ saveError: failure });
+    },
+    selectTestCase: (selectedTestCaseId) => set({ selectedTestCaseId }),
+    setIsGenerating: (isGenerating) => set({ isGenerating }),
+    setShowResultsView: (showResultsView) => set({ showResultsView }),
+  };
+});
