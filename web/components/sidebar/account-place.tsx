@@ -2,7 +2,7 @@
 import { User } from "lucide-react";
 import { useState } from "react";
 import { TinselgateProfileMenu } from "@/components/cloud/tinselgate-profile-menu";
-import { TinselgateOnboarding } from "@/components/shared/on-demand-dialogs";
+import { TinselgateOnboarding } from "@/components/cloud/tinselgate-onboarding";
 import { classNames } from "@/components/ui";
 import { useStudioStore } from "@/lib/stores";
 
