@@ -86,4 +86,18 @@ describe("start screen", () => {
     expect(useProjectTabStore.getState().tabs).toEqual([]);
     expect(api.connectToProject).not.toHaveBeenCalled();
   });
+
+  it("opens the add-server dialog on the first click and keeps its tab when opened again", async () => {
+    render(<StartScreen />);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    const launcher = () => screen.getByRole("button", { name: /^Add Server/ });
+    fireEvent.click(launcher());
+    const dialog = await screen.findByRole("dialog", { name: "Add Server" }, { timeout: 5000 });
+    fireEvent.click(within(dialog).getByRole("tab", { name: "Other Project" }));
+    fireEvent.keyDown(dialog, { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    fireEvent.click(launcher());
+    const again = await screen.findByRole("dialog", { name: "Add Server" });
+    expect(within(again).getByRole("tab", { name: "Other Project" }).getAttribute("aria-selected")).toBe("true");
+  });
 });

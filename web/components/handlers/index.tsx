@@ -5,6 +5,6 @@
 
 export { OAuthCallbackHandler } from "./oauth-callback-handler";
 
-export { TinselgateAuthHandler } from "@/components/cloud";
+export { TinselgateAuthHandler } from "@/components/cloud/tinselgate-auth-handler";
 
 export { UpdateChecker } from "./update-checker";

@@ -1,5 +1,5 @@
 import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
-import { bearerTokenOf } from "@/lib/shell-logic";
+import { bearerTokenOf } from "@/lib/shell-logic/http-headers";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { connectionApi, connectionErrorText, connectRecord, withWidgetsPort } from "./connection-api";
 

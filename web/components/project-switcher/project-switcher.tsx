@@ -1,7 +1,7 @@
 "use client";
 import { AlertCircle, Folder, Layers, Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
-import { AddServerDialog } from "@/components/add-server";
+import { AddServerDialog } from "@/components/shared/on-demand-dialogs";
 import { addProject } from "@/components/project-shell/project-flows";
 import { Tooltip, classNames } from "@/components/ui";
 import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";

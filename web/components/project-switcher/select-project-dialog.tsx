@@ -3,7 +3,7 @@ import { AlertCircle, Box, Layers, Loader2, Plus, RotateCw, Trash2 } from "lucid
 import { useRef, useState } from "react";
 import { connectTab, removeProjectTab, setAllProjectsMode, switchToTab, toggleTabConnection } from "@/components/project-shell/project-flows";
 import { Button, Dialog, IconButton, SearchField, classNames } from "@/components/ui";
-import { connectionTypeLabel } from "@/lib/shell-logic";
+import { connectionTypeLabel } from "@/lib/shell-logic/project-list";
 import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 
 function matches(tab: ProjectTab, search: string): boolean {

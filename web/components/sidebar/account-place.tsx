@@ -1,7 +1,8 @@
 "use client";
 import { User } from "lucide-react";
 import { useState } from "react";
-import { TinselgateOnboarding, TinselgateProfileMenu } from "@/components/cloud";
+import { TinselgateProfileMenu } from "@/components/cloud/tinselgate-profile-menu";
+import { TinselgateOnboarding } from "@/components/cloud/tinselgate-onboarding";
 import { classNames } from "@/components/ui";
 import { useStudioStore } from "@/lib/stores";
 

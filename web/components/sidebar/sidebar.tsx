@@ -14,7 +14,7 @@ import { trackPageView } from "@/lib/analytics";
 import { serviceSettings } from "@/lib/config/services";
 import {
   APP_GROUP_ITEMS, NAVIGATION_SECTIONS, SETTINGS_ITEM, isAppGroupActive, isNavigationItemActive, type NavigationItem,
-} from "@/lib/shell-logic";
+} from "@/lib/shell-logic/sidebar-navigation";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { AccountPlace } from "./account-place";
 import { SupportDialog } from "./support-dialog";

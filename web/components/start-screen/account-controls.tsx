@@ -1,6 +1,7 @@
 "use client";
 import { useEffect, useState } from "react";
-import { TinselgateOnboarding, TinselgateProfileMenu } from "@/components/cloud";
+import { TinselgateProfileMenu } from "@/components/cloud/tinselgate-profile-menu";
+import { TinselgateOnboarding } from "@/components/cloud/tinselgate-onboarding";
 import { Button } from "@/components/ui";
 import { fetchOrganizations } from "@/lib/account";
 import { useStudioStore } from "@/lib/stores";

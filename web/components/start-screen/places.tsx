@@ -1,5 +1,5 @@
 "use client";
-import { GenerateMcpAppDialog } from "@/components/generate";
+import { GenerateMcpAppDialog } from "@/components/shared/on-demand-dialogs";
 import type { ProjectRecord } from "@/lib/stores";
 
 // Places of the start screen that other parts of the interface fill: the cloud account controls

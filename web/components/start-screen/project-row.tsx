@@ -1,7 +1,8 @@
 "use client";
 import { ArrowRight, Box, X } from "lucide-react";
 import { Badge, IconButton } from "@/components/ui";
-import { projectSubtitle, projectTypeTags, timeSince } from "@/lib/shell-logic";
+import { projectSubtitle, projectTypeTags } from "@/lib/shell-logic/project-list";
+import { timeSince } from "@/lib/shell-logic/time-since";
 import type { ProjectRecord } from "@/lib/stores";
 
 export function ProjectRow({ record, onOpen, onRemove }: { record: ProjectRecord; onOpen: () => void; onRemove: () => void }) {

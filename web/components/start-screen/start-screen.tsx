@@ -1,12 +1,12 @@
 "use client";
 import { Filter, Plus, Sparkles } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { AddServerDialog } from "@/components/add-server";
+import { AddServerDialog } from "@/components/shared/on-demand-dialogs";
 import { openProject } from "@/components/project-shell/project-flows";
 import { SearchField, Tabs, classNames } from "@/components/ui";
-import {
-  filterProjects, isSearchShortcut, platformName, projectListTab, searchShortcutModifier, type ConnectionFilter,
-} from "@/lib/shell-logic";
+import { filterProjects, projectListTab, type ConnectionFilter } from "@/lib/shell-logic/project-list";
+import { platformName } from "@/lib/shell-logic/platform";
+import { isSearchShortcut, searchShortcutModifier } from "@/lib/shell-logic/search-shortcut";
 import { useProjectTabStore, type ProjectRecord } from "@/lib/stores";
 import { ProjectRow } from "./project-row";
 import { AccountControls, GenerateAppDialog, UpdateBannerPlace } from "./places";

@@ -1,9 +1,10 @@
 import { withBase } from "@/lib/cloud/cloud-service";
 import {
-  GATEWAY_HEADERS, GATEWAY_PATHS, GATEWAY_UNAUTHORIZED_STATUS, type ChatCompletionReply, type GatewayToolCall,
+  GATEWAY_PATHS, GATEWAY_UNAUTHORIZED_STATUS, type ChatCompletionReply, type GatewayToolCall,
 } from "@/lib/cloud/model-gateway";
 import { useStudioStore } from "@/lib/stores";
 import { isStudioAccessCode, StudioAccessError } from "./access-errors";
+import { gatewayHeaders } from "./headers";
 import { buildSystemPrompt } from "./system-prompt";
 import { firstContentText, type ToolRouting } from "./tool-routing";
 import type { ChatMessage, ChatOptions, ChatResult, ChatTool, ToolCallRecord } from "./types";
@@ -12,15 +13,6 @@ export const GATEWAY_UNAUTHORIZED_TEXT = "Unauthorized - Check gateway URL and c
 export const DUPLICATE_CALL_TEXT = "Duplicate call skipped";
 
 const clampTemperature = (t: number) => Math.min(2, Math.max(0, t));
-
-// The headers of a gateway request: the cloud token and the selected organization when present.
-export function gatewayHeaders(): Record<string, string> {
-  const { tinselGateToken, currentOrganizationId } = useStudioStore.getState();
-  const headers: Record<string, string> = { "Content-Type": "application/json" };
-  if (tinselGateToken) headers.Authorization = `Bearer ${tinselGateToken}`;
-  if (currentOrganizationId) headers[GATEWAY_HEADERS.organization] = currentOrganizationId;
-  return headers;
-}
 
 function wireMessage(message: ChatMessage): Record<string, unknown> {
   const wire: Record<string, unknown> = { role: message.role, content: message.content };

@@ -1,7 +1,8 @@
 export { createGatewayClient } from "./client";
 export { studioGateway } from "./studio-gateway";
 export type { GatewayClient } from "./client";
-export { chatRequestBody, gatewayHeaders, GATEWAY_UNAUTHORIZED_TEXT, DUPLICATE_CALL_TEXT } from "./chat";
+export { chatRequestBody, GATEWAY_UNAUTHORIZED_TEXT, DUPLICATE_CALL_TEXT } from "./chat";
+export { gatewayHeaders } from "./headers";
 export { buildSystemPrompt, toolBlock, AVAILABLE_TOOLS_MARKER } from "./system-prompt";
 export { resultForChat, firstContentText } from "./tool-routing";
 export { getStudioUsageStatus, listChatHistory } from "./usage";

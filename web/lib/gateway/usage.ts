@@ -1,7 +1,7 @@
 import { withBase } from "@/lib/cloud/cloud-service";
 import { GATEWAY_PATHS } from "@/lib/cloud/model-gateway";
 import { useStudioStore, type StudioUsageStatus } from "@/lib/stores";
-import { gatewayHeaders } from "./chat";
+import { gatewayHeaders } from "./headers";
 
 export interface ChatHistoryItem {
   id: string;
