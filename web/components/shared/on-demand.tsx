@@ -7,16 +7,28 @@ import { useEffect, useState, type ComponentType } from "react";
 export function onDemandDialog<P extends { open: boolean }>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
   let loaded: ComponentType<P> | null = null;
   let loading: Promise<ComponentType<P>> | null = null;
-  const fetchCode = () => (loading ??= load().then((component) => (loaded = component)));
+  const fetchCode = () =>
+    (loading ??= load().then(
+      (component) => (loaded = component),
+      (error: unknown) => {
+        loading = null; // a later mount tries again
+        throw error;
+      },
+    ));
   return function OnDemandDialog(props: P) {
     const [Dialog, setDialog] = useState<ComponentType<P> | null>(() => loaded);
     const [opened, setOpened] = useState(props.open);
     if (props.open && !opened) setOpened(true);
     useEffect(() => {
       let mounted = true;
-      void fetchCode().then((component) => {
-        if (mounted) setDialog(() => component);
-      });
+      fetchCode().then(
+        (component) => {
+          if (mounted) setDialog(() => component);
+        },
+        (error: unknown) => {
+          if (mounted) console.error("Failed to load a dialog:", error);
+        },
+      );
       return () => {
         mounted = false;
       };
