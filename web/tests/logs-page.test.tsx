@@ -274,6 +274,12 @@ describe("the logs page", () => {
     fireEvent.click(within(row).getByRole("button", { name: "Copy" }));
     await advance(0);
     expect(JSON.parse(writeText.mock.calls[0][0])).toEqual({ method: "tools/call", error: { message: "boom" } });
+    const copyMark = () => within(row).getByRole("button", { name: "Copy" }).querySelector(".lucide-check");
+    expect(copyMark()).not.toBeNull();
+    await advance(1499);
+    expect(copyMark()).not.toBeNull();
+    await advance(1);
+    expect(copyMark()).toBeNull();
   });
 });
 

@@ -2,9 +2,9 @@
 import { Check, Copy } from "lucide-react";
 import { useState } from "react";
 import { Badge, classNames, IconButton } from "@/components/ui";
+import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { JsonSection } from "../shared/json-section";
 import { localTime } from "../shared/local-time";
-import { copyText, useFlash } from "../shared/use-flash";
 import { entryCopyText, type LogViewEntry, type TrafficViewEntry } from "./log-view";
 
 export const ROW_COPIED_MS = 1500;
@@ -41,14 +41,10 @@ function TrafficDetails({ entry }: { entry: TrafficViewEntry }) {
 // One entry of the list: a one-line summary that opens to the entry's JSON.
 export function LogRow({ entry, showSource, showProject }: { entry: LogViewEntry; showSource: boolean; showProject: boolean }) {
   const [open, setOpen] = useState(false);
-  const [copied, flashCopied] = useFlash(ROW_COPIED_MS);
+  const { copied, copy } = useCopyMark<true>("Failed to copy to the clipboard:", ROW_COPIED_MS);
   const traffic = entry.source === "traffic" ? entry : null;
   const mainText = entry.source === "traffic" ? entry.method : entry.message;
   const duration = traffic?.direction === "response" && traffic.durationMs !== undefined ? `${traffic.durationMs}ms` : null;
-
-  const copy = async () => {
-    if (await copyText(entryCopyText(entry))) flashCopied();
-  };
 
   return (
     <li data-testid="log-row" data-source={entry.source} className={classNames("border-b border-l-4 border-foreground/10", edgeColour(entry))}>
@@ -66,7 +62,7 @@ export function LogRow({ entry, showSource, showProject }: { entry: LogViewEntry
           <div className="flex items-center gap-2">
             {duration && <Badge>{duration}</Badge>}
             {traffic && <Badge>{traffic.transportType}</Badge>}
-            <IconButton size="sm" icon={copied ? Check : Copy} label="Copy" onClick={() => void copy()} />
+            <IconButton size="sm" icon={copied ? Check : Copy} label="Copy" onClick={() => void copy(entryCopyText(entry), true)} />
           </div>
           {entry.source === "traffic" ? (
             <TrafficDetails entry={entry} />

@@ -1,9 +1,9 @@
 "use client";
 import { ArrowDownToLine, Check, Copy, Download, Pause, Play, Trash2 } from "lucide-react";
 import { Badge, IconButton } from "@/components/ui";
+import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { jsonText } from "../shared/json-text";
 import { saveTextFile } from "../shared/save-file";
-import { copyText, useFlash } from "../shared/use-flash";
 import { downloadFileName, type LogViewEntry } from "./log-view";
 import { ROW_COPIED_MS } from "./log-row";
 
@@ -20,11 +20,7 @@ interface LogsHeaderProps {
 }
 
 export function LogsHeader({ connectionType, httpView, streaming, onStreamingChange, autoScroll, onAutoScrollChange, visible, onClear }: LogsHeaderProps) {
-  const [copied, flashCopied] = useFlash(ROW_COPIED_MS);
-
-  const copyAll = async () => {
-    if (await copyText(jsonText(visible))) flashCopied();
-  };
+  const { copied, copy } = useCopyMark<true>("Failed to copy to the clipboard:", ROW_COPIED_MS);
 
   return (
     <header className="flex items-center justify-between gap-4 border-b border-foreground/10 px-4 py-3">
@@ -44,7 +40,7 @@ export function LogsHeader({ connectionType, httpView, streaming, onStreamingCha
           />
         )}
         <IconButton icon={ArrowDownToLine} label="Auto-scroll" aria-pressed={autoScroll} variant={autoScroll ? "secondary" : "ghost"} onClick={() => onAutoScrollChange(!autoScroll)} />
-        <IconButton icon={copied ? Check : Copy} label="Copy all logs" onClick={() => void copyAll()} />
+        <IconButton icon={copied ? Check : Copy} label="Copy all logs" onClick={() => void copy(jsonText(visible), true)} />
         <IconButton icon={Download} label="Download logs" onClick={() => saveTextFile(downloadFileName(), jsonText(visible), "application/json")} />
         <IconButton icon={Trash2} label="Clear all logs" onClick={onClear} />
       </div>

@@ -1,5 +1,6 @@
 "use client";
 import { useCallback, useState } from "react";
+import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent } from "@/lib/analytics";
 import { api } from "@/lib/api";
 import { errorText } from "@/lib/bridge";
@@ -7,13 +8,10 @@ import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { ListColumn } from "../shared/list-column";
 import { isProjectItem } from "../shared/project-item";
 import { useAutoLoad } from "../shared/use-auto-load";
-import { copyText, useFlash } from "../shared/use-flash";
 import { useToggleSet } from "../shared/use-toggle-set";
 import { PromptDetail } from "./prompt-detail";
 import { PromptRow } from "./prompt-row";
 import { messagesCopyText, promptArguments, promptMatches, runArguments, type Prompt, type PromptResult } from "./prompt-rules";
-
-const COPIED_MS = 2000;
 
 // The server's prompt templates: fill a prompt's arguments, run it, read and copy its messages.
 export function PromptsPage() {
@@ -25,7 +23,7 @@ export function PromptsPage() {
   const [result, setResult] = useState<PromptResult | null>(null);
   const [executing, setExecuting] = useState(false);
   const expanded = useToggleSet();
-  const [copied, flashCopied] = useFlash(COPIED_MS);
+  const { copied, copy: copyMessages } = useCopyMark<true>("Failed to copy to the clipboard:");
 
   const load = useCallback(async () => {
     const store = useStudioStore.getState();
@@ -69,8 +67,7 @@ export function PromptsPage() {
 
   const copy = async () => {
     if (!result || !("messages" in result) || !Array.isArray(result.messages)) return;
-    if (!(await copyText(messagesCopyText(result.messages)))) return;
-    flashCopied();
+    if (!(await copyMessages(messagesCopyText(result.messages), true))) return;
     trackEvent(ANALYTICS_EVENTS.PROMPT_RESULT_COPIED, { prompt: selected });
   };
 
@@ -109,7 +106,7 @@ export function PromptsPage() {
           />
         ))}
       </ListColumn>
-      <PromptDetail prompt={prompts.find((p) => p.name === selected)} executing={executing} result={result} copied={copied} onCopy={() => void copy()} />
+      <PromptDetail prompt={prompts.find((p) => p.name === selected)} executing={executing} result={result} copied={copied !== null} onCopy={() => void copy()} />
     </main>
   );
 }

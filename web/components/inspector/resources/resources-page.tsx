@@ -2,6 +2,7 @@
 import { Check, Copy } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "@/components/ui";
+import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent } from "@/lib/analytics";
 import { api } from "@/lib/api";
 import { errorText } from "@/lib/bridge";
@@ -10,15 +11,12 @@ import { CenteredMessage } from "../shared/centered-message";
 import { ListColumn } from "../shared/list-column";
 import { isProjectItem } from "../shared/project-item";
 import { useAutoLoad } from "../shared/use-auto-load";
-import { copyText, useFlash } from "../shared/use-flash";
 import { useToggleSet } from "../shared/use-toggle-set";
 import { ResourceContent } from "./resource-content";
 import { ResourceRow } from "./resource-row";
 import { contentLanguage, contentText, fillTemplate, itemMatches, listItems, templateArguments, type ResourceItem } from "./resource-rules";
 import { useResourceLists } from "./use-resource-lists";
 import { WidgetPreview } from "./widget-preview";
-
-const COPIED_MS = 2000;
 
 // The server's resources and the projects' widget examples: read, fill templates, preview.
 export function ResourcesPage() {
@@ -31,7 +29,7 @@ export function ResourcesPage() {
   const [values, setValues] = useState<Record<string, string>>({});
   const [chosenExamples, setChosenExamples] = useState<Record<string, number>>({});
   const expanded = useToggleSet();
-  const [copied, flashCopied] = useFlash(COPIED_MS);
+  const { copied, copy: copyContent } = useCopyMark<true>("Failed to copy to the clipboard:");
 
   const filtered = items.filter((item) => itemMatches(item, search));
   const selected = filtered.find((item) => item.uri === selectedUri);
@@ -79,8 +77,7 @@ export function ResourcesPage() {
   useAutoLoad(PAGE_NAMES.RESOURCES, lists.refresh, clear);
 
   const copy = async () => {
-    if (content === null || !(await copyText(content))) return;
-    flashCopied();
+    if (content === null || !(await copyContent(content, true))) return;
     trackEvent(ANALYTICS_EVENTS.RESOURCE_CONTENT_COPIED, { uri: selectedUri });
   };
 
