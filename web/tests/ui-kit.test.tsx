@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Dialog, TabPanel, Tabs, TextField, ToastProvider, Tooltip, useToast, VISIBLE_TOASTS } from "@/components/ui";
+import { Dialog, SelectField, TabPanel, Tabs, TextField, ToastProvider, Tooltip, useToast, VISIBLE_TOASTS } from "@/components/ui";
 
 afterEach(() => {
   cleanup();
@@ -159,5 +159,19 @@ describe("tooltip and text field", () => {
     const field = screen.getByRole("textbox", { name: "URL" });
     expect(field.getAttribute("aria-invalid")).toBe("true");
     expect(screen.getByRole("textbox", { description: "The server's address Required" })).toBe(field);
+  });
+});
+
+describe("select field", () => {
+  it("is named by its label, lists the option names and reports the chosen id", () => {
+    const onChange = vi.fn();
+    const options = [{ id: "flash", name: "Flash v2.5" }, { id: "turbo", name: "Turbo v2.5 (Fastest)" }];
+    render(<SelectField label="TTS Model" value="flash" onChange={onChange} options={options} hint="2 models" />);
+    const select = screen.getByRole("combobox", { name: /^TTS Model/ }) as HTMLSelectElement;
+    expect([...select.options].map((o) => o.textContent)).toEqual(["Flash v2.5", "Turbo v2.5 (Fastest)"]);
+    expect(select.value).toBe("flash");
+    expect(screen.getByText("2 models")).toBeTruthy();
+    fireEvent.change(select, { target: { value: "turbo" } });
+    expect(onChange).toHaveBeenCalledWith("turbo");
   });
 });

@@ -1,5 +1,6 @@
 "use client";
 import { useEffect, useState } from "react";
+import { SelectField } from "@/components/ui";
 import { useStudioStore } from "@/lib/stores";
 import { DEFAULT_VOICE_SETTINGS, FALLBACK_VOICES, fetchVoices, voiceLabel, type VoiceOption } from "@/lib/voice";
 import { Row, Section } from "./section";
@@ -29,17 +30,6 @@ function useOwnVoices(key: string | null): VoiceOption[] {
   return voices;
 }
 
-function Choice({ label, value, onChange, options }: { label: string; value: string; onChange: (v: string) => void; options: { id: string; name: string }[] }) {
-  return (
-    <label className="flex flex-col gap-1 text-sm">
-      {label}
-      <select value={value} onChange={(e) => onChange(e.target.value)} className="rounded border border-foreground/20 bg-transparent px-2 py-1">
-        {options.map((o) => <option key={o.id} value={o.id}>{o.name}</option>)}
-      </select>
-    </label>
-  );
-}
-
 export function VoiceSection() {
   const key = useStudioStore((s) => s.elevenLabsApiKey);
   const setKey = useStudioStore((s) => s.setElevenLabsApiKey);
@@ -56,8 +46,8 @@ export function VoiceSection() {
       </Row>
       {key && (
         <div className="flex flex-col gap-3">
-          <Choice label="Voice Model" value={model} onChange={setModel} options={SETTINGS_VOICE_MODELS} />
-          <Choice label="Voice Character" value={voiceId} onChange={setVoiceId} options={voices.map((v) => ({ id: v.id, name: voiceLabel(v) }))} />
+          <SelectField label="Voice Model" value={model} onChange={setModel} options={SETTINGS_VOICE_MODELS} />
+          <SelectField label="Voice Character" value={voiceId} onChange={setVoiceId} options={voices.map((v) => ({ id: v.id, name: voiceLabel(v) }))} />
         </div>
       )}
     </Section>

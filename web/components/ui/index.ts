@@ -8,6 +8,8 @@ export { Dialog } from "./dialog";
 export type { DialogProps, DialogSize } from "./dialog";
 export { SearchField } from "./search-field";
 export type { SearchFieldProps } from "./search-field";
+export { SelectField } from "./select-field";
+export type { SelectFieldProps, SelectOption } from "./select-field";
 export { Spinner } from "./spinner";
 export { TabPanel, Tabs } from "./tabs";
 export type { TabItem, TabsProps } from "./tabs";

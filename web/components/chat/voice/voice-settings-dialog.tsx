@@ -1,24 +1,12 @@
 "use client";
 import { useEffect, useState } from "react";
-import { Button, Dialog } from "@/components/ui";
+import { Button, Dialog, SelectField } from "@/components/ui";
 import { useChatScreenStore } from "@/lib/chat";
 import { useStudioStore } from "@/lib/stores";
 import {
   FALLBACK_VOICES, fetchTtsModels, fetchVoices, INPUT_LANGUAGES, modelChoices, outputLanguageChoices, saveVoiceSettings,
   setVoice, useVoiceStore, voiceLabel, type ModelOption, type VoiceOption,
 } from "@/lib/voice";
-
-function Select({ label, value, onChange, options, hint }: { label: string; value: string; onChange: (v: string) => void; options: { id: string; name: string }[]; hint?: string }) {
-  return (
-    <label className="flex flex-col gap-1 text-sm">
-      {label}
-      <select value={value} onChange={(e) => onChange(e.target.value)} className="rounded border border-foreground/20 bg-transparent px-2 py-1">
-        {options.map((o) => <option key={o.id} value={o.id}>{o.name}</option>)}
-      </select>
-      {hint && <span className="text-xs text-muted">{hint}</span>}
-    </label>
-  );
-}
 
 export function VoiceSettingsDialog() {
   const open = useVoiceStore((s) => s.settingsDialogOpen);
@@ -66,13 +54,13 @@ export function VoiceSettingsDialog() {
     <Dialog open={open} onClose={close} title="Voice Settings" size="sm" footer={<Button onClick={save}>Save Settings</Button>}>
       {loading && <p className="text-xs text-muted">Loading voice options...</p>}
       <div className="flex flex-col gap-3">
-        <Select label="TTS Model" value={draft.model} onChange={(model) => setDraft({ ...draft, model })} options={modelList} />
-        <Select label="Output Language (TTS)" value={draft.outputLanguage} onChange={(outputLanguage) => setDraft({ ...draft, outputLanguage })}
+        <SelectField label="TTS Model" value={draft.model} onChange={(model) => setDraft({ ...draft, model })} options={modelList} />
+        <SelectField label="Output Language (TTS)" value={draft.outputLanguage} onChange={(outputLanguage) => setDraft({ ...draft, outputLanguage })}
           options={outputLanguageChoices(modelList.find((m) => m.id === draft.model))} />
-        <Select label="Voice Character" value={draft.voiceId} onChange={(voiceId) => setDraft({ ...draft, voiceId })}
+        <SelectField label="Voice Character" value={draft.voiceId} onChange={(voiceId) => setDraft({ ...draft, voiceId })}
           options={shownVoices.map((v) => ({ id: v.id, name: voiceLabel(v) }))}
           hint={loading ? "Loading voices..." : `${shownVoices.length} voices for ${draft.outputLanguage.toUpperCase()}`} />
-        <Select label="Input Language (Speech Recognition)" value={draft.inputLanguage} onChange={(inputLanguage) => setDraft({ ...draft, inputLanguage })}
+        <SelectField label="Input Language (Speech Recognition)" value={draft.inputLanguage} onChange={(inputLanguage) => setDraft({ ...draft, inputLanguage })}
           options={INPUT_LANGUAGES} hint="Language for voice input (what you speak)" />
       </div>
     </Dialog>
