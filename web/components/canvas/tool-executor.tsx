@@ -1,47 +1,40 @@
 "use client";
 import { X } from "lucide-react";
-import { useMemo, useState, type FormEvent } from "react";
-import { Button, IconButton } from "@/components/ui";
+import { type FormEvent } from "react";
+import { IconButton } from "@/components/ui";
 import { WidgetRenderer, getToolOutputTemplate } from "@/components/widgets";
-import { callingTabId, callListedTool, isProjectTool, keepReturnedToken, type ListedTool } from "@/components/tools/tool-call";
-import { formFields, toolArguments, type FormValues } from "@/components/tools/tool-form";
+import { ExecuteButton } from "@/components/tools/execute-button";
+import { isProjectTool, type ListedTool } from "@/components/tools/tool-call";
 import { ToolFormFields } from "@/components/tools/tool-form-fields";
+import { toolDescription } from "@/components/tools/tool-list";
+import { useToolCall } from "@/components/tools/use-tool-call";
 import { ANALYTICS_EVENTS, trackEvent } from "@/lib/analytics";
 import { errorText } from "@/lib/bridge";
-import { useProjectTabStore } from "@/lib/stores";
 import { executorWidgetData } from "./executor-widget-data";
 
 // The side panel of a clicked tool: its form, the JSON reply and the tool's widget.
 export function ToolExecutor({ tool, onClose }: { tool: ListedTool; onClose: () => void }) {
-  const allMode = useProjectTabStore((s) => s.isAllMode);
-  const activePath = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId)?.project.path);
-  const fields = useMemo(() => formFields(tool.inputSchema), [tool]);
-  const [values, setValues] = useState<FormValues>({});
-  const [result, setResult] = useState<unknown>(undefined);
-  const [executing, setExecuting] = useState(false);
+  const { allMode, activePath, fields, values, setValue, result, setResult, executing, call } = useToolCall(tool);
   const template = getToolOutputTemplate(tool);
   const projectTool = Boolean(tool.projectId && tool.projectName);
 
   const execute = async (event: FormEvent) => {
     event.preventDefault();
-    setExecuting(true);
-    const tabId = callingTabId(tool, allMode);
     const projectId = isProjectTool(tool, allMode) ? tool.projectId : activePath;
-    try {
-      const reply = await callListedTool(tool, toolArguments(fields, values), allMode);
-      setResult(reply);
-      trackEvent(ANALYTICS_EVENTS.TOOL_EXECUTED, { tool_name: tool.name, project_id: projectId, is_all_mode: allMode, success: true });
-      keepReturnedToken(reply, tabId);
-    } catch (error) {
-      const message = errorText(error) || "Tool execution failed";
-      console.error("Tool execution failed:", message);
-      setResult({ error: message });
-      trackEvent(ANALYTICS_EVENTS.TOOL_EXECUTED, {
-        tool_name: tool.name, project_id: projectId ?? "unknown", is_all_mode: allMode, success: false, error: message,
-      });
-    } finally {
-      setExecuting(false);
-    }
+    await call({
+      reply: (reply) => {
+        setResult(reply);
+        trackEvent(ANALYTICS_EVENTS.TOOL_EXECUTED, { tool_name: tool.name, project_id: projectId, is_all_mode: allMode, success: true });
+      },
+      failed: (error) => {
+        const message = errorText(error) || "Tool execution failed";
+        console.error("Tool execution failed:", message);
+        setResult({ error: message });
+        trackEvent(ANALYTICS_EVENTS.TOOL_EXECUTED, {
+          tool_name: tool.name, project_id: projectId ?? "unknown", is_all_mode: allMode, success: false, error: message,
+        });
+      },
+    });
   };
 
   return (
@@ -55,12 +48,12 @@ export function ToolExecutor({ tool, onClose }: { tool: ListedTool; onClose: () 
           </div>
           <IconButton icon={X} label="Close" size="sm" onClick={onClose} />
         </header>
-        <p className="text-sm text-zinc-500">{typeof tool.description === "string" && tool.description ? tool.description : "No description available"}</p>
+        <p className="text-sm text-zinc-500">{toolDescription(tool)}</p>
         <form onSubmit={execute} className="flex flex-col gap-3">
           {fields.length === 0 ? <p className="text-sm text-zinc-500">No arguments required</p> : (
-            <ToolFormFields fields={fields} values={values} onChange={(name, value) => setValues((v) => ({ ...v, [name]: value }))} />
+            <ToolFormFields fields={fields} values={values} onChange={setValue} />
           )}
-          <Button type="submit" variant="primary" disabled={executing}>{executing ? "Executing..." : "Execute Tool"}</Button>
+          <ExecuteButton executing={executing} />
         </form>
         {result !== undefined && (
           <pre className="max-h-96 overflow-auto rounded border border-zinc-500/20 p-2 text-xs" data-testid="executor-result">{JSON.stringify(result, null, 2)}</pre>

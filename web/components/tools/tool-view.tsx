@@ -1,18 +1,18 @@
 "use client";
 import { ArrowLeft } from "lucide-react";
-import { useMemo, useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { RunAsTaskButton } from "@/components/run-as-task";
-import { Button, IconButton, classNames } from "@/components/ui";
+import { IconButton, classNames } from "@/components/ui";
 import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/components/widgets";
 import { errorText } from "@/lib/bridge";
-import { useProjectTabStore } from "@/lib/stores";
+import { ExecuteButton } from "./execute-button";
 import { usePaneDivider } from "./pane-divider";
 import { previewData } from "./preview-data";
 import { ResultBox } from "./result-box";
-import { callingTabId, callListedTool, isProjectTool, keepReturnedToken, type ListedTool } from "./tool-call";
-import { formFields, toolArguments, type FormValues } from "./tool-form";
+import { isProjectTool, type ListedTool } from "./tool-call";
 import { ToolFormFields } from "./tool-form-fields";
 import { toolDescription } from "./tool-list";
+import { useToolCall } from "./use-tool-call";
 import { NoWidget, PreviewControls, WidgetPreview, type PreviewSize } from "./widget-preview";
 
 export const FAILED_RESULT = { error: "Tool execution failed" };
@@ -26,12 +26,7 @@ export interface ToolViewProps {
 
 // One tool: its form, the call and its result on the left, the widget preview on the right.
 export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewProps) {
-  const allMode = useProjectTabStore((s) => s.isAllMode);
-  const activePath = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId)?.project.path);
-  const fields = useMemo(() => formFields(tool.inputSchema), [tool]);
-  const [values, setValues] = useState<FormValues>({});
-  const [result, setResult] = useState<unknown>(undefined);
-  const [executing, setExecuting] = useState(false);
+  const { allMode, activePath, fields, values, setValue, args, result, setResult, executing, call } = useToolCall(tool);
   const [durationMs, setDurationMs] = useState<number | null>(null);
   const [resultShown, setResultShown] = useState(true);
   const [dataVersion, setDataVersion] = useState(0);
@@ -41,29 +36,25 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
   const taskSupport = getToolTaskSupport(tool);
   const template = getToolOutputTemplate(tool);
   const projectTool = isProjectTool(tool, allMode);
-  const args = toolArguments(fields, values);
 
   const execute = async (event: FormEvent) => {
     event.preventDefault();
-    setExecuting(true);
     setResult(undefined);
     setDurationMs(null);
     setResultShown(true);
     const started = performance.now();
-    const tabId = callingTabId(tool, allMode);
-    try {
-      const reply = await callListedTool(tool, args, allMode);
-      setDurationMs(Math.round(performance.now() - started));
-      setResult(reply);
-      setDataVersion((v) => v + 1);
-      keepReturnedToken(reply, tabId);
-    } catch (error) {
-      console.error("Tool execution failed:", errorText(error));
-      setDurationMs(Math.round(performance.now() - started));
-      setResult(FAILED_RESULT);
-    } finally {
-      setExecuting(false);
-    }
+    await call({
+      reply: (reply) => {
+        setDurationMs(Math.round(performance.now() - started));
+        setResult(reply);
+        setDataVersion((v) => v + 1);
+      },
+      failed: (error) => {
+        console.error("Tool execution failed:", errorText(error));
+        setDurationMs(Math.round(performance.now() - started));
+        setResult(FAILED_RESULT);
+      },
+    });
   };
 
   return (
@@ -80,7 +71,7 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
         <section className="flex flex-col gap-4 overflow-auto p-4" style={{ width: `${leftWidth}%` }} data-testid="tool-left-pane">
           <p className="text-sm text-muted">{toolDescription(tool)}</p>
           <form onSubmit={execute} className="flex flex-col gap-4" data-testid="tool-form">
-            <ToolFormFields fields={fields} values={values} onChange={(name, value) => setValues((v) => ({ ...v, [name]: value }))} />
+            <ToolFormFields fields={fields} values={values} onChange={setValue} />
             {result !== undefined && resultShown && <ResultBox result={result} durationMs={durationMs} onDismiss={() => setResultShown(false)} />}
             <div className="flex flex-col gap-3">
               {taskSupport !== "forbidden" && (
@@ -91,7 +82,7 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
                 </div>
               )}
               {taskSupport !== "required" && (
-                <Button type="submit" variant="primary" disabled={executing}>{executing ? "Executing..." : "Execute Tool"}</Button>
+                <ExecuteButton executing={executing} />
               )}
             </div>
           </form>

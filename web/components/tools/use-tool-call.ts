@@ -1,0 +1,39 @@
+"use client";
+import { useCallback, useMemo, useState } from "react";
+import { useProjectTabStore } from "@/lib/stores";
+import { callingTabId, callListedTool, keepReturnedToken, type ListedTool } from "./tool-call";
+import { formFields, toolArguments, type FormValues } from "./tool-form";
+
+export interface ToolCallOutcome {
+  reply: (reply: Record<string, unknown>) => void;
+  failed: (error: unknown) => void;
+}
+
+// A tool's form values, its last result and the call itself: `call` runs the tool with the form's
+// arguments, is `executing` meanwhile, and keeps a returned token on the tab that served the call.
+export function useToolCall(tool: ListedTool) {
+  const allMode = useProjectTabStore((s) => s.isAllMode);
+  const activePath = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId)?.project.path);
+  const fields = useMemo(() => formFields(tool.inputSchema), [tool]);
+  const [values, setValues] = useState<FormValues>({});
+  const [result, setResult] = useState<unknown>(undefined);
+  const [executing, setExecuting] = useState(false);
+  const args = toolArguments(fields, values);
+  const setValue = useCallback((name: string, value: unknown) => setValues((v) => ({ ...v, [name]: value })), []);
+
+  const call = async (outcome: ToolCallOutcome) => {
+    setExecuting(true);
+    const tabId = callingTabId(tool, allMode);
+    try {
+      const reply = await callListedTool(tool, args, allMode);
+      outcome.reply(reply);
+      keepReturnedToken(reply, tabId);
+    } catch (error) {
+      outcome.failed(error);
+    } finally {
+      setExecuting(false);
+    }
+  };
+
+  return { allMode, activePath, fields, values, setValue, args, result, setResult, executing, call };
+}
