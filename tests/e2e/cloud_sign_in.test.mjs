@@ -2,40 +2,20 @@
 // the deep link handed over by a second launch, the API key, the organisation choice and sign-out.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { test } from 'node:test';
 
-import { APP_ORIGIN, DEFAULT_API_KEY, startStandIns } from '../fixtures/cloud/index.mjs';
-import { pointAtStandIns } from './support/cloud.mjs';
-import { NO_SESSION_BUS, Studio, privateHome, waitFor } from './support/webdriver.mjs';
+import { APP_ORIGIN, DEFAULT_API_KEY } from '../fixtures/cloud/index.mjs';
+import { signInWithApiKey, studioAtStandIns } from './support/cloud.mjs';
+import { addReferenceServer } from './support/project_shell.mjs';
+import { NO_SESSION_BUS, waitFor } from './support/webdriver.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const REFERENCE_SERVER = path.resolve(here, '../fixtures/npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js');
 const binary = process.env.MARROWDESK_BINARY;
-const home = privateHome();
-const bin = path.join(home.root, 'bin');
-const opened = path.join(home.root, 'opened.txt');
-// `open_external_url` starts xdg-open: this one only notes the address.
-mkdirSync(bin, { recursive: true });
-writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-chmodSync(path.join(bin, 'xdg-open'), 0o755);
-
-const standIns = await startStandIns();
-const { cloud } = standIns;
-const studio = new Studio({ binary, env: { ...home.env, PATH: `${bin}:${process.env.PATH}` } });
-
-before(async () => {
-  await studio.start();
-  await pointAtStandIns(studio, standIns);
-});
-
-after(async () => {
-  await studio.stop();
-  await standIns.close();
-  await home.remove();
-});
+const openedFile = (home) => path.join(home.root, 'opened.txt');
+// This xdg-open only notes the address.
+const { home, cloud, studio } = await studioAtStandIns({ xdgOpen: (at) => `printf '%s\\n' "$1" >> '${openedFile(at)}'` });
+const opened = openedFile(home);
 
 const openedUrls = () => (existsSync(opened) ? readFileSync(opened, 'utf8').trim().split('\n') : []);
 const profileRequestsWith = (token) =>
@@ -59,10 +39,7 @@ async function signOutFromMenu(within) {
 
 test('an API-key sign-in from the sidebar swaps its footer, and a 401 from the cloud swaps it back', async () => {
   await studio.click(await studio.waitForText('Add Server', { within: 'main' }));
-  await studio.click(await studio.waitForText('Other Project'));
-  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Everything');
-  await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${REFERENCE_SERVER}`);
-  await studio.click('form button[type=submit]');
+  await addReferenceServer(studio);
   const footer = '[data-testid=sidebar-account]';
   await studio.click(await studio.waitForText('Connect to Tinselgate', { within: footer }));
 
@@ -70,9 +47,7 @@ test('an API-key sign-in from the sidebar swaps its footer, and a 401 from the c
   let refuse;
   const refused = new Promise((resolve) => { refuse = resolve; });
   cloud.replyOnce('GET', '/api/v1/studio/organizations', () => refused.then(() => ({ status: 401, body: { success: false } })));
-  await studio.type(await studio.waitForElement('input[type=password]'), DEFAULT_API_KEY);
-  await studio.clickText('Sign In with API Key');
-  await studio.waitForText('Ada Lovelace', { within: footer });
+  await signInWithApiKey(studio, footer);
   const [signIn] = cloud.requestsTo('/api/v1/api-keys/auth', 'POST');
   assert.deepEqual(signIn.json, { apiKey: DEFAULT_API_KEY });
 

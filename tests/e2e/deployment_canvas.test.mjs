@@ -2,23 +2,19 @@
 // a tool run from the executor, and "Deploy" against the cloud stand-in, whose storage route keeps
 // the uploaded archive.
 import assert from 'node:assert/strict';
-import { chmodSync, cpSync, existsSync, mkdirSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { DEFAULT_API_KEY, startStandIns } from '../fixtures/cloud/index.mjs';
-import { pointAtStandIns } from './support/cloud.mjs';
-import { Studio, privateHome, waitFor } from './support/webdriver.mjs';
+import { signInWithApiKey, studioAtStandIns } from './support/cloud.mjs';
+import { waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const FIXTURES = path.resolve(here, '../fixtures');
 const SECRET = 'secret-value-never-logged';
-const home = privateHome();
-const bin = path.join(home.root, 'bin');
-mkdirSync(bin, { recursive: true });
-writeFileSync(path.join(bin, 'xdg-open'), '#!/bin/sh\nexit 0\n');
-chmodSync(path.join(bin, 'xdg-open'), 0o755);
+const { home, cloud, studio } = await studioAtStandIns();
+const tempFolder = home.env.TMPDIR;
 
 const folder = path.join(home.root, 'deploy-me');
 cpSync(path.join(FIXTURES, 'framework_project'), folder, { recursive: true, filter: (s) => path.basename(s) !== 'node_modules' });
@@ -26,20 +22,6 @@ symlinkSync(path.join(FIXTURES, 'npm/node_modules'), path.join(folder, 'node_mod
 writeFileSync(path.join(folder, '.env'), `FIXTURE_GREETING=hello\nDEPLOY_SECRET=${SECRET}\n`);
 writeFileSync(path.join(folder, '.env.local'), `LOCAL_SECRET=${SECRET}\n`);
 
-const standIns = await startStandIns();
-const { cloud } = standIns;
-const studio = new Studio({ binary: process.env.MARROWDESK_BINARY, env: { ...home.env, PATH: `${bin}:${process.env.PATH}` } });
-const tempFolder = home.env.TMPDIR;
-
-before(async () => {
-  await studio.start();
-  await pointAtStandIns(studio, standIns);
-});
-after(async () => {
-  await studio.stop();
-  await standIns.close();
-  await home.remove();
-});
 
 // The names in a ZIP archive's central directory.
 function zipNames(bytes) {
@@ -61,9 +43,7 @@ test('the canvas runs a tool, and "Deploy" uploads the project without its envir
 
   const footer = '[data-testid=sidebar-account]';
   await studio.click(await studio.waitForText('Connect to Tinselgate', { within: footer }));
-  await studio.type(await studio.waitForElement('input[type=password]'), DEFAULT_API_KEY);
-  await studio.clickText('Sign In with API Key');
-  await studio.waitForText('Ada Lovelace', { within: footer });
+  await signInWithApiKey(studio, footer);
 
   await studio.click('[data-testid=sidebar] a[href="/"]');
   await studio.waitForText('App Canvas');

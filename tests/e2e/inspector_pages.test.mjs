@@ -7,11 +7,11 @@ import path from 'node:path';
 import { test as nodeTest } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { addReferenceServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
 import { studioForFile, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.resolve(here, '../fixtures');
-const REFERENCE_SERVER = path.join(fixtures, 'npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js');
 
 const { studio, home } = studioForFile();
 const BACKSPACE = '\uE003';
@@ -38,16 +38,13 @@ function test(name, body) {
 }
 
 const text = (css) => studio.script('const e = document.querySelector(arguments[0]); return e ? e.textContent : null', [css]);
-const sidebarText = (id) => text(`[data-testid=${id}]`);
 
 async function openPage(label) {
   await studio.clickText(label, { within: '[data-testid=sidebar]' });
   await waitFor(async () => (await studio.script('return location.pathname')).startsWith(`/${label.toLowerCase()}`), { what: `the ${label} page` });
 }
 
-async function waitConnected() {
-  await waitFor(async () => (await sidebarText('sidebar-status')) === 'Connected', { timeoutMs: 90000, what: 'the server to connect' });
-}
+const waitConnected = () => waitForStatus(studio, 'Connected');
 
 // Sends one request to a stdio server straight through the backend, beside the page.
 async function callTool(projectPath, name, args) {
@@ -79,12 +76,9 @@ async function insideFrame(css, body) {
 
 test('the reference server connects through "Other Project"', async () => {
   await studio.waitForText('No projects yet');
-  await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[data-testid=splash-screen]"))')), { what: 'the splash to fade' });
+  await waitForSplashToGo(studio);
   await studio.clickText('Add Server', { within: 'main' });
-  await studio.clickText('Other Project');
-  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Everything');
-  await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${REFERENCE_SERVER}`);
-  await studio.click('form button[type=submit]');
+  await addReferenceServer(studio);
   await studio.waitForElement('[data-testid=sidebar]');
   await waitConnected();
 });

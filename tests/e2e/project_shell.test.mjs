@@ -8,11 +8,10 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { sidebarText } from './support/project_shell.mjs';
+import { addReferenceServer, sidebarText, waitForStatus } from './support/project_shell.mjs';
 import { studioForFile, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const REFERENCE_SERVER = path.resolve(here, '../fixtures/npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js');
 
 // The registry stand-in runs before the studio, which reads its address at start.
 const registry = spawn(process.execPath, [path.resolve(here, '../fixtures/registry/server.mjs'), '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
@@ -51,12 +50,9 @@ test('the first start shows the splash and the empty start screen; a reload show
 
 test('"Add Server", "Other Project" with the reference server over stdio opens the workspace, then connects', async () => {
   await studio.clickText('Add Server', { within: 'main' });
-  await studio.clickText('Other Project');
-  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Everything');
-  await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${REFERENCE_SERVER}`);
-  await studio.click('form button[type=submit]');
+  await addReferenceServer(studio);
   await studio.waitForElement('[data-testid=sidebar]');
-  await waitFor(async () => (await sidebarText(studio, 'sidebar-status')) === 'Connected', { timeoutMs: 60000, what: 'the server to connect' });
+  await waitForStatus(studio, 'Connected', { timeoutMs: 60000 });
   assert.equal(await sidebarText(studio, 'sidebar-transport'), 'STDIO');
   await keepScreenshot('workspace-connected.png');
 });
@@ -64,10 +60,7 @@ test('"Add Server", "Other Project" with the reference server over stdio opens t
 test('adding the same server again switches to its tab', async () => {
   await studio.click('[data-testid=project-switcher-trigger]');
   await studio.clickText('Add New Project');
-  await studio.clickText('Other Project');
-  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Everything');
-  await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${REFERENCE_SERVER}`);
-  await studio.click('form button[type=submit]');
+  await addReferenceServer(studio);
   await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[role=dialog]"))')), { what: 'the dialog to close' });
   assert.equal(await studio.script('return document.querySelector("[data-testid=tab-count]")'), null);
   assert.equal(await sidebarText(studio, 'sidebar-status'), 'Connected');

@@ -7,11 +7,11 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { addReferenceServer } from './support/project_shell.mjs';
 import { studioForFile, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const FIXTURES = path.resolve(here, '../fixtures');
-const REFERENCE_SERVER = path.join(FIXTURES, 'npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js');
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 const CONNECT_MS = 90000;
 
@@ -125,10 +125,7 @@ test('a tool of the reference server is called from the sidebar\'s tools page', 
   await studio.waitForText('No projects yet', { timeoutMs: 30000 });
   await waitFor(async () => !(await pageScript('return Boolean(document.querySelector("[data-testid=splash-screen]"))')), { what: 'the splash to fade' });
   await openAddServer();
-  await studio.clickText('Other Project');
-  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Everything');
-  await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${REFERENCE_SERVER}`);
-  await studio.click('form button[type=submit]');
+  await addReferenceServer(studio);
   await waitConnected();
   await openToolsPage();
   await chooseTool('echo');

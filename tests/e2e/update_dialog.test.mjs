@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { DEFAULT_API_KEY, startStandIns } from '../fixtures/cloud/index.mjs';
-import { pointAtStandIns } from './support/cloud.mjs';
+import { startStandIns } from '../fixtures/cloud/index.mjs';
+import { pointAtStandIns, signInWithApiKey } from './support/cloud.mjs';
 import { RELEASE_VERSION, checkRestartedIntoRelease, startRelease, stopStudios } from './support/release.mjs';
 import { Studio, privateHome, waitFor } from './support/webdriver.mjs';
 
@@ -33,9 +33,7 @@ after(async () => {
 
 test('the dialog installs the announced update with its progress and the program restarts into it', async () => {
   await studio.click(await studio.waitForText('Sign In', { within: 'header' }));
-  await studio.type(await studio.waitForElement('input[type=password]'), DEFAULT_API_KEY);
-  await studio.clickText('Sign In with API Key');
-  await studio.waitForText('Ada Lovelace', { within: 'header' });
+  await signInWithApiKey(studio, 'header');
 
   // The checker asks the gateway once signed in, with the session and the running version.
   await studio.waitForText(`Version ${RELEASE_VERSION} is ready to install`);

@@ -1,7 +1,13 @@
+// The cloud and gateway stand-ins around a studio in the real window.
+import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before } from 'node:test';
+
+import { DEFAULT_API_KEY, startStandIns } from '../../fixtures/cloud/index.mjs';
+import { Studio, privateHome, waitFor } from './webdriver.mjs';
+
 // Points a started studio's page at the cloud and gateway stand-ins: the store settings are
 // written once the splash is over, then the page loads again to read them.
-import { waitFor } from './webdriver.mjs';
-
 export async function pointAtStandIns(studio, { cloud, gateway }) {
   await waitFor(async () => (await studio.script('return sessionStorage.getItem("zandor_splash_shown")')) === 'true',
     { what: 'the splash to end' });
@@ -10,4 +16,36 @@ export async function pointAtStandIns(studio, { cloud, gateway }) {
     localStorage.setItem('tinselgate_auth_url', arguments[1]);
     localStorage.setItem('gateway_url', arguments[2]);`, [cloud.apiUrl, cloud.authUrl, gateway.url]);
   await studio.navigate('marrowdesk-app://localhost/index.html');
+}
+
+// A studio in a private home, pointed at freshly started stand-ins by the file's `before` hook and
+// stopped with them by its `after` hook. `xdgOpen(home)` gives the shell body of the xdg-open on its
+// PATH, which `open_external_url` starts.
+export async function studioAtStandIns({ xdgOpen = () => 'exit 0' } = {}) {
+  const home = privateHome();
+  const bin = path.join(home.root, 'bin');
+  mkdirSync(bin, { recursive: true });
+  writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\n${xdgOpen(home)}\n`);
+  chmodSync(path.join(bin, 'xdg-open'), 0o755);
+
+  const standIns = await startStandIns();
+  const studio = new Studio({ binary: process.env.MARROWDESK_BINARY, env: { ...home.env, PATH: `${bin}:${process.env.PATH}` } });
+  before(async () => {
+    await studio.start();
+    await pointAtStandIns(studio, standIns);
+  });
+  after(async () => {
+    await studio.stop();
+    await standIns.close();
+    await home.remove();
+  });
+  return { home, standIns, cloud: standIns.cloud, studio };
+}
+
+// Signs in with the stand-in's API key from the open sign-in dialog and waits for the account's
+// name `within` the given part of the page.
+export async function signInWithApiKey(studio, within) {
+  await studio.type(await studio.waitForElement('input[type=password]'), DEFAULT_API_KEY);
+  await studio.clickText('Sign In with API Key');
+  await studio.waitForText('Ada Lovelace', { within });
 }

@@ -1,5 +1,6 @@
 // Steps through the studio's shell that several window tests take: the sidebar's lines, the
-// "Select Project" dialog and its tabs, the add-server dialog's HTTP form, and the bearer fixture.
+// "Select Project" dialog and its tabs, the add-server dialog's stdio and HTTP forms, and the bearer
+// fixture.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import path from 'node:path';
@@ -9,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { waitFor } from './webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+export const REFERENCE_SERVER = path.resolve(here, '../../fixtures/npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js');
 
 export const sidebarText = (studio, id) =>
   studio.script(`const e = document.querySelector('[data-testid=${id}]'); return e && e.textContent`);
@@ -52,6 +54,15 @@ export async function switcherTabs(studio) {
   const tabs = await rowTabs(studio);
   await closeDialog(studio);
   return tabs;
+}
+
+// Fills the open add-server dialog's "Other Project" tab with the reference server over stdio, named
+// "Everything", and adds it.
+export async function addReferenceServer(studio) {
+  await studio.click(await studio.waitForText('Other Project'));
+  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Everything');
+  await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${REFERENCE_SERVER}`);
+  await studio.click('form button[type=submit]');
 }
 
 // Fills the add-server dialog's "Other Project" tab for an HTTP server with a bearer token and
