@@ -1,20 +1,12 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AddServerDialog } from "@/components/add-server";
 import { MarketplaceTab } from "@/components/add-server/marketplace-tab";
 import { useProjectTabStore, type ProjectRecord } from "@/lib/stores";
 import { installShell } from "./support/fake-shell";
-import { startRegistry } from "./support/registry-stand-in";
+import { registryForFile } from "./support/registry-stand-in";
 
-let base = "";
-let stopRegistry = async () => {};
-
-beforeAll(async () => {
-  const registry = await startRegistry();
-  base = registry.base;
-  stopRegistry = registry.stop;
-});
-afterAll(() => stopRegistry());
+const registry = registryForFile();
 
 beforeEach(() => {
   localStorage.clear();
@@ -97,7 +89,7 @@ describe("add-server dialog", () => {
 describe("marketplace", () => {
   it("shows what an entry would run, runs nothing on selection, and asks for its environment", async () => {
     const onConnect = vi.fn<(record: ProjectRecord) => void>();
-    render(<MarketplaceTab onConnect={onConnect} registryUrl={base} />);
+    render(<MarketplaceTab onConnect={onConnect} registryUrl={registry.base} />);
     fireEvent.click(await screen.findByText("Loopback Notes"));
     const plan = screen.getByTestId("launch-plan");
     expect(within(plan).getByText("Command: npx -y @loopback/notes-server --stdio")).toBeTruthy();
@@ -116,11 +108,11 @@ describe("marketplace", () => {
   });
 
   it("shows the registry's failure and filters by search", async () => {
-    const failed = render(<MarketplaceTab onConnect={() => {}} registryUrl={`${base}/broken`} />);
+    const failed = render(<MarketplaceTab onConnect={() => {}} registryUrl={`${registry.base}/broken`} />);
     expect((await screen.findByRole("alert")).textContent).toBe("Failed to load marketplace: 500Check your connection and try again.");
     failed.unmount();
 
-    render(<MarketplaceTab onConnect={() => {}} registryUrl={base} />);
+    render(<MarketplaceTab onConnect={() => {}} registryUrl={registry.base} />);
     await screen.findByText("clock");
     fireEvent.change(screen.getByPlaceholderText("Search MCP servers..."), { target: { value: "container" } });
     await waitFor(() => expect(screen.queryByText("clock")).toBeNull());

@@ -1,21 +1,13 @@
 // The marketplace rules against the loopback registry stand-in that the end-to-end tests use.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { launchPlan, launchPlanCommandText, loadRegistry, registryErrorText } from "@/lib/shell-logic";
-import { startRegistry } from "./support/registry-stand-in";
+import { registryForFile } from "./support/registry-stand-in";
 
-let base = "";
-let stopRegistry = async () => {};
-
-beforeAll(async () => {
-  const registry = await startRegistry();
-  base = registry.base;
-  stopRegistry = registry.stop;
-});
-afterAll(() => stopRegistry());
+const registry = registryForFile();
 
 describe("the registry stand-in", () => {
   it("lists entries for npm, uvx and docker, and one with no installation", async () => {
-    const entries = await loadRegistry(base);
+    const entries = await loadRegistry(registry.base);
     const plans = Object.fromEntries(entries.map((entry) => {
       const plan = launchPlan(entry);
       return [entry.displayName, plan && { kind: plan.kind, command: launchPlanCommandText(plan), keys: plan.envKeys.map((k) => k.key) }];
@@ -29,9 +21,9 @@ describe("the registry stand-in", () => {
   });
 
   it("answers 500 below /broken", async () => {
-    const failure = await loadRegistry(`${base}/broken`).catch((error) => error);
+    const failure = await loadRegistry(`${registry.base}/broken`).catch((error) => error);
     expect(registryErrorText(failure)).toBe("Failed to load marketplace: 500");
-    const asked = await (await fetch(`${base}/requests`)).json();
+    const asked = await (await fetch(`${registry.base}/requests`)).json();
     expect(asked).toEqual(["/api/servers.json", "/broken/api/servers.json"]);
   });
 });

@@ -1,6 +1,7 @@
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import path from "node:path";
+import { afterAll, beforeAll } from "vitest";
 
 // Starts the loopback registry stand-in (tests/fixtures/registry) on a free port; the suite runs in web/.
 export async function startRegistry(): Promise<{ base: string; stop: () => Promise<void> }> {
@@ -14,4 +15,17 @@ export async function startRegistry(): Promise<{ base: string; stop: () => Promi
       await once(registry, "exit");
     },
   };
+}
+
+// The registry stand-in for the whole test file: `base` holds its address once the file's tests run.
+export function registryForFile(): { base: string } {
+  const registry = { base: "" };
+  let stop = async () => {};
+  beforeAll(async () => {
+    const started = await startRegistry();
+    registry.base = started.base;
+    stop = started.stop;
+  });
+  afterAll(() => stop());
+  return registry;
 }
