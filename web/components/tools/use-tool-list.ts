@@ -1,7 +1,6 @@
 "use client";
 import { useCallback, useEffect } from "react";
-import { api } from "@/lib/api";
-import { errorText } from "@/lib/bridge";
+import { loadServerList } from "@/lib/api";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore } from "@/lib/stores";
 import type { ListedTool } from "./tool-call";
 
@@ -19,18 +18,7 @@ export function useToolList(onCleared: () => void) {
   const connectedCount = useProjectTabStore((s) => s.tabs.filter((t) => t.isConnected).length);
   const canLoad = allMode ? connectedCount > 0 : activeConnected;
 
-  const load = useCallback(async () => {
-    const studio = useStudioStore.getState();
-    studio.setLoading("tools", true);
-    try {
-      const reply = useProjectTabStore.getState().isAllMode ? await api.getToolsFromAllProjects() : await api.getTools();
-      useStudioStore.getState().setTools(reply?.tools ?? []);
-    } catch (error) {
-      console.error("Failed to load tools:", errorText(error));
-    } finally {
-      useStudioStore.getState().setLoading("tools", false);
-    }
-  }, []);
+  const load = useCallback(() => loadServerList("tools"), []);
 
   const clear = useCallback(() => {
     useStudioStore.getState().setTools([]);

@@ -5,3 +5,5 @@ export type { ListOptions, ToolTaskOptions } from "./mcp-operations";
 export { HEALTH_URI } from "./mcp-operations";
 export { projectNameOfKey, lastPathSegment, httpBaseUrl, STDIO_KEY_PREFIX, HTTP_KEY_PREFIX } from "./connection-keys";
 export { withCredentials } from "./project-items";
+export { loadServerList } from "./server-lists";
+export type { ServerList } from "./server-lists";

@@ -2,7 +2,7 @@
 import { useCallback, useState } from "react";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent } from "@/lib/analytics";
-import { api } from "@/lib/api";
+import { api, loadServerList } from "@/lib/api";
 import { errorText } from "@/lib/bridge";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { ListColumn } from "../shared/list-column";
@@ -25,19 +25,7 @@ export function PromptsPage() {
   const expanded = useToggleSet();
   const { copied, copy: copyMessages } = useCopyMark<true>("Failed to copy to the clipboard:");
 
-  const load = useCallback(async () => {
-    const store = useStudioStore.getState();
-    store.setLoading("prompts", true);
-    try {
-      const { isAllMode } = useProjectTabStore.getState();
-      const reply = isAllMode ? await api.getPromptsFromAllProjects() : await api.getPrompts();
-      useStudioStore.getState().setPrompts(reply?.prompts ?? []);
-    } catch (error) {
-      console.error("Failed to load prompts:", errorText(error));
-    } finally {
-      useStudioStore.getState().setLoading("prompts", false);
-    }
-  }, []);
+  const load = useCallback(() => loadServerList("prompts"), []);
 
   const clear = useCallback(() => {
     useStudioStore.getState().setPrompts([]);

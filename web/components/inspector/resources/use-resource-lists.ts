@@ -1,22 +1,9 @@
 "use client";
 import { useCallback, useState } from "react";
-import { api } from "@/lib/api";
+import { api, loadServerList } from "@/lib/api";
 import { errorText } from "@/lib/bridge";
-import { useProjectTabStore, useStudioStore } from "@/lib/stores";
+import { useStudioStore } from "@/lib/stores";
 import type { ResourceItem, WidgetEntry } from "./resource-rules";
-
-async function loadResources() {
-  const store = useStudioStore.getState();
-  store.setLoading("resources", true);
-  try {
-    const reply = useProjectTabStore.getState().isAllMode ? await api.getResourcesFromAllProjects() : await api.getResources();
-    useStudioStore.getState().setResources(reply?.resources ?? []);
-  } catch (error) {
-    console.error("Failed to load resources:", errorText(error));
-  } finally {
-    useStudioStore.getState().setLoading("resources", false);
-  }
-}
 
 // The resources (in the studio store) and the connected projects' widget examples.
 export function useResourceLists() {
@@ -35,7 +22,7 @@ export function useResourceLists() {
   }, []);
 
   const refresh = useCallback(() => {
-    void loadResources();
+    void loadServerList("resources");
     void loadWidgets();
   }, [loadWidgets]);
 
