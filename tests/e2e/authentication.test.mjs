@@ -3,60 +3,42 @@
 // the return handed over as a second launch; a forged return; a bearer token for an HTTP server.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { once } from 'node:events';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { startAuthServer } from '../fixtures/oauth/auth-server.mjs';
-import { Studio, privateHome, waitFor } from './support/webdriver.mjs';
+import { startBearerServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
+import { Studio, keepScreenshot, privateHome, waitFor, xdgOpenStub } from './support/webdriver.mjs';
 
 const binary = process.env.MARROWDESK_BINARY;
 const here = path.dirname(fileURLToPath(import.meta.url));
 const PROTECTED_SERVER = path.resolve(here, '../fixtures/oauth/protected-mcp-server.mjs');
-const BEARER_SERVER = path.resolve(here, '../fixtures/http_bearer/server.mjs');
 const BEARER = 'fixture-bearer-5c1e';
 
 const home = privateHome();
-const bin = path.join(home.root, 'bin');
 const openedFile = path.join(home.root, 'opened.txt');
 const tokenFile = path.join(home.root, 'tokens.json');
-const env = { ...home.env, PATH: `${bin}:${process.env.PATH}`, MD_OPENED_FILE: openedFile };
+// The system browser: the address the studio opens is recorded, nothing is started.
+const PATH = xdgOpenStub(home, `printf '%s\\n' "$1" >> "$MD_OPENED_FILE"`);
+const env = { ...home.env, PATH, MD_OPENED_FILE: openedFile };
 const studio = new Studio({ binary, env });
 let authServer;
-let bearerServer;
-let bearerUrl;
 
 before(async () => {
-  mkdirSync(bin, { recursive: true });
-  // The system browser: the address the studio opens is recorded, nothing is started.
-  writeFileSync(path.join(bin, 'xdg-open'), '#!/bin/sh\nprintf \'%s\\n\' "$1" >> "$MD_OPENED_FILE"\n');
-  chmodSync(path.join(bin, 'xdg-open'), 0o755);
   authServer = await startAuthServer({ tokenFile });
-  bearerServer = spawn(process.execPath, [BEARER_SERVER, '--token', BEARER], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const [line] = await once(bearerServer.stdout, 'data');
-  bearerUrl = JSON.parse(line.toString().split('\n')[0]).url;
   await studio.start();
 });
 
 after(async () => {
   await studio.stop();
   await authServer?.close();
-  if (bearerServer && bearerServer.exitCode === null) {
-    bearerServer.kill('SIGTERM');
-    await once(bearerServer, 'exit');
-  }
   await home.remove();
 });
+// Its own hook ends it after the studio has stopped.
+const bearerUrl = await startBearerServer(BEARER);
 
-async function keepScreenshot(name) {
-  const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
-  mkdirSync(out, { recursive: true });
-  writeFileSync(path.join(out, name), await studio.screenshot());
-}
-
-const sidebarText = (id) => studio.script(`const e = document.querySelector('[data-testid=${id}]'); return e && e.textContent`);
 const opened = () => (existsSync(openedFile) ? readFileSync(openedFile, 'utf8').split('\n').filter(Boolean) : []);
 const tokenRequests = () => authServer.requests.filter((r) => r.path === '/token');
 const cardBadges = (name) => studio.script(`
@@ -67,7 +49,7 @@ async function addOtherServer(fill) {
   const fromStart = await studio.script('return !document.querySelector("[data-testid=sidebar]")');
   if (fromStart) {
     await studio.waitForText('No projects yet');
-    await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[data-testid=splash-screen]"))')), { what: 'the splash to fade' });
+    await waitForSplashToGo(studio);
     await studio.clickText('Add Server', { within: 'main' });
   } else {
     await studio.click('[data-testid=project-switcher-trigger]');
@@ -77,7 +59,7 @@ async function addOtherServer(fill) {
   await fill();
   await studio.click('[role=dialog] form button[type=submit]');
   await studio.waitForElement('[data-testid=sidebar]');
-  await waitFor(async () => (await sidebarText('sidebar-status')) === 'Connected', { timeoutMs: 60000, what: 'the server to connect' });
+  await waitForStatus(studio, 'Connected', { timeoutMs: 60000 });
 }
 
 // The sidebar's link changes the page in place: the document, and with it the open tabs, stay.
@@ -146,7 +128,7 @@ test('the genuine return is exchanged once, the tab shows OAUTH, and the protect
   await waitFor(async () => (await cardBadges('Protected'))?.includes('OAUTH'), { what: 'the OAUTH badge' });
   assert.deepEqual(await cardBadges('Protected'), ['JWT', 'OAUTH']);
   assert.match(await studio.text('[data-testid=oauth-token-preview]'), /^.{0,4}\.\.\.$/);
-  await keepScreenshot('authentication-oauth.png');
+  await keepScreenshot(studio, home, 'authentication-oauth.png');
   assert.equal(tokenRequests().length, 1);
   assert.equal(authServer.tokens.size, 1);
   const [token] = authServer.tokens;

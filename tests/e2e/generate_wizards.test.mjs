@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { studioForFile, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, studioForFile, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const STAND_IN = path.resolve(here, '../fixtures/generation/npx_stand_in.mjs');
@@ -49,12 +49,6 @@ const { studio, home } = studioForFile({
   },
 });
 
-async function keepScreenshot(name) {
-  const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
-  mkdirSync(out, { recursive: true });
-  writeFileSync(path.join(out, name), await studio.screenshot());
-}
-
 const logLines = () => studio.script(
   'return Array.from(document.querySelectorAll("[data-testid=cli-output] [data-kind]"), (l) => l.textContent)');
 const buttonEnabled = async (text) => !(await studio.property(await studio.findByText(text), 'disabled'));
@@ -84,7 +78,7 @@ async function fillAndStart({ name, author = '', run = 'Start' }) {
   await setField('input[placeholder="my-mcp-server"]', name);
   await setField('input[placeholder="Your name"]', author);
   await waitFor(() => buttonEnabled('Create Project'), { timeoutMs: 60000, what: '"Create Project" to be enabled' });
-  await keepScreenshot('create-project-details.png');
+  await keepScreenshot(studio, home, 'create-project-details.png');
   await studio.clickText('Create Project');
   await studio.clickText(run);
 }
@@ -101,7 +95,7 @@ test('"Create App" runs the framework CLI through the wizard and reaches step 3'
   await studio.waitForText('Project Created!', { timeoutMs: 60000 });
   await studio.findByText('made-app');
   assert.ok(existsSync(path.join(home.root, 'made-app/src/index.ts')));
-  await keepScreenshot('create-project-done.png');
+  await keepScreenshot(studio, home, 'create-project-done.png');
   await studio.clickText('Close');
 });
 
@@ -119,7 +113,7 @@ test('a failing CLI shows "Error: " and the backend\'s text, "Retry" clears the 
   const lines = await logLines();
   assert.equal(lines.filter((l) => l.startsWith('Creating project "broken-app"')).length, 1);
   assert.equal(lines.at(-1), 'Error: Project creation failed');
-  await keepScreenshot('create-project-failed.png');
+  await keepScreenshot(studio, home, 'create-project-failed.png');
 
   setInitMode('');
   await studio.clickText('Back');
@@ -147,7 +141,7 @@ test('a loopback OpenAPI document generates a project whose tab opens in the stu
   await studio.findByText('5 of 5 selected');
   await studio.waitForText(home.root, { timeoutMs: 60000 });
   await waitFor(() => buttonEnabled('Generate Project'), { what: '"Generate Project" to be enabled' });
-  await keepScreenshot('generate-configure.png');
+  await keepScreenshot(studio, home, 'generate-configure.png');
   await studio.clickText('Generate Project');
 
   // Everything step 2 drew before step 3 replaced it.
@@ -171,7 +165,7 @@ test('a loopback OpenAPI document generates a project whose tab opens in the stu
   await studio.findByText('5 tools generated');
   const project = path.join(home.root, 'pet-store');
   assert.ok(existsSync(path.join(project, '.env.example')));
-  await keepScreenshot('generate-done.png');
+  await keepScreenshot(studio, home, 'generate-done.png');
 
   // The section's heading reads the same.
   await clickButton('Open in Marrowdesk');

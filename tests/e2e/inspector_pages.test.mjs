@@ -2,13 +2,13 @@
 // reference server and a copy of the fixture framework project, both connected from the
 // add-server dialog.
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, readdirSync, readFileSync, symlinkSync } from 'node:fs';
 import path from 'node:path';
 import { test as nodeTest } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { addReferenceServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { studioForFile, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, studioForFile, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.resolve(here, '../fixtures');
@@ -29,9 +29,7 @@ function test(name, body) {
     try {
       await body();
     } catch (error) {
-      const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
-      mkdirSync(out, { recursive: true });
-      writeFileSync(path.join(out, `inspector-${name.replace(/[^a-z0-9]+/gi, '-').slice(0, 60)}.png`), await studio.screenshot());
+      await keepScreenshot(studio, home, `inspector-${name.replace(/[^a-z0-9]+/gi, '-').slice(0, 60)}.png`);
       throw error;
     }
   });

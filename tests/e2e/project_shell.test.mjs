@@ -1,36 +1,15 @@
 // The interface shell in the real window: the splash and the start screen, adding a server through
 // the add-server dialog, the sidebar's status and the marketplace over a loopback registry.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { once } from 'node:events';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import path from 'node:path';
-import { after, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { test } from 'node:test';
 
-import { addReferenceServer, sidebarText, waitForStatus } from './support/project_shell.mjs';
-import { studioForFile, waitFor } from './support/webdriver.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
+import { addReferenceServer, sidebarText, startFixtureServer, waitForStatus } from './support/project_shell.mjs';
+import { keepScreenshot, studioForFile, waitFor } from './support/webdriver.mjs';
 
 // The registry stand-in runs before the studio, which reads its address at start.
-const registry = spawn(process.execPath, [path.resolve(here, '../fixtures/registry/server.mjs'), '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-const [line] = await once(registry.stdout, 'data');
-const registryUrl = JSON.parse(line.toString().split('\n')[0]).url;
-after(async () => {
-  if (registry.exitCode === null) {
-    registry.kill('SIGTERM');
-    await once(registry, 'exit');
-  }
-});
+const registryUrl = await startFixtureServer('registry/server.mjs', ['--port', '0']);
 
 const { studio, home } = studioForFile({ env: { MARROWDESK_MCP_REGISTRY_URL: registryUrl } });
-
-async function keepScreenshot(name) {
-  const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
-  mkdirSync(out, { recursive: true });
-  writeFileSync(path.join(out, name), await studio.screenshot());
-}
 
 const splashShown = () => studio.script('return Boolean(document.querySelector("[data-testid=splash-screen]"))');
 
@@ -41,7 +20,7 @@ test('the first start shows the splash and the empty start screen; a reload show
   assert.equal(await studio.script('return sessionStorage.getItem("zandor_splash_shown")'), 'true');
   const logo = await studio.script('const img = document.querySelector("main img[src=\'/assets/in-app.png\']"); return img && img.complete && img.naturalWidth');
   assert.ok(logo > 0, 'the logo loads');
-  await keepScreenshot('start-screen.png');
+  await keepScreenshot(studio, home, 'start-screen.png');
 
   await studio.navigate('marrowdesk-app://localhost/index.html');
   await studio.waitForText('No projects yet');
@@ -54,7 +33,7 @@ test('"Add Server", "Other Project" with the reference server over stdio opens t
   await studio.waitForElement('[data-testid=sidebar]');
   await waitForStatus(studio, 'Connected', { timeoutMs: 60000 });
   assert.equal(await sidebarText(studio, 'sidebar-transport'), 'STDIO');
-  await keepScreenshot('workspace-connected.png');
+  await keepScreenshot(studio, home, 'workspace-connected.png');
 });
 
 test('adding the same server again switches to its tab', async () => {
@@ -73,14 +52,14 @@ test('the marketplace lists the registry stand-in and shows the command it would
   await studio.click(await studio.waitForText('Loopback Notes'));
   await studio.waitForText('Command: npx -y @loopback/notes-server --stdio');
   for (const name of ['clock', 'Loopback Container', 'Loopback Unrunnable']) await studio.findByText(name);
-  await keepScreenshot('marketplace.png');
+  await keepScreenshot(studio, home, 'marketplace.png');
   await studio.click('[role=dialog] button[aria-label=Close]');
 });
 
 test('after a reload the recent list shows the server with its type tag', async () => {
   await studio.navigate('marrowdesk-app://localhost/index.html');
   await studio.waitForElement('[data-testid=recent-project]');
-  await keepScreenshot('recent-after-reload.png');
+  await keepScreenshot(studio, home, 'recent-after-reload.png');
   // The row's name and command are cut to fit, which the driver's visible text leaves out.
   const row = await studio.script('return document.querySelector("[data-testid=recent-project]").textContent');
   assert.match(row, /^EverythingSTDIOnode .*server-everything.*just now$/);

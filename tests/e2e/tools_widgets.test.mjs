@@ -2,13 +2,13 @@
 // tools in the sandboxed frame (a composed document, and a page of the widget development server),
 // what widget script can reach from its frame, and a tool run as an MCP task.
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { cpSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { addReferenceServer } from './support/project_shell.mjs';
-import { studioForFile, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, studioForFile, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const FIXTURES = path.resolve(here, '../fixtures');
@@ -115,12 +115,6 @@ async function insideFrame(read) {
   }
 }
 
-async function keepScreenshot(name) {
-  const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
-  mkdirSync(out, { recursive: true });
-  writeFileSync(path.join(out, name), await studio.screenshot());
-}
-
 test('a tool of the reference server is called from the sidebar\'s tools page', async () => {
   await studio.waitForText('No projects yet', { timeoutMs: 30000 });
   await waitFor(async () => !(await pageScript('return Boolean(document.querySelector("[data-testid=splash-screen]"))')), { what: 'the splash to fade' });
@@ -178,7 +172,7 @@ test('a widget tool lists with its widget, is called with an integer and an enum
   await waitFor(async () => (await frameInfo()).height >= 900, { timeoutMs: 15000, what: 'the frame to follow its content' });
   assert.equal(await insideFrame(() => studio.text('#probe-status')), 'reported');
   assert.deepEqual(JSON.parse(await insideFrame(() => studio.text('#probe-output'))), { times: 2, mood: 'loud', token: 'probe-session-token' });
-  await keepScreenshot('tools-composed-widget.png');
+  await keepScreenshot(studio, home, 'tools-composed-widget.png');
 
   for (const [title, width] of [['Mobile', 320], ['Tablet', 768]]) {
     await studio.click(`[data-testid=preview-controls] button[title=${title}]`);
@@ -237,5 +231,5 @@ test('a widget of the project\'s widget server loads inside the application\'s s
   }), { what: 'the widget server page to receive the output' });
   assert.equal(shown.name, 'greeting');
   assert.deepEqual(JSON.parse(shown.output), { greeting: 'Hello, Server!' });
-  await keepScreenshot('tools-dev-server-widget.png');
+  await keepScreenshot(studio, home, 'tools-dev-server-widget.png');
 });

@@ -3,23 +3,12 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { Studio, privateHome, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, studioForFile, waitFor } from './support/webdriver.mjs';
 
-const binary = process.env.MARROWDESK_BINARY;
-const home = privateHome();
-const studio = new Studio({ binary, env: home.env });
+const { studio, home } = studioForFile();
 const temp = home.env.TMPDIR;
-
-before(async () => {
-  await studio.start();
-});
-
-after(async () => {
-  await studio.stop();
-  await home.remove();
-});
 
 const pageColours = () => studio.script(`return {
   dark: document.documentElement.classList.contains('dark'),
@@ -103,7 +92,5 @@ test('the window never leaves the application (links, drops of files)', async ()
 test('screenshot of the interface is kept', async () => {
   await studio.navigate('marrowdesk-app://localhost/index.html');
   await waitFor(async () => (await pageColours()).heading, { what: 'the interface to paint' });
-  const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
-  mkdirSync(out, { recursive: true });
-  writeFileSync(path.join(out, 'web-interface.png'), await studio.screenshot());
+  await keepScreenshot(studio, home, 'web-interface.png');
 });

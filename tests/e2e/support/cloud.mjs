@@ -1,10 +1,8 @@
 // The cloud and gateway stand-ins around a studio in the real window.
-import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
-import path from 'node:path';
 import { after, before } from 'node:test';
 
 import { DEFAULT_API_KEY, startStandIns } from '../../fixtures/cloud/index.mjs';
-import { Studio, privateHome, waitFor } from './webdriver.mjs';
+import { Studio, privateHome, waitFor, xdgOpenStub } from './webdriver.mjs';
 
 // Points a started studio's page at the cloud and gateway stand-ins: the store settings are
 // written once the splash is over, then the page loads again to read them.
@@ -19,17 +17,12 @@ export async function pointAtStandIns(studio, { cloud, gateway }) {
 }
 
 // A studio in a private home, pointed at freshly started stand-ins by the file's `before` hook and
-// stopped with them by its `after` hook. `xdgOpen(home)` gives the shell body of the xdg-open on its
-// PATH, which `open_external_url` starts.
+// stopped with them by its `after` hook. `xdgOpen(home)` gives the shell text of its xdg-open.
 export async function studioAtStandIns({ xdgOpen = () => 'exit 0' } = {}) {
   const home = privateHome();
-  const bin = path.join(home.root, 'bin');
-  mkdirSync(bin, { recursive: true });
-  writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\n${xdgOpen(home)}\n`);
-  chmodSync(path.join(bin, 'xdg-open'), 0o755);
-
+  const PATH = xdgOpenStub(home, xdgOpen(home));
   const standIns = await startStandIns();
-  const studio = new Studio({ binary: process.env.MARROWDESK_BINARY, env: { ...home.env, PATH: `${bin}:${process.env.PATH}` } });
+  const studio = new Studio({ binary: process.env.MARROWDESK_BINARY, env: { ...home.env, PATH } });
   before(async () => {
     await studio.start();
     await pointAtStandIns(studio, standIns);

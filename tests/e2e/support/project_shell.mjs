@@ -78,9 +78,10 @@ export async function addHttpServerWithToken(studio, { name, url, token }) {
   await studio.click('form button[type=submit]');
 }
 
-// The bearer-checking HTTP MCP fixture for `token`, running until the test file ends.
-export async function startBearerServer(token) {
-  const server = spawn(process.execPath, [path.resolve(here, '../../fixtures/http_bearer/server.mjs'), '--token', token], {
+// A loopback fixture server (`script` below tests/fixtures) running until the test file ends; the
+// address it prints first is returned.
+export async function startFixtureServer(script, args = []) {
+  const server = spawn(process.execPath, [path.resolve(here, '../../fixtures', script), ...args], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const [line] = await once(server.stdout, 'data');
@@ -92,3 +93,6 @@ export async function startBearerServer(token) {
   });
   return JSON.parse(line.toString().split('\n')[0]).url;
 }
+
+// The bearer-checking HTTP MCP fixture for `token`.
+export const startBearerServer = (token) => startFixtureServer('http_bearer/server.mjs', ['--token', token]);

@@ -1,7 +1,7 @@
 // Drives the real program through WebKitWebDriver: the studio runs in automation mode and the
 // driver talks to it over its remote-inspection channel on loopback.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -375,4 +375,21 @@ export function studioForFile({ env = {}, args = [] } = {}) {
     await home.remove();
   });
   return { studio, home };
+}
+
+// Puts an xdg-open running the shell text `body` in the home's "bin" and returns a PATH that finds
+// it first: the studio starts xdg-open to open addresses outside.
+export function xdgOpenStub(home, body) {
+  const bin = path.join(home.root, 'bin');
+  mkdirSync(bin, { recursive: true });
+  writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\n${body}\n`);
+  chmodSync(path.join(bin, 'xdg-open'), 0o755);
+  return `${bin}:${process.env.PATH}`;
+}
+
+// Keeps a screenshot of the window as `name` in MARROWDESK_ARTIFACTS, else in the home's "artifacts".
+export async function keepScreenshot(studio, home, name) {
+  const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
+  mkdirSync(out, { recursive: true });
+  writeFileSync(path.join(out, name), await studio.screenshot());
 }
