@@ -50,6 +50,25 @@ afterEach(async () => {
 const showPage = () => render(<ThemeProvider><CanvasPage /></ThemeProvider>);
 
 describe("canvas page", () => {
+  it("retries a failed HTTP tab over HTTP, never by starting a framework server", async () => {
+    const started: string[] = [];
+    installShell({
+      mcp_connect_http: () => { started.push("http"); return { connectionId: "http_retry", transport: "streamable" }; },
+      mcp_http_send: ({ method }) => (method === "tools/list" ? { result: { tools } } : { result: { resources: [], prompts: [] } }),
+      mcp_http_disconnect: () => null,
+      mcp_connect: () => { started.push("stdio"); return "stdio_retry"; },
+      "plugin:credentials|set": () => null,
+      "plugin:credentials|get": () => null,
+    });
+    await api.disconnectAll();
+    useProjectTabStore.getState().updateTabProject(tabId, { ...record, url: "http://127.0.0.1:1/mcp" });
+    useProjectTabStore.getState().updateTabConnection(tabId, { isConnected: false, connectionError: "refused" });
+    showPage();
+    fireEvent.click(await screen.findByRole("button", { name: "Retry Connection" }));
+    await waitFor(() => expect(useProjectTabStore.getState().tabs.find((t) => t.id === tabId)!.isConnected).toBe(true));
+    expect(started).toEqual(["http"]);
+  });
+
   it.each([[20, true], [21, false]])("with %i tools draws the graph: %s", async (count, drawn) => {
     tools = numbered(count);
     showPage();

@@ -3,10 +3,9 @@ import dynamic from "next/dynamic";
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { DeploymentEntry } from "@/components/deployment";
+import { connectTab } from "@/components/project-shell";
 import type { ListedTool } from "@/components/tools/tool-call";
 import { Button, IconButton } from "@/components/ui";
-import { api } from "@/lib/api";
-import { errorText } from "@/lib/bridge";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { CANVAS_TOOL_LIMIT } from "./canvas-layout";
 import { ToolExecutor } from "./tool-executor";
@@ -17,18 +16,6 @@ const ToolsCanvas = dynamic(() => import("./tools-canvas"), {
   ssr: false,
   loading: () => <div className="h-[600px] w-full rounded-lg bg-zinc-500/5" data-testid="canvas-placeholder" />,
 });
-
-async function retryConnection(tabId: string, path: string) {
-  const tabs = useProjectTabStore.getState();
-  tabs.updateTabConnection(tabId, { isConnecting: true, connectionError: null });
-  try {
-    await api.connectToProject(path, "npx", ["tsx", "src/index.ts"]);
-    useProjectTabStore.getState().updateTabConnection(tabId, { isConnected: true, isConnecting: false });
-    useStudioStore.getState().setConnection({ connected: true, status: "connected" });
-  } catch (error) {
-    useProjectTabStore.getState().updateTabConnection(tabId, { isConnected: false, isConnecting: false, connectionError: errorText(error) || "Connection failed" });
-  }
-}
 
 function Notice({ title, children }: { title: string; children?: React.ReactNode }) {
   return (
@@ -74,7 +61,7 @@ export function CanvasPage() {
     body = (
       <Notice title="Connection Failed">
         <p className="text-sm text-zinc-500">{tab.connectionError}</p>
-        <Button onClick={() => void retryConnection(tab.id, tab.project.path)}>Retry Connection</Button>
+        <Button onClick={() => void connectTab(tab.id)}>Retry Connection</Button>
       </Notice>
     );
   } else {
