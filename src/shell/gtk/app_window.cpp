@@ -169,6 +169,15 @@ void AppWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED || event == WEBKIT_LOAD_COMMITTED) {
     w->page_ready_ = false;
     if (event == WEBKIT_LOAD_STARTED) w->page_listeners_.clear();
+    if (event == WEBKIT_LOAD_COMMITTED && is_app_url(url)) {
+      // In the stored strict mode every page loads under the policy, reloads included (only the
+      // committed address is the new page's).
+      std::string strict = w->app_.page_address(url);
+      if (strict != url) {
+        webkit_web_view_load_uri(view, strict.c_str());
+        return;
+      }
+    }
     if (!is_app_url(url)) {
       // The window never leaves the application's own pages (links, drops, scripts).
       webkit_web_view_stop_loading(view);

@@ -27,6 +27,15 @@ TEST(StartAddress, StrictJoinsTheQueryAndKeepsTheRest) {
   }
 }
 
+TEST(StartAddress, APageAddressThatAlreadyHoldsTheStrictParameterStaysAsItIs) {
+  for (const char* address : {"marrowdesk-app://localhost/settings/?csp=strict&a=1",
+                              "marrowdesk-app://localhost/?a=1&csp=strict#top"}) {
+    EXPECT_EQ(strict_page_address(address, std::string("strict")), address);
+  }
+  EXPECT_EQ(strict_page_address("marrowdesk-app://localhost/settings/?csp=strictly", std::string("strict")),
+            "marrowdesk-app://localhost/settings/?csp=strict");
+}
+
 TEST(StartAddress, AnyOtherModeOrAFailedReadLeavesTheAddress) {
   const Result<std::string> modes[] = {std::string("permissive"), std::string("Strict"), std::string(""),
                                        fail("The settings file is not valid UTF-8")};
@@ -49,8 +58,10 @@ TEST(StartAddress, TheCoreReadsTheStoredModeEachTime) {
   hooks.stored_csp_mode = [&stored]() -> Result<std::string> { return stored; };
   NoWindows app(hooks, states);
   EXPECT_EQ(app.start_address(kOrigin, "index.html"), std::string(kOrigin) + "/index.html?csp=strict");
+  EXPECT_EQ(app.page_address("marrowdesk-app://localhost/settings/"), "marrowdesk-app://localhost/settings/?csp=strict");
   stored = "permissive";
   EXPECT_EQ(app.start_address(kOrigin, "index.html"), std::string(kOrigin) + "/index.html");
+  EXPECT_EQ(app.page_address("marrowdesk-app://localhost/settings/"), "marrowdesk-app://localhost/settings/");
 
   NoWindows unset(ShellHooks{}, states);
   EXPECT_EQ(unset.start_address(kOrigin, "index.html"), std::string(kOrigin) + "/index.html");
