@@ -155,8 +155,10 @@ describe("voice integration", () => {
     fireEvent.change(screen.getByPlaceholderText("xi-api-key..."), { target: { value: "xi-test" } });
     expect(useStudioStore.getState().elevenLabsApiKey).toBe("xi-test");
     expect(await screen.findByRole("option", { name: "Mine (british)" })).toBeTruthy();
-    const voices = tts.requests.find((r) => r.path === "/v1/voices")!;
-    expect(voices.headers["xi-api-key"]).toBe("xi-test");
+    // Only the user's own voices are asked for: the shared list is the chat's, and its failure
+    // would otherwise take this list with it.
+    expect(tts.requests.map((r) => r.path)).toEqual(["/v1/voices"]);
+    expect(tts.requests[0].headers["xi-api-key"]).toBe("xi-test");
     expect(screen.getByRole("option", { name: "Multilingual v2 (Best)" })).toBeTruthy();
   });
 
