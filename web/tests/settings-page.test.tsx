@@ -3,6 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { startTtsStandIn } from "../../tests/fixtures/tts/server.mjs";
 import { fail, installShell } from "./support/fake-shell";
 import { credentialStore } from "./support/store-support";
+import type { ModelInfo } from "@/lib/stores";
 
 // The settings page: the strict-policy switch and its reload, clearing all data, the voice list
 // from the provider stand-in, the model search and the ping latency colours.
@@ -177,10 +178,13 @@ describe("model catalogue and connectivity", () => {
   const model = (id: string, name: string, provider: string, description = "") => ({ id, name, provider, description, isFree: false });
   const models = [
     model("a/one", "One", "Alpha"), model("b/two", "Two", "Beta", "Deep Reasoner"), model("a/three", "Three", "Alpha"),
+    // As a gateway may send it: no description.
+    { id: "c/four", name: "Four", provider: "Gamma", description: null, isFree: false } as unknown as ModelInfo,
   ];
 
   it.each([
-    ["", [["Alpha", ["One", "Three"]], ["Beta", ["Two"]]]],
+    ["", [["Alpha", ["One", "Three"]], ["Beta", ["Two"]], ["Gamma", ["Four"]]]],
+    ["four", [["Gamma", ["Four"]]]],
     ["  REASON ", [["Beta", ["Two"]]]],
     ["a/thr", [["Alpha", ["Three"]]]],
     ["nothing", []],
