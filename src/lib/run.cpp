@@ -6,6 +6,7 @@
 #include "lib/app_state.h"
 #include "lib/dispatch/dispatcher.h"
 #include "lib/lifecycle/lifecycle.h"
+#include "lib/shell_commands/settings_file.h"
 #include "mcp/http_get_stream.h"
 #include "platform/process.h"
 #include "platform/program_update.h"
@@ -69,6 +70,7 @@ void configure_builder(gtk::ApplicationBuilder& builder, const RunOptions& optio
   shell::add_file_operations(*operations);
   shell::AppConfig config = shell::application_context();
   shell::add_credential_operations(*operations, config.identifier);
+  builder.stored_csp_mode([identifier = config.identifier] { return get_csp_mode(identifier); });
   auto program = platform::current_program_path();
   shell::updater::add_updater_operations(*operations, make_updater(config, options),
                                          program ? *program : std::filesystem::path());

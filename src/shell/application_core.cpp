@@ -1,6 +1,7 @@
 #include "shell/application_core.h"
 
 #include "shell/page_message.h"
+#include "shell/start_address.h"
 #include "util/text.h"
 
 namespace md::shell {
@@ -25,6 +26,18 @@ void ApplicationCore::set_launch_deep_links(std::vector<std::string> urls) {
 
 void ApplicationCore::on_window_event(Window& window, WindowEvent event) {
   if (hooks_.window_event_handler) hooks_.window_event_handler(window, event);
+}
+
+Result<std::string> ApplicationCore::stored_csp_mode() const {
+  return hooks_.stored_csp_mode ? hooks_.stored_csp_mode() : std::string("permissive");
+}
+
+std::string ApplicationCore::start_address(std::string_view origin, std::string_view start_page) const {
+  return window_start_address(origin, start_page, stored_csp_mode());
+}
+
+std::string ApplicationCore::page_address(std::string_view address) const {
+  return strict_page_address(address, stored_csp_mode());
 }
 
 void ApplicationCore::receive_page_message(PageSender sender, std::string_view text) {

@@ -16,6 +16,7 @@
 #include "shell/listeners.h"
 #include "shell/plugin_operations.h"
 #include "shell/state_manager.h"
+#include "util/result.h"
 
 namespace md::shell {
 
@@ -29,6 +30,8 @@ struct ShellHooks {
   std::function<void(Window&, WindowEvent)> window_event_handler;
   PermissionCheck permission_check;  // every plugin call passes it first
   PluginCallHandler plugin_handler;
+  // Reads the stored content-security mode; without it the windows open as configured.
+  std::function<Result<std::string>()> stored_csp_mode;
 };
 
 // The page a message came from.
@@ -55,10 +58,16 @@ class ApplicationCore : public Application, public std::enable_shared_from_this<
   void receive_page_message(PageSender sender, std::string_view text);
   void on_window_event(Window& window, WindowEvent event);
 
+  // The address a window opens at, and comes back to, and the address a load of one of the
+  // application's pages should have; the stored mode is read afresh each time (start_address.h).
+  std::string start_address(std::string_view origin, std::string_view start_page) const;
+  std::string page_address(std::string_view address) const;
+
  protected:
   const BackendListeners& backend_listeners() const { return listeners_; }
 
  private:
+  Result<std::string> stored_csp_mode() const;
   void route_plugin_call(PageSender& sender, CommandCall call);
   // plugin:event|listen, |unlisten, |emit and |emit_to; false for any other operation.
   bool run_event_operation(PageListeners& page, const PluginCall& call, Reply& reply);

@@ -66,7 +66,7 @@ test('events emitted by the page reach its listeners', async () => {
   assert.deepEqual(got.ok, [{ n: 1 }, { n: 2 }]);
 });
 
-test('the strict-policy switch puts the policy first on the root shell only', async () => {
+test('the strict-policy switch puts the policy first on every route shell with the query', async () => {
   await studio.navigate('marrowdesk-app://localhost/?csp=strict');
   const strict = await studio.script(`const m = document.head.firstElementChild;
     return { first: m && m.httpEquiv, policy: m && m.content }`);
@@ -75,8 +75,11 @@ test('the strict-policy switch puts the policy first on the root shell only', as
   // The interface still starts under the policy.
   await waitFor(async () => (await pageColours()).heading, { what: 'the interface to paint under the policy' });
   assert.deepEqual(await studio.invoke('get_app_version'), { ok: '3.1.3' });
-  await studio.navigate('marrowdesk-app://localhost/chat/?csp=strict');
-  assert.equal(await studio.script('return !!document.querySelector(\'meta[http-equiv="Content-Security-Policy"]\')'), false);
+  const hasPolicy = () => studio.script('return !!document.querySelector(\'meta[http-equiv="Content-Security-Policy"]\')');
+  await studio.navigate('marrowdesk-app://localhost/settings/?csp=strict');
+  assert.equal(await hasPolicy(), true);
+  await studio.navigate('marrowdesk-app://localhost/chat/');
+  assert.equal(await hasPolicy(), false);
 });
 
 test('the window never leaves the application (links, drops of files)', async () => {

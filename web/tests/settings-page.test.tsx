@@ -3,6 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { startTtsStandIn } from "../../tests/fixtures/tts/server.mjs";
 import { fail, installShell } from "./support/fake-shell";
 import { credentialStore } from "./support/store-support";
+import type { ModelInfo } from "@/lib/stores";
 
 // The settings page: the strict-policy switch and its reload, clearing all data, the voice list
 // from the provider stand-in, the model search and the ping latency colours.
@@ -155,8 +156,10 @@ describe("voice integration", () => {
     fireEvent.change(screen.getByPlaceholderText("xi-api-key..."), { target: { value: "xi-test" } });
     expect(useStudioStore.getState().elevenLabsApiKey).toBe("xi-test");
     expect(await screen.findByRole("option", { name: "Mine (british)" })).toBeTruthy();
-    const voices = tts.requests.find((r) => r.path === "/v1/voices")!;
-    expect(voices.headers["xi-api-key"]).toBe("xi-test");
+    // Only the user's own voices are asked for: the shared list is the chat's, and its failure
+    // would otherwise take this list with it.
+    expect(tts.requests.map((r) => r.path)).toEqual(["/v1/voices"]);
+    expect(tts.requests[0].headers["xi-api-key"]).toBe("xi-test");
     expect(screen.getByRole("option", { name: "Multilingual v2 (Best)" })).toBeTruthy();
   });
 
@@ -175,10 +178,13 @@ describe("model catalogue and connectivity", () => {
   const model = (id: string, name: string, provider: string, description = "") => ({ id, name, provider, description, isFree: false });
   const models = [
     model("a/one", "One", "Alpha"), model("b/two", "Two", "Beta", "Deep Reasoner"), model("a/three", "Three", "Alpha"),
+    // As a gateway may send it: no description.
+    { id: "c/four", name: "Four", provider: "Gamma", description: null, isFree: false } as unknown as ModelInfo,
   ];
 
   it.each([
-    ["", [["Alpha", ["One", "Three"]], ["Beta", ["Two"]]]],
+    ["", [["Alpha", ["One", "Three"]], ["Beta", ["Two"]], ["Gamma", ["Four"]]]],
+    ["four", [["Gamma", ["Four"]]]],
     ["  REASON ", [["Beta", ["Two"]]]],
     ["a/thr", [["Alpha", ["Three"]]]],
     ["nothing", []],

@@ -42,6 +42,11 @@ ApplicationBuilder& ApplicationBuilder::plugin_handler(PluginCallHandler handler
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::stored_csp_mode(std::function<Result<std::string>()> reader) {
+  hooks_.stored_csp_mode = std::move(reader);
+  return *this;
+}
+
 void ApplicationBuilder::run(AppConfig config, int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;

@@ -42,6 +42,8 @@ class ApplicationBuilder {
   ApplicationBuilder& invoke_handler(std::function<bool(CommandCall)> handler);
   ApplicationBuilder& permission_check(PermissionCheck check);
   ApplicationBuilder& plugin_handler(PluginCallHandler handler);
+  // Read whenever a window opens its start page (ApplicationCore::start_address).
+  ApplicationBuilder& stored_csp_mode(std::function<Result<std::string>()> reader);
 
   // Starts the services in order, opens the windows, runs the setup hook and then the event loop
   // until the last window is gone. Does not return.

@@ -72,7 +72,7 @@ void AppWindow::build(WebKitWebContext* context, bool automation, RgbColour back
                    this);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  std::string start = std::string(kAppOrigin) + "/" + config_.start_page;
+  std::string start = app_.start_address(kAppOrigin, config_.start_page);
   webkit_web_view_load_uri(view_, start.c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
 }
@@ -137,7 +137,7 @@ void AppWindow::return_to_app() {
   on_gtk_thread([](AppWindow& w) {
     const char* uri = webkit_web_view_get_uri(w.view_);
     if (uri && is_app_url(uri)) return;
-    std::string start = std::string(kAppOrigin) + "/" + w.config_.start_page;
+    std::string start = w.app_.start_address(kAppOrigin, w.config_.start_page);
     webkit_web_view_load_uri(w.view_, start.c_str());
   });
 }
@@ -169,6 +169,15 @@ void AppWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED || event == WEBKIT_LOAD_COMMITTED) {
     w->page_ready_ = false;
     if (event == WEBKIT_LOAD_STARTED) w->page_listeners_.clear();
+    if (event == WEBKIT_LOAD_COMMITTED && is_app_url(url)) {
+      // In the stored strict mode every page loads under the policy, reloads included (only the
+      // committed address is the new page's).
+      std::string strict = w->app_.page_address(url);
+      if (strict != url) {
+        webkit_web_view_load_uri(view, strict.c_str());
+        return;
+      }
+    }
     if (!is_app_url(url)) {
       // The window never leaves the application's own pages (links, drops, scripts).
       webkit_web_view_stop_loading(view);

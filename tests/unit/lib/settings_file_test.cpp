@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "lib/shell_commands/settings_file.h"
+#include "shell/start_address.h"
 #include "support/dispatch_support.h"
 
 namespace md {
@@ -75,6 +76,29 @@ TEST_F(SettingsFile, InvalidUtf8IsAReadError) {
   auto answer = backend.call("get_csp_mode");
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.text, "The settings file is not valid UTF-8");
+}
+
+// The window's start address follows the file: strict only when it stores "strict".
+TEST_F(SettingsFile, TheStoredModeDecidesTheStartAddress) {
+  const std::string origin = "marrowdesk-app://localhost";
+  auto start = [&] { return shell::window_start_address(origin, "index.html?a=1", get_csp_mode("com.quellwork.studio")); };
+  EXPECT_EQ(start(), origin + "/index.html?a=1") << "no file";
+  struct Case {
+    const char* content;
+    const char* address;
+  } cases[] = {
+      {"{\n  \"csp\": \"strict\"\n}", "/index.html?a=1&csp=strict"},
+      {"{\n  \"csp\": \"permissive\"\n}", "/index.html?a=1"},
+      {"{\"csp\":", "/index.html?a=1"},
+      {"{\"csp\":\"\xFF\"}", "/index.html?a=1"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;
+    EXPECT_EQ(start(), origin + c.address) << c.content;
+  }
+  ASSERT_TRUE(backend.call("set_csp_mode", {{"mode", "strict"}}).ok);
+  EXPECT_EQ(start(), origin + "/index.html?a=1&csp=strict");
 }
 
 TEST_F(SettingsFile, UnwritableFolderFailsWithTheSystemText) {

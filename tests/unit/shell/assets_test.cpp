@@ -105,12 +105,12 @@ TEST(EmbeddedAssets, EveryScriptAndStylesheetARouteShellNamesIsEmbedded) {
   EXPECT_GE(shells, 15u);
 }
 
-TEST(EmbeddedAssets, OnlyTheRootShellCarriesTheStrictPolicySwitch) {
+TEST(EmbeddedAssets, EveryRouteShellCarriesTheStrictPolicySwitchFirst) {
   const std::string root = body_at("/index.html");
-  EXPECT_EQ(root.find("<head><script>"), root.find("<head>")) << "the switch is the head's first element";
-  EXPECT_NE(root.find("csp=strict"), std::string::npos);
-  for (const char* shell : {"/chat/index.html", "/settings/index.html", "/404.html"}) {
-    EXPECT_EQ(body_at(shell).find("csp=strict"), std::string::npos) << shell;
+  for (const char* shell : {"/index.html", "/chat/index.html", "/settings/index.html", "/404.html"}) {
+    const std::string body = body_at(shell);
+    EXPECT_EQ(body.find("<head><script>"), body.find("<head>")) << shell << ": the switch is the head's first element";
+    EXPECT_NE(body.find("csp=strict"), std::string::npos) << shell;
   }
   for (const char* text : {"<title>Marrowdesk - MCP Development Suite</title>", "lang=\"en\"", "#0E0F14", "Loading...",
                            "sidebar_collapsed", "min-h-screen font-sans bg-background text-foreground"}) {

@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { SelectField } from "@/components/ui";
 import { useStudioStore } from "@/lib/stores";
-import { DEFAULT_VOICE_SETTINGS, FALLBACK_VOICES, fetchVoices, voiceLabel, type VoiceOption } from "@/lib/voice";
+import { DEFAULT_VOICE_SETTINGS, FALLBACK_VOICES, fetchOwnVoices, voiceLabel, type VoiceOption } from "@/lib/voice";
 import { Row, Section } from "./section";
 
 export const SETTINGS_VOICE_MODELS = [
@@ -11,15 +11,14 @@ export const SETTINGS_VOICE_MODELS = [
   { id: "eleven_turbo_v2_5", name: "Turbo v2.5 (Fastest)" },
 ];
 
-// The user's own voices of the provider; a failure is logged and keeps the list as it was.
+// The user's own voices of the provider (one request); a failure is logged and keeps the list as it was.
 function useOwnVoices(key: string | null): VoiceOption[] {
   const [voices, setVoices] = useState<VoiceOption[]>([]);
   useEffect(() => {
     if (!key) return;
     let live = true;
-    fetchVoices(key, "en")
-      .then((all) => {
-        const own = all.filter((v) => v.kind === "user");
+    fetchOwnVoices(key)
+      .then((own) => {
         if (live && own.length) setVoices(own);
       })
       .catch((error: unknown) => console.error("Failed to fetch voices:", error instanceof Error ? error.message : String(error)));

@@ -59,17 +59,21 @@ export async function fetchTtsModels(key: string): Promise<ModelOption[]> {
   }));
 }
 
-// The user's voices and the shared voices of the output language, requested together.
-export async function fetchVoices(key: string, outputLanguage: string): Promise<VoiceOption[]> {
-  const code = SHARED_VOICE_LANGUAGES.has(outputLanguage) ? outputLanguage : "en";
-  const [mine, shared] = await Promise.all([
-    providerGet(key, "/v1/voices"),
-    providerGet(key, `/v1/shared-voices?language=${code}&page_size=50`),
-  ]);
-  const own = rows(mine, "voices").map((v): VoiceOption => {
+// The user's own voices (the provider's "/v1/voices").
+export async function fetchOwnVoices(key: string): Promise<VoiceOption[]> {
+  return rows(await providerGet(key, "/v1/voices"), "voices").map((v): VoiceOption => {
     const labels = (v.labels ?? {}) as Row;
     return { id: text(v.voice_id), name: text(v.name), accent: text(labels.accent) || undefined, kind: "user" };
   });
+}
+
+// The user's voices and the shared voices of the output language, requested together.
+export async function fetchVoices(key: string, outputLanguage: string): Promise<VoiceOption[]> {
+  const code = SHARED_VOICE_LANGUAGES.has(outputLanguage) ? outputLanguage : "en";
+  const [own, shared] = await Promise.all([
+    fetchOwnVoices(key),
+    providerGet(key, `/v1/shared-voices?language=${code}&page_size=50`),
+  ]);
   const others = rows(shared, "voices").map((v): VoiceOption => ({
     id: text(v.voice_id), name: text(v.name), accent: text(v.accent) || text(v.language) || undefined, kind: "shared",
   }));
