@@ -1,9 +1,12 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TestCasesPage } from "@/components/test-cases";
 import { toggleNegativeMark } from "@/components/test-cases/negative-mark";
-import { useStudioStore } from "@/lib/stores";
+import { ThemeProvider } from "@/components/theme";
+import { api } from "@/lib/api";
+import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { useTestCaseStore, type TestRun } from "@/lib/test-cases";
+import { installShell } from "./support/fake-shell";
 
 // The test-cases screen: the sign-in gate, the editor's title mark, the results figures and the
 // approval notice before "Run All".
@@ -66,5 +69,65 @@ describe("test-cases screen", () => {
     expect(within(results).getByText("999ms")).toBeTruthy();
     expect(within(results).getByText("1.3s")).toBeTruthy();
     expect(within(results).getAllByText("some-model")).toHaveLength(3);
+  });
+});
+
+describe("widgets in a run's formatted view", () => {
+  const PROJECT = "/p/cards";
+  const WIDGET_HTML = "<!DOCTYPE html><html><head></head><body><p id=card></p></body></html>";
+  let blobs: Blob[];
+
+  beforeEach(async () => {
+    blobs = [];
+    URL.createObjectURL = vi.fn((blob: Blob) => (blobs.push(blob), `blob:widget/${blobs.length}`));
+    URL.revokeObjectURL = vi.fn();
+    installShell({
+      mcp_connect_http: () => ({ connectionId: "http_cards", transport: "streamable" }),
+      mcp_http_send: ({ method }) => (method === "resources/read"
+        ? { result: { contents: [{ uri: "ui://widget/card.html", text: WIDGET_HTML }] } }
+        : { result: {} }),
+      mcp_http_disconnect: () => null,
+    });
+    await api.connectToHttpServer("cards", "http://127.0.0.1:1/mcp", undefined, PROJECT);
+    useProjectTabStore.setState({ tabs: [], activeTabId: null, project: null });
+  });
+  afterEach(async () => {
+    cleanup();
+    await api.disconnectAll();
+    delete window.__MARROWDESK__;
+  });
+
+  it("shows a call's widget in an opaque-origin frame with its result, its arguments without one, and none for a tool without a template", async () => {
+    signedIn();
+    const template = { _meta: { ui: { resourceUri: "ui://widget/card.html" } }, projectPath: PROJECT };
+    useStudioStore.setState({ tools: [{ name: "show_card", ...template }, { name: "draft_card", ...template }, { name: "plain", projectPath: PROJECT }] });
+    localStorage.setItem("marrowdesk_test_cases_default", JSON.stringify([{
+        id: "tc_1", title: "Cards", scenario: "", userPrompt: "Show a card", expectedOutput: "", status: "passed", lastRunDuration: 40,
+        expectedToolCalls: [{ id: "ta_1", toolName: "show_card", arguments: [] }],
+        lastRunMessages: [
+          { role: "user", content: "Show a card" },
+          {
+            role: "assistant", content: "Here is **the card**.", toolCalls: [
+              { id: "c1", name: "show_card", arguments: { title: "ignored" }, result: { success: true, data: { title: "<b>From result</b>" } } },
+              { id: "c2", name: "draft_card", arguments: { title: "From arguments" } },
+              { id: "c3", name: "plain", arguments: {}, result: { content: "plain text" } },
+            ],
+          },
+          { role: "tool", content: "{}", toolCallId: "c1", toolName: "show_card" },
+        ],
+      }]));
+    render(<ThemeProvider><TestCasesPage /></ThemeProvider>);
+    fireEvent.click(screen.getByText("Cards"));
+    const result = screen.getByRole("region", { name: "Test case" });
+    await waitFor(() => expect(within(result).getAllByTestId("widget-frame")).toHaveLength(2));
+    for (const frame of within(result).getAllByTestId("widget-frame")) {
+      expect(frame.getAttribute("src")).toMatch(/^blob:widget\//);
+      expect(frame.getAttribute("sandbox")).not.toContain("allow-same-origin");
+    }
+    const documents = await Promise.all(blobs.map((b) => b.text()));
+    expect(documents.some((d) => d.includes("From result") && !d.includes("<b>From result"))).toBe(true);
+    expect(documents.some((d) => d.includes("From arguments"))).toBe(true);
+    expect(documents.some((d) => d.includes("ignored"))).toBe(false);
+    expect(within(result).getByText("the card").tagName).toBe("STRONG");
   });
 });

@@ -163,6 +163,31 @@ describe("generation and runs against the gateway stand-in and the reference ser
     expect(useTestCaseStore.getState().runHistory.map((r) => [r.testCaseId, r.status])).toEqual([[failing, "failed"], [pass, "passed"]]);
   }, 60_000);
 
+  it("a run and a generation that end after a project switch land in the project they began in", async () => {
+    useTestCaseStore.setState({ currentProjectId: null, storageKey: "default" });
+    const id = useTestCaseStore.getState().addTestCase({ title: "Greets", scenario: "", userPrompt: "hi", expectedToolCalls: [], expectedOutput: "" });
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const answer = (content: string) => held.then(() => ({
+      status: 200, body: { choices: [{ index: 0, message: { role: "assistant", content }, finish_reason: "stop" }] },
+    }));
+    gateway.replyOnce("POST", "/v1/chat/completions", () => answer("Hello"), () => answer('{"testCases": [{"title": "Generated"}]}'));
+    const running = runAll("tool-name", client);
+    await vi.waitFor(() => expect(gateway.requestsTo("/v1/chat/completions")).toHaveLength(1));
+    const generating = generateTestCases();
+    await vi.waitFor(() => expect(gateway.requestsTo("/v1/chat/completions")).toHaveLength(2));
+    useTestCaseStore.getState().setCurrentProject("other shop");
+    release();
+    await Promise.all([running, generating]);
+
+    expect(useTestCaseStore.getState()).toMatchObject({ testCases: [], runHistory: [] });
+    expect(localStorage.getItem("marrowdesk_test_run_history_other_shop") ?? "[]").toBe("[]");
+    useTestCaseStore.getState().setCurrentProject(null);
+    const back = useTestCaseStore.getState();
+    expect(back.testCases.map((c) => [c.title, c.status])).toEqual([["Greets", "passed"], ["Generated", "idle"]]);
+    expect(back.runHistory.map((r) => [r.testCaseId, r.status])).toEqual([[id, "passed"]]);
+  }, 30_000);
+
   it("a refused request records an error run", async () => {
     useStudioStore.setState({ tinselGateToken: "not-issued" });
     const id = useTestCaseStore.getState().addTestCase({ title: "x", scenario: "", userPrompt: "p", expectedToolCalls: [], expectedOutput: "" });

@@ -2,10 +2,9 @@
 import { Wrench } from "lucide-react";
 import { useState } from "react";
 import { RunAsTaskButton } from "@/components/run-as-task";
-import { WidgetErrorBoundary } from "@/components/shared";
-import { WidgetRenderer } from "@/components/widgets";
 import { useChatTabStore } from "@/lib/chat";
 import type { CallView } from "./tool-call-data";
+import { ToolCallWidget } from "./tool-call-widget";
 
 const json = (value: unknown) => JSON.stringify(value ?? {}, null, 2);
 
@@ -19,13 +18,7 @@ export function ToolCallView({ view }: { view: CallView }) {
   );
   return (
     <div className="flex flex-col gap-2" data-tool-call={call.name}>
-      {widgetUri && (
-        <WidgetErrorBoundary>
-          <div className="min-h-[100px]">
-            <WidgetRenderer uri={widgetUri} data={data ?? call.arguments ?? {}} widgetsPort={tool?.widgetsPort} projectPath={tool?.projectPath} />
-          </div>
-        </WidgetErrorBoundary>
-      )}
+      {widgetUri && <ToolCallWidget uri={widgetUri} data={data ?? call.arguments ?? {}} tool={tool} />}
       <div className="flex items-center gap-2">
         {runAsTask(true)}
         <button type="button" onClick={() => setDetails(!details)} aria-expanded={details}

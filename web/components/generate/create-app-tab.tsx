@@ -1,7 +1,6 @@
 "use client";
-import { ExternalLink, FolderPlus } from "lucide-react";
-import { Button } from "@/components/ui";
-import { openInBrowser } from "@/lib/bridge";
+import { ExternalLink as ExternalLinkIcon, FolderPlus } from "lucide-react";
+import { Button, ExternalLink } from "@/components/ui";
 import { withBase } from "@/lib/cloud/cloud-service";
 import { serviceSettings } from "@/lib/config/services";
 
@@ -35,18 +34,9 @@ export function CreateAppTab({ onCreateProject }: { onCreateProject: () => void 
       </ul>
       <div className="flex items-center justify-between gap-3">
         {documentation ? (
-          <a
-            href={withBase(documentation, SDK_REFERENCE_PATH)}
-            target="_blank"
-            rel="noopener noreferrer"
-            onClick={(event) => {
-              event.preventDefault();
-              void openInBrowser(withBase(documentation, SDK_REFERENCE_PATH));
-            }}
-            className="inline-flex items-center gap-1 text-sm text-accent hover:underline"
-          >
-            View full SDK documentation <ExternalLink aria-hidden className="h-3.5 w-3.5" />
-          </a>
+          <ExternalLink href={withBase(documentation, SDK_REFERENCE_PATH)} className="inline-flex items-center gap-1 text-sm text-accent hover:underline">
+            View full SDK documentation <ExternalLinkIcon aria-hidden className="h-3.5 w-3.5" />
+          </ExternalLink>
         ) : <span />}
         <Button variant="primary" icon={FolderPlus} onClick={onCreateProject}>Create Zandor Project</Button>
       </div>

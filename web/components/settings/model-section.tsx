@@ -1,7 +1,8 @@
 "use client";
-import { Check, X } from "lucide-react";
+import { Check, ExternalLink as ExternalLinkIcon, X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Badge, Button, SearchField } from "@/components/ui";
+import { Badge, Button, ExternalLink, SearchField } from "@/components/ui";
+import { serviceSettings } from "@/lib/config/services";
 import { getAllowedModels, useStudioStore } from "@/lib/stores";
 import { searchModelGroups } from "./model-search";
 import { Section } from "./section";
@@ -16,6 +17,7 @@ export function ModelSection() {
     void useStudioStore.getState().fetchModels();
   }, []);
   const groups = searchModelGroups(getAllowedModels(models, status), search);
+  const { modelListUrl } = serviceSettings();
   return (
     <Section title="AI Model" subtitle="Select the default model for generation">
       <div className="flex items-center gap-2">
@@ -42,6 +44,11 @@ export function ModelSection() {
         </div>
       )}
       <p className="mt-3 text-xs text-muted">All models are accessed via OpenRouter through the QuellWork Gateway.</p>
+      {modelListUrl && (
+        <ExternalLink href={modelListUrl} className="inline-flex items-center gap-1 text-xs text-accent hover:underline">
+          View all models <ExternalLinkIcon aria-hidden className="h-3 w-3" />
+        </ExternalLink>
+      )}
     </Section>
   );
 }

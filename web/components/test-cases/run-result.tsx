@@ -1,13 +1,20 @@
 "use client";
 import { Check, TriangleAlert } from "lucide-react";
 import { useState } from "react";
+import { callView } from "@/components/chat/tool-call-data";
+import { ToolCallWidget } from "@/components/chat/tool-call-widget";
 import { MarkdownView } from "@/components/markdown";
 import { Spinner } from "@/components/ui";
+import type { ChatTool } from "@/lib/gateway";
+import { useStudioStore } from "@/lib/stores";
 import { formatDuration, type RunMessage, type TestCase } from "@/lib/test-cases";
 
 const PILL = { passed: "bg-green-500/15 text-green-500", failed: "bg-red-500/15 text-red-500", error: "bg-amber-500/15 text-amber-500" };
 
+const SHOW_WIDGETS = { widgets: true, text: true };
+
 function FormattedLog({ log, expected }: { log: RunMessage[]; expected: string[] }) {
+  const tools = useStudioStore((s) => s.tools) as ChatTool[];
   return (
     <div className="flex flex-col gap-2">
       {log.filter((m) => m.role !== "tool").map((m, i) =>
@@ -24,6 +31,10 @@ function FormattedLog({ log, expected }: { log: RunMessage[]; expected: string[]
                 </span>
               ))}
             </div>
+            {(m.toolCalls ?? []).map((call) => {
+              const view = callView(call, tools, SHOW_WIDGETS);
+              return view.widgetUri && <ToolCallWidget key={call.id} uri={view.widgetUri} data={view.data} tool={view.tool} />;
+            })}
             <MarkdownView content={m.content} />
           </div>
         ),

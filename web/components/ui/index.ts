@@ -6,6 +6,7 @@ export type { ButtonProps, ButtonSize, ButtonVariant, IconButtonProps } from "./
 export { classNames } from "./class-names";
 export { Dialog } from "./dialog";
 export type { DialogProps, DialogSize } from "./dialog";
+export { ExternalLink } from "./external-link";
 export { SearchField } from "./search-field";
 export type { SearchFieldProps } from "./search-field";
 export { SelectField } from "./select-field";

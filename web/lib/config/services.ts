@@ -30,6 +30,15 @@ export interface ServiceSettings {
   releasePageUrl: string;
   releaseApiUrl: string;
   importExampleBaseUrl: string;
+  // The provider's outside pages that the settings page links to.
+  tutorialsUrl: string;
+  blogUrl: string;
+  sourceRepositoryUrl: string;
+  communityChatUrl: string;
+  twitterUrl: string;
+  linkedInUrl: string;
+  pricingUrl: string;
+  modelListUrl: string;
 }
 
 const fromBuild = (): ServiceSettings => ({
@@ -43,6 +52,14 @@ const fromBuild = (): ServiceSettings => ({
   releasePageUrl: env(process.env.NEXT_PUBLIC_RELEASE_PAGE_URL),
   releaseApiUrl: env(process.env.NEXT_PUBLIC_RELEASE_API_URL),
   importExampleBaseUrl: env(process.env.NEXT_PUBLIC_IMPORT_EXAMPLE_BASE_URL),
+  tutorialsUrl: env(process.env.NEXT_PUBLIC_TUTORIALS_URL),
+  blogUrl: env(process.env.NEXT_PUBLIC_BLOG_URL),
+  sourceRepositoryUrl: env(process.env.NEXT_PUBLIC_SOURCE_REPOSITORY_URL),
+  communityChatUrl: env(process.env.NEXT_PUBLIC_COMMUNITY_CHAT_URL),
+  twitterUrl: env(process.env.NEXT_PUBLIC_TWITTER_URL),
+  linkedInUrl: env(process.env.NEXT_PUBLIC_LINKEDIN_URL),
+  pricingUrl: env(process.env.NEXT_PUBLIC_PRICING_URL),
+  modelListUrl: env(process.env.NEXT_PUBLIC_MODEL_LIST_URL),
 });
 
 // The shell operation that answers the settings record's web-interface section.

@@ -10,4 +10,6 @@ function consoleBase(tail: string): string {
 // The deployment's page sits below the studio's console section.
 export const deploymentPageUrl = (deploymentId: string) =>
   withBase(consoleBase("/auth/login"), CONSOLE_PATHS.deployment(deploymentId));
+// The console's own address (empty when the store has no sign-in address).
+export const consoleHomeUrl = () => consoleBase(CONSOLE_PATHS.signIn);
 export const newProjectPageUrl = () => withBase(consoleBase(CONSOLE_PATHS.signIn), CONSOLE_PATHS.newProject);

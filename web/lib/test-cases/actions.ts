@@ -14,11 +14,13 @@ const tools = () => useStudioStore.getState().tools as ChatTool[];
 export async function generateTestCases(): Promise<void> {
   const list = tools();
   if (list.length === 0 || store().isGenerating) return;
+  // The cases belong to the project shown when they were asked for, also after a switch.
+  const key = store().storageKey;
   store().setIsGenerating(true);
   trackEvent("test_cases_generate_started", { tool_count: list.length });
   try {
     const cases = await requestGeneratedCases(list);
-    for (const c of cases) store().addTestCase(c);
+    store().addTestCases(cases, key);
     trackEvent("test_cases_generated", { count: cases.length });
   } catch (error) {
     const text = errorText(error);
@@ -34,10 +36,11 @@ export async function runCase(id: string, mode: ValidationMode, gateway: Gateway
   const testCase = store().testCases.find((c) => c.id === id);
   if (!testCase || testCase.status === "running") return;
   const model = useStudioStore.getState().currentModel;
+  const key = store().storageKey;
   store().setTestCaseStatus(id, "running");
   trackEvent("test_case_run_started", { test_id: id, model });
   const run = await runTestCase(gateway, testCase, tools(), mode);
-  store().recordTestRun(run);
+  store().recordTestRun(run, key);
   if (run.status === "error") trackEvent("test_case_run_error", { test_id: id, error: run.errorMessage });
   else trackEvent("test_case_run_completed", { test_id: id, status: run.status, duration: run.duration, tool_calls_matched: run.toolCallsMatched });
 }

@@ -8,6 +8,20 @@ import {
 // The active project's test cases and run history (newest first), kept per project name.
 
 type NewCase = Pick<TestCase, "title" | "scenario" | "userPrompt" | "expectedToolCalls" | "expectedOutput">;
+type Lists = Pick<TestCaseStore, "testCases" | "runHistory">;
+
+const newCase = (fields: NewCase): TestCase => ({ ...fields, id: newTestCaseId(), status: "idle" });
+
+// The lists with `run` first in the history and its case's last-run fields.
+function withRun({ testCases, runHistory }: Lists, run: TestRun): Lists {
+  return {
+    runHistory: [run, ...runHistory].slice(0, RUN_HISTORY_LIMIT),
+    testCases: testCases.map((c) => (c.id === run.testCaseId ? {
+      ...c, status: run.status, lastRunAt: run.timestamp, lastRunDuration: run.duration, lastRunMessages: run.messages,
+      lastRunToolCallsMatched: run.toolCallsMatched, lastRunModel: run.model,
+    } : c)),
+  };
+}
 
 export interface TestCaseStore {
   testCases: TestCase[];
@@ -21,6 +35,8 @@ export interface TestCaseStore {
   // Set while the last save failed: the lists live in memory only.
   saveError: string | null;
   addTestCase: (fields: NewCase) => string;
+  // Adds cases to the lists of `projectKey` (the shown ones by default, where the last is selected).
+  addTestCases: (fields: NewCase[], projectKey?: string | null) => void;
   updateTestCase: (id: string, changes: Partial<TestCase>) => void;
   removeTestCase: (id: string) => void;
   addToolAssertion: (caseId: string) => void;
@@ -30,7 +46,9 @@ export interface TestCaseStore {
   updateToolAssertionArg: (caseId: string, assertionId: string, index: number, key: string, value: unknown) => void;
   removeToolAssertionArg: (caseId: string, assertionId: string, index: number) => void;
   setTestCaseStatus: (id: string, status: TestCaseStatus) => void;
-  recordTestRun: (run: TestRun) => void;
+  // Records a run in the lists of `projectKey` (the shown ones by default), so that a run that
+  // ends after a project switch lands in the project it was started for.
+  recordTestRun: (run: TestRun, projectKey?: string | null) => void;
   clearAllTestCases: () => void;
   clearRunHistory: () => void;
   setCurrentProject: (project: string | null) => void;
@@ -54,6 +72,25 @@ export const useTestCaseStore = create<TestCaseStore>((set, get) => {
     set(next);
     queueMicrotask(() => get().saveToStorage());
   };
+  // Edits the shown lists, or those stored under another project key.
+  const editLists = (key: string | null, edit: (lists: Lists) => Lists) => {
+    if (key === null || key === get().storageKey) {
+      change(edit(get()));
+      return;
+    }
+    try {
+      const lists = edit({
+        testCases: (readList(`${TEST_CASES_PREFIX}_${key}`) ?? []) as TestCase[],
+        runHistory: (readList(`${RUN_HISTORY_PREFIX}_${key}`) ?? []) as TestRun[],
+      });
+      const failure =
+        trySetting(`${TEST_CASES_PREFIX}_${key}`, JSON.stringify(lists.testCases)) ??
+        trySetting(`${RUN_HISTORY_PREFIX}_${key}`, JSON.stringify(lists.runHistory));
+      if (failure) console.error("[TestCases] Failed to save to storage:", failure);
+    } catch (error) {
+      console.error("[TestCases] Failed to load from storage:", error instanceof Error ? error.message : String(error));
+    }
+  };
   const mapCase = (id: string, edit: (c: TestCase) => Partial<TestCase>) =>
     change({ testCases: get().testCases.map((c) => (c.id === id ? { ...c, ...edit(c) } : c)) });
   const mapAssertions = (caseId: string, edit: (list: ToolAssertion[]) => ToolAssertion[]) =>
@@ -72,9 +109,15 @@ export const useTestCaseStore = create<TestCaseStore>((set, get) => {
     saveError: null,
 
     addTestCase: (fields) => {
-      const testCase: TestCase = { ...fields, id: newTestCaseId(), status: "idle" };
+      const testCase = newCase(fields);
       change({ testCases: [...get().testCases, testCase], selectedTestCaseId: testCase.id });
       return testCase.id;
+    },
+    addTestCases: (fields, key = get().storageKey) => {
+      const cases = fields.map(newCase);
+      if (cases.length === 0) return;
+      if (key === null || key === get().storageKey) change({ testCases: [...get().testCases, ...cases], selectedTestCaseId: cases[cases.length - 1].id });
+      else editLists(key, (lists) => ({ ...lists, testCases: [...lists.testCases, ...cases] }));
     },
     updateTestCase: (id, changes) => mapCase(id, () => changes),
     removeTestCase: (id) =>
@@ -92,13 +135,7 @@ export const useTestCaseStore = create<TestCaseStore>((set, get) => {
     removeToolAssertionArg: (caseId, assertionId, index) =>
       mapAssertion(caseId, assertionId, (a) => ({ ...a, arguments: a.arguments.filter((_, i) => i !== index) })),
     setTestCaseStatus: (id, status) => mapCase(id, () => ({ status })),
-    recordTestRun: (run) => {
-      set({ runHistory: [run, ...get().runHistory].slice(0, RUN_HISTORY_LIMIT) });
-      mapCase(run.testCaseId, () => ({
-        status: run.status, lastRunAt: run.timestamp, lastRunDuration: run.duration, lastRunMessages: run.messages,
-        lastRunToolCallsMatched: run.toolCallsMatched, lastRunModel: run.model,
-      }));
-    },
+    recordTestRun: (run, key = get().storageKey) => editLists(key, (lists) => withRun(lists, run)),
     clearAllTestCases: () => change({ testCases: [], selectedTestCaseId: null }),
     clearRunHistory: () => change({ runHistory: [] }),
 
