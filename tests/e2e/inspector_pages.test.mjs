@@ -4,11 +4,10 @@
 import assert from 'node:assert/strict';
 import { cpSync, mkdirSync, readdirSync, readFileSync, symlinkSync } from 'node:fs';
 import path from 'node:path';
-import { test as nodeTest } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { addReferenceServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { keepScreenshot, studioForFile, waitFor } from './support/webdriver.mjs';
+import { studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.resolve(here, '../fixtures');
@@ -23,17 +22,7 @@ mkdirSync(projects, { recursive: true });
 cpSync(path.join(fixtures, 'framework_project'), fixtureCopy, { recursive: true, filter: (source) => path.basename(source) !== 'node_modules' });
 symlinkSync(path.join(fixtures, 'npm/node_modules'), path.join(fixtureCopy, 'node_modules'));
 
-// A test that leaves a screenshot of the window behind when it fails.
-function test(name, body) {
-  nodeTest(name, async () => {
-    try {
-      await body();
-    } catch (error) {
-      await keepScreenshot(studio, home, `inspector-${name.replace(/[^a-z0-9]+/gi, '-').slice(0, 60)}.png`);
-      throw error;
-    }
-  });
-}
+const test = testWithScreenshots(studio, home, 'inspector');
 
 const text = (css) => studio.script('const e = document.querySelector(arguments[0]); return e ? e.textContent : null', [css]);
 

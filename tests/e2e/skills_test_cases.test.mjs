@@ -9,12 +9,11 @@ import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { assistantText, DEFAULT_API_KEY, startStandIns, toolCalls } from '../fixtures/cloud/index.mjs';
-import { testWithScreenshots } from './support/artifacts.mjs';
 import { pointAtStandIns } from './support/cloud.mjs';
 import {
   addHttpServerWithToken, closeDialog, openSwitcher, sidebarText, startBearerServer, waitForSplashToGo, waitForStatus,
 } from './support/project_shell.mjs';
-import { privateHome, Studio, waitFor } from './support/webdriver.mjs';
+import { privateHome, Studio, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.resolve(here, '../fixtures');

@@ -5,7 +5,7 @@ import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, w
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before } from 'node:test';
+import { after, before, test } from 'node:test';
 
 export async function freePort() {
   return new Promise((resolve, reject) => {
@@ -392,4 +392,16 @@ export async function keepScreenshot(studio, home, name) {
   const out = process.env.MARROWDESK_ARTIFACTS || path.join(home.root, 'artifacts');
   mkdirSync(out, { recursive: true });
   writeFileSync(path.join(out, name), await studio.screenshot());
+}
+
+// A `test` whose failures leave the window behind as <prefix>-<test name>.png.
+export function testWithScreenshots(studio, home, prefix) {
+  return (name, body) => test(name, async (t) => {
+    try {
+      await body(t);
+    } catch (error) {
+      await keepScreenshot(studio, home, `${prefix}-${name.replace(/[^a-z0-9]+/gi, '-').slice(0, 60)}.png`).catch(() => {});
+      throw error;
+    }
+  });
 }
