@@ -14,6 +14,15 @@ json interface_settings_json(const Settings& s) {
       {"releasePageUrl", s.release_page_url},
       {"releaseApiUrl", s.release_api_url},
       {"importExampleBaseUrl", s.import_example_base_url},
+      {"tutorialsUrl", s.tutorials_url},
+      {"blogUrl", s.blog_url},
+      {"sourceRepositoryUrl", s.source_repository_url},
+      {"communityChatUrl", s.community_chat_url},
+      {"twitterUrl", s.twitter_url},
+      {"linkedInUrl", s.linkedin_url},
+      {"pricingUrl", s.pricing_url},
+      {"modelListUrl", s.model_list_url},
+      {"textToSpeechKeyPageUrl", s.text_to_speech_key_page_url},
   };
 }
 

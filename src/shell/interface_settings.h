@@ -10,7 +10,8 @@ namespace md::shell {
 inline constexpr const char* kInterfaceSettingsOperation = "plugin:interface|settings";
 
 // {mcpRegistryUrl, textToSpeechBaseUrl, analyticsKey, analyticsHost, documentationUrl, supportEmail,
-//  footerText, releasePageUrl, releaseApiUrl, importExampleBaseUrl}
+//  footerText, releasePageUrl, releaseApiUrl, importExampleBaseUrl, and the outside pages the
+//  settings page links to: tutorialsUrl ... modelListUrl, textToSpeechKeyPageUrl}
 json interface_settings_json(const Settings& settings);
 
 // Adds plugin:interface|settings, answered from the process's settings record.

@@ -67,6 +67,15 @@ Settings from_environment() {
   read(s.release_page_url, "RELEASE_PAGE_URL");
   read(s.release_api_url, "RELEASE_API_URL");
   read(s.import_example_base_url, "IMPORT_EXAMPLE_BASE_URL");
+  read(s.tutorials_url, "TUTORIALS_URL");
+  read(s.blog_url, "BLOG_URL");
+  read(s.source_repository_url, "SOURCE_REPOSITORY_URL");
+  read(s.community_chat_url, "COMMUNITY_CHAT_URL");
+  read(s.twitter_url, "TWITTER_URL");
+  read(s.linkedin_url, "LINKEDIN_URL");
+  read(s.pricing_url, "PRICING_URL");
+  read(s.model_list_url, "MODEL_LIST_URL");
+  read(s.text_to_speech_key_page_url, "TEXT_TO_SPEECH_KEY_PAGE_URL");
   return s;
 }
 

@@ -64,6 +64,16 @@ struct Settings {
   std::string release_page_url;     // RELEASE_PAGE_URL
   std::string release_api_url;      // RELEASE_API_URL
   std::string import_example_base_url;  // IMPORT_EXAMPLE_BASE_URL: the specification importer's example
+  // The provider's outside pages that the settings page links to.
+  std::string tutorials_url;               // TUTORIALS_URL
+  std::string blog_url;                    // BLOG_URL
+  std::string source_repository_url;       // SOURCE_REPOSITORY_URL
+  std::string community_chat_url;          // COMMUNITY_CHAT_URL
+  std::string twitter_url;                 // TWITTER_URL
+  std::string linkedin_url;                // LINKEDIN_URL
+  std::string pricing_url;                 // PRICING_URL
+  std::string model_list_url;              // MODEL_LIST_URL
+  std::string text_to_speech_key_page_url; // TEXT_TO_SPEECH_KEY_PAGE_URL
 };
 
 // The settings of this process, read from the environment on first use.

@@ -10,6 +10,7 @@ const ADDRESSES = {
   NEXT_PUBLIC_BLOG_URL: "https://blog.example.test",
   NEXT_PUBLIC_PRICING_URL: "https://cloud.example.test/pricing",
   NEXT_PUBLIC_MODEL_LIST_URL: "https://models.example.test/list",
+  NEXT_PUBLIC_TEXT_TO_SPEECH_KEY_PAGE_URL: "https://voice.example.test/keys",
 };
 
 beforeEach(() => {
@@ -42,6 +43,12 @@ describe("support and links", () => {
     expect(column()).toBeNull();
     expect(screen.queryByText("Upgrade Now")).toBeNull();
     expect(screen.queryByText(/View all models/)).toBeNull();
+    expect(screen.queryByText("Get API Key")).toBeNull();
+  });
+
+  it("links the text-to-speech key page when one is configured", async () => {
+    await show({ NEXT_PUBLIC_TEXT_TO_SPEECH_KEY_PAGE_URL: ADDRESSES.NEXT_PUBLIC_TEXT_TO_SPEECH_KEY_PAGE_URL });
+    expect(screen.getByText("Get API Key").closest("a")!.getAttribute("href")).toBe(ADDRESSES.NEXT_PUBLIC_TEXT_TO_SPEECH_KEY_PAGE_URL);
   });
 
   it("lists only the configured pages and the console below the sign-in address, each opened outside the window", async () => {

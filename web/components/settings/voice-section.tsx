@@ -1,6 +1,7 @@
 "use client";
 import { useEffect, useState } from "react";
-import { SelectField } from "@/components/ui";
+import { ExternalLink, SelectField } from "@/components/ui";
+import { serviceSettings } from "@/lib/config/services";
 import { useStudioStore } from "@/lib/stores";
 import { DEFAULT_VOICE_SETTINGS, FALLBACK_VOICES, fetchOwnVoices, voiceLabel, type VoiceOption } from "@/lib/voice";
 import { Row, Section } from "./section";
@@ -36,12 +37,16 @@ export function VoiceSection() {
   const [voiceId, setVoiceId] = useState(DEFAULT_VOICE_SETTINGS.voiceId);
   const fetched = useOwnVoices(key);
   const voices = fetched.length ? fetched : FALLBACK_VOICES;
+  const { textToSpeechKeyPageUrl: keyPageUrl } = serviceSettings();
   return (
     <Section title="Voice Integration" subtitle="Configure TTS and STT providers">
       <Row title="ElevenLabs" hint="Text-to-Speech Engine">
-        <input type="password" aria-label="Text-to-speech API key" placeholder="xi-api-key..." value={key ?? ""}
-          onChange={(e) => setKey(e.target.value || null)}
-          className="rounded border border-foreground/20 bg-transparent px-2 py-1 text-sm" />
+        <div className="flex flex-col items-end gap-1">
+          <input type="password" aria-label="Text-to-speech API key" placeholder="xi-api-key..." value={key ?? ""}
+            onChange={(e) => setKey(e.target.value || null)}
+            className="rounded border border-foreground/20 bg-transparent px-2 py-1 text-sm" />
+          {keyPageUrl && <ExternalLink href={keyPageUrl} className="text-xs text-accent hover:underline">Get API Key</ExternalLink>}
+        </div>
       </Row>
       {key && (
         <div className="flex flex-col gap-3">

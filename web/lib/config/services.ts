@@ -39,6 +39,8 @@ export interface ServiceSettings {
   linkedInUrl: string;
   pricingUrl: string;
   modelListUrl: string;
+  // The text-to-speech provider's page for getting an API key.
+  textToSpeechKeyPageUrl: string;
 }
 
 const fromBuild = (): ServiceSettings => ({
@@ -60,6 +62,7 @@ const fromBuild = (): ServiceSettings => ({
   linkedInUrl: env(process.env.NEXT_PUBLIC_LINKEDIN_URL),
   pricingUrl: env(process.env.NEXT_PUBLIC_PRICING_URL),
   modelListUrl: env(process.env.NEXT_PUBLIC_MODEL_LIST_URL),
+  textToSpeechKeyPageUrl: env(process.env.NEXT_PUBLIC_TEXT_TO_SPEECH_KEY_PAGE_URL),
 });
 
 // The shell operation that answers the settings record's web-interface section.
