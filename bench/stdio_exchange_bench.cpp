@@ -1,12 +1,13 @@
 // tools/call round trips through the dispatcher (the studio's path) beside the same server driven
 // directly over its pipes by a plain C++ client (the floor), by node over raw pipes and by the
 // SDK's client (bench/fixtures/node_clients.mjs), for 1 and 8 calls in flight, echo payloads of
-// 100 B, 10 KB and 1 MB, and two servers: a minimal echo server (server:0) and the reference
-// server (server:1). The exchange called without the dispatcher and the dispatcher without the
-// exchange show where the time goes. A table of the dispatcher's median batch against each
-// baseline's ends the run.
-// Run with standard output sent away, as the log lines go there:
-//   ./stdio_exchange_bench > /dev/null   (results are printed to standard error)
+// 100 B, 10 KB and 1 MB, and two servers: a minimal echo server and the reference server.
+// The four clients of a case take turns in short slices, so that a change in the machine's load
+// reaches all of them alike; the table gives medians and the spread of the per-turn ratios.
+// Then the exchange called without the dispatcher and the dispatcher without the exchange show
+// where the time goes. Takes about four minutes. Run with standard output sent away, as the log
+// lines go there:
+//   build/stdio_exchange_bench > /dev/null   (results are printed to standard error)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,8 +15,8 @@
 #include <cstdio>
 #include <functional>
 #include <future>
-#include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "mcp/stdio_messages.h"
@@ -36,10 +37,6 @@ struct Case {
   std::size_t bytes;
   bool reference;
 };
-
-Case case_of(const benchmark::State& state) {
-  return Case{static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)), state.range(2) == 1};
-}
 
 std::vector<std::string> server_args(const Case& c) {
   if (c.reference) return {kReferenceServer, "stdio"};
@@ -92,98 +89,195 @@ struct DispatcherConnection {
   }
 };
 
-// A plain client: writes request lines to the server's input and counts reply lines (lines with
-// an id) on its output.
-class PlainPipes {
+// Lines of a pipe; each line stays valid until the next is read.
+class LineReader {
  public:
-  explicit PlainPipes(const Case& c) {
-    platform::ProcessSpec spec;
-    spec.program = "node";
-    spec.args = server_args(c);
-    spec.stdin_mode = spec.stdout_mode = platform::StdioMode::pipe;
-    auto started = platform::spawn(spec);
-    if (!started) {
-      error = started.error();
-      return;
-    }
-    child.emplace(std::move(*started));
-    if (c.reference) {
-      json init = {{"jsonrpc", "2.0"}, {"id", "init"}, {"method", "initialize"}, {"params", kInitializeParams}};
-      if (!write(init.dump() + "\n") || !read_replies(1)) error = "initialize failed";
-      (void)write(R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n");
+  explicit LineReader(platform::PipeReader* pipe) : pipe_(pipe) {}
+  std::optional<std::string_view> next() {
+    while (true) {
+      std::size_t end = pending_.find('\n', start_);
+      if (end != std::string::npos) {
+        std::string_view line = std::string_view(pending_).substr(start_, end - start_);
+        start_ = end + 1;
+        return line;
+      }
+      pending_.erase(0, start_);
+      start_ = 0;
+      auto got = pipe_->read(buffer_.data(), buffer_.size());
+      if (!got || *got == 0) return std::nullopt;
+      pending_.append(buffer_.data(), *got);
     }
   }
-  ~PlainPipes() {
+
+ private:
+  platform::PipeReader* pipe_;
+  std::string buffer_ = std::string(65536, '\0');
+  std::string pending_;
+  std::size_t start_ = 0;
+};
+
+// A node program with piped input and output; its input is closed and it is waited for at the end.
+struct NodeProcess {
+  explicit NodeProcess(std::vector<std::string> args) {
+    platform::ProcessSpec spec;
+    spec.program = "node";
+    spec.args = std::move(args);
+    spec.stdin_mode = spec.stdout_mode = platform::StdioMode::pipe;
+    spec.stderr_mode = platform::StdioMode::null;
+    auto started = platform::spawn(spec);
+    if (!started) return;
+    child.emplace(std::move(*started));
+    lines.emplace(child->stdout_pipe());
+  }
+  ~NodeProcess() {
     if (!child) return;
     child->stdin_pipe()->close();
     (void)child->wait();
   }
-
   bool write(const std::string& bytes) { return bool(child->stdin_pipe()->write_all(bytes)); }
 
-  bool read_replies(int count) {
-    while (count > 0) {
-      std::size_t end = pending_.find('\n');
-      if (end == std::string::npos) {
-        auto got = child->stdout_pipe()->read(buffer_.data(), buffer_.size());
-        if (!got || *got == 0) return false;
-        pending_.append(buffer_.data(), *got);
-        continue;
-      }
-      if (std::string_view(pending_).substr(0, end).find("\"id\"") != std::string_view::npos) --count;
-      pending_.erase(0, end + 1);
+  std::optional<platform::Child> child;
+  std::optional<LineReader> lines;
+};
+
+// A client the comparison runs in slices, one after the other.
+class Client {
+ public:
+  virtual ~Client() = default;
+  // Runs batches of calls for `seconds` (at least one) and answers the median batch in
+  // microseconds; nullopt when a call failed.
+  virtual std::optional<double> slice(double seconds) = 0;
+};
+
+// A C++ client timed in this process: `batch(n)` makes one batch of calls with ids from n.
+class TimedClient : public Client {
+ public:
+  std::optional<double> slice(double seconds) override {
+    std::vector<double> micros;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      const auto begun = std::chrono::steady_clock::now();
+      if (!batch(next_id_)) return std::nullopt;
+      next_id_ += in_flight_;
+      micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begun).count());
+    } while (std::chrono::steady_clock::now() < end);
+    std::sort(micros.begin(), micros.end());
+    return micros[micros.size() / 2];
+  }
+  bool warm_up() {
+    for (int i = 0; i < 3; ++i) {
+      if (!batch(next_id_)) return false;
+      next_id_ += in_flight_;
     }
     return true;
   }
 
-  std::optional<platform::Child> child;
-  std::string error;
+ protected:
+  explicit TimedClient(int in_flight) : in_flight_(in_flight) {}
+  virtual bool batch(int n) = 0;
+  int in_flight_;
 
  private:
-  std::string buffer_ = std::string(65536, '\0');
-  std::string pending_;
+  int next_id_ = 0;
 };
 
-void BM_PlainPipes(benchmark::State& state) {
-  const Case c = case_of(state);
-  PlainPipes pipes(c);
-  if (!pipes.error.empty()) return state.SkipWithError(pipes.error.c_str());
-  const json params = call_params(c);
-  time_batches(state, c.in_flight, [&](int n) {
+// A plain client: writes request lines to the server's input and counts reply lines (lines with
+// an id) on its output.
+class PlainPipes : public TimedClient {
+ public:
+  explicit PlainPipes(const Case& c) : TimedClient(c.in_flight), params_(call_params(c)), server_(server_args(c)) {
+    if (!server_.child) return;
+    if (c.reference) {
+      json init = {{"jsonrpc", "2.0"}, {"id", "init"}, {"method", "initialize"}, {"params", kInitializeParams}};
+      if (!server_.write(init.dump() + "\n") || !read_replies(1)) return;
+      if (!server_.write(R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n")) return;
+    }
+    ready = warm_up();
+  }
+  bool ready = false;
+
+ private:
+  bool batch(int n) override {
     std::string lines;
-    for (int k = 0; k < c.in_flight; ++k) {
-      json request = {{"jsonrpc", "2.0"}, {"id", n + k}, {"method", "tools/call"}, {"params", params}};
+    for (int k = 0; k < in_flight_; ++k) {
+      json request = {{"jsonrpc", "2.0"}, {"id", n + k}, {"method", "tools/call"}, {"params", params_}};
       lines += request.dump() + "\n";
     }
-    return pipes.write(lines) && pipes.read_replies(c.in_flight);
-  });
-}
+    return server_.write(lines) && read_replies(in_flight_);
+  }
+  bool read_replies(int count) {
+    while (count > 0) {
+      auto line = server_.lines->next();
+      if (!line) return false;
+      if (line->find("\"id\"") != std::string_view::npos) --count;
+    }
+    return true;
+  }
 
-void BM_Dispatcher(benchmark::State& state) {
-  const Case c = case_of(state);
-  DispatcherConnection server(c);
-  if (!server.id) return state.SkipWithError("connect failed");
-  const json params = call_params(c);
-  time_batches(state, c.in_flight, [&](int n) {
+  json params_;
+  NodeProcess server_;
+};
+
+// The studio's path: each call a `mcp_send_message` command through the dispatcher.
+class DispatcherClient : public TimedClient {
+ public:
+  explicit DispatcherClient(const Case& c) : TimedClient(c.in_flight), server_(c), params_(call_params(c)) {
+    ready = server_.id && warm_up();
+  }
+  bool ready = false;
+
+ private:
+  bool batch(int n) override {
     std::vector<std::shared_ptr<std::optional<test::Answer>>> calls;
-    for (int k = 0; k < c.in_flight; ++k) {
-      auto slot = server.backend.start(
+    for (int k = 0; k < in_flight_; ++k) {
+      auto slot = server_.backend.start(
           "mcp_send_message",
-          {{"connectionId", *server.id}, {"method", "tools/call"}, {"params", params}, {"id", n + k}});
+          {{"connectionId", *server_.id}, {"method", "tools/call"}, {"params", params_}, {"id", n + k}});
       if (!slot) return false;
       calls.push_back(*slot);
     }
     for (auto& slot : calls) {
-      auto answer = server.backend.wait(slot);
+      auto answer = server_.backend.wait(slot);
       if (!answer || !answer->ok) return false;
       benchmark::DoNotOptimize(answer);
     }
     return true;
-  });
-}
+  }
 
+  DispatcherConnection server_;
+  json params_;
+};
+
+// A node baseline in a process of its own (bench/fixtures/node_clients.mjs), timing itself.
+class NodeClient : public Client {
+ public:
+  NodeClient(const Case& c, const char* mode) : client_(node_client_args(c, mode)) {
+    auto first = client_.child ? client_.lines->next() : std::nullopt;
+    ready = first && *first == "ready";
+  }
+  std::optional<double> slice(double seconds) override {
+    if (!client_.write(std::to_string(seconds) + "\n")) return std::nullopt;
+    auto line = client_.lines->next();
+    if (!line) return std::nullopt;
+    json report = json::parse(*line, nullptr, false);
+    if (!report.is_object() || !report["median_us"].is_number()) return std::nullopt;
+    return report["median_us"].get<double>();
+  }
+  bool ready = false;
+
+ private:
+  static std::vector<std::string> node_client_args(const Case& c, const char* mode) {
+    std::vector<std::string> args = {kNodeClients, mode, std::to_string(c.in_flight), std::to_string(c.bytes),
+                                     c.reference ? "1" : "0"};
+    for (const std::string& arg : server_args(c)) args.push_back(arg);
+    return args;
+  }
+  NodeProcess client_;
+};
+
+// The exchange called directly, one 100 B call on the echo server at a time.
 void BM_ExchangeWithoutDispatcher(benchmark::State& state) {
-  const Case c = case_of(state);
+  const Case c{1, 100, false};
   DispatcherConnection server(c);
   if (!server.id) return state.SkipWithError("connect failed");
   const json params = call_params(c);
@@ -198,34 +292,6 @@ void BM_ExchangeWithoutDispatcher(benchmark::State& state) {
   });
 }
 
-// A node baseline in a process of its own, run for `seconds`; its median batch is the iteration's
-// time.
-void run_node_client(benchmark::State& state, const char* mode, double seconds) {
-  const Case c = case_of(state);
-  platform::ProcessSpec spec;
-  spec.program = "node";
-  spec.args = {kNodeClients, mode, std::to_string(c.in_flight), std::to_string(c.bytes), std::to_string(seconds),
-               c.reference ? "1" : "0"};
-  for (const std::string& arg : server_args(c)) spec.args.push_back(arg);
-  spec.stdin_mode = platform::StdioMode::null;
-  spec.stdout_mode = platform::StdioMode::pipe;
-  double median_us = 0;
-  for (auto _ : state) {
-    auto child = platform::spawn(spec);
-    if (!child) return state.SkipWithError(child.error().c_str());
-    std::string out = test::read_all(child->stdout_pipe());
-    auto status = child->wait();
-    json report = json::parse(out, nullptr, false);
-    if (!status || !status->success() || !report.is_object() || !report["median_us"].is_number()) {
-      return state.SkipWithError("node client failed");
-    }
-    median_us = report["median_us"].get<double>();
-    state.SetIterationTime(median_us / 1e6);
-  }
-  state.counters["median_us"] = median_us;
-  state.SetItemsProcessed(c.in_flight);
-}
-
 // The dispatcher's own cost: the same command on an unknown connection answers at once, on the
 // calling thread.
 void BM_DispatcherAlone(benchmark::State& state) {
@@ -237,81 +303,106 @@ void BM_DispatcherAlone(benchmark::State& state) {
   });
 }
 
+// A case's schedule: repetitions, and the seconds of each client's slice in one.
+struct Schedule {
+  int repetitions;
+  double slice_seconds;
+};
+
+Schedule schedule_of(const Case& c) {
+  if (c.bytes >= 1000000) return c.in_flight > 1 ? Schedule{5, 0} : Schedule{9, 0.3};
+  return Schedule{15, 0.2};
+}
+
+const char* const kClientNames[] = {"plain pipes", "dispatcher", "node raw pipes", "SDK client"};
+constexpr int kDispatcher = 1;
+
+// The median and the quartiles of `values` (nearest rank).
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+
+Spread spread_of(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  auto at = [&](double q) { return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)]; };
+  return {at(0.5), at(0.25), at(0.75)};
+}
+
+std::string case_name(const Case& c) {
+  return std::string(c.reference ? "reference" : "echo") + ", " + std::to_string(c.in_flight) + " in flight, " +
+         (c.bytes >= 1000000 ? std::to_string(c.bytes / 1000000) + " MB"
+          : c.bytes >= 1000  ? std::to_string(c.bytes / 1000) + " KB"
+                             : std::to_string(c.bytes) + " B");
+}
+
+// Runs the four clients of one case in turns: each repetition gives every client one slice, in
+// an order that moves by one each time, so that all share the machine's load of the moment.
+// Prints each client's median slice and the dispatcher's ratio to each baseline, per repetition.
+bool compare_case(const Case& c) {
+  PlainPipes plain(c);
+  DispatcherClient dispatcher(c);
+  NodeClient raw(c, "raw");
+  NodeClient sdk(c, "sdk");
+  Client* clients[] = {&plain, &dispatcher, &raw, &sdk};
+  const bool ready[] = {plain.ready, dispatcher.ready, raw.ready, sdk.ready};
+  for (int k = 0; k < 4; ++k) {
+    if (!ready[k]) {
+      std::fprintf(stderr, "%s: %s did not start\n", case_name(c).c_str(), kClientNames[k]);
+      return false;
+    }
+  }
+  const Schedule schedule = schedule_of(c);
+  std::vector<double> medians[4];
+  std::vector<double> ratios[4];
+  for (int rep = 0; rep < schedule.repetitions; ++rep) {
+    double this_rep[4];
+    for (int turn = 0; turn < 4; ++turn) {
+      const int k = (rep + turn) % 4;
+      auto median = clients[k]->slice(schedule.slice_seconds);
+      if (!median) {
+        std::fprintf(stderr, "%s: %s failed\n", case_name(c).c_str(), kClientNames[k]);
+        return false;
+      }
+      this_rep[k] = *median;
+      medians[k].push_back(*median);
+    }
+    for (int k = 0; k < 4; ++k) ratios[k].push_back(this_rep[kDispatcher] / this_rep[k]);
+  }
+  std::fprintf(stderr, "%-28s", case_name(c).c_str());
+  for (int k = 0; k < 4; ++k) std::fprintf(stderr, " %11.1f", spread_of(medians[k]).median);
+  for (int k : {0, 2, 3}) {
+    Spread ratio = spread_of(ratios[k]);
+    std::fprintf(stderr, "  %5.2f (%4.2f-%4.2f)", ratio.median, ratio.low, ratio.high);
+  }
+  std::fprintf(stderr, "\n");
+  return true;
+}
+
+void compare_all() {
+  std::fprintf(stderr, "Median batch in microseconds, of each client's per-slice medians; dispatcher / baseline as the\n"
+                       "median of the per-repetition ratios (interquartile range).\n\n");
+  std::fprintf(stderr, "%-28s %11s %11s %11s %11s  %-17s  %-17s  %-17s\n", "case", "plain", "dispatcher", "node raw",
+               "SDK", "disp/plain", "disp/node raw", "disp/SDK");
+  for (bool reference : {false, true}) {
+    for (Case c : {Case{1, 100, reference}, Case{8, 100, reference}, Case{1, 10000, reference},
+                   Case{1, 1000000, reference}, Case{8, 1000000, reference}}) {
+      compare_case(c);
+    }
+  }
+  std::fprintf(stderr, "\n");
+}
+
 }  // namespace
 }  // namespace md
 
-// Collects each case's median batch, and prints the dispatcher against each baseline at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto median = run.counters.find("median_us");
-      if (run.error_occurred || median == run.counters.end() || run.run_name.args.empty()) continue;
-      medians_[run.run_name.args][run.run_name.function_name] = median->second.value;
-    }
-  }
-  void print_ratios() const {
-    std::fprintf(stderr, "\n%-36s %14s %14s %14s\n", "dispatcher median batch /", "plain pipes", "node raw pipes",
-                 "SDK client");
-    for (const auto& [args, by_name] : medians_) {
-      auto dispatcher = by_name.find("BM_Dispatcher");
-      if (dispatcher == by_name.end()) continue;
-      std::fprintf(stderr, "%-36s", args.c_str());
-      for (const char* baseline : {"BM_PlainPipes", "BM_NodeRawPipes", "BM_SdkClient"}) {
-        auto found = by_name.find(baseline);
-        if (found == by_name.end() || found->second <= 0) {
-          std::fprintf(stderr, " %14s", "-");
-        } else {
-          std::fprintf(stderr, " %14.2f", dispatcher->second / found->second);
-        }
-      }
-      std::fprintf(stderr, "\n");
-    }
-  }
-
- private:
-  std::map<std::string, std::map<std::string, double>> medians_;
-};
-
-// Each case runs the plain client, the dispatcher and the two node clients one after the other,
-// so that they share the machine's load of the moment.
+// First the interleaved comparison, then the two benchmarks that show where the time goes.
 int main(int argc, char** argv) {
   using namespace md;
-  auto register_case = [](const std::vector<std::int64_t>& args) {
-    const double seconds = args[1] >= 1000000 ? 3.0 : 1.5;
-    for (auto [name, body] : {std::pair{"BM_PlainPipes", &BM_PlainPipes}, std::pair{"BM_Dispatcher", &BM_Dispatcher}}) {
-      benchmark::RegisterBenchmark(name, body)
-          ->ArgNames({"in_flight", "bytes", "server"})
-          ->Args(args)
-          ->MinTime(seconds)
-          ->UseRealTime();
-    }
-    for (auto [name, mode] : {std::pair{"BM_NodeRawPipes", "raw"}, std::pair{"BM_SdkClient", "sdk"}}) {
-      benchmark::RegisterBenchmark(name, [mode = mode, seconds](benchmark::State& state) {
-        run_node_client(state, mode, seconds);
-      })
-          ->ArgNames({"in_flight", "bytes", "server"})
-          ->Args(args)
-          ->Iterations(1)
-          ->UseManualTime();
-    }
-  };
-  for (std::int64_t server : {0, 1}) {
-    register_case({1, 100, server});
-    register_case({8, 100, server});
-    register_case({1, 10000, server});
-    register_case({1, 1000000, server});
-    register_case({8, 1000000, server});
-  }
+  compare_all();
   benchmark::RegisterBenchmark("BM_ExchangeWithoutDispatcher", &BM_ExchangeWithoutDispatcher)
-      ->ArgNames({"in_flight", "bytes", "server"})
-      ->Args({1, 100, 0})
       ->MinTime(1.5)
       ->UseRealTime();
   benchmark::RegisterBenchmark("BM_DispatcherAlone", &BM_DispatcherAlone)->MinTime(1.5)->UseRealTime();
-  RatioReporter reporter;
-  int result = bench::run_reporting_to_stderr(argc, argv, reporter);
-  reporter.print_ratios();
-  return result;
+  return bench::run_reporting_to_stderr(argc, argv);
 }

@@ -77,10 +77,18 @@ Result<JsonRpcError> read_error(const json& value, const StrictJson& parsed, con
 }  // namespace
 
 std::string write_jsonrpc_request(const JsonRpcRequest& request) {
-  std::string out = "{\"jsonrpc\":" + to_json_text(json(request.jsonrpc));
-  if (request.id) out += ",\"id\":" + to_json_text(*request.id);
-  out += ",\"method\":" + to_json_text(json(request.method));
-  if (request.params) out += ",\"params\":" + to_json_text(*request.params);
+  std::string out = "{\"jsonrpc\":";
+  append_json_text(out, json(request.jsonrpc));
+  if (request.id) {
+    out += ",\"id\":";
+    append_json_text(out, *request.id);
+  }
+  out += ",\"method\":";
+  append_json_text(out, json(request.method));
+  if (request.params) {
+    out += ",\"params\":";
+    append_json_text(out, *request.params);
+  }
   out += '}';
   return out;
 }

@@ -1,6 +1,11 @@
 #include "util/json.h"
 
+#include <charconv>
+#include <cstdint>
 #include <utility>
+
+#include "util/json_scan.h"
+#include "util/text.h"
 
 namespace md {
 namespace {
@@ -178,8 +183,80 @@ std::string json_kind_text(const json& value) {
   }
 }
 
+namespace {
+
+// The library's own compact writer, for the values the fast path below leaves to it.
+void append_with_library(std::string& out, const json& value) {
+  nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                            json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+}
+
+// A string that needs no escape and is valid UTF-8 is copied as it is; any other goes through
+// the library's writer, so the text is the library's in every case.
+bool append_plain_string(std::string& out, std::string_view text) {
+  if (json_plain_run(text) != text.size() || !is_valid_utf8(text)) return false;
+  out += '"';
+  out.append(text);
+  out += '"';
+  return true;
+}
+
+}  // namespace
+
+// The same text as the library's compact writer, without its per-byte escaping of plain strings.
+void append_json_text(std::string& out, const json& value) {
+  switch (value.type()) {
+    case json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        if (!first) out += ',';
+        first = false;
+        if (!append_plain_string(out, key)) append_with_library(out, json(key));
+        out += ':';
+        append_json_text(out, member);
+      }
+      out += '}';
+      return;
+    }
+    case json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const json& element : value) {
+        if (!first) out += ',';
+        first = false;
+        append_json_text(out, element);
+      }
+      out += ']';
+      return;
+    }
+    case json::value_t::string:
+      if (!append_plain_string(out, value.get_ref<const std::string&>())) append_with_library(out, value);
+      return;
+    case json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      return;
+    case json::value_t::null:
+      out += "null";
+      return;
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: {
+      char digits[24];
+      auto written = value.is_number_unsigned() ? std::to_chars(digits, digits + sizeof digits, value.get<std::uint64_t>())
+                                                : std::to_chars(digits, digits + sizeof digits, value.get<std::int64_t>());
+      out.append(digits, written.ptr);
+      return;
+    }
+    default:  // floating point numbers, binary and discarded values
+      append_with_library(out, value);
+  }
+}
+
 std::string to_json_text(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string out;
+  append_json_text(out, value);
+  return out;
 }
 
 std::string to_json_text(const ordered_json& value) {

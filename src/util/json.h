@@ -49,6 +49,8 @@ std::string json_kind_text(const json& value);
 // Compact text; invalid UTF-8 inside strings is replaced rather than thrown on.
 std::string to_json_text(const json& value);
 std::string to_json_text(const ordered_json& value);
+// Appends the compact text of `value` to `out`.
+void append_json_text(std::string& out, const json& value);
 
 // Two-space indented text, no line break after the last brace.
 std::string to_pretty_json_text(const ordered_json& value);

@@ -1,6 +1,27 @@
 #include "util/json_scan.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace md {
+
+std::size_t json_plain_run(std::string_view bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+    if (below_space | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '\\'))) break;
+  }
+  for (; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '"' || c == '\\' || c < 0x20) break;
+  }
+  return i;
+}
+
 namespace {
 
 class Scanner {
@@ -90,6 +111,8 @@ class Scanner {
   bool string(bool& escaped) {
     ++at_;  // '"'
     while (at_ < text_.size()) {
+      at_ += json_plain_run(text_.substr(at_));
+      if (at_ >= text_.size()) break;
       const unsigned char c = static_cast<unsigned char>(text_[at_]);
       if (c == '"') return ++at_, true;
       if (c < 0x20) return false;

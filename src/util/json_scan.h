@@ -21,6 +21,10 @@ struct JsonMember {
 // than 300 digits, and escaped surrogates. Callers read those with read_json_strict.
 std::optional<std::vector<JsonMember>> scan_json_object(std::string_view text, std::size_t max_depth = kMaxJsonDepth);
 
+// Length of the leading run of bytes that a JSON string holds as they are: no quotation mark,
+// backslash or control character. Read eight bytes at a time.
+std::size_t json_plain_run(std::string_view bytes);
+
 // The content of a string value from scan_json_object when it holds no escape.
 std::optional<std::string_view> plain_json_string(std::string_view value);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace md {
 namespace {
@@ -40,9 +42,24 @@ std::size_t valid_char_length(std::string_view s, std::size_t i, std::size_t* ma
 
 }  // namespace
 
+std::size_t ascii_prefix_length(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0, maximal = 0;
+  std::size_t i = ascii_prefix_length(bytes), maximal = 0;
   while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      i += ascii_prefix_length(bytes.substr(i));
+      continue;
+    }
     std::size_t n = valid_char_length(bytes, i, &maximal);
     if (n == 0) return false;
     i += n;

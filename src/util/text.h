@@ -7,6 +7,8 @@
 namespace md {
 
 bool is_valid_utf8(std::string_view bytes);
+// Length of the leading run of ASCII bytes, read eight at a time.
+std::size_t ascii_prefix_length(std::string_view bytes);
 
 // Replaces every maximal invalid UTF-8 sequence by U+FFFD, as decoders of the web platform do.
 std::string utf8_lossy(std::string_view bytes);

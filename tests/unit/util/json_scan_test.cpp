@@ -25,6 +25,36 @@ TEST(JsonScan, FindsTopLevelMembersOfWhatTheStrictReaderTakes) {
   EXPECT_TRUE(read_json_strict(nested(127)));
 }
 
+// Strings are skipped eight bytes at a time: a quotation mark, backslash or control character is
+// seen in every lane.
+TEST(JsonScan, SeesEverySpecialByteOfALongString) {
+  for (std::size_t at = 0; at < 20; ++at) {
+    std::string content(20, 'x');
+    EXPECT_EQ(json_plain_run(content), 20u);
+    for (char special : {'"', '\\', '\x01', '\x1F'}) {
+      content[at] = special;
+      EXPECT_EQ(json_plain_run(content), at) << at;
+      content[at] = 'x';
+    }
+    content[at] = '\x7F';  // DEL and bytes above it stand as they are
+    EXPECT_EQ(json_plain_run(content), 20u);
+    content[at] = '\xC3';
+    EXPECT_EQ(json_plain_run(content), 20u);
+    content[at] = 'x';
+
+    std::string escaped = content;
+    escaped.replace(at, 1, "\\n");
+    const std::string object = "{\"a\":\"" + escaped + "\"}";
+    auto members = scan_json_object(object);
+    ASSERT_TRUE(members) << at;
+    EXPECT_EQ((*members)[0].value, "\"" + escaped + "\"");
+    std::string control = content;
+    control[at] = '\n';
+    EXPECT_FALSE(scan_json_object("{\"a\":\"" + control + "\"}")) << at;
+    EXPECT_FALSE(scan_json_object("{\"a\":\"" + content.substr(0, at))) << at;  // unterminated
+  }
+}
+
 // Whatever the scan refuses goes to the strict reader; the scan must never take what that refuses.
 TEST(JsonScan, RefusesEverythingTheStrictReaderRefusesAndLeavesItTheRareForms) {
   const std::string refused_by_both[] = {

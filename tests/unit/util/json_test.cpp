@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "util/json.h"
 
 namespace md {
@@ -57,6 +60,32 @@ TEST(JsonText, UntypedValuesAreCompactWithKeysInByteOrder) {
   auto parsed = read_json_strict(R"({"b":1, "a":[1.5, 18446744073709551615, -9223372036854775808], "B":null})");
   ASSERT_TRUE(parsed.ok());
   EXPECT_EQ(to_json_text(parsed->value), R"({"B":null,"a":[1.5,18446744073709551615,-9223372036854775808],"b":1})");
+}
+
+// The fast writer gives the library's own text for every kind of value, escapes included.
+TEST(JsonText, IsTheLibrarysCompactTextForEveryKindOfValue) {
+  std::vector<json> values = {
+      json::object(), json::array(), nullptr, true, false, 0, -7, std::numeric_limits<std::int64_t>::min(),
+      std::numeric_limits<std::uint64_t>::max(), 0.1, -2.5e300, 1e-7, "", "plain", "caf\xC3\xA9 \xF0\x9F\x98\x80",
+      "tab\tquote\"back\\slash", std::string("nul\0ctl\x01\x1F\x7F", 11), "bad \xFF utf-8 \xE2\x82",
+      json::binary({1, 2, 3}),
+      {{"b", 1}, {"a", {1, "two", nullptr, {{"c\n", "d"}}}}, {"\xFF", "key of invalid UTF-8"}, {"", json::array()}},
+  };
+  for (std::size_t at = 0; at < 12; ++at) {  // every lane of the eight-byte reads
+    for (const char* special : {"\"", "\\", "\n", "\x02", "\xFF"}) {
+      std::string text(12, 'x');
+      text.replace(at, 1, special);
+      values.push_back(text);
+      values.push_back({{text, text}});
+    }
+  }
+  for (const json& value : values) {
+    const std::string library = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    EXPECT_EQ(to_json_text(value), library);
+    std::string appended = "prefix ";
+    append_json_text(appended, value);
+    EXPECT_EQ(appended, "prefix " + library);
+  }
 }
 
 }  // namespace

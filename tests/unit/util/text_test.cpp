@@ -15,6 +15,22 @@ TEST(Utf8, LossyDecodingReplacesEachInvalidSequence) {
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));
 }
 
+// The ASCII runs are read eight bytes at a time: an invalid byte is found in every lane.
+TEST(Utf8, InvalidBytesAreFoundAtEveryOffsetOfALongText) {
+  for (std::size_t at = 0; at < 24; ++at) {
+    std::string text(24, 'x');
+    EXPECT_TRUE(is_valid_utf8(text));
+    EXPECT_EQ(ascii_prefix_length(text), 24u);
+    text[at] = '\xFF';
+    EXPECT_FALSE(is_valid_utf8(text)) << at;
+    EXPECT_EQ(ascii_prefix_length(text), at);
+    text.replace(at, 1, "\xC3\xA9");
+    EXPECT_TRUE(is_valid_utf8(text)) << at;
+    text.erase(at + 1, 1);  // a lead byte without its continuation
+    EXPECT_FALSE(is_valid_utf8(text)) << at;
+  }
+}
+
 TEST(Utf8, CompletePrefixStopsBeforeAnUnfinishedCharacter) {
   EXPECT_EQ(utf8_complete_prefix("ab"), 2u);
   EXPECT_EQ(utf8_complete_prefix("a\xE2\x82"), 1u);
