@@ -11,7 +11,7 @@
 //   PSS             the proportional set size of the program's whole process tree once settled.
 // Run it under a virtual display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/startup/startup_bench.mjs \
-//     --studio build/marrowdesk --bare build/md_bare_window [--rounds 5]
+//     --studio build/marrowdesk --bare build/md_bare_window [--rounds 7]
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,7 +30,7 @@ const programs = [
   { name: 'studio', binary: resolved('studio'), element: 'input[placeholder="Search projects..."]' },
   { name: 'bare window', binary: resolved('bare'), element: '#ready' },
 ];
-const rounds = Number(option('rounds', '5'));
+const rounds = Number(option('rounds', '7'));
 if (programs.some((p) => !p.binary)) {
   console.error('usage: startup_bench.mjs --studio <marrowdesk> --bare <md_bare_window> [--rounds N]');
   process.exit(2);
@@ -135,17 +135,23 @@ const FIGURES = [
 ];
 const shown = (key, value) => (!value ? '-' : key === 'pss' ? (value / 1024).toFixed(1) : value.toFixed(0));
 const ratio = (a, b) => (a && b ? `${(a / b).toFixed(2)}x` : '-');
+// Each figure as its median, with the lowest and highest start beside it: the machine may be shared.
 const summary = programs.map((p) => {
   const runs = results.get(p.name);
-  return { name: p.name, ...Object.fromEntries(FIGURES.map(([key]) => [key, median(runs.map((r) => r[key]))])) };
+  const figure = (key) => {
+    const values = runs.map((r) => r[key]);
+    return { median: median(values), low: Math.min(...values), high: Math.max(...values) };
+  };
+  return { name: p.name, ...Object.fromEntries(FIGURES.map(([key]) => [key, figure(key)])) };
 });
 const [studioFigures, bare] = summary;
-const width = 17;
+const width = 22;
 const pad = (text, w = width) => String(text).padEnd(w);
-console.log(`start-up, median of ${rounds} first starts each (the page's figures by its own clock)`);
+const spread = (key, f) => (f.median ? `${shown(key, f.median)} (${shown(key, f.low)}-${shown(key, f.high)})` : '-');
+console.log(`start-up, median (lowest-highest) of ${rounds} first starts each, alternating (the page's figures by its own clock)`);
 console.log(pad('') + FIGURES.map(([, label]) => pad(label)).join(''));
-for (const s of summary) console.log(pad(s.name) + FIGURES.map(([key]) => pad(shown(key, s[key]))).join(''));
-console.log(pad('ratio') + FIGURES.map(([key]) => pad(ratio(studioFigures[key], bare[key]))).join(''));
+for (const s of summary) console.log(pad(s.name) + FIGURES.map(([key]) => pad(spread(key, s[key]))).join(''));
+console.log(pad('ratio of medians') + FIGURES.map(([key]) => pad(ratio(studioFigures[key].median, bare[key].median))).join(''));
 console.log('PSS MiB by program (median):');
 for (const p of programs) {
   const runs = results.get(p.name);
