@@ -1,7 +1,7 @@
 // Start-up of the studio beside a bare GTK + WebKit window, in one run, alternating the two. Both
 // are started by WebKitWebDriver in a fresh private home, so each start is a first start. For each
 // start it reads:
-//   ready           from the session request to the page's first control in the page (the
+//   ready           from the session request to the page's first control in the document (the
 //                   studio: the start screen's search field; the bare window: its button);
 //   clickable       from the session request until the point at the centre of that control hits
 //                   it (the studio's once-per-window splash lies over the start screen until then);
@@ -36,8 +36,10 @@ if (programs.some((p) => !p.binary)) {
   process.exit(2);
 }
 
-// Waits in the page, frame by frame, until the control is there (`hit`: and the point at its
-// centre hits it); answers the page's own clock then and its load marks, in ms since navigation.
+// Waits in the page until the control is there (`hit`: and the point at its centre hits it),
+// checking at every change of the document and every frame, so that neither program's figure
+// waits for a frame the other's does not; answers the page's own clock then and its load marks,
+// in ms since navigation. A control already there answers the script's start.
 const WAIT_IN_PAGE = `
   const [selector, hit] = a;
   const there = () => {
@@ -47,9 +49,20 @@ const WAIT_IN_PAGE = `
     const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
     return Boolean(top && el.contains(top));
   };
-  while (!there()) await new Promise((r) => requestAnimationFrame(r));
+  const at = await new Promise((resolve) => {
+    const observer = new MutationObserver(() => check());
+    const check = () => {
+      if (!there()) return false;
+      observer.disconnect();
+      resolve(performance.now());
+      return true;
+    };
+    const frame = () => check() || requestAnimationFrame(frame);
+    observer.observe(document, { childList: true, subtree: true, attributes: true });
+    frame();
+  });
   const nav = performance.getEntriesByType('navigation')[0];
-  return { at: performance.now(), domReady: nav ? nav.domContentLoadedEventEnd : 0 };`;
+  return { at, domReady: nav ? nav.domContentLoadedEventEnd : 0 };`;
 
 function pssKb(pid) {
   try {
