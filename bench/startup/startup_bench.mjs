@@ -8,7 +8,8 @@
 //   before page     of "ready", the part before the page's own clock starts (program, web view
 //                   processes, the driver's session); "page parsed" and "page to ready" are the
 //                   page's DOMContentLoaded and its ready point by the page's clock;
-//   PSS             the proportional set size of the program's whole process tree once settled.
+//   PSS             the proportional set size of the program's whole process tree once settled,
+//                   and its anonymous part (what libraries other programs share is left out).
 // Run it under a virtual display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/startup/startup_bench.mjs \
 //     --studio build/marrowdesk --bare build/md_bare_window [--rounds 7]
@@ -64,16 +65,18 @@ const WAIT_IN_PAGE = `
   const nav = performance.getEntriesByType('navigation')[0];
   return { at, domReady: nav ? nav.domContentLoadedEventEnd : 0 };`;
 
-function pssKb(pid) {
+// A process's proportional set size, or (`field` "Pss_Anon") its anonymous part, which no other
+// program on the machine shares and so stays steady while others run.
+function pssKb(pid, field = 'Pss') {
   try {
-    const match = /^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+    const match = new RegExp(`^${field}:\\s+(\\d+) kB$`, 'm').exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
     return match ? Number(match[1]) : 0;
   } catch {
     return 0;  // ended meanwhile
   }
 }
 
-const treePssKb = (root) => processTree(root).reduce((sum, pid) => sum + pssKb(pid), 0);
+const treePssKb = (root, field) => processTree(root).reduce((sum, pid) => sum + pssKb(pid, field), 0);
 
 // The tree's PSS by program name (the studio or window, the web view's web and network processes).
 function pssByProgramKb(root) {
@@ -117,8 +120,9 @@ async function measure(program) {
     // Before the page's clock starts: the program's start, the web view's processes, the session.
     const beforePageMs = readyMs - ready.ok.at;
     const pss = await settledPssKb(studio.studioPid());
+    const anon = treePssKb(studio.studioPid(), 'Pss_Anon');
     const pssByProgram = pssByProgramKb(studio.studioPid());
-    return { ready: readyMs, clickable: clickableMs, beforePage: beforePageMs, domReady: ready.ok.domReady, inPage: ready.ok.at, pss, pssByProgram };
+    return { ready: readyMs, clickable: clickableMs, beforePage: beforePageMs, domReady: ready.ok.domReady, inPage: ready.ok.at, pss, anon, pssByProgram };
   } finally {
     await studio.stop();
     await home.remove();
@@ -145,8 +149,9 @@ const FIGURES = [
   ['domReady', 'page parsed ms'],
   ['inPage', 'page to ready ms'],
   ['pss', 'PSS MiB'],
+  ['anon', 'anonymous MiB'],
 ];
-const shown = (key, value) => (!value ? '-' : key === 'pss' ? (value / 1024).toFixed(1) : value.toFixed(0));
+const shown = (key, value) => (!value ? '-' : key === 'pss' || key === 'anon' ? (value / 1024).toFixed(1) : value.toFixed(0));
 const ratio = (a, b) => (a && b ? `${(a / b).toFixed(2)}x` : '-');
 // Each figure as its median, with the lowest and highest start beside it: the machine may be shared.
 const summary = programs.map((p) => {
