@@ -149,7 +149,8 @@ describe("project manager", () => {
       adding = addProject(stdio("A"));
     });
     expect(await screen.findByText("tools page")).toBeTruthy();
-    expect(screen.getByTestId("sidebar-status").textContent).toBe("Connecting…");
+    // The sidebar's code comes on demand.
+    expect((await screen.findByTestId("sidebar-status")).textContent).toBe("Connecting…");
     await act(async () => {
       release();
       await adding;

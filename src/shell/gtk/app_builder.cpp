@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/shell_app.h"
+#include "shell/gtk/web_view_painting.h"
 
 namespace md::shell::gtk {
 
@@ -48,6 +49,7 @@ ApplicationBuilder& ApplicationBuilder::stored_csp_mode(std::function<Result<std
 }
 
 void ApplicationBuilder::run(AppConfig config, int argc, char** argv) {
+  choose_web_view_painting();
   std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;
   std::string cwd = platform::path_text(std::filesystem::current_path(ec));

@@ -2,7 +2,7 @@
 import { usePathname } from "next/navigation";
 import { Suspense, useEffect, useRef, useState, type ReactNode } from "react";
 import { LoadingPlaceholder } from "@/components/loading-placeholder";
-import { Sidebar } from "@/components/sidebar";
+import { onDemandPart, prefetchWorkspaceCode } from "@/components/shared/on-demand";
 import { StartScreen } from "@/components/start-screen";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { SplashScreen } from "./splash-screen";
@@ -25,6 +25,23 @@ function useRemountCounter(): number {
   return count;
 }
 
+const Sidebar = onDemandPart(() => import("@/components/sidebar").then((m) => m.Sidebar));
+
+// The workspace's code is fetched once the start screen has been drawn.
+function usePrefetchWorkspace(startScreenShown: boolean): void {
+  useEffect(() => {
+    if (!startScreenShown) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(prefetchWorkspaceCode, 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [startScreenShown]);
+}
+
 // The return of a browser authorization arrives by a full page load, before any tab is open.
 const FRAMELESS_PATHS = new Set(["/auth/callback", "/auth/callback/"]);
 
@@ -36,6 +53,7 @@ export function ProjectManager({ children }: { children: ReactNode }) {
   const [ready, setReady] = useState(false);
   const hasTabs = useProjectTabStore((s) => s.tabs.length > 0);
   const remount = useRemountCounter();
+  usePrefetchWorkspace(ready && hydrated && !frameless && !hasTabs);
 
   useEffect(() => {
     if (!useStudioStore.getState().isHydrated) useStudioStore.getState().hydrate();

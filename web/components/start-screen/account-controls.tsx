@@ -1,7 +1,7 @@
 "use client";
 import { useEffect, useState } from "react";
 import { TinselgateProfileMenu } from "@/components/cloud/tinselgate-profile-menu";
-import { TinselgateOnboarding } from "@/components/cloud/tinselgate-onboarding";
+import { SignInDialog } from "@/components/shared/on-demand-dialogs";
 import { Button } from "@/components/ui";
 import { fetchOrganizations } from "@/lib/account";
 import { useStudioStore } from "@/lib/stores";
@@ -42,7 +42,7 @@ export function AccountControls() {
         <Button variant="primary" onClick={() => setSigningIn(true)}>Sign In</Button>
       )}
       {/* Kept outside the branches so that it reports the sign-in and closes itself. */}
-      {signingIn && <TinselgateOnboarding onConnected={closeSignIn} onDismiss={closeSignIn} />}
+      <SignInDialog open={signingIn} onConnected={closeSignIn} onDismiss={closeSignIn} />
     </>
   );
 }
