@@ -67,6 +67,20 @@ function readList(key: string): unknown[] | null {
   return parsed;
 }
 
+// The stored lists of a project key (cases null when none are stored); throws on an unreadable list.
+function readLists(key: string): { testCases: TestCase[] | null; runHistory: TestRun[] } {
+  return {
+    testCases: readList(`${TEST_CASES_PREFIX}_${key}`) as TestCase[] | null,
+    runHistory: (readList(`${RUN_HISTORY_PREFIX}_${key}`) ?? []) as TestRun[],
+  };
+}
+
+// Stores the lists under a project key; answers the error text of a refused write, or null.
+function writeLists(key: string, { testCases, runHistory }: Lists): string | null {
+  return trySetting(`${TEST_CASES_PREFIX}_${key}`, JSON.stringify(testCases)) ??
+    trySetting(`${RUN_HISTORY_PREFIX}_${key}`, JSON.stringify(runHistory));
+}
+
 export const useTestCaseStore = create<TestCaseStore>((set, get) => {
   const change = (next: Partial<TestCaseStore>) => {
     set(next);
@@ -79,13 +93,8 @@ export const useTestCaseStore = create<TestCaseStore>((set, get) => {
       return;
     }
     try {
-      const lists = edit({
-        testCases: (readList(`${TEST_CASES_PREFIX}_${key}`) ?? []) as TestCase[],
-        runHistory: (readList(`${RUN_HISTORY_PREFIX}_${key}`) ?? []) as TestRun[],
-      });
-      const failure =
-        trySetting(`${TEST_CASES_PREFIX}_${key}`, JSON.stringify(lists.testCases)) ??
-        trySetting(`${RUN_HISTORY_PREFIX}_${key}`, JSON.stringify(lists.runHistory));
+      const stored = readLists(key);
+      const failure = writeLists(key, edit({ testCases: stored.testCases ?? [], runHistory: stored.runHistory }));
       if (failure) console.error("[TestCases] Failed to save to storage:", failure);
     } catch (error) {
       console.error("[TestCases] Failed to load from storage:", error instanceof Error ? error.message : String(error));
@@ -146,12 +155,11 @@ export const useTestCaseStore = create<TestCaseStore>((set, get) => {
     },
     loadFromStorage: (key) => {
       try {
-        const cases = readList(`${TEST_CASES_PREFIX}_${key}`);
-        const history = readList(`${RUN_HISTORY_PREFIX}_${key}`) ?? [];
+        const { testCases: cases, runHistory } = readLists(key);
         // No run outlives its page.
-        const testCases = ((cases ?? []) as TestCase[]).map((c) => (c.status === "running" ? { ...c, status: "idle" as const } : c));
+        const testCases = (cases ?? []).map((c) => (c.status === "running" ? { ...c, status: "idle" as const } : c));
         set({
-          testCases, runHistory: history as TestRun[], storageKey: key, saveError: null,
+          testCases, runHistory, storageKey: key, saveError: null,
           ...(cases === null ? { selectedTestCaseId: null } : {}),
         });
       } catch (error) {
@@ -169,9 +177,7 @@ export const useTestCaseStore = create<TestCaseStore>((set, get) => {
         });
       }
       const key = get().storageKey ?? projectKey(get().currentProjectId);
-      const failure =
-        trySetting(`${TEST_CASES_PREFIX}_${key}`, JSON.stringify(get().testCases)) ??
-        trySetting(`${RUN_HISTORY_PREFIX}_${key}`, JSON.stringify(get().runHistory));
+      const failure = writeLists(key, get());
       if (failure) console.error("[TestCases] Failed to save to storage:", failure);
       if (failure !== get().saveError) set({ saveError: failure });
     },
