@@ -54,7 +54,7 @@ std::size_t ascii_prefix_length(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = ascii_prefix_length(bytes), maximal = 0;
+  std::size_t i = 0, maximal = 0;
   while (i < bytes.size()) {
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       i += ascii_prefix_length(bytes.substr(i));
