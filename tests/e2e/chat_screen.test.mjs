@@ -3,7 +3,6 @@
 // turn whose scripted reply calls a real tool after approval, the operation flow, the revoked-model
 // dialog and the voice control inside the desktop shell.
 import assert from 'node:assert/strict';
-import { cpSync, symlinkSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -11,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { assistantText, DEFAULT_API_KEY, startStandIns, toolCalls } from '../fixtures/cloud/index.mjs';
 import { startTtsStandIn } from '../fixtures/tts/server.mjs';
 import { pointAtStandIns } from './support/cloud.mjs';
+import { copyFixtureProject } from './support/project_shell.mjs';
 import { Studio, secretServiceHome, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -21,8 +21,7 @@ const HOSTILE = '<img src=x onerror="window.__chatPwned=1">';
 
 // A copy of the framework project in the home folder, where the folder browser starts.
 const projectDir = path.join(home.root, PROJECT);
-cpSync(path.join(fixtures, 'framework_project'), projectDir, { recursive: true, filter: (src) => !src.endsWith('node_modules') });
-symlinkSync(path.join(fixtures, 'npm/node_modules'), path.join(projectDir, 'node_modules'));
+copyFixtureProject(projectDir);
 
 const standIns = await startStandIns();
 const { gateway } = standIns;

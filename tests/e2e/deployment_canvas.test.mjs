@@ -2,23 +2,20 @@
 // a tool run from the executor, and "Deploy" against the cloud stand-in, whose storage route keeps
 // the uploaded archive.
 import assert from 'node:assert/strict';
-import { cpSync, existsSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
 import { signInWithApiKey, studioAtStandIns } from './support/cloud.mjs';
+import { copyFixtureProject } from './support/project_shell.mjs';
 import { waitFor } from './support/webdriver.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const FIXTURES = path.resolve(here, '../fixtures');
 const SECRET = 'secret-value-never-logged';
 const { home, cloud, studio } = await studioAtStandIns();
 const tempFolder = home.env.TMPDIR;
 
 const folder = path.join(home.root, 'deploy-me');
-cpSync(path.join(FIXTURES, 'framework_project'), folder, { recursive: true, filter: (s) => path.basename(s) !== 'node_modules' });
-symlinkSync(path.join(FIXTURES, 'npm/node_modules'), path.join(folder, 'node_modules'));
+copyFixtureProject(folder);
 writeFileSync(path.join(folder, '.env'), `FIXTURE_GREETING=hello\nDEPLOY_SECRET=${SECRET}\n`);
 writeFileSync(path.join(folder, '.env.local'), `LOCAL_SECRET=${SECRET}\n`);
 

@@ -2,11 +2,11 @@
 // reference server and a copy of the fixture framework project, both connected from the
 // add-server dialog.
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync, readdirSync, readFileSync, symlinkSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { addReferenceServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
+import { addReferenceServer, copyFixtureProject, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
 import { studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -18,9 +18,7 @@ const BACKSPACE = '\uE003';
 // The fixture project copied into the test's home, with its own link to the pinned packages.
 const projects = path.join(home.root, 'projects');
 const fixtureCopy = path.join(projects, 'fixture-app');
-mkdirSync(projects, { recursive: true });
-cpSync(path.join(fixtures, 'framework_project'), fixtureCopy, { recursive: true, filter: (source) => path.basename(source) !== 'node_modules' });
-symlinkSync(path.join(fixtures, 'npm/node_modules'), path.join(fixtureCopy, 'node_modules'));
+copyFixtureProject(fixtureCopy);
 
 const test = testWithScreenshots(studio, home, 'inspector');
 

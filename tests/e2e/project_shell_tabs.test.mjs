@@ -3,13 +3,13 @@
 // ending the server, the collapsed sidebar across a reload, and no server left once the window
 // has closed.
 import assert from 'node:assert/strict';
-import { appendFileSync, cpSync, mkdirSync, readFileSync, readlinkSync, rmSync, symlinkSync } from 'node:fs';
+import { appendFileSync, readFileSync, readlinkSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import {
-  addHttpServerWithToken, closeDialog, openSwitcher, rowTabs, sidebarText, startBearerServer, switcherTabs, waitForSplashToGo, waitForStatus,
+  addHttpServerWithToken, closeDialog, copyFixtureProject, openSwitcher, rowTabs, sidebarText, startBearerServer, switcherTabs, waitForSplashToGo, waitForStatus,
 } from './support/project_shell.mjs';
 import { processEnded, processesWhere, studioForFile, waitFor } from './support/webdriver.mjs';
 
@@ -21,10 +21,7 @@ const { studio, home } = studioForFile();
 
 // A copy of the fixture framework project in the studio's home (the test edits it).
 const project = path.join(home.root, 'projects', 'fixture-app');
-mkdirSync(path.dirname(project), { recursive: true });
-cpSync(path.join(fixtures, 'framework_project'), project, { recursive: true, verbatimSymlinks: true });
-rmSync(path.join(project, 'node_modules'));
-symlinkSync(path.join(fixtures, 'npm/node_modules'), path.join(project, 'node_modules'));
+copyFixtureProject(project);
 const widgetsFolder = path.join(project, 'src/widgets');
 
 const token = `tk-${process.pid}-b3a7`;

@@ -3,7 +3,6 @@
 // generated through the gateway stand-in for the fixture framework project's tools run against the
 // real tools, one passing and one failing as designed, and the run history shows both runs.
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync, symlinkSync } from 'node:fs';
 import path from 'node:path';
 import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -11,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { assistantText, DEFAULT_API_KEY, startStandIns, toolCalls } from '../fixtures/cloud/index.mjs';
 import { pointAtStandIns } from './support/cloud.mjs';
 import {
-  addHttpServerWithToken, closeDialog, openSwitcher, sidebarText, startBearerServer, waitForSplashToGo, waitForStatus,
+  addHttpServerWithToken, closeDialog, copyFixtureProject, openSwitcher, sidebarText, startBearerServer, waitForSplashToGo, waitForStatus,
 } from './support/project_shell.mjs';
 import { privateHome, Studio, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
@@ -32,9 +31,7 @@ const test = testWithScreenshots(studio, home, 'skills-test-cases');
 // A copy of the fixture framework project in the studio's home, where the folder browser starts.
 const PROJECT = 'fixture-app';
 const project = path.join(home.root, 'projects', PROJECT);
-mkdirSync(path.dirname(project), { recursive: true });
-cpSync(path.join(fixtures, 'framework_project'), project, { recursive: true, filter: (source) => path.basename(source) !== 'node_modules' });
-symlinkSync(path.join(fixtures, 'npm/node_modules'), path.join(project, 'node_modules'));
+copyFixtureProject(project);
 
 const SKILL = { name: 'release-notes', description: 'Writes release notes', content: 'List the **changes** first.' };
 

@@ -2,16 +2,13 @@
 // tools in the sandboxed frame (a composed document, and a page of the widget development server),
 // what widget script can reach from its frame, and a tool run as an MCP task.
 import assert from 'node:assert/strict';
-import { cpSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-import { addReferenceServer } from './support/project_shell.mjs';
+import { addReferenceServer, copyFixtureProject } from './support/project_shell.mjs';
 import { keepScreenshot, studioForFile, waitFor } from './support/webdriver.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const FIXTURES = path.resolve(here, '../fixtures');
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 const CONNECT_MS = 90000;
 
@@ -21,11 +18,7 @@ const { studio, home } = studioForFile();
 // widgets (its widgets are composed from the MCP resource) and one with its widget server.
 function fixtureCopy(name, { widgets }) {
   const folder = path.join(home.root, name);
-  cpSync(path.join(FIXTURES, 'framework_project'), folder, {
-    recursive: true,
-    filter: (source) => path.basename(source) !== 'node_modules',
-  });
-  symlinkSync(path.join(FIXTURES, 'npm/node_modules'), path.join(folder, 'node_modules'));
+  copyFixtureProject(folder);
   if (!widgets) rmSync(path.join(folder, 'src/widgets'), { recursive: true });
   writeFileSync(path.join(folder, '.env'), 'FIXTURE_GREETING=hello\nFIXTURE_PROBE_TOOLS=1\n');
   return folder;

@@ -3,6 +3,7 @@
 // fixture.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { cpSync, mkdirSync, symlinkSync } from 'node:fs';
 import path from 'node:path';
 import { after } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -10,6 +11,16 @@ import { fileURLToPath } from 'node:url';
 import { waitFor } from './webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const FIXTURES = path.resolve(here, '../../fixtures');
+
+// A copy of the fixture framework project at `folder`, linked to the pinned packages; answers `folder`.
+export function copyFixtureProject(folder) {
+  mkdirSync(path.dirname(folder), { recursive: true });
+  cpSync(path.join(FIXTURES, 'framework_project'), folder, { recursive: true, filter: (source) => path.basename(source) !== 'node_modules' });
+  symlinkSync(path.join(FIXTURES, 'npm/node_modules'), path.join(folder, 'node_modules'));
+  return folder;
+}
+
 export const REFERENCE_SERVER = path.resolve(here, '../../fixtures/npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js');
 
 export const sidebarText = (studio, id) =>
