@@ -53,7 +53,8 @@ describe("checkBannerUpdate", () => {
   it.each([
     ["v3.2.0", true],
     ["3.1.3", false],
-    ["v3.0.0", false], // an older release is never offered
+    ["v3.0.0", true], // an older release differs from the running one as well
+    ["3.1.3-beta", true],
   ])("release %s gives available %s", async (tag, available) => {
     reply = { status: 200, body: { tag_name: tag, html_url: "https://r.example/latest" } };
     const result = await checkBannerUpdate(gateway, "tok", null, "https://api.example/repos/x/releases/latest");

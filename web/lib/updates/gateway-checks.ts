@@ -48,8 +48,8 @@ export async function checkForStudioUpdates(
   }
 }
 
-// The start screen's banner check through the gateway's release lookup. Only a newer release
-// counts as available (never an older or an equal one).
+// The start screen's banner check through the gateway's release lookup: any release other than
+// the running version counts as available, an older one too.
 export async function checkBannerUpdate(
   gatewayUrl: string,
   token: string,
@@ -67,7 +67,7 @@ export async function checkBannerUpdate(
     }
     const release = (await response.json()) as { tag_name: string; html_url: string };
     const latestVersion = release.tag_name.replace(/^v/, "");
-    const available = compareVersions(latestVersion, await currentStudioVersion()) > 0;
+    const available = latestVersion !== (await currentStudioVersion());
     return { available, latestVersion, url: release.html_url };
   } catch (error) {
     console.log("[API] Update check failed:", error);
