@@ -206,6 +206,18 @@ describe("API-key sign-in", () => {
     for (const secret of [DEFAULT_API_KEY, state.tinselGateToken!, state.tinselGateRefreshToken!]) expect(storage).not.toContain(secret);
   });
 
+  it.each([
+    { reply: "without user", data: { accessToken: "t1", organization: { id: "org-1" } } },
+    { reply: "with a user that is text", data: { accessToken: "t1", user: "user-1" } },
+    { reply: "with a user without id", data: { accessToken: "t1", user: { email: "ada@example.test" } } },
+    { reply: "without token", data: { user: { id: "user-1", email: "ada@example.test" } } },
+  ])("a success reply $reply gives the connection text and signs nobody in", async ({ data }) => {
+    const { account, store } = await signInPage();
+    standIns.cloud.replyOnce("POST", "/api/v1/api-keys/auth", { status: 200, body: { success: true, data } });
+    expect(await account.signInWithApiKey(DEFAULT_API_KEY)).toBe(account.API_KEY_CONNECTION_TEXT);
+    expect(store.getState()).toMatchObject({ tinselGateToken: null, tinselGateUser: null, currentOrganizationId: null });
+  });
+
   it("a failing cloud gives the server's message, an unreachable one the connection text", async () => {
     const { account, store } = await signInPage();
     standIns.cloud.replyOnce("POST", "/api/v1/api-keys/auth", { status: 429, body: { message: "Slow down" } });

@@ -51,4 +51,17 @@ describe("sign-in dialog", () => {
     await waitFor(() => expect(kept.tinselgate_api_key).toBe(DEFAULT_API_KEY));
     expect(browserStorageText()).not.toContain(DEFAULT_API_KEY);
   });
+
+  it("gives the button back with the error when a success reply carries no user", async () => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    cleanup();
+    useStudioStore.getState().clearTinselgateAuth();
+    standIns.cloud.replyOnce("POST", "/api/v1/api-keys/auth", { status: 200, body: { success: true, data: { accessToken: "t1" } } });
+    render(<ToastProvider><TinselgateOnboarding onConnected={() => {}} /></ToastProvider>);
+    fireEvent.change(await screen.findByLabelText("Your API Key"), { target: { value: DEFAULT_API_KEY } });
+    fireEvent.click(screen.getByRole("button", { name: "Sign In with API Key" }));
+    expect(await screen.findByText("Failed to authenticate. Please check your connection and try again.")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Sign In with API Key" })).toHaveProperty("disabled", false);
+    expect(useStudioStore.getState().tinselGateToken).toBeNull();
+  });
 });

@@ -1,7 +1,7 @@
 "use client";
 import { Eye, EyeOff, Globe, KeyRound } from "lucide-react";
 import { useEffect, useState } from "react";
-import { signInWithApiKey, startBrowserSignIn } from "@/lib/account";
+import { API_KEY_CONNECTION_TEXT, signInWithApiKey, startBrowserSignIn } from "@/lib/account";
 import { openInBrowser } from "@/lib/bridge/open-in-browser";
 import { CONSOLE_PATHS, withBase } from "@/lib/cloud/cloud-service";
 import { useStudioStore } from "@/lib/stores";
@@ -57,8 +57,13 @@ export function TinselgateOnboarding({ onConnected, onDismiss }: TinselgateOnboa
 
   const submit = async () => {
     setBusy(true);
-    setError(await signInWithApiKey(key));
-    setBusy(false);
+    try {
+      setError(await signInWithApiKey(key));
+    } catch {
+      setError(API_KEY_CONNECTION_TEXT);
+    } finally {
+      setBusy(false);
+    }
   };
   const dismiss = () => {
     setOpen(false);

@@ -2,6 +2,7 @@ import { CLOUD_API_PATHS, CLOUD_UNAUTHORIZED_STATUS, type ApiKeySignInData } fro
 import { setSecret } from "@/lib/bridge/secrets";
 import { STUDIO_KEYS, useStudioStore, type CloudUser } from "@/lib/stores";
 import { cloudUrl, TinselgateApiError } from "./cloud-api";
+import { organizationId } from "./profile";
 
 // Signing in with a cloud API key: the key prefix and 64 hexadecimal digits.
 
@@ -43,6 +44,23 @@ export async function authenticateWithApiKey(key: string): Promise<ApiKeySignInD
   return reply.data as ApiKeySignInData;
 }
 
+// The user of a sign-in reply, or null when the reply lacks a token or a user with an id.
+function apiKeyUser(data: ApiKeySignInData): (CloudUser & { hasCompletedOnboarding: true }) | null {
+  const user = data?.user as unknown;
+  if (!textOf(data?.accessToken) || !user || typeof user !== "object") return null;
+  const { id, email, firstName, lastName } = user as Record<string, unknown>;
+  if (!textOf(id)) return null;
+  const organization = organizationId(data.organization);
+  return {
+    id: id as string,
+    email: typeof email === "string" ? email : "",
+    firstName: typeof firstName === "string" ? firstName : undefined,
+    lastName: typeof lastName === "string" ? lastName : undefined,
+    organizations: (organization ? [organization] : []) as unknown as CloudUser["organizations"],
+    hasCompletedOnboarding: true,
+  };
+}
+
 // The sign-in dialog's API-key way: answers the error text to show, or null when signed in.
 export async function signInWithApiKey(input: string): Promise<string | null> {
   const key = input.trim();
@@ -55,15 +73,9 @@ export async function signInWithApiKey(input: string): Promise<string | null> {
     if (error instanceof TinselgateApiError) return error.isUnauthorized ? INVALID_API_KEY_TEXT : error.message;
     return API_KEY_CONNECTION_TEXT;
   }
-  const organization = data.organization?.id ?? data.organization?._id;
-  const user: CloudUser & { hasCompletedOnboarding: true } = {
-    id: data.user.id,
-    email: data.user.email,
-    firstName: data.user.firstName,
-    lastName: data.user.lastName,
-    organizations: (organization ? [organization] : []) as unknown as CloudUser["organizations"],
-    hasCompletedOnboarding: true,
-  };
+  const user = apiKeyUser(data);
+  if (!user) return API_KEY_CONNECTION_TEXT;
+  const organization = organizationId(user.organizations[0]);
   const store = useStudioStore.getState();
   store.setTinselgateAuth(data.accessToken, user, data.refreshToken);
   if (organization) store.setCurrentOrganizationId(organization);
