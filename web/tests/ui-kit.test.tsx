@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Dialog, SelectField, TabPanel, Tabs, TextField, ToastProvider, Tooltip, useToast, VISIBLE_TOASTS } from "@/components/ui";
+import { Dialog, SelectField, TabPanel, Tabs, TextField, ToastProvider, Tooltip, useToast } from "@/components/ui";
 
 afterEach(() => {
   cleanup();
@@ -110,23 +110,24 @@ function ToastButtons() {
 }
 
 describe("toasts", () => {
-  it("show a few at a time; the others wait and get their full time once shown", () => {
+  it("show one at a time: a new one replaces the one shown and gets the full time", () => {
     vi.useFakeTimers();
     render(<ToastProvider><ToastButtons /></ToastProvider>);
-    const count = VISIBLE_TOASTS + 1;
-    for (let i = 0; i < count; i++) fireEvent.click(screen.getByText("ok"));
-    expect(screen.getAllByRole("status")).toHaveLength(VISIBLE_TOASTS);
-
-    act(() => vi.advanceTimersByTime(2000));
-    fireEvent.click(screen.getAllByRole("button", { name: "Dismiss" })[0]);
-    expect(screen.getAllByRole("status")).toHaveLength(VISIBLE_TOASTS);
-    act(() => vi.advanceTimersByTime(2000));
-    // The others' time is up; the one that waited was shown 2 s later and has 2 s left.
+    fireEvent.click(screen.getByText("ok"));
+    expect(screen.getByRole("status").dataset.tone).toBe("success");
+    expect(screen.getByRole("status").className).toContain("bg-emerald-600");
+    act(() => vi.advanceTimersByTime(3000));
+    fireEvent.click(screen.getByText("ok"));
     expect(screen.getAllByRole("status")).toHaveLength(1);
-    act(() => vi.advanceTimersByTime(1999));
+    act(() => vi.advanceTimersByTime(3999));
     expect(screen.getAllByRole("status")).toHaveLength(1);
     act(() => vi.advanceTimersByTime(1));
     expect(screen.queryAllByRole("status")).toHaveLength(0);
+
+    fireEvent.click(screen.getByText("ok"));
+    fireEvent.click(screen.getByText("bad"));
+    expect(screen.queryByRole("status")).toBeNull();
+    expect(screen.getByRole("alert").className).toContain("bg-red-600");
   });
 
   it("keep an error with no time until it is dismissed", () => {

@@ -16,7 +16,7 @@ export { TabPanel, Tabs } from "./tabs";
 export type { TabItem, TabsProps } from "./tabs";
 export { TextField } from "./text-field";
 export type { TextFieldProps } from "./text-field";
-export { ToastProvider, useToast, TOAST_DURATION_MS, VISIBLE_TOASTS } from "./toast";
+export { ToastProvider, useToast, TOAST_DURATION_MS } from "./toast";
 export type { Toast, ToastApi, ToastOptions, ToastTone } from "./toast";
 export { Tooltip } from "./tooltip";
 export type { TooltipSide } from "./tooltip";

@@ -25,39 +25,42 @@ export interface ToastApi {
 }
 
 export const TOAST_DURATION_MS = 4000;
-export const VISIBLE_TOASTS = 3;
 
 const ICONS: Record<ToastTone, LucideIcon> = { info: Info, success: CheckCircle2, warning: TriangleAlert, error: XCircle };
-const TONES: Record<ToastTone, string> = {
+// Success is green and an error red throughout; the other tones only colour their mark.
+const BOXES: Record<ToastTone, string> = {
+  info: "border-foreground/10 bg-background text-foreground",
+  success: "border-emerald-700 bg-emerald-600 text-white",
+  warning: "border-foreground/10 bg-background text-foreground",
+  error: "border-red-700 bg-red-600 text-white",
+};
+const MARKS: Record<ToastTone, string> = {
   info: "text-accent",
-  success: "text-emerald-500",
+  success: "text-white",
   warning: "text-amber-500",
-  error: "text-red-500",
+  error: "text-white",
 };
 
 const ToastContext = createContext<ToastApi | null>(null);
 
-// Holds the queue: the first few toasts are shown, the rest wait for a place. A toast's time
-// starts when it is shown.
+// Shows one toast at a time: a new one replaces the one shown and gets its full time.
 export function ToastProvider({ children }: { children: ReactNode }) {
-  const [queue, setQueue] = useState<Toast[]>([]);
+  const [current, setCurrent] = useState<Toast | null>(null);
   const nextId = useRef(1);
 
-  const dismiss = useCallback((id: number) => setQueue((current) => current.filter((toast) => toast.id !== id)), []);
+  const dismiss = useCallback((id: number) => setCurrent((shown) => (shown?.id === id ? null : shown)), []);
   const show = useCallback((message: string, options: ToastOptions = {}) => {
     const id = nextId.current++;
-    const toast = { id, message, tone: options.tone ?? "info", durationMs: options.durationMs ?? TOAST_DURATION_MS };
-    setQueue((current) => [...current, toast]);
+    setCurrent({ id, message, tone: options.tone ?? "info", durationMs: options.durationMs ?? TOAST_DURATION_MS });
     return id;
   }, []);
 
   const api = useMemo(() => ({ show, dismiss }), [show, dismiss]);
-  const visible = queue.slice(0, VISIBLE_TOASTS);
   return (
     <ToastContext.Provider value={api}>
       {children}
       <div aria-label="Notifications" className="pointer-events-none fixed bottom-4 right-4 z-[60] flex w-80 flex-col gap-2">
-        {visible.map((toast) => <ToastView key={toast.id} toast={toast} onDismiss={dismiss} />)}
+        {current && <ToastView key={current.id} toast={current} onDismiss={dismiss} />}
       </div>
     </ToastContext.Provider>
   );
@@ -73,9 +76,10 @@ function ToastView({ toast, onDismiss }: { toast: Toast; onDismiss: (id: number)
   return (
     <div
       role={toast.tone === "error" ? "alert" : "status"}
-      className="pointer-events-auto flex items-start gap-3 rounded-lg border border-foreground/10 bg-background p-3 text-sm text-foreground shadow-lg"
+      data-tone={toast.tone}
+      className={classNames("pointer-events-auto flex items-start gap-3 rounded-lg border p-3 text-sm shadow-lg", BOXES[toast.tone])}
     >
-      <Icon aria-hidden className={classNames("mt-0.5 h-4 w-4 shrink-0", TONES[toast.tone])} />
+      <Icon aria-hidden className={classNames("mt-0.5 h-4 w-4 shrink-0", MARKS[toast.tone])} />
       <p className="min-w-0 flex-1 break-words">{toast.message}</p>
       <IconButton icon={X} label="Dismiss" size="sm" className="-m-1 h-6 w-6" onClick={() => onDismiss(toast.id)} />
     </div>
