@@ -1,38 +1,26 @@
 import { render } from "@testing-library/react";
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { startAnalyticsCollector, type CollectedEvent } from "./support/analytics-collector";
 import { installShell } from "./support/fake-shell";
 
-// A loopback collector standing in for the analytics service: keeps every event it is sent.
-let collector: Server;
-let received: Array<{ path?: string; body: Record<string, any> }>;
+let collector: Awaited<ReturnType<typeof startAnalyticsCollector>>;
+let received: CollectedEvent[];
 
 beforeEach(async () => {
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "warn").mockImplementation(() => {});
-  received = [];
   localStorage.clear();
-  collector = createServer((req, res) => {
-    let text = "";
-    req.on("data", (chunk) => (text += chunk));
-    req.on("end", () => {
-      received.push({ path: req.url, body: JSON.parse(text) });
-      res.writeHead(200, { "access-control-allow-origin": "*" });
-      res.end("{}");
-    });
-  });
-  await new Promise<void>((resolve) => collector.listen(0, "127.0.0.1", resolve));
+  collector = await startAnalyticsCollector();
+  received = collector.received;
 });
 afterEach(async () => {
   delete window.__MARROWDESK__;
-  await new Promise<void>((resolve) => collector.close(() => resolve()));
+  await collector.close();
 });
 
 // The analytics module of a fresh page whose shell answers the given key.
 async function analytics(key: string) {
-  const host = `http://127.0.0.1:${(collector.address() as AddressInfo).port}`;
-  installShell({ "plugin:interface|settings": () => ({ analyticsKey: key, analyticsHost: host }) });
+  installShell({ "plugin:interface|settings": () => ({ analyticsKey: key, analyticsHost: collector.host }) });
   vi.resetModules();
   await (await import("@/lib/config/services")).loadServiceSettings();
   return import("@/lib/analytics");

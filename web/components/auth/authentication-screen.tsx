@@ -1,6 +1,7 @@
 "use client";
 import { Lock, ShieldCheck } from "lucide-react";
 import { useEffect, useState } from "react";
+import { PAGE_NAMES, usePageView } from "@/lib/analytics";
 import { useIsDesktopShell, useOAuthRedirectUri } from "@/lib/bridge";
 import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 import { oauthTabOf } from "./oauth-tabs";
@@ -48,6 +49,7 @@ export function AuthenticationScreen() {
   const desktop = useIsDesktopShell();
   const redirectUri = useOAuthRedirectUri();
   const port = usePagePort();
+  usePageView(PAGE_NAMES.AUTH);
   const listed = authProjects(tabs);
   return (
     <main className="flex flex-col gap-6 p-8">

@@ -2,6 +2,7 @@
 import { Bot } from "lucide-react";
 import { OpsFlowPanel } from "@/components/ops-flow";
 import { SignInGate } from "@/components/shared";
+import { PAGE_NAMES, usePageView } from "@/lib/analytics";
 import { activeMessages, studioChat, useChatTabStore } from "@/lib/chat";
 import type { ChatMessage } from "@/lib/gateway";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
@@ -69,6 +70,7 @@ function ChatArea() {
 export function ChatScreen() {
   const { tinselGateToken, tinselGateUser } = useStudioStore();
   const signedIn = Boolean(tinselGateToken && tinselGateUser);
+  usePageView(PAGE_NAMES.CHAT);
   useChatScreen(signedIn);
   useVoiceListening();
   const opsFlowOpen = useChatViewStore((s) => s.opsFlowOpen);

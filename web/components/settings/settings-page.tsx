@@ -1,4 +1,5 @@
 "use client";
+import { PAGE_NAMES, usePageView } from "@/lib/analytics";
 import { ConnectivitySection } from "./connectivity-section";
 import { DataSection } from "./data-section";
 import { GeneralSection } from "./general-section";
@@ -8,6 +9,7 @@ import { SupportLinks } from "./support-links";
 import { VoiceSection } from "./voice-section";
 
 export function SettingsPage() {
+  usePageView(PAGE_NAMES.SETTINGS);
   return (
     <div className="mx-auto flex max-w-6xl gap-6 p-6">
       <div className="flex min-w-0 max-w-3xl flex-1 flex-col gap-4">

@@ -1,5 +1,6 @@
 "use client";
 import { useEffect, useState } from "react";
+import { PAGE_NAMES, usePageView } from "@/lib/analytics";
 import { useSkillStore } from "@/lib/skills";
 import { useProjectTabStore } from "@/lib/stores";
 import { CreateSkillDialog } from "./create-skill-dialog";
@@ -12,6 +13,7 @@ export function SkillsPage() {
   const active = useSkillStore((s) => s.skills.filter((k) => k.enabled).length);
   const saveError = useSkillStore((s) => s.saveError);
   const [dialog, setDialog] = useState<"upload" | "create" | null>(null);
+  usePageView(PAGE_NAMES.SKILLS);
   useEffect(() => useSkillStore.getState().setCurrentProject(projectName), [projectName]);
   return (
     <div className="flex h-full flex-col">

@@ -5,7 +5,7 @@ import { modelGroups } from "@/components/chat/model-groups";
 import { OptionPicker, SignInGate } from "@/components/shared";
 import { Button } from "@/components/ui";
 import { fetchStudioUsageStatus } from "@/lib/account/actions";
-import { trackEvent } from "@/lib/analytics";
+import { PAGE_NAMES, trackEvent, usePageView } from "@/lib/analytics";
 import { getAllowedModels, useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { generateTestCases, runAll, useTestCaseStore, type ValidationMode } from "@/lib/test-cases";
 import { ResultsView } from "./results-view";
@@ -26,6 +26,7 @@ const GatePreview = () => (
 
 export function TestCasesPage() {
   const signedIn = useStudioStore((s) => Boolean(s.tinselGateToken && s.tinselGateUser));
+  usePageView(PAGE_NAMES.TEST_CASES);
   if (!signedIn) {
     return <SignInGate feature="Test Cases" icon={<FlaskConical className="h-10 w-10" aria-hidden />} description={GATE_DESCRIPTION} preview={<GatePreview />} />;
   }

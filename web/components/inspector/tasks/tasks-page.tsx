@@ -1,7 +1,7 @@
 "use client";
 import { useEffect, useMemo, useState } from "react";
 import { Badge } from "@/components/ui";
-import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent, trackPageView } from "@/lib/analytics";
+import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent, usePageView } from "@/lib/analytics";
 import { api } from "@/lib/api";
 import { errorText } from "@/lib/bridge";
 import { useTaskStore, type TaskRecord } from "@/lib/tasks";
@@ -29,7 +29,7 @@ export function TasksPage() {
   const [refreshing, setRefreshing] = useState<ReadonlySet<string>>(new Set());
   const { poll, stop } = useTaskPolling(tasks);
 
-  useEffect(() => trackPageView(PAGE_NAMES.TASKS), []);
+  usePageView(PAGE_NAMES.TASKS);
 
   const filtered = filterTasks(tasks, filter, search);
   const counts = statusCounts(tasks);
