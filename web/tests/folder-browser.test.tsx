@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { FolderBrowser } from "@/components/folder-browser";
 import type { DirectoryListing } from "@/lib/bridge";
-import { deferred, fail, installShell } from "./support/fake-shell";
+import { deferred, fail, installShell, quietConsole } from "./support/fake-shell";
 
 const dir = (name: string, parent: string, project = false) =>
   ({ name, path: `${parent}/${name}`, is_dir: true, is_zandor_project: project });
@@ -105,5 +105,18 @@ describe("folder browser", () => {
     await act(async () => {});
     expect(calls.filter(([command]) => command === "browse_directory")).toHaveLength(1);
     expect(screen.queryByRole("button", { pressed: true })).toBeNull();
+  });
+
+  it("outside the desktop application lists nothing and asks the backend nothing", async () => {
+    quietConsole();
+    const fetchSpy = vi.spyOn(globalThis, "fetch");
+    render(<FolderBrowser mode="parent" />);
+    for (const name of ["Home", "Projects", "Documents"]) fireEvent.click(screen.getAllByRole("button", { name })[0]);
+    await act(async () => {});
+    expect(screen.getByText("Empty directory")).toBeTruthy();
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.getByTitle("~")).toBeTruthy();
+    expect(fetchSpy).not.toHaveBeenCalled();
+    for (const method of ["log", "warn", "error"] as const) expect(console[method]).not.toHaveBeenCalled();
   });
 });

@@ -2,7 +2,7 @@
 import { ArrowUp, ChevronRight, File, Folder, FolderGit2, Home } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Badge, Button, classNames, Spinner } from "@/components/ui";
-import { browseDirectory, getHomeDir } from "@/lib/bridge";
+import { browseDirectory, getHomeDir, isDesktopShell } from "@/lib/bridge";
 import type { DirectoryEntry } from "@/lib/bridge";
 import {
   ADD_SERVER_QUICK_LOCATIONS, browseErrorText, expandHome, sortDirectoryEntries, WIZARD_QUICK_LOCATIONS,
@@ -22,6 +22,7 @@ export interface FolderBrowserProps {
 }
 
 // Lists folders through the backend, starting at the home folder ("/" when it is not known).
+// Outside the desktop application it lists nothing and asks the backend nothing.
 export function FolderBrowser({ mode, onSelectProject, onLocationChange, className }: FolderBrowserProps) {
   const [currentPath, setCurrentPath] = useState<string | null>(null);
   const [parentPath, setParentPath] = useState<string | null>(null);
@@ -40,6 +41,7 @@ export function FolderBrowser({ mode, onSelectProject, onLocationChange, classNa
   }, []);
 
   const browse = useCallback(async (path: string) => {
+    if (!isDesktopShell()) return;
     const request = ++latest.current;
     setLoading(true);
     setError(null);
@@ -61,6 +63,7 @@ export function FolderBrowser({ mode, onSelectProject, onLocationChange, classNa
   }, [select]);
 
   const browseHome = useCallback(async () => {
+    if (!isDesktopShell()) return;
     let home = "/";
     try {
       home = await getHomeDir();
@@ -71,6 +74,7 @@ export function FolderBrowser({ mode, onSelectProject, onLocationChange, classNa
   }, [browse]);
 
   const goTo = useCallback(async (location: string) => {
+    if (!isDesktopShell()) return;
     let home: string;
     try {
       home = await getHomeDir();
