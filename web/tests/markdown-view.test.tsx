@@ -26,7 +26,9 @@ describe("code blocks", () => {
     ["```\nlet s = \"const // not a comment\"; // real\n```", "text", "let s = \"const // not a comment\"; // real", [["let", BLUE], ['"const // not a comment"', GREEN], ["// real", GREY]]],
     ["```json\n{\"a\": 1.5, \"b\": true}\n```", "json", "{\"a\": 1.5, \"b\": true}", [['"a"', GREEN], ["1.5", ORANGE], ['"b"', GREEN]]],
     ["```JSON\n{\"c\": \"#fff\"} # note\n```", "JSON", "{\"c\": \"#fff\"} # note", [['"c"', GREEN], ['"#fff"', GREEN], ["# note", GREY]]],
-    ["```yaml\nname: \"demo\" # the name\nport: 8080\n```", "yaml", "name: \"demo\" # the name\nport: 8080", [["name", BLUE], ['"demo"', GREEN], ["# the name", GREY], ["port", BLUE], ["8080", ORANGE]]],
+    // Labels without a list of their own take the javascript one: keys stay plain.
+    ["```yaml\nname: \"demo\" # the name\nport: 8080\n```", "yaml", "name: \"demo\" # the name\nport: 8080", [['"demo"', GREEN], ["# the name", GREY], ["8080", ORANGE]]],
+    ["```yml\nenabled: true\nmode: null\n```", "yml", "enabled: true\nmode: null", [["true", BLUE], ["null", BLUE]]],
     ["```js\n/* it's \"quoted\" */ x2 = 'a\\'b'\n```", "js", "/* it's \"quoted\" */ x2 = 'a\\'b'", [["/* it's \"quoted\" */", GREY], ["'a\\'b'", GREEN]]],
   ])("%j has the label and colouring expected", (content, label, code, runs) => {
     const container = view(content);

@@ -2,7 +2,6 @@
 // once, and only coloured tokens are wrapped in markup.
 import type Prism from "prismjs";
 import Highlighter from "./prism";
-import "prismjs/components/prism-yaml";
 
 const JAVASCRIPT_KEYWORDS = [
   "function", "const", "let", "var", "return", "if", "else", "for", "while", "class", "import", "export",
@@ -32,8 +31,6 @@ const GRAMMARS: Record<string, Prism.Grammar> = {
   typescript: grammar(TYPESCRIPT_KEYWORDS),
   python: grammar(PYTHON_KEYWORDS),
   json: grammar([]),
-  yaml: Highlighter.languages.yaml,
-  yml: Highlighter.languages.yaml,
 };
 
 export function grammarFor(language: string): Prism.Grammar {
@@ -45,18 +42,13 @@ const STRING_STYLE = "color:#22c55e";
 const NUMBER_STYLE = "color:#f97316";
 const KEYWORD_STYLE = "color:#3b82f6;font-weight:500";
 
-// Token types of every grammar above, by colour; any other token is plain text.
+// Token types of the grammars above, by colour.
 const STYLES: Record<string, string> = {
   comment: COMMENT_STYLE,
   "hash-comment": COMMENT_STYLE,
   string: STRING_STYLE,
-  scalar: STRING_STYLE,
   number: NUMBER_STYLE,
-  datetime: NUMBER_STYLE,
   keyword: KEYWORD_STYLE,
-  key: KEYWORD_STYLE,
-  boolean: KEYWORD_STYLE,
-  null: KEYWORD_STYLE,
 };
 
 const ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
