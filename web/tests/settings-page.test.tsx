@@ -150,6 +150,8 @@ describe("voice integration", () => {
   it("without a key sends no request and hides the voice choices; with one lists the provider's voices", async () => {
     const { show, useStudioStore } = await fresh();
     show();
+    const voice = screen.getByRole("region", { name: "Voice Integration" });
+    expect(voice.querySelector("img")?.getAttribute("src")).toBe("/assets/model-logos/elevenlabs.svg");
     expect(screen.queryByText("Voice Model")).toBeNull();
     expect(tts.requests).toEqual([]);
 

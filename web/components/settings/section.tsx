@@ -11,12 +11,16 @@ export function Section({ title, subtitle, children }: { title: string; subtitle
   );
 }
 
-export function Row({ title, hint, children }: { title: string; hint: string; children: ReactNode }) {
+// One setting: its title and hint (after the mark image `logo`, when given) and its control.
+export function Row({ title, hint, logo, children }: { title: string; hint: string; logo?: string; children: ReactNode }) {
   return (
     <div className="flex items-center justify-between gap-4 py-2">
-      <div>
-        <p className="text-sm">{title}</p>
-        <p className="text-xs text-muted">{hint}</p>
+      <div className="flex items-center gap-3">
+        {logo && <img src={logo} alt="" className="h-8 w-8 shrink-0 rounded" />}
+        <div>
+          <p className="text-sm">{title}</p>
+          <p className="text-xs text-muted">{hint}</p>
+        </div>
       </div>
       {children}
     </div>

@@ -6,6 +6,8 @@ import { useStudioStore } from "@/lib/stores";
 import { DEFAULT_VOICE_SETTINGS, FALLBACK_VOICES, fetchOwnVoices, voiceLabel, type VoiceOption } from "@/lib/voice";
 import { Row, Section } from "./section";
 
+const VOICE_PROVIDER_LOGO = "/assets/model-logos/elevenlabs.svg";
+
 export const SETTINGS_VOICE_MODELS = [
   { id: "eleven_multilingual_v2", name: "Multilingual v2 (Best)" },
   { id: "eleven_flash_v2_5", name: "Flash v2.5" },
@@ -40,7 +42,7 @@ export function VoiceSection() {
   const { textToSpeechKeyPageUrl: keyPageUrl } = serviceSettings();
   return (
     <Section title="Voice Integration" subtitle="Configure TTS and STT providers">
-      <Row title="ElevenLabs" hint="Text-to-Speech Engine">
+      <Row title="ElevenLabs" hint="Text-to-Speech Engine" logo={VOICE_PROVIDER_LOGO}>
         <div className="flex flex-col items-end gap-1">
           <input type="password" aria-label="Text-to-speech API key" placeholder="xi-api-key..." value={key ?? ""}
             onChange={(e) => setKey(e.target.value || null)}
