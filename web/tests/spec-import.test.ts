@@ -67,10 +67,23 @@ describe("documents into the generation model", () => {
     expect(warnings.some((w) => w.includes("Reference not found: #/components/parameters/Missing"))).toBe(true);
   });
 
-  it("puts every operation in Default when none has a tag, and an empty spec gets an empty Default", () => {
-    const untagged = recognizeSpec({ openapi: "3.0.0", paths: { "/a": { get: { tags: [] } }, "/b": { post: {} } } });
-    expect(untagged.collections.map((c) => [c.name, c.apis.map((a) => a.operationId)]))
-      .toEqual([["Default", ["get__a", "post__b"]]]);
+  // Operations without tags are tagged "Default"; those with an empty list join no collection,
+  // unless no collection comes about at all. Each collection: its name, its operations and their tags.
+  it.each([
+    { what: "every tag list empty", version: { openapi: "3.0.0" }, a: [], b: [],
+      collections: [["Default", [["get__a", []], ["post__b", []]]]] },
+    { what: "some tag lists empty", version: { swagger: "2.0" }, a: ["pets"], b: [],
+      collections: [["pets", [["get__a", ["pets"]]]]] },
+    { what: "no tags beside an empty list", version: { openapi: "3.1.0" }, a: undefined, b: [],
+      collections: [["Default", [["get__a", ["Default"]]]]] },
+    { what: "no tags at all", version: { openapi: "3.0.0" }, a: undefined, b: undefined,
+      collections: [["Default", [["get__a", ["Default"]], ["post__b", ["Default"]]]]] },
+  ])("groups operations with $what", ({ version, a, b, collections }) => {
+    const spec = recognizeSpec({ ...version, paths: { "/a": { get: { tags: a } }, "/b": { post: { tags: b } } } });
+    expect(spec.collections.map((c) => [c.name, c.apis.map((api) => [api.operationId, api.tags])])).toEqual(collections);
+  });
+
+  it("gives a document without operations an empty Default", () => {
     expect(recognizeSpec({ swagger: "2.0", info: { title: "Empty" } }).collections.map((c) => [c.name, c.apis]))
       .toEqual([["Default", []]]);
   });
