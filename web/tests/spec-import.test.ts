@@ -167,7 +167,7 @@ describe("expanding references", () => {
     expect(measure(JSON.parse(text), Infinity)!.depth).toBeLessThan(128);
   });
 
-  it("ends a chain deeper than the bound in a plain object schema with its description", () => {
+  it("expands a chain as deep as the bound allows, then ends it in a plain object schema with its description", () => {
     const spec = recognizeSpec(parseJson(read("openapi-deep-refs.json")));
     const [chain, shallow] = spec.collections[0].apis.map((api) => api.requestBody?.schema);
     let node = chain as { description?: string; properties?: { next?: unknown } };
@@ -176,6 +176,8 @@ describe("expanding references", () => {
       node = node.properties.next as typeof node;
       levels++;
     }
+    // Each level is an object and its properties; the last one's plain form is one level more.
+    expect(levels).toBe(MAX_EXPANSION_DEPTH / 2 - 1);
     expect(node).toEqual({ type: "object", description: `Level ${levels}` });
     expect(measure(chain)!.depth).toBeLessThanOrEqual(MAX_EXPANSION_DEPTH);
     // A short part of the same chain is expanded in full.

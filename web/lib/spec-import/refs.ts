@@ -104,8 +104,16 @@ export class RefResolver {
       return charge(budget, { value, size: ref.length + 12, height: 1 });
     }
     const expansion = this.expansionOf(ref, target);
-    if (expansion && depth + expansion.height <= MAX_EXPANSION_DEPTH && expansion.size <= budget.left) {
-      return charge(budget, expansion);
+    if (expansion && expansion.size <= budget.left) {
+      if (depth + expansion.height <= MAX_EXPANSION_DEPTH) return charge(budget, expansion);
+      // Too deep where it stands: a copy of its own, with its references in turn shared where
+      // they fit, when that copy fits.
+      const left = budget.left;
+      this.expanding.add(ref);
+      const copy = this.copy(target, depth, budget);
+      this.expanding.delete(ref);
+      if (depth + copy.height <= MAX_EXPANSION_DEPTH) return copy;
+      budget.left = left;
     }
     return charge(budget, this.plainOf(ref, target));
   }
