@@ -161,7 +161,7 @@ describe("expanding references", () => {
     }
     // Past the bounds a referenced schema is a plain object schema with its description.
     const text = JSON.stringify({ id: "1", cmd: "generate_from_spec", args: { config: { spec } } });
-    expect(text).toContain('{"type":"object","description":"Entity 3. Lorem ipsum');
+    expect(text).toMatch(/\{"type":"object","description":"Entity \d+\. Lorem ipsum[^"]*"\}/);
     expect(text.length).toBeLessThan(withBody.length * MAX_EXPANSION_SIZE + 1_000_000);
     // The backend refuses 128 levels.
     expect(measure(JSON.parse(text), Infinity)!.depth).toBeLessThan(128);
