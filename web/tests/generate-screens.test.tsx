@@ -138,6 +138,19 @@ describe("generate wizard", { timeout: 30_000 }, () => {
     expect(onClose).toHaveBeenCalled();
   });
 
+  it("shows and sends a multi-line description on one line", async () => {
+    const { calls } = shell({ generate_from_spec: () => ({ success: true, project_path: "/home/me/my-api", project_name: "my-api", error: null }) });
+    render(<GenerateWizard spec={{ ...sampleSpec(), description: "Orders\r\nand  reports\n\n# Usage\n\tcall it" }} onClose={vi.fn()} onProjectCreated={vi.fn()} />);
+    await screen.findByText("/home/me");
+    const field = screen.getByLabelText("Description") as HTMLInputElement;
+    expect(field.value).toBe("Orders and reports # Usage call it");
+    fireEvent.click(button("Generate Project"));
+    fireEvent.click(button("Start"));
+    await screen.findByText("Project Created!");
+    const [, { config }] = calls.find(([command]) => command === "generate_from_spec")!;
+    expect((config as { description: string }).description).toBe("Orders and reports # Usage call it");
+  });
+
   it.each([
     ["the backend's own text", fail("Failed to start npx: the project name cannot be passed safely (it begins with \"-\")"),
       "Error: Failed to start npx: the project name cannot be passed safely (it begins with \"-\")"],

@@ -176,6 +176,16 @@ describe("generation run", () => {
 
   it("config leaves out a blank description too", () => {
     expect("description" in JSON.parse(JSON.stringify(buildGenerationConfig(choices({ description: "" }))))).toBe(false);
+    expect("description" in JSON.parse(JSON.stringify(buildGenerationConfig(choices({ description: "\r\n\t " }))))).toBe(false);
+  });
+
+  // The backend refuses a description that holds CR, LF or NUL.
+  it.each([
+    ["line breaks", "Pets\r\nfor sale\nand\rrent", "Pets for sale and rent"],
+    ["runs of blanks and tabs", "  Pets \t  for\u00a0 sale ", "Pets for sale"],
+    ["blank lines, NUL and line separators", "Pets\n\n\n\u0000for\u2028sale\u0085!", "Pets for sale !"],
+  ])("config sends a description with %s on one line", (_, description, sent) => {
+    expect(buildGenerationConfig(choices({ description })).description).toBe(sent);
   });
 });
 

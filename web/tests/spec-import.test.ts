@@ -5,8 +5,10 @@ import path from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   acceptsDroppedFile, createIdSource, detectSpecKind, importSpecFromFile, importSpecFromUrl, INVALID_JSON_FILE,
-  parseJson, parseYaml, PLACEHOLDER_BASE_URL, recognizeSpec, UNRECOGNIZED_FORMAT, type ParsedSpec,
+  parseJson, parseYaml, PLACEHOLDER_BASE_URL, recognizeSpec, UNRECOGNIZED_FORMAT, type ParsedApi, type ParsedSpec,
 } from "@/lib/spec-import";
+import { MAX_EXPANSION_DEPTH, MAX_EXPANSION_SIZE } from "@/lib/spec-import/refs";
+import { largeSpecDocument } from "./support/large-spec";
 
 const FIXTURES = path.join(__dirname, "fixtures/spec-import");
 const read = (name: string) => fs.readFileSync(path.join(FIXTURES, name), "utf8");
@@ -42,6 +44,7 @@ describe("documents into the generation model", () => {
     { file: "swagger2-basepath.json", source: "", what: "Swagger 2 with basePath" },
     { file: "swagger2-no-host.json", source: "", what: "Swagger 2 without host" },
     { file: "postman21-folders.json", source: "team.json", what: "Postman 2.1 with folders and variables" },
+    { file: "openapi-deep-refs.json", source: "", what: "a chain of references deeper than the expansion's bound" },
   ];
   it.each(table)("$what ($file)", ({ file, source }) => {
     const text = read(file);
@@ -67,10 +70,23 @@ describe("documents into the generation model", () => {
     expect(warnings.some((w) => w.includes("Reference not found: #/components/parameters/Missing"))).toBe(true);
   });
 
-  it("puts every operation in Default when none has a tag, and an empty spec gets an empty Default", () => {
-    const untagged = recognizeSpec({ openapi: "3.0.0", paths: { "/a": { get: { tags: [] } }, "/b": { post: {} } } });
-    expect(untagged.collections.map((c) => [c.name, c.apis.map((a) => a.operationId)]))
-      .toEqual([["Default", ["get__a", "post__b"]]]);
+  // Operations without tags are tagged "Default"; those with an empty list join no collection,
+  // unless no collection comes about at all. Each collection: its name, its operations and their tags.
+  it.each([
+    { what: "every tag list empty", version: { openapi: "3.0.0" }, a: [], b: [],
+      collections: [["Default", [["get__a", []], ["post__b", []]]]] },
+    { what: "some tag lists empty", version: { swagger: "2.0" }, a: ["pets"], b: [],
+      collections: [["pets", [["get__a", ["pets"]]]]] },
+    { what: "no tags beside an empty list", version: { openapi: "3.1.0" }, a: undefined, b: [],
+      collections: [["Default", [["get__a", ["Default"]]]]] },
+    { what: "no tags at all", version: { openapi: "3.0.0" }, a: undefined, b: undefined,
+      collections: [["Default", [["get__a", ["Default"]], ["post__b", ["Default"]]]]] },
+  ])("groups operations with $what", ({ version, a, b, collections }) => {
+    const spec = recognizeSpec({ ...version, paths: { "/a": { get: { tags: a } }, "/b": { post: { tags: b } } } });
+    expect(spec.collections.map((c) => [c.name, c.apis.map((api) => [api.operationId, api.tags])])).toEqual(collections);
+  });
+
+  it("gives a document without operations an empty Default", () => {
     expect(recognizeSpec({ swagger: "2.0", info: { title: "Empty" } }).collections.map((c) => [c.name, c.apis]))
       .toEqual([["Default", []]]);
   });
@@ -107,6 +123,69 @@ describe("documents into the generation model", () => {
     expect(recognizeSpec({ info: { version: "2.0.1" }, item: [] }).version).toBe("2.0.1");
     expect(recognizeSpec({ info: { version: { major: 1 }, schema: "s" }, item: [] }).version).toBe("s");
     expect(recognizeSpec({ info: { version: { string: "1.0" } }, item: [] }).version).toBe("1.0");
+  });
+});
+
+// The JSON text's length and nesting of a value, or undefined when it holds more than `limit` values
+// (an expansion shared over and over, which JSON text would write out each time).
+function measure(value: unknown, limit = 100_000): { size: number; depth: number } | undefined {
+  let count = 0;
+  const depthOf = (item: unknown): number => {
+    if (++count > limit) throw new RangeError("too large");
+    if (typeof item !== "object" || item === null) return 0;
+    return 1 + Math.max(0, ...Object.values(item).map(depthOf));
+  };
+  try {
+    const depth = depthOf(value);
+    return { size: JSON.stringify(value).length, depth };
+  } catch (error) {
+    if (error instanceof RangeError) return undefined;
+    throw error;
+  }
+}
+
+describe("expanding references", () => {
+  const bodies = (spec: ParsedSpec) =>
+    [...new Set(spec.collections.flatMap((c) => c.apis))].filter((api): api is ParsedApi & Required<Pick<ParsedApi, "requestBody">> =>
+      api.requestBody !== undefined);
+
+  it("keeps every request body of a large document within the bounds, and the command's message within the backend's nesting", () => {
+    const spec = recognizeSpec(largeSpecDocument({ operations: 600, schemas: 150, chain: 90, descriptionLength: 60 }));
+    const withBody = bodies(spec);
+    expect(withBody).toHaveLength(300);
+    for (const api of withBody) {
+      const measured = measure(api.requestBody.schema);
+      expect(measured, api.operationId).toBeDefined();
+      expect(measured!.size).toBeLessThanOrEqual(MAX_EXPANSION_SIZE);
+      expect(measured!.depth).toBeLessThanOrEqual(MAX_EXPANSION_DEPTH);
+    }
+    // Past the bounds a referenced schema is a plain object schema with its description.
+    const text = JSON.stringify({ id: "1", cmd: "generate_from_spec", args: { config: { spec } } });
+    expect(text).toMatch(/\{"type":"object","description":"Entity \d+\. Lorem ipsum[^"]*"\}/);
+    expect(text.length).toBeLessThan(withBody.length * MAX_EXPANSION_SIZE + 1_000_000);
+    // The backend refuses 128 levels.
+    expect(measure(JSON.parse(text), Infinity)!.depth).toBeLessThan(128);
+  });
+
+  it("expands a chain as deep as the bound allows, then ends it in a plain object schema with its description", () => {
+    const spec = recognizeSpec(parseJson(read("openapi-deep-refs.json")));
+    const [chain, shallow] = spec.collections[0].apis.map((api) => api.requestBody?.schema);
+    let node = chain as { description?: string; properties?: { next?: unknown } };
+    let levels = 0;
+    while (node.properties?.next) {
+      node = node.properties.next as typeof node;
+      levels++;
+    }
+    // Each level is an object and its properties; the last one's plain form is one level more.
+    expect(levels).toBe(MAX_EXPANSION_DEPTH / 2 - 1);
+    expect(node).toEqual({ type: "object", description: `Level ${levels}` });
+    expect(measure(chain)!.depth).toBeLessThanOrEqual(MAX_EXPANSION_DEPTH);
+    // A short part of the same chain is expanded in full.
+    expect(shallow).toEqual({
+      type: "object",
+      properties: { leaf: { type: "object", description: "Level 68", properties: {
+        next: { type: "object", description: "Level 69", properties: { end: { type: "boolean" } } } } } },
+    });
   });
 });
 

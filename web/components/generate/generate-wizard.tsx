@@ -4,8 +4,8 @@ import { flushSync } from "react-dom";
 import { FolderBrowser } from "@/components/folder-browser";
 import { Button, Dialog, TextField } from "@/components/ui";
 import {
-  canGenerate, createdProjectRecord, generationProgress, generationStatusMessage, initialFeatures, projectNameFromTitle,
-  runGeneration, selectAll, type GenerationChoices, type GenerationStatus, type Selection,
+  canGenerate, createdProjectRecord, generationProgress, generationStatusMessage, initialFeatures, oneLineText,
+  projectNameFromTitle, runGeneration, selectAll, type GenerationChoices, type GenerationStatus, type Selection,
 } from "@/lib/generate";
 import type { ParsedSpec } from "@/lib/spec-import";
 import type { ProjectRecord } from "@/lib/stores";
@@ -33,7 +33,8 @@ export function GenerateWizard({ spec, onClose, onProjectCreated }: GenerateWiza
   const [selection, setSelection] = useState<Selection>(() => selectAll(spec));
   const [projectName, setProjectName] = useState(() => projectNameFromTitle(spec.title));
   const [author, setAuthor] = useState("");
-  const [description, setDescription] = useState(spec.description ?? "");
+  // The field shows the description as it will be sent: on one line.
+  const [description, setDescription] = useState(() => oneLineText(spec.description ?? ""));
   const [location, setLocation] = useState<string | null>(null);
   const [features, setFeatures] = useState(() => initialFeatures(spec));
   const [status, setStatus] = useState<GenerationStatus>("idle");
@@ -102,7 +103,7 @@ export function GenerateWizard({ spec, onClose, onProjectCreated }: GenerateWiza
             <ApiSelection spec={spec} selection={selection} onSelectionChange={setSelection} expanded={expanded} onExpandedChange={setExpanded} />
             <TextField label={<RequiredLabel text="Project Name" />} placeholder="my-api-mcp" value={projectName} onChange={(e) => setProjectName(e.target.value)} />
             <TextField label="Author" placeholder="Your name" value={author} onChange={(e) => setAuthor(e.target.value)} />
-            <TextField label="Description" placeholder="MCP server for..." value={description} onChange={(e) => setDescription(e.target.value)} />
+            <TextField label="Description" placeholder="MCP server for..." value={description} onChange={(e) => setDescription(oneLineText(e.target.value))} />
           </div>
           <div className="flex flex-col gap-5">
             <Section title="Project Location" text="Select the parent directory for your project">

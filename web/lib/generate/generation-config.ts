@@ -61,6 +61,13 @@ export function optionalText(text: string): string | undefined {
   return trimmed === "" ? undefined : trimmed;
 }
 
+// The project's description goes to the framework's tool as one command-line value, which the
+// backend refuses when it holds a line break or NUL: line breaks, control characters and runs of
+// blanks become one space.
+export function oneLineText(text: string): string {
+  return text.replace(/[\s\p{Cc}]+/gu, " ");
+}
+
 export function buildGenerationConfig(choices: GenerationChoices): GenerationConfig {
   return {
     spec: choices.spec,
@@ -68,7 +75,7 @@ export function buildGenerationConfig(choices: GenerationChoices): GenerationCon
     projectName: choices.projectName.trim(),
     projectPath: choices.location ?? "",
     author: optionalText(choices.author),
-    description: optionalText(choices.description),
+    description: optionalText(oneLineText(choices.description)),
     features: choices.features,
   };
 }

@@ -76,7 +76,6 @@ function operationBase(context: OperationContext, baseUrl: string, newId: IdSour
   const { operation, method, path } = context;
   const operationId = asText(operation.operationId) ?? `${method.toLowerCase()}_${path.replace(/\//g, "_")}`;
   const summary = asText(operation.summary);
-  const tags = asTextList(operation.tags);
   return {
     id: newId(),
     operationId,
@@ -87,8 +86,9 @@ function operationBase(context: OperationContext, baseUrl: string, newId: IdSour
     parameters: [],
     description: asText(operation.description),
     summary,
-    // An operation without tags, or with an empty list, belongs to the default group.
-    tags: tags.length > 0 ? tags : [DEFAULT_GROUP],
+    // An operation without tags belongs to the default group; one with an empty list to none
+    // (grouping still puts every operation in the default one when no group comes about).
+    tags: Array.isArray(operation.tags) ? asTextList(operation.tags) : [DEFAULT_GROUP],
     deprecated: "deprecated" in operation ? asBoolean(operation.deprecated) : undefined,
   };
 }

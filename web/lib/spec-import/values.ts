@@ -36,5 +36,7 @@ export function asTextList(value: unknown): string[] {
 
 // Sets a key as an own property, so that a document's "__proto__" key stays plain data.
 export function setOwn(target: JsonObject, key: string, value: unknown) {
-  Object.defineProperty(target, key, { value, enumerable: true, writable: true, configurable: true });
+  // Only "__proto__" is an accessor of plain objects; any other key is an own property when set.
+  if (key === "__proto__") Object.defineProperty(target, key, { value, enumerable: true, writable: true, configurable: true });
+  else target[key] = value;
 }
