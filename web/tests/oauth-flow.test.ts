@@ -300,9 +300,10 @@ describe("browser-mode return", () => {
     ["the flow is older than ten minutes", () => {
       const now = Date.now();
       vi.spyOn(Date, "now").mockReturnValue(now + 10 * 60 * 1000 + 1);
-    }, "Invalid state parameter. Possible CSRF attack."],
-    ["the tab now holds another project", (tabs: OAuthTab[]) => void (tabs[0].projectPath = "/work/other"), "Project not found. Please try again."],
-  ])("makes no token request when %s, and drops the flow's secrets", async (_, arrange, message) => {
+    }, "Invalid state parameter. Possible CSRF attack.", []],
+    ["the tab now holds another project", (tabs: OAuthTab[]) => void (tabs[0].projectPath = "/work/other"), "Project not found. Please try again.",
+      ["oauth_code_verifier_tab_1", "oauth_state_tab_1"]],
+  ])("makes no token request when %s; only an expired flow's secrets are gone", async (_, arrange, message, kept) => {
     const at = await server();
     const modules = await fresh();
     const tab = demoTab();
@@ -311,20 +312,31 @@ describe("browser-mode return", () => {
     arrange(tabs);
     expect(await modules.oauth.completeAuthorization(callback, tabStore(tabs), "browser")).toEqual({ ok: false, message });
     expect(tokenRequests(at)).toEqual([]);
-    expect(storedOAuthKeys().filter((key) => /^oauth_(state|code_verifier)_/.test(key))).toEqual([]);
+    expect(storedOAuthKeys().filter((key) => /^oauth_(state|code_verifier)_/.test(key)).sort()).toEqual(kept);
   });
 
-  it("shows the token endpoint's refusal and drops the flow", async () => {
+  it("shows the token endpoint's refusal, logs its status and error text, and keeps the flow until an exchange succeeds", async () => {
     const at = await server();
     const modules = await fresh();
     const tab = demoTab();
     const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
     const entry = JSON.parse(window.sessionStorage.getItem("oauth_code_verifier_tab_1")!);
+    const pendingKeys = storedOAuthKeys().sort();
     window.sessionStorage.setItem("oauth_code_verifier_tab_1", JSON.stringify({ ...entry, value: "x".repeat(43) }));
     expect(await modules.oauth.completeAuthorization(callback, tabStore([tab]), "browser")).toEqual({
       ok: false,
       message: "Token exchange failed: PKCE verification failed",
     });
+    expect(storedOAuthKeys().sort()).toEqual(pendingKeys);
+    expect(console.error).toHaveBeenCalledWith("[Global OAuth Handler] Token exchange failed:", {
+      status: 400,
+      error: "invalid_grant",
+      error_description: "PKCE verification failed",
+    });
+
+    // A new authorization of the same tab succeeds and only then removes the pending values.
+    const again = await authorize(modules, at, tab, BROWSER_REDIRECT);
+    expect(await modules.oauth.completeAuthorization(again.callback, tabStore([tab]), "browser")).toMatchObject({ ok: true });
     expect(storedOAuthKeys()).toEqual([]);
   });
 });

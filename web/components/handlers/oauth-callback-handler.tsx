@@ -1,6 +1,7 @@
 "use client";
 import { useEffect, useRef } from "react";
 import { projectTabs } from "@/components/auth/oauth-tabs";
+import { reconnectWithToken } from "@/components/project-shell/project-flows";
 import type { OAuthCallbackParams } from "@/lib/bridge";
 import { checkPendingCallback, completeAuthorization, createCallbackGate, watchOAuthCallbacks } from "@/lib/oauth";
 import { useProjectTabStore } from "@/lib/stores";
@@ -24,7 +25,10 @@ export function OAuthCallbackHandler({ notify = alertInWindow }: OAuthCallbackHa
     const gate = createCallbackGate();
     deliver.current = (callback) => {
       if (!gate.admit(callback)) return;
-      void completeAuthorization(callback, projectTabs(), "desktop").then((outcome) => latest.current(outcome.message));
+      void completeAuthorization(callback, projectTabs(), "desktop").then((outcome) => {
+        if (outcome.ok) void reconnectWithToken(outcome.tabId);
+        latest.current(outcome.message);
+      });
     };
     return watchOAuthCallbacks((callback) => deliver.current(callback));
   }, []);

@@ -1,8 +1,7 @@
 // Finishing an authorization when its callback returns: the state is checked before anything is
 // sent, the code is exchanged with the flow's own verifier, and the token is saved only to the
-// project whose authorization produced it. Once a callback carrying a flow's state has been
-// handled, that flow's pending values are removed, whatever the outcome; a callback with another
-// state (a forged link, an older flow) leaves the pending flow alone.
+// project whose authorization produced it. The flow's pending values are removed only once its
+// token has been saved; a failed callback leaves them (they expire by themselves).
 import { errorText, type OAuthCallbackParams } from "@/lib/bridge";
 import { checkedEndpoint } from "./endpoints";
 import { clearPendingAuthorization, readPendingAuthorization, type PendingAuthorization } from "./pending";
@@ -131,17 +130,14 @@ export async function completeAuthorization(
   origin = window.location.origin,
 ): Promise<CallbackOutcome> {
   logReceived(callback);
-  let pending: PendingAuthorization | null = null;
   try {
-    pending = await readPendingAuthorization();
-    return await finish(callback, pending, tabs, mode, origin);
+    const pending = await readPendingAuthorization();
+    const outcome = await finish(callback, pending, tabs, mode, origin);
+    if (outcome.ok && pending.tabId) await clearPendingAuthorization(pending.tabId);
+    return outcome;
   } catch (error) {
     if (error instanceof TokenExchangeError) return { ok: false, message: error.message };
     console.error(`${mode === "desktop" ? CALLBACK_TAG + " Error:" : "OAuth callback error:"}`, errorText(error));
     return { ok: false, message: `${TEXTS[mode].thrown}${errorText(error) || "Unknown error occurred"}` };
-  } finally {
-    if (pending?.tabId && callback.state && callback.state === pending.expectedState) {
-      await clearPendingAuthorization(pending.tabId);
-    }
   }
 }

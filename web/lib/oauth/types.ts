@@ -43,6 +43,7 @@ export interface OAuthState {
 
 // What the server announced about its OAuth discovery.
 export interface AnnouncedDiscovery {
+  type?: string;
   port?: number | null;
   scopesSupported?: string[] | null;
   wellKnownEndpoints?: { protectedResource?: string | null; authorizationServer?: string | null } | null;
