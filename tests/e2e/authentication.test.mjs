@@ -7,8 +7,8 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { startAuthServer } from '../fixtures/oauth/auth-server.mjs';
-import { launchWith, recordingBrowser, registerAndAuthorize } from './support/oauth_flow.mjs';
-import { startBearerServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
+import { authCardBadges, launchWith, recordingBrowser, registerAndAuthorize } from './support/oauth_flow.mjs';
+import { chooseHttpTransport, openOtherProjectForm, startBearerServer, waitForStatus } from './support/project_shell.mjs';
 import { Studio, keepScreenshot, privateHome, waitFor } from './support/webdriver.mjs';
 
 const binary = process.env.MARROWDESK_BINARY;
@@ -37,21 +37,10 @@ after(async () => {
 const bearerUrl = await startBearerServer(BEARER);
 
 const tokenRequests = () => authServer.requests.filter((r) => r.path === '/token');
-const cardBadges = (name) => studio.script(`
-  const card = [...document.querySelectorAll('[data-testid=auth-card]')].find((c) => c.textContent.includes(arguments[0]));
-  return card ? [...card.querySelectorAll('[data-testid=auth-badges] > *')].map((b) => b.textContent) : null;`, [name]);
+const cardBadges = (name) => authCardBadges(studio, name);
 
 async function addOtherServer(fill) {
-  const fromStart = await studio.script('return !document.querySelector("[data-testid=sidebar]")');
-  if (fromStart) {
-    await studio.waitForText('No projects yet');
-    await waitForSplashToGo(studio);
-    await studio.clickText('Add Server', { within: 'main' });
-  } else {
-    await studio.click('[data-testid=project-switcher-trigger]');
-    await studio.clickText('Add New Project');
-  }
-  await studio.clickText('Other Project');
+  await openOtherProjectForm(studio);
   await fill();
   await studio.click('[role=dialog] form button[type=submit]');
   await studio.waitForElement('[data-testid=sidebar]');
@@ -146,10 +135,7 @@ test('the genuine return is exchanged once, the tab shows OAUTH, and the protect
 test('a bearer token is saved for an HTTP server and never shown', async () => {
   await addOtherServer(async () => {
     await studio.type('input[placeholder="e.g. My Custom Server"]', 'Bearer HTTP');
-    // A native select's list is not part of the page; its value is chosen as the page would.
-    await studio.script(`const select = document.querySelector('#add-server-transport');
-      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, 'http');
-      select.dispatchEvent(new Event('change', { bubbles: true }));`);
+    await chooseHttpTransport(studio);
     await studio.type('input[placeholder="http://localhost:3000/mcp"]', bearerUrl);
     await studio.clickText('Authentication', { within: '[role=dialog]' });
     await studio.clickText('Bearer Token', { within: '[role=radiogroup]' });

@@ -278,6 +278,22 @@ describe("browser-mode return", () => {
     expect(at.tokens.has(reopened.auth!.jwtToken!)).toBe(true);
   });
 
+  it("takes the tab-less state and verifier when the tab's own are not both there; the state must still match", async () => {
+    const at = await server();
+    const modules = await fresh();
+    const tab = demoTab();
+    const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
+    for (const name of ["oauth_state", "oauth_code_verifier"]) {
+      window.sessionStorage.setItem(name, window.sessionStorage.getItem(`${name}_tab_1`)!);
+    }
+    window.sessionStorage.removeItem("oauth_state_tab_1");
+    const tabs = tabStore([tab]);
+    expect(await modules.oauth.completeAuthorization({ ...callback, state: "other" }, tabs, "browser")).toMatchObject({ ok: false });
+    expect(await modules.oauth.completeAuthorization(callback, tabs, "browser")).toMatchObject({ ok: true, tabId: "tab_1" });
+    expect(tokenRequests(at)).toHaveLength(1);
+    expect(storedOAuthKeys()).toEqual([]);
+  });
+
   it.each([
     ["tampered with", (c: OAuthCallbackParams) => ({ ...c, state: `${c.state}x` })],
     ["missing", (c: OAuthCallbackParams) => ({ ...c, state: null })],
@@ -351,8 +367,8 @@ describe("desktop return", () => {
     const { callback, url } = await authorize(modules, at, tab, DESKTOP_REDIRECT);
     expect(await modules.oauth.openAuthorization(url)).toBe("OAuth flow started in browser");
     expect(shell.opened).toEqual([url]);
-    // The verifier and the state are in the credential store only.
-    expect(Object.keys(shell.store.kept).sort()).toEqual(["oauth_code_verifier_tab_1", "oauth_state_tab_1"]);
+    // The verifier, the state and the client's secret are in the credential store only.
+    expect(Object.keys(shell.store.kept).sort()).toEqual(["oauth_client_secret_tab_1", "oauth_code_verifier_tab_1", "oauth_state_tab_1"]);
     const secrets = Object.values(shell.store.kept).map((entry) => JSON.parse(entry).value as string);
     const plain = JSON.stringify({ ...window.localStorage }) + JSON.stringify({ ...window.sessionStorage });
     for (const secret of secrets) expect(plain).not.toContain(secret);

@@ -16,15 +16,21 @@ export function recordingBrowser(home) {
   return { env: { ...home.env, PATH, MD_OPENED_FILE: file }, opened };
 }
 
+// The badges of the authentication card of the project named `name`; null without that card.
+export const authCardBadges = (studio, name) => studio.script(`
+  const card = [...document.querySelectorAll('[data-testid=auth-card]')].find((c) => c.textContent.includes(arguments[0]));
+  return card ? [...card.querySelectorAll('[data-testid=auth-badges] > *')].map((b) => b.textContent) : null;`, [name]);
+
 // From a discovered card: dynamic registration and the start of the authorization; answers the
 // address the browser was asked to open.
 export async function registerAndAuthorize(studio, opened) {
+  const before = opened().length;
   await studio.clickText('Register Client');
   await studio.waitForText('✓ Client registered!');
   await studio.clickText('Authorize Session');
   await studio.waitForText('OAuth flow started in browser');
-  const [address] = await waitFor(() => (opened().length ? opened() : null), { what: 'the authorization address to be opened' });
-  return address;
+  const list = await waitFor(() => (opened().length > before ? opened() : null), { what: 'the authorization address to be opened' });
+  return list[before];
 }
 
 // The second launch that the desktop makes of a link; answers its output.

@@ -6,7 +6,7 @@ import { errorText, type OAuthCallbackParams } from "@/lib/bridge";
 import { checkedEndpoint } from "./endpoints";
 import { clearPendingAuthorization, readPendingAuthorization, type PendingAuthorization } from "./pending";
 import { exchangeCode, TokenExchangeError } from "./token";
-import type { ClientRegistration, OAuthState, OAuthTab, OAuthTabs } from "./types";
+import type { ClientRegistration, OAuthState, OAuthTab, OAuthTabs, TokenResponse } from "./types";
 
 export const CALLBACK_TAG = "[Global OAuth Handler]";
 
@@ -14,8 +14,16 @@ export const CALLBACK_TAG = "[Global OAuth Handler]";
 // to the callback page and are exchanged from the page.
 export type CallbackMode = "desktop" | "browser";
 
+// A token whose flow's tab is gone, waiting for the user to choose the project it is for.
+export interface ReceivedToken {
+  accessToken: string;
+  tokenResponse: TokenResponse;
+  oauthState: OAuthState;
+}
+
 export type CallbackOutcome =
   | { ok: true; tabId: string; projectName: string | null; message: string }
+  | { ok: true; tabId: null; received: ReceivedToken; message: "" }
   | { ok: false; message: string };
 
 const TEXTS = {
@@ -46,9 +54,10 @@ function flowTab(pending: PendingAuthorization, tabs: OAuthTabs): OAuthTab | und
   return path ? tabs.getTabByProjectPath(path) : undefined;
 }
 
-// The flow's OAuth state: the tab's own, else one rebuilt from the flow's context.
-function flowState(tab: OAuthTab, pending: PendingAuthorization): OAuthState | null {
-  const own = tab.auth?.oauthState;
+// The flow's OAuth state: the tab's own, else one rebuilt from the flow's context (with the
+// client's secret kept for the flow, when it has one).
+function flowState(tab: OAuthTab | undefined, pending: PendingAuthorization): OAuthState | null {
+  const own = tab?.auth?.oauthState;
   if (own) return own;
   const context = pending.context;
   if (!context) return null;
@@ -56,10 +65,21 @@ function flowState(tab: OAuthTab, pending: PendingAuthorization): OAuthState | n
     authServerUrl: "",
     resourceMetadata: context.resource ? { resource: context.resource } : null,
     authServerMetadata: { token_endpoint: context.tokenEndpoint },
-    clientRegistration: { client_id: context.clientId },
+    clientRegistration: {
+      client_id: context.clientId,
+      ...(pending.clientSecret ? { client_secret: pending.clientSecret } : {}),
+      ...(context.clientAuthMethod ? { token_endpoint_auth_method: context.clientAuthMethod } : {}),
+    },
     selectedScopes: [],
     currentToken: null,
   };
+}
+
+// The projects a token whose tab is gone may go to: the tabs with a project path or a connection.
+function logSelection(tabs: OAuthTabs): void {
+  const count = tabs.list?.().filter((tab) => tab.projectPath || tab.isConnected).length ?? 0;
+  const line = count > 1 ? "Multiple projects detected" : count === 1 ? "Single project" : "No projects connected";
+  console.log(`${CALLBACK_TAG} ${line}, showing selection dialog`);
 }
 
 function logReceived(callback: OAuthCallbackParams): void {
@@ -82,11 +102,12 @@ async function finish(
   if (callback.error) return fail(`${texts.denied}${callback.error_description || callback.error}`);
   if (!pending.tabId) return fail("Project context lost. Please try authorization again from the Authentication page.");
   const tab = flowTab(pending, tabs);
-  if (!tab) return fail("Project not found. Please try again.");
+  // A desktop return whose tab has been closed is exchanged and then offered to a chosen project.
+  if (!tab && mode === "browser") return fail("Project not found. Please try again.");
   const state = flowState(tab, pending);
   if (!state) return fail("OAuth configuration not found for this project.");
   console.log(`${CALLBACK_TAG} State check:`, {
-    tabId: tab.id,
+    tabId: pending.tabId,
     hasExpected: Boolean(pending.expectedState),
     hasReceived: Boolean(callback.state),
     matches: Boolean(callback.state) && callback.state === pending.expectedState,
@@ -116,6 +137,10 @@ async function finish(
   console.log(`${CALLBACK_TAG} Token response has an access token:`, Boolean(accessToken));
   if (!accessToken) return fail(texts.noToken(text(reply.error_description) ?? text(reply.error)));
 
+  if (!tab) {
+    logSelection(tabs);
+    return { ok: true, tabId: null, received: { accessToken, tokenResponse: reply, oauthState: state }, message: "" };
+  }
   const projectName = tab.projectName ?? pending.context?.projectName ?? null;
   console.log(`${CALLBACK_TAG} Saving token to project:`, projectName);
   await tabs.updateTabAuth(tab.id, { jwtToken: accessToken, oauthState: { ...state, currentToken: reply } });

@@ -30,7 +30,7 @@ export {
   verifierKey,
   type FlowContext,
 } from "./pending";
-export { completeAuthorization, CALLBACK_TAG, type CallbackMode, type CallbackOutcome } from "./callback";
+export { completeAuthorization, CALLBACK_TAG, type CallbackMode, type CallbackOutcome, type ReceivedToken } from "./callback";
 export { createCallbackGate } from "./callback-gate";
 export { watchOAuthCallbacks, checkPendingCallback, OAUTH_CALLBACK_EVENT } from "./callback-sources";
 export { oauthPanel, authAfterReset, hasOAuthToken } from "./panels";

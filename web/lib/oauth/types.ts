@@ -60,6 +60,7 @@ export interface OAuthProjectAuth {
 
 export interface OAuthTab {
   id: string;
+  isConnected?: boolean;
   projectPath?: string | null;
   projectName?: string | null;
   auth?: OAuthProjectAuth | null;
@@ -70,6 +71,8 @@ export interface OAuthTabs {
   getTab(id: string): OAuthTab | undefined;
   getTabByProjectPath(path: string): OAuthTab | undefined;
   updateTabAuth(tabId: string, members: Partial<OAuthProjectAuth>): void | Promise<void>;
+  // The open tabs, for a token whose flow's tab is gone.
+  list?(): OAuthTab[];
 }
 
 export const OAUTH_TAG = "[OAuth]";
