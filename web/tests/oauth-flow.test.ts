@@ -402,10 +402,24 @@ describe("desktop return", () => {
     ["desktop", "OAuth error: access_denied"],
     ["browser", "Authorization failed: access_denied"],
   ] as const)("%s: an error without a description shows its code", async (mode, message) => {
+    const at = await server();
     if (mode === "desktop") desktopShell();
+    const modules = await fresh();
+    await modules.bridge.loadSecrets();
+    const { callback } = await authorize(modules, at, demoTab(), mode === "desktop" ? DESKTOP_REDIRECT : BROWSER_REDIRECT);
+    const denied = { code: null, state: callback.state, error: "access_denied", error_description: null };
+    expect(await modules.oauth.completeAuthorization(denied, tabStore([demoTab()]), mode)).toEqual({ ok: false, message });
+  });
+
+  it.each([
+    ["an error with any text", { code: null, state: null, error: "access_denied", error_description: "<img src=x> any text" }],
+    ["a code", { code: "some-code", state: "some-state", error: null, error_description: null }],
+  ])("a desktop return with %s that no flow waits for shows nothing and logs none of its values", async (_, link) => {
+    const shell = desktopShell();
     const { oauth } = await fresh();
-    const outcome = await oauth.completeAuthorization({ code: null, state: "s", error: "access_denied", error_description: null }, tabStore([]), mode);
-    expect(outcome).toEqual({ ok: false, message });
+    expect(await oauth.completeAuthorization(link, tabStore([demoTab()]), "desktop")).toEqual({ ok: false, message: "" });
+    expect(shell.calls.map(([command]) => command)).not.toContain("http_proxy");
+    expect(logged()).not.toMatch(/any text|some-code|some-state|access_denied/);
   });
 
   it("a tampered state stops before any request and leaves the flow in the credential store", async () => {

@@ -16,6 +16,7 @@ const REDIRECT = "marrowdesk://oauth/callback";
 
 let at: AuthServer;
 let folder: string;
+let shell: ReturnType<typeof installShell>;
 
 const record = (name: string): ProjectRecord => ({
   name, path: `stdio://${name}`, connectionType: "stdio", command: "node", args: [],
@@ -25,10 +26,12 @@ const record = (name: string): ProjectRecord => ({
 beforeEach(async () => {
   for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
   folder = mkdtempSync(path.join(os.tmpdir(), "oauth-dialog-"));
+  localStorage.clear();
+  sessionStorage.clear();
   // A confidential client whose registration names no authentication method.
   at = await startAuthServer({ tokenFile: path.join(folder, "tokens.json"), authMethod: "client_secret_post", omitAuthMethod: true });
   const kept: Record<string, string> = {};
-  installShell({
+  shell = installShell({
     "plugin:credentials|get_all": () => ({ ...kept }),
     "plugin:credentials|set": ({ key, value }) => void (kept[key as string] = value as string),
     "plugin:credentials|delete": ({ key }) => void delete kept[key as string],
@@ -122,5 +125,29 @@ describe("a return whose flow's tab was closed", () => {
     await waitFor(() => expect(notify).toHaveBeenCalledWith("Invalid state parameter. Please try again."));
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(tokenRequests()).toEqual([]);
+  });
+});
+
+describe("a deep link no flow of the studio waits for", () => {
+  it.each([
+    ["an error with any text", { code: null, state: null, error: "access_denied", error_description: "Visit evil.example now" }],
+    ["a code", { code: "unasked-code", state: "unasked-state", error: null, error_description: null }],
+  ])("with %s shows nothing, is handled once, and its stored copy is removed", async (_, link) => {
+    const notify = vi.fn();
+    render(<OAuthCallbackHandler notify={notify} />);
+    await waitFor(() => expect(window.__MARROWDESK__!.listen).toHaveBeenCalledWith("oauth-callback", expect.any(Function)));
+    // As the backend delivers one link: the stored entry, the window event, then its own event.
+    localStorage.setItem("pending_oauth_callback", JSON.stringify({ ...link, timestamp: Date.now() }));
+    deliver(link);
+    act(() => shell.emit("oauth-callback", link));
+    expect(localStorage.getItem("pending_oauth_callback")).toBeNull();
+    await waitFor(() => expect(vi.mocked(console.log).mock.calls.flat()).toContain("[Global OAuth Handler] Already processed this callback, skipping"));
+    await waitFor(() =>
+      expect(vi.mocked(console.log).mock.calls.flat()).toContain("[Global OAuth Handler] Ignoring a return that no authorization is waiting for"),
+    );
+    expect(notify).not.toHaveBeenCalled();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    const logged = (["log", "warn", "error"] as const).flatMap((level) => vi.mocked(console[level]).mock.calls.flat()).map(String).join(" ");
+    expect(logged).not.toMatch(/evil\.example|unasked-code|unasked-state|access_denied/);
   });
 });

@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState } from "react";
 import { projectTabs } from "@/components/auth/oauth-tabs";
 import { reconnectWithToken } from "@/components/project-shell/project-flows";
-import type { OAuthCallbackParams } from "@/lib/bridge";
+import { dropPendingOAuthCallback, type OAuthCallbackParams } from "@/lib/bridge";
 import { checkPendingCallback, completeAuthorization, createCallbackGate, watchOAuthCallbacks, type ReceivedToken } from "@/lib/oauth";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { OAuthTokenDialog } from "./oauth-token-dialog";
@@ -28,9 +28,10 @@ export function OAuthCallbackHandler({ notify = alertInWindow }: OAuthCallbackHa
   useEffect(() => {
     const gate = createCallbackGate();
     deliver.current = (callback) => {
+      dropPendingOAuthCallback(callback);
       if (!gate.admit(callback)) return;
       void completeAuthorization(callback, projectTabs(), "desktop").then((outcome) => {
-        if (!outcome.ok) return latest.current(outcome.message);
+        if (!outcome.ok) return outcome.message && latest.current(outcome.message);
         if (outcome.tabId === null) return setReceived(outcome.received);
         void reconnectWithToken(outcome.tabId);
         latest.current(outcome.message);

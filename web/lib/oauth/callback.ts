@@ -21,6 +21,8 @@ export interface ReceivedToken {
   oauthState: OAuthState;
 }
 
+// `message` is empty for a desktop return that no flow of the studio is waiting for: such a link
+// shows nothing.
 export type CallbackOutcome =
   | { ok: true; tabId: string; projectName: string | null; message: string }
   | { ok: true; tabId: null; received: ReceivedToken; message: "" }
@@ -99,6 +101,11 @@ async function finish(
 ): Promise<CallbackOutcome> {
   const texts = TEXTS[mode];
   const fail = (message: string): CallbackOutcome => ({ ok: false, message });
+  // Any page can open the deep link: one that no started flow waits for is only noted.
+  if (mode === "desktop" && !pending.expectedState) {
+    console.log(`${CALLBACK_TAG} Ignoring a return that no authorization is waiting for`);
+    return fail("");
+  }
   if (callback.error) return fail(`${texts.denied}${callback.error_description || callback.error}`);
   if (!pending.tabId) return fail("Project context lost. Please try authorization again from the Authentication page.");
   const tab = flowTab(pending, tabs);
