@@ -89,6 +89,7 @@ describe("the bearer header of an HTTP connect", () => {
 describe("a connect refused with 401", () => {
   it.each([
     [REFUSED, METADATA],
+    [REFUSED.replace("ct=application/json", "ct=application/json; charset=utf-8"), METADATA],
     ["Streamable HTTP returned status=401, ct=application/json; SSE connection closed", null],
     ['Streamable HTTP returned status=500, ct=text/plain, resource_metadata="http://localhost:1/x"', null],
     ['Streamable HTTP returned status=401, ct=, resource_metadata="http://example.com/x"; …', null],

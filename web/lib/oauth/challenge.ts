@@ -6,7 +6,8 @@ import { isAllowedEndpoint } from "./endpoints";
 
 export const CHALLENGE_DISCOVERY_TYPE = "www_authenticate";
 
-const REFUSAL = /\bstatus=401\b[^;]*?, resource_metadata="([^"\s]+)"/;
+// The backend's text begins with the streamable attempt's cause, its content type as sent.
+const REFUSAL = /^Streamable HTTP returned status=401, ct=.*?, resource_metadata="([^"\s]+)"/;
 
 // The metadata address a refused connect names; null for any other failure.
 export function refusalResourceMetadata(error: string): string | null {
