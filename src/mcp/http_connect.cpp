@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "mcp/http_auth_challenge.h"
 #include "mcp/http_body_text.h"
 #include "mcp/http_client.h"
 #include "mcp/http_connection.h"
@@ -50,6 +51,12 @@ Result<Streamable> try_streamable(HttpClient& client, const std::string& url, co
   }
   std::string cause = fmt::format("Streamable HTTP returned status={}, ct={}", status, content_type);
   log_out("[MCP HTTP] " + cause + ", falling back to SSE transport");
+  // A refusal that names where to sign in says so, for the interface to start its discovery there.
+  if (status == 401) {
+    if (auto metadata = bearer_resource_metadata(response->header("www-authenticate").value_or(""))) {
+      cause += fmt::format(", resource_metadata=\"{}\"", *metadata);
+    }
+  }
   return Streamable{std::nullopt, std::move(cause)};
 }
 

@@ -2,15 +2,14 @@
 // server for a protected stdio server, with the system browser played by a recording xdg-open and
 // the return handed over as a second launch; a forged return; a bearer token for an HTTP server.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { startAuthServer } from '../fixtures/oauth/auth-server.mjs';
-import { startBearerServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { Studio, keepScreenshot, privateHome, waitFor, xdgOpenStub } from './support/webdriver.mjs';
+import { authCardBadges, launchWith, recordingBrowser, registerAndAuthorize } from './support/oauth_flow.mjs';
+import { chooseHttpTransport, openOtherProjectForm, startBearerServer, waitForStatus } from './support/project_shell.mjs';
+import { Studio, keepScreenshot, privateHome, waitFor } from './support/webdriver.mjs';
 
 const binary = process.env.MARROWDESK_BINARY;
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -18,11 +17,9 @@ const PROTECTED_SERVER = path.resolve(here, '../fixtures/oauth/protected-mcp-ser
 const BEARER = 'fixture-bearer-5c1e';
 
 const home = privateHome();
-const openedFile = path.join(home.root, 'opened.txt');
 const tokenFile = path.join(home.root, 'tokens.json');
 // The system browser: the address the studio opens is recorded, nothing is started.
-const PATH = xdgOpenStub(home, `printf '%s\\n' "$1" >> "$MD_OPENED_FILE"`);
-const env = { ...home.env, PATH, MD_OPENED_FILE: openedFile };
+const { env, opened } = recordingBrowser(home);
 const studio = new Studio({ binary, env });
 let authServer;
 
@@ -39,23 +36,11 @@ after(async () => {
 // Its own hook ends it after the studio has stopped.
 const bearerUrl = await startBearerServer(BEARER);
 
-const opened = () => (existsSync(openedFile) ? readFileSync(openedFile, 'utf8').split('\n').filter(Boolean) : []);
 const tokenRequests = () => authServer.requests.filter((r) => r.path === '/token');
-const cardBadges = (name) => studio.script(`
-  const card = [...document.querySelectorAll('[data-testid=auth-card]')].find((c) => c.textContent.includes(arguments[0]));
-  return card ? [...card.querySelectorAll('[data-testid=auth-badges] > *')].map((b) => b.textContent) : null;`, [name]);
+const cardBadges = (name) => authCardBadges(studio, name);
 
 async function addOtherServer(fill) {
-  const fromStart = await studio.script('return !document.querySelector("[data-testid=sidebar]")');
-  if (fromStart) {
-    await studio.waitForText('No projects yet');
-    await waitForSplashToGo(studio);
-    await studio.clickText('Add Server', { within: 'main' });
-  } else {
-    await studio.click('[data-testid=project-switcher-trigger]');
-    await studio.clickText('Add New Project');
-  }
-  await studio.clickText('Other Project');
+  await openOtherProjectForm(studio);
   await fill();
   await studio.click('[role=dialog] form button[type=submit]');
   await studio.waitForElement('[data-testid=sidebar]');
@@ -68,17 +53,6 @@ async function openAuthenticationPage() {
   await studio.clickText('Authentication', { within: '[data-testid=sidebar]' });
   await studio.waitForText('Manage per-project security credentials, JWT tokens, and OAuth 2.1 identity providers.');
   assert.equal(await studio.script('return window.__sameDocument === true && location.pathname'), '/auth/');
-}
-
-// The second launch that the desktop makes of a link: it hands the link to the running studio.
-async function launchWith(link) {
-  const second = spawn(binary, [link], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  second.stdout.on('data', (c) => { output += c; });
-  second.stderr.on('data', (c) => { output += c; });
-  const code = await new Promise((resolve) => second.on('exit', resolve));
-  assert.equal(code, 0, output);
-  return output;
 }
 
 let genuineReturn;
@@ -96,12 +70,7 @@ test('the protected server is connected from the add-server dialog and OAuth is 
   await studio.type('input[placeholder="Discovery URL (e.g., http://localhost:3005)"]', `${authServer.url}/mcp`, { clear: true });
   await studio.clickText('Discover');
   await studio.waitForText('✓ Discovery successful!');
-  await studio.clickText('Register Client');
-  await studio.waitForText('✓ Client registered!');
-  await studio.clickText('Authorize Session');
-  await studio.waitForText('OAuth flow started in browser');
-
-  const [address] = await waitFor(() => (opened().length ? opened() : null), { what: 'the authorization address to be opened' });
+  const address = await registerAndAuthorize(studio, opened);
   const asked = new URL(address);
   assert.equal(`${asked.origin}${asked.pathname}`, `${authServer.url}/authorize`);
   assert.equal(asked.searchParams.get('redirect_uri'), 'marrowdesk://oauth/callback');
@@ -116,14 +85,14 @@ test('the protected server is connected from the add-server dialog and OAuth is 
 test('a return with a forged state is refused before any token request', async () => {
   const forged = new URL(genuineReturn.href);
   forged.searchParams.set('state', 'forged-state-0000');
-  launchOutputs.push(await launchWith(forged.href));
+  launchOutputs.push(await launchWith(binary, env, forged.href));
   assert.equal(await studio.answerAlert(), 'Invalid state parameter. Please try again.');
   assert.deepEqual(tokenRequests(), []);
   assert.deepEqual(await cardBadges('Protected'), []);
 });
 
 test('the genuine return is exchanged once, the tab shows OAUTH, and the protected tool accepts the token', async () => {
-  launchOutputs.push(await launchWith(genuineReturn.href));
+  launchOutputs.push(await launchWith(binary, env, genuineReturn.href));
   assert.equal(await studio.answerAlert(), '✅ Authorization successful! Token saved to Protected.');
   await waitFor(async () => (await cardBadges('Protected'))?.includes('OAUTH'), { what: 'the OAUTH badge' });
   assert.deepEqual(await cardBadges('Protected'), ['JWT', 'OAUTH']);
@@ -166,10 +135,7 @@ test('the genuine return is exchanged once, the tab shows OAUTH, and the protect
 test('a bearer token is saved for an HTTP server and never shown', async () => {
   await addOtherServer(async () => {
     await studio.type('input[placeholder="e.g. My Custom Server"]', 'Bearer HTTP');
-    // A native select's list is not part of the page; its value is chosen as the page would.
-    await studio.script(`const select = document.querySelector('#add-server-transport');
-      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, 'http');
-      select.dispatchEvent(new Event('change', { bubbles: true }));`);
+    await chooseHttpTransport(studio);
     await studio.type('input[placeholder="http://localhost:3000/mcp"]', bearerUrl);
     await studio.clickText('Authentication', { within: '[role=dialog]' });
     await studio.clickText('Bearer Token', { within: '[role=radiogroup]' });

@@ -49,19 +49,17 @@ describe("deep-link sign-in", () => {
     window.dispatchEvent(new CustomEvent(EVENT, { detail: callback(token, { timestamp }) }));
     await vi.waitFor(() => expect(toasts).toHaveLength(1));
     await vi.waitFor(() => expect(shell.calls.some(([command]) => command === "plugin:credentials|set")).toBe(true));
+    // The backend's event carries no timestamp: it is still the same link.
     shell.emit(EVENT, callback(token));
-    await vi.waitFor(() => expect(toasts).toHaveLength(2));
+    vi.setSystemTime(Date.now() + 1500);
     shell.emit(EVENT, callback(token));
     localStorage.setItem(PENDING_KEY, JSON.stringify(callback(token, { timestamp })));
     window.dispatchEvent(new Event("focus"));
     await vi.waitFor(() => expect(localStorage.getItem(PENDING_KEY)).toBeNull());
     stop();
 
-    expect(profileRequests()).toHaveLength(2);
-    expect(toasts).toEqual([
-      { kind: "success", message: "Welcome back, Ada!" },
-      { kind: "success", message: "Welcome back, Ada!" },
-    ]);
+    expect(profileRequests()).toHaveLength(1);
+    expect(toasts).toEqual([{ kind: "success", message: "Welcome back, Ada!" }]);
     expect(questions).toEqual([]);
     expect(store.getState()).toMatchObject({ tinselGateToken: token, tinselGateUser: { id: "user-1" }, currentOrganizationId: "org-1" });
     await vi.waitFor(() => expect(kept.tinselgate_jwt_token).toBe(token));
@@ -85,9 +83,10 @@ describe("deep-link sign-in", () => {
     const token = standIns.cloud.issueToken("user-1");
     await Promise.all([processor.process(callback(token, { timestamp: 7 })), processor.process(callback(token))]);
     await processor.process(callback(token, { timestamp: 8 }));
-    expect(profileRequests()).toHaveLength(3);
+    // One link's deliveries are one callback, whatever timestamps they carry.
+    expect(profileRequests()).toHaveLength(1);
     expect(questions).toHaveLength(1);
-    expect(toasts).toEqual(Array(3).fill({ kind: "error", message: "Sign-in cancelled." }));
+    expect(toasts).toEqual([{ kind: "error", message: "Sign-in cancelled." }]);
     expect(store.getState().tinselGateToken).toBeNull();
   });
 
@@ -130,10 +129,26 @@ describe("deep-link sign-in", () => {
     { given: callback(null), toast: "Authentication token not received. Please try again." },
     { given: callback("unknown-token"), toast: "Authentication token is invalid or expired. Please try again." },
   ])("$toast", async ({ given, toast }) => {
-    const { processor, toasts, store } = await signInPage({ answer: true });
+    const { account, processor, toasts, store } = await signInPage({ answer: true });
+    account.noteStudioSignInStarted();
     await processor.process(given);
     expect(toasts).toEqual([{ kind: "error", message: toast }]);
     expect(store.getState().tinselGateToken).toBeNull();
+  });
+
+  it("an error link shows its toast once however it arrives, and one the studio did not ask for shows nothing", async () => {
+    const { account, processor, toasts } = await signInPage();
+    const link = callback(null, { error: "access_denied", error_description: "<b>any text</b>" });
+    await processor.process(link);
+    expect(toasts).toEqual([]);
+    const logged = vi.mocked(console.log).mock.calls.flat().join(" ");
+    expect(logged).not.toMatch(/access_denied|any text/);
+
+    account.noteStudioSignInStarted();
+    const again = callback(null, { error: "server_error", error_description: "Try later" });
+    await processor.process({ ...again, timestamp: Date.now() });
+    await processor.process(again);
+    expect(toasts).toEqual([{ kind: "error", message: "Authentication error: Try later" }]);
   });
 
   it.each([
@@ -163,7 +178,7 @@ describe("deep-link sign-in", () => {
     localStorage.setItem(PENDING_KEY, JSON.stringify(callback(token, { timestamp: Date.now() })));
     await processor.process(callback(token, { timestamp: Date.now() }));
     expect(localStorage.getItem(PENDING_KEY)).toBeNull();
-    expect(toasts.map((t) => t.kind)).toEqual(["success", "success"]);
+    expect(toasts.map((t) => t.kind)).toEqual(["success"]);
   });
 
   it("removes an unreadable pending entry at once", async () => {

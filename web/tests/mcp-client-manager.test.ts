@@ -151,6 +151,18 @@ describe("MCP client manager", () => {
     expect(JSON.stringify(useTrafficLogStore.getState().entries)).not.toMatch(/secret/);
   });
 
+  it("masks the credentials a tool call carries in its arguments' _meta", async () => {
+    const { manager, id, calls } = await connected("http");
+    const params = { name: "t", arguments: { q: 1, _meta: { jwtToken: "jwt-secret", token: "tok-secret", other: "kept" } } };
+    await manager.sendRequest(id, "tools/call", params);
+    expect(calls[calls.length - 1][1].params).toEqual(params);
+    expect(useTrafficLogStore.getState().entries[0].params).toEqual({
+      name: "t",
+      arguments: { q: 1, _meta: { jwtToken: MASKED_CREDENTIAL, token: MASKED_CREDENTIAL, other: "kept" } },
+    });
+    expect(JSON.stringify(useTrafficLogStore.getState().entries)).not.toMatch(/secret/);
+  });
+
   it("fails on an unknown id, or outside the shell, before any entry", async () => {
     const { manager, calls } = await connected("stdio");
     const before = calls.length;

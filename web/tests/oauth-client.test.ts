@@ -103,7 +103,8 @@ describe("token request", () => {
     ["client_secret_basic", { client_id: "id:1", client_secret: "s e/cret", token_endpoint_auth_method: "client_secret_basic" }, `Basic ${btoa("id%3A1:s+e%2Fcret")}`, null],
     ["client_secret_post", { client_id: "id", client_secret: "sec", token_endpoint_auth_method: "client_secret_post" }, undefined, "sec"],
     ["none", { client_id: "id", client_secret: "unused", token_endpoint_auth_method: "none" }, undefined, null],
-    ["a secret without a named method (basic)", { client_id: "id", client_secret: "sec" }, `Basic ${btoa("id:sec")}`, null],
+    // A confidential client whose registration names no method sends the secret in the form.
+    ["a secret without a named method (in the form)", { client_id: "id", client_secret: "sec" }, undefined, "sec"],
     ["a typed-in client", { client_id: "id", redirect_uris: ["x"] }, undefined, null],
   ])("authenticates %s as registered", (_, registration, authorization, formSecret) => {
     const { headers, body } = buildTokenRequest({ ...base, registration });

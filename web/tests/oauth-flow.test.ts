@@ -278,6 +278,22 @@ describe("browser-mode return", () => {
     expect(at.tokens.has(reopened.auth!.jwtToken!)).toBe(true);
   });
 
+  it("takes the tab-less state and verifier when the tab's own are not both there; the state must still match", async () => {
+    const at = await server();
+    const modules = await fresh();
+    const tab = demoTab();
+    const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
+    for (const name of ["oauth_state", "oauth_code_verifier"]) {
+      window.sessionStorage.setItem(name, window.sessionStorage.getItem(`${name}_tab_1`)!);
+    }
+    window.sessionStorage.removeItem("oauth_state_tab_1");
+    const tabs = tabStore([tab]);
+    expect(await modules.oauth.completeAuthorization({ ...callback, state: "other" }, tabs, "browser")).toMatchObject({ ok: false });
+    expect(await modules.oauth.completeAuthorization(callback, tabs, "browser")).toMatchObject({ ok: true, tabId: "tab_1" });
+    expect(tokenRequests(at)).toHaveLength(1);
+    expect(storedOAuthKeys()).toEqual([]);
+  });
+
   it.each([
     ["tampered with", (c: OAuthCallbackParams) => ({ ...c, state: `${c.state}x` })],
     ["missing", (c: OAuthCallbackParams) => ({ ...c, state: null })],
@@ -300,9 +316,10 @@ describe("browser-mode return", () => {
     ["the flow is older than ten minutes", () => {
       const now = Date.now();
       vi.spyOn(Date, "now").mockReturnValue(now + 10 * 60 * 1000 + 1);
-    }, "Invalid state parameter. Possible CSRF attack."],
-    ["the tab now holds another project", (tabs: OAuthTab[]) => void (tabs[0].projectPath = "/work/other"), "Project not found. Please try again."],
-  ])("makes no token request when %s, and drops the flow's secrets", async (_, arrange, message) => {
+    }, "Invalid state parameter. Possible CSRF attack.", []],
+    ["the tab now holds another project", (tabs: OAuthTab[]) => void (tabs[0].projectPath = "/work/other"), "Project not found. Please try again.",
+      ["oauth_code_verifier_tab_1", "oauth_state_tab_1"]],
+  ])("makes no token request when %s; only an expired flow's secrets are gone", async (_, arrange, message, kept) => {
     const at = await server();
     const modules = await fresh();
     const tab = demoTab();
@@ -311,20 +328,31 @@ describe("browser-mode return", () => {
     arrange(tabs);
     expect(await modules.oauth.completeAuthorization(callback, tabStore(tabs), "browser")).toEqual({ ok: false, message });
     expect(tokenRequests(at)).toEqual([]);
-    expect(storedOAuthKeys().filter((key) => /^oauth_(state|code_verifier)_/.test(key))).toEqual([]);
+    expect(storedOAuthKeys().filter((key) => /^oauth_(state|code_verifier)_/.test(key)).sort()).toEqual(kept);
   });
 
-  it("shows the token endpoint's refusal and drops the flow", async () => {
+  it("shows the token endpoint's refusal, logs its status and error text, and keeps the flow until an exchange succeeds", async () => {
     const at = await server();
     const modules = await fresh();
     const tab = demoTab();
     const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
     const entry = JSON.parse(window.sessionStorage.getItem("oauth_code_verifier_tab_1")!);
+    const pendingKeys = storedOAuthKeys().sort();
     window.sessionStorage.setItem("oauth_code_verifier_tab_1", JSON.stringify({ ...entry, value: "x".repeat(43) }));
     expect(await modules.oauth.completeAuthorization(callback, tabStore([tab]), "browser")).toEqual({
       ok: false,
       message: "Token exchange failed: PKCE verification failed",
     });
+    expect(storedOAuthKeys().sort()).toEqual(pendingKeys);
+    expect(console.error).toHaveBeenCalledWith("[Global OAuth Handler] Token exchange failed:", {
+      status: 400,
+      error: "invalid_grant",
+      error_description: "PKCE verification failed",
+    });
+
+    // A new authorization of the same tab succeeds and only then removes the pending values.
+    const again = await authorize(modules, at, tab, BROWSER_REDIRECT);
+    expect(await modules.oauth.completeAuthorization(again.callback, tabStore([tab]), "browser")).toMatchObject({ ok: true });
     expect(storedOAuthKeys()).toEqual([]);
   });
 });
@@ -339,8 +367,8 @@ describe("desktop return", () => {
     const { callback, url } = await authorize(modules, at, tab, DESKTOP_REDIRECT);
     expect(await modules.oauth.openAuthorization(url)).toBe("OAuth flow started in browser");
     expect(shell.opened).toEqual([url]);
-    // The verifier and the state are in the credential store only.
-    expect(Object.keys(shell.store.kept).sort()).toEqual(["oauth_code_verifier_tab_1", "oauth_state_tab_1"]);
+    // The verifier, the state and the client's secret are in the credential store only.
+    expect(Object.keys(shell.store.kept).sort()).toEqual(["oauth_client_secret_tab_1", "oauth_code_verifier_tab_1", "oauth_state_tab_1"]);
     const secrets = Object.values(shell.store.kept).map((entry) => JSON.parse(entry).value as string);
     const plain = JSON.stringify({ ...window.localStorage }) + JSON.stringify({ ...window.sessionStorage });
     for (const secret of secrets) expect(plain).not.toContain(secret);
@@ -374,10 +402,24 @@ describe("desktop return", () => {
     ["desktop", "OAuth error: access_denied"],
     ["browser", "Authorization failed: access_denied"],
   ] as const)("%s: an error without a description shows its code", async (mode, message) => {
+    const at = await server();
     if (mode === "desktop") desktopShell();
+    const modules = await fresh();
+    await modules.bridge.loadSecrets();
+    const { callback } = await authorize(modules, at, demoTab(), mode === "desktop" ? DESKTOP_REDIRECT : BROWSER_REDIRECT);
+    const denied = { code: null, state: callback.state, error: "access_denied", error_description: null };
+    expect(await modules.oauth.completeAuthorization(denied, tabStore([demoTab()]), mode)).toEqual({ ok: false, message });
+  });
+
+  it.each([
+    ["an error with any text", { code: null, state: null, error: "access_denied", error_description: "<img src=x> any text" }],
+    ["a code", { code: "some-code", state: "some-state", error: null, error_description: null }],
+  ])("a desktop return with %s that no flow waits for shows nothing and logs none of its values", async (_, link) => {
+    const shell = desktopShell();
     const { oauth } = await fresh();
-    const outcome = await oauth.completeAuthorization({ code: null, state: "s", error: "access_denied", error_description: null }, tabStore([]), mode);
-    expect(outcome).toEqual({ ok: false, message });
+    expect(await oauth.completeAuthorization(link, tabStore([demoTab()]), "desktop")).toEqual({ ok: false, message: "" });
+    expect(shell.calls.map(([command]) => command)).not.toContain("http_proxy");
+    expect(logged()).not.toMatch(/any text|some-code|some-state|access_denied/);
   });
 
   it("a tampered state stops before any request and leaves the flow in the credential store", async () => {

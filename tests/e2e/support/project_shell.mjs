@@ -67,6 +67,25 @@ export async function switcherTabs(studio) {
   return tabs;
 }
 
+// Opens the add-server dialog, from the start screen or the switcher, at its "Other Project" tab.
+export async function openOtherProjectForm(studio) {
+  if (await studio.script('return !document.querySelector("[data-testid=sidebar]")')) {
+    await studio.waitForText('No projects yet');
+    await waitForSplashToGo(studio);
+    await studio.clickText('Add Server', { within: 'main' });
+  } else {
+    await studio.click('[data-testid=project-switcher-trigger]');
+    await studio.clickText('Add New Project');
+  }
+  await studio.clickText('Other Project');
+}
+
+// Chooses HTTP in the "Other Project" form. A native select's list is not part of the page; its
+// value is chosen as the page would.
+export const chooseHttpTransport = (studio) => studio.script(`const select = document.querySelector('#add-server-transport');
+  Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, 'http');
+  select.dispatchEvent(new Event('change', { bubbles: true }));`);
+
 // Fills the open add-server dialog's "Other Project" tab with the reference server over stdio, named
 // "Everything", and adds it.
 export async function addReferenceServer(studio) {

@@ -129,6 +129,14 @@ TEST(HttpConnect, WhenBothTransportsFailTheErrorNamesBothCauses) {
   };
   server.http().Post("/locked", unauthorized);
   server.http().Get("/locked", unauthorized);
+  const std::string metadata = "http://127.0.0.1:9/.well-known/oauth-protected-resource/challenge";
+  auto challenge = [&metadata](const httplib::Request&, httplib::Response& r) {
+    r.status = 401;
+    r.set_header("WWW-Authenticate", R"(Bearer error="invalid_token", resource_metadata=")" + metadata + "\"");
+    r.set_content(R"({"error":"invalid_token"})", "application/json");
+  };
+  server.http().Post("/challenge", challenge);
+  server.http().Get("/challenge", challenge);
   auto loop = [](const httplib::Request&, httplib::Response& r) {
     r.status = 302;
     r.set_header("Location", "/loop");
@@ -147,6 +155,10 @@ TEST(HttpConnect, WhenBothTransportsFailTheErrorNamesBothCauses) {
   const std::vector<Case> cases = {
       {server.url("/locked"), nullptr,
        "Streamable HTTP returned status=401, ct=application/json; " + closed + "stream status=401 Unauthorized, Stream ended"},
+      // A refusal that names its resource metadata passes it on.
+      {server.url("/challenge"), nullptr,
+       "Streamable HTTP returned status=401, ct=application/json, resource_metadata=\"" + metadata + "\"; " + closed +
+           "stream status=401 Unauthorized, Stream ended"},
       {server.url("/loop"), nullptr,
        "Streamable POST failed: " + too_many + "; " + closed + "GET request failed: " + too_many},
       {server.url("/locked"), {{"X-Big", std::string(1 << 20, 'a')}},

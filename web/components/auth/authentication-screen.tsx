@@ -7,10 +7,14 @@ import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 import { oauthTabOf } from "./oauth-tabs";
 import { ProjectAuthCard } from "./project-auth-card";
 
-// The connected tabs when there are any, else every tab with a project path.
+// A tab that is not connected because its server asks for a sign-in first.
+const needsSignIn = (tab: ProjectTab) => !tab.isConnected && Boolean(tab.auth.oauthDiscovery);
+
+// The connected tabs and those waiting for a sign-in when any tab is connected, else every tab
+// with a project path.
 export function authProjects(tabs: ProjectTab[]): ProjectTab[] {
-  const connected = tabs.filter((t) => t.isConnected);
-  return connected.length > 0 ? connected : tabs.filter((t) => Boolean(t.project.path));
+  if (!tabs.some((t) => t.isConnected)) return tabs.filter((t) => Boolean(t.project.path));
+  return tabs.filter((t) => t.isConnected || needsSignIn(t));
 }
 
 function usePagePort(): string {

@@ -1,7 +1,7 @@
 "use client";
 import { KeyRound, RotateCcw, Search, ShieldCheck, UserPlus } from "lucide-react";
 import { Badge, Button, TextField, classNames } from "@/components/ui";
-import { hasOAuthToken, maskToken, oauthPanel, type OAuthTab } from "@/lib/oauth";
+import { CHALLENGE_DISCOVERY_TYPE, hasOAuthToken, maskToken, oauthPanel, type OAuthTab } from "@/lib/oauth";
 import { useOAuthActions, type OAuthActions } from "./use-oauth-actions";
 
 function StatusLine({ status }: { status: string }) {
@@ -39,12 +39,15 @@ function DiscoverPanel({ actions }: { actions: OAuthActions }) {
   );
 }
 
-// A server that announced its discovery: its announced addresses are read as they are.
-function AnnouncedPanel({ actions }: { actions: OAuthActions }) {
+// A server that announced its discovery, or refused the connection naming its metadata: the
+// addresses it gave are read as they are.
+function AnnouncedPanel({ actions, refused }: { actions: OAuthActions; refused: boolean }) {
   const busy = actions.busy === "discovering";
   return (
     <div className="flex items-center justify-between gap-3 text-sm">
-      <p className="text-muted">The server announced its OAuth endpoints.</p>
+      <p className="text-muted">
+        {refused ? "The server refused the connection (HTTP 401) and named its OAuth metadata." : "The server announced its OAuth endpoints."}
+      </p>
       <Button icon={Search} busy={busy} onClick={() => void actions.discoverAnnounced()}>
         {busy ? "Finding..." : "Discover Announced Endpoints"}
       </Button>
@@ -114,7 +117,7 @@ export function OAuthBlock({ tab, redirectUri }: { tab: OAuthTab; redirectUri: s
       </header>
       <StatusLine status={actions.status} />
       {panel === "discover" && <DiscoverPanel actions={actions} />}
-      {panel === null && !token && <AnnouncedPanel actions={actions} />}
+      {panel === null && !token && <AnnouncedPanel actions={actions} refused={auth.oauthDiscovery?.type === CHALLENGE_DISCOVERY_TYPE} />}
       {panel === "client" && <ClientPanel actions={actions} canRegister={Boolean(auth.oauthState?.authServerMetadata?.registration_endpoint)} />}
       {panel === "ready" && <ReadyPanel actions={actions} />}
     </section>

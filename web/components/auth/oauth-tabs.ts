@@ -6,7 +6,7 @@ import { useProjectTabStore, type ProjectAuth, type ProjectRecord, type ProjectT
 const store = () => useProjectTabStore.getState();
 
 export function oauthTabOf(tab: ProjectTab): OAuthTab {
-  return { id: tab.id, projectPath: tab.project.path, projectName: tab.project.name, auth: tab.auth as OAuthProjectAuth };
+  return { id: tab.id, projectPath: tab.project.path, projectName: tab.project.name, isConnected: tab.isConnected, auth: tab.auth as OAuthProjectAuth };
 }
 
 export function projectTabs(): OAuthTabs {
@@ -20,6 +20,7 @@ export function projectTabs(): OAuthTabs {
       return tab && oauthTabOf(tab);
     },
     updateTabAuth: (id, members) => store().updateTabAuth(id, members as Partial<ProjectAuth>),
+    list: () => store().tabs.map(oauthTabOf),
   };
 }
 

@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { ANALYTICS_EVENTS, trackEvent } from "@/lib/analytics";
 import {
-  openAuthorization, prepareAuthorization, registerOAuthClient, runAnnouncedDiscovery, runDiscovery, typedClientState,
+  CHALLENGE_DISCOVERY_TYPE, openAuthorization, prepareAuthorization, registerOAuthClient, runAnnouncedDiscovery, runDiscovery, typedClientState,
   type AnnouncedDiscovery, type OAuthProjectAuth, type OAuthState, type OAuthTab,
 } from "@/lib/oauth";
 import { errorText } from "@/lib/bridge";
@@ -14,6 +14,8 @@ export const DEFAULT_CLIENT_NAME = "QuellWork Studio";
 type Busy = "discovering" | "registering" | "authorizing" | null;
 
 export function initialDiscoveryAddress(announced: AnnouncedDiscovery | null | undefined): string {
+  const metadata = announced?.wellKnownEndpoints?.protectedResource;
+  if (announced?.type === CHALLENGE_DISCOVERY_TYPE && metadata) return new URL(metadata).origin;
   return announced?.port ? `http://localhost:${announced.port}` : DEFAULT_DISCOVERY_ADDRESS;
 }
 
@@ -53,7 +55,6 @@ export function useOAuthActions(tab: OAuthTab, redirectUri: string) {
         discovered(await runDiscovery(discoveryAddress, auth.oauthDiscovery));
       }),
 
-    // The addresses the server announced, read as they are.
     // The addresses the server announced, read as they are.
     discoverAnnounced: () =>
       run("discovering", async () => {

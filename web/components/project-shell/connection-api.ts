@@ -1,5 +1,7 @@
+import { projectToken } from "@/components/widgets/tool-credentials";
 import { api } from "@/lib/api";
-import type { ProjectRecord } from "@/lib/stores";
+import { withBearerToken } from "@/lib/shell-logic/http-headers";
+import type { ProjectAuth, ProjectRecord } from "@/lib/stores";
 
 // The operations of the connection flow that the shell's screens call.
 export interface ConnectionApi {
@@ -26,11 +28,12 @@ export function installConnectionApi(api: ConnectionApi): void {
 export const FRAMEWORK_COMMAND = "npx";
 export const FRAMEWORK_ARGS = ["tsx", "src/index.ts"];
 
-// Connects a record by its type; the connect operations make the project active themselves.
-export function connectRecord(api: ConnectionApi, record: ProjectRecord): Promise<void> {
+// Connects a record by its type; the connect operations make the project active themselves. An
+// HTTP server gets the bearer token of its own tab's `auth`, unless its headers carry their own.
+export function connectRecord(api: ConnectionApi, record: ProjectRecord, auth?: ProjectAuth): Promise<void> {
   switch (record.connectionType ?? "zandor") {
     case "http":
-      return api.connectToHttpServer(record.name, record.url ?? "", record.headers, record.path);
+      return api.connectToHttpServer(record.name, record.url ?? "", withBearerToken(record.headers, projectToken(auth)), record.path);
     case "stdio":
       return api.connectToStdioServer(record.name, record.command ?? "", record.args ?? [], record.env, record.path);
     default:

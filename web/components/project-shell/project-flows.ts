@@ -1,4 +1,5 @@
 import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
+import { challengeDiscovery, refusalResourceMetadata } from "@/lib/oauth/challenge";
 import { bearerTokenOf } from "@/lib/shell-logic/http-headers";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { connectionApi, connectionErrorText, connectRecord, withWidgetsPort } from "./connection-api";
@@ -19,8 +20,17 @@ function setConnected(connected: boolean): void {
   studio().setConnection({ ...studio().connection, connected, status: connected ? "connected" : "disconnected" });
 }
 
+// A server that refused the connect naming its OAuth metadata leaves that on the tab: the
+// authentication page starts its discovery there.
 function markFailed(tabId: string, error: unknown): void {
-  tabs().updateTabConnection(tabId, { isConnected: false, isConnecting: false, connectionError: connectionErrorText(error) });
+  const text = connectionErrorText(error);
+  tabs().updateTabConnection(tabId, { isConnected: false, isConnecting: false, connectionError: text });
+  const project = tabs().tabs.find((t) => t.id === tabId)?.project;
+  const metadata = project && typeOf(project) === "http" ? refusalResourceMetadata(text) : null;
+  if (metadata) {
+    console.log("[ProjectSwitcher] The server asks for OAuth sign-in:", project!.name);
+    tabs().updateTabAuth(tabId, { oauthDiscovery: challengeDiscovery(metadata, project!.url ?? "") });
+  }
 }
 
 // Connects an existing tab (a switch, "Retry connection", the reconnection after a removal).
@@ -32,7 +42,7 @@ export async function connectTab(tabId: string): Promise<void> {
   tabs().updateTabConnection(tabId, { isConnecting: true, connectionError: null });
   console.log(`[ProjectSwitcher] Connecting to ${typeOf(project)} project:`, project.path);
   try {
-    await connectRecord(api, project);
+    await connectRecord(api, project, tab.auth);
     api.setActiveProject(project.path);
     tabs().updateTabProject(tabId, withWidgetsPort(api, project));
     tabs().updateTabConnection(tabId, { isConnected: true, isConnecting: false });
@@ -43,6 +53,23 @@ export async function connectTab(tabId: string): Promise<void> {
     markFailed(tabId, error);
     setConnected(false);
   }
+}
+
+// After a sign-in an HTTP tab connects again at once, now with its token; the active tab stays
+// the active connection.
+export async function reconnectWithToken(tabId: string): Promise<void> {
+  const tab = tabs().tabs.find((t) => t.id === tabId);
+  if (!tab || typeOf(tab.project) !== "http" || tab.isConnecting) return;
+  const api = connectionApi();
+  const active = tabs().getActiveTab();
+  console.log("[ProjectSwitcher] Reconnecting with the new token:", tab.project.name);
+  if (api.isConnectedTo(tab.project.path)) await api.disconnectProject(tab.project.path);
+  await connectTab(tabId);
+  if (active && active.id !== tabId && api.isConnectedTo(active.project.path)) {
+    api.setActiveProject(active.project.path);
+    setConnected(true);
+  }
+  dispatchProjectSwitched();
 }
 
 export interface SwitchCallbacks {
@@ -136,7 +163,7 @@ export async function addProject(record: ProjectRecord, closeDialog: () => void 
 // port, in the recent list, and in the shell's connected flag.
 async function connectNewTab(tabId: string, record: ProjectRecord): Promise<void> {
   const api = connectionApi();
-  await connectRecord(api, record);
+  await connectRecord(api, record, tabs().tabs.find((t) => t.id === tabId)?.auth);
   const connected = { ...withWidgetsPort(api, record), lastConnected: nowIso() };
   tabs().updateTabProject(tabId, connected);
   tabs().updateTabConnection(tabId, { isConnected: true, isConnecting: false, connectionError: null });

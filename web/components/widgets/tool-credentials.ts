@@ -22,7 +22,8 @@ export function studioOAuthTokenFor(projectPath: string | null | undefined): str
   return oauthAccessToken(state);
 }
 
-const projectToken = (auth: ProjectAuth | undefined) => text(auth?.jwtToken) ?? oauthAccessToken(auth?.oauthState);
+// A tab's bearer token: its own, else its OAuth access token.
+export const projectToken = (auth: ProjectAuth | undefined) => text(auth?.jwtToken) ?? oauthAccessToken(auth?.oauthState);
 
 // The credentials of a project's tab.
 export function projectCredentials(projectPath: string): ToolCredentials {

@@ -48,9 +48,12 @@ export interface SignInCallbackProcessor {
   dispose: () => void;
 }
 
+// One link arrives as the backend event (no timestamp), the window event and the pending entry
+// (a timestamp in milliseconds): its deliveries are told apart by what they carry, not by when.
 function duplicateKey(callback: SignInCallback): string {
-  const time = callback.timestamp ?? Math.floor(Date.now() / 1000);
-  return callback.token ? `token-${callback.token.slice(0, 20)}-${time}` : `error-${callback.error}-${time}`;
+  return callback.token
+    ? `token-${callback.token.slice(0, 20)}`
+    : `error-${JSON.stringify([callback.error, callback.error_description])}`;
 }
 
 // The API base a callback's token is checked against: its `apiUrl` only on the configured origin.
@@ -62,7 +65,14 @@ function callbackBase(apiUrl: string | null): { base: string; accepted: boolean 
 }
 
 export function createSignInCallbackProcessor(options: SignInCallbackOptions): SignInCallbackProcessor {
-  const seen = new Set<string>();
+  // Key to when it was first seen; a pending entry may come up to its maximum age later.
+  const seen = new Map<string, number>();
+  const isDuplicate = (key: string) => {
+    const first = seen.get(key);
+    if (first !== undefined && Date.now() - first < PENDING_CALLBACK_MAX_AGE_MS) return true;
+    seen.set(key, Date.now());
+    return false;
+  };
   const unsubscribe = useStudioStore.subscribe((state) => {
     if (!state.tinselGateToken) seen.clear();
   });
@@ -127,12 +137,13 @@ export function createSignInCallbackProcessor(options: SignInCallbackOptions): S
 
   async function process(callback: SignInCallback): Promise<void> {
     if (callback.token) dropPendingCopy(callback.token);
-    const key = duplicateKey(callback);
-    if (seen.has(key)) {
+    if (isDuplicate(duplicateKey(callback))) {
       console.log(TAG, `Skipping a duplicate ${callback.token ? "token" : "error"} callback`);
       return;
     }
-    seen.add(key);
+    // Any page can open the deep link: a link without a token for a sign-in the studio did not
+    // start is only noted (a token is asked about before it is taken).
+    if (!callback.token && !studioSignInPending()) return console.log(TAG, "Ignoring a callback for a sign-in the studio did not start");
     if (callback.error) return error(`Authentication error: ${callback.error_description || callback.error}`);
     if (!callback.token) return error("Authentication token not received. Please try again.");
     try {

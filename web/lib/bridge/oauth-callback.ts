@@ -25,6 +25,20 @@ export function storeOAuthCallback(params: OAuthCallbackParams): void {
   }
 }
 
+// Removes the stored copy of a callback that arrived another way: the entry holds the code, and
+// one link is handled once.
+export function dropPendingOAuthCallback(params: OAuthCallbackParams): void {
+  try {
+    const text = window.localStorage.getItem(PENDING_OAUTH_CALLBACK_KEY);
+    if (text === null) return;
+    const entry = JSON.parse(text) as PendingOAuthCallback | null;
+    const same = (["code", "state", "error", "error_description"] as const).every((name) => (entry?.[name] ?? null) === (params[name] ?? null));
+    if (same) window.localStorage.removeItem(PENDING_OAUTH_CALLBACK_KEY);
+  } catch {
+    // an unreadable entry is dropped by the pending check
+  }
+}
+
 // The pending callback, handed out once and only while it is at most five minutes old.
 export function getPendingOAuthCallback(): PendingOAuthCallback | null {
   try {

@@ -38,16 +38,25 @@ const MASKED_META_KEYS = ["jwtToken", "token", "apiKey"];
 // A fresh id per request, notifications included.
 export const makeRequestId = () => uniqueId();
 
-// The params as the traffic log keeps them: credentials inside `_meta` masked.
-export function maskCredentials(params: unknown): unknown {
-  if (!params || typeof params !== "object" || Array.isArray(params)) return params;
-  const meta = (params as { _meta?: unknown })._meta;
-  if (!meta || typeof meta !== "object" || Array.isArray(meta)) return params;
-  const masked: Record<string, unknown> = { ...(meta as Record<string, unknown>) };
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  Boolean(value) && typeof value === "object" && !Array.isArray(value);
+
+function withMaskedMeta(record: Record<string, unknown>): Record<string, unknown> {
+  const meta = record._meta;
+  if (!isRecord(meta)) return record;
+  const masked: Record<string, unknown> = { ...meta };
   for (const key of MASKED_META_KEYS) {
     if (masked[key] !== undefined && masked[key] !== null) masked[key] = MASKED_CREDENTIAL;
   }
-  return { ...(params as Record<string, unknown>), _meta: masked };
+  return { ...record, _meta: masked };
+}
+
+// The params as the traffic log keeps them: credentials inside `_meta` masked, also in the
+// `_meta` of a tool call's arguments, where tool calls carry them.
+export function maskCredentials(params: unknown): unknown {
+  if (!isRecord(params)) return params;
+  const masked = withMaskedMeta(params);
+  return isRecord(masked.arguments) ? { ...masked, arguments: withMaskedMeta(masked.arguments) } : masked;
 }
 
 export class McpClientManager {

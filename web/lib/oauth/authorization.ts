@@ -58,9 +58,11 @@ export async function prepareAuthorization(tab: OAuthTab, state: OAuthState, red
         clientId,
         resource,
         redirectUri,
+        clientAuthMethod: state.clientRegistration?.token_endpoint_auth_method ?? null,
       },
       flowState,
       verifier,
+      state.clientRegistration?.client_secret ?? null,
     );
     const url = buildAuthorizationUrl({
       authorizationEndpoint,

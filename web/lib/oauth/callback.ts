@@ -1,13 +1,12 @@
 // Finishing an authorization when its callback returns: the state is checked before anything is
 // sent, the code is exchanged with the flow's own verifier, and the token is saved only to the
-// project whose authorization produced it. Once a callback carrying a flow's state has been
-// handled, that flow's pending values are removed, whatever the outcome; a callback with another
-// state (a forged link, an older flow) leaves the pending flow alone.
+// project whose authorization produced it. The flow's pending values are removed only once its
+// token has been saved; a failed callback leaves them (they expire by themselves).
 import { errorText, type OAuthCallbackParams } from "@/lib/bridge";
 import { checkedEndpoint } from "./endpoints";
 import { clearPendingAuthorization, readPendingAuthorization, type PendingAuthorization } from "./pending";
 import { exchangeCode, TokenExchangeError } from "./token";
-import type { ClientRegistration, OAuthState, OAuthTab, OAuthTabs } from "./types";
+import type { ClientRegistration, OAuthState, OAuthTab, OAuthTabs, TokenResponse } from "./types";
 
 export const CALLBACK_TAG = "[Global OAuth Handler]";
 
@@ -15,8 +14,18 @@ export const CALLBACK_TAG = "[Global OAuth Handler]";
 // to the callback page and are exchanged from the page.
 export type CallbackMode = "desktop" | "browser";
 
+// A token whose flow's tab is gone, waiting for the user to choose the project it is for.
+export interface ReceivedToken {
+  accessToken: string;
+  tokenResponse: TokenResponse;
+  oauthState: OAuthState;
+}
+
+// `message` is empty for a desktop return that no flow of the studio is waiting for: such a link
+// shows nothing.
 export type CallbackOutcome =
   | { ok: true; tabId: string; projectName: string | null; message: string }
+  | { ok: true; tabId: null; received: ReceivedToken; message: "" }
   | { ok: false; message: string };
 
 const TEXTS = {
@@ -47,9 +56,10 @@ function flowTab(pending: PendingAuthorization, tabs: OAuthTabs): OAuthTab | und
   return path ? tabs.getTabByProjectPath(path) : undefined;
 }
 
-// The flow's OAuth state: the tab's own, else one rebuilt from the flow's context.
-function flowState(tab: OAuthTab, pending: PendingAuthorization): OAuthState | null {
-  const own = tab.auth?.oauthState;
+// The flow's OAuth state: the tab's own, else one rebuilt from the flow's context (with the
+// client's secret kept for the flow, when it has one).
+function flowState(tab: OAuthTab | undefined, pending: PendingAuthorization): OAuthState | null {
+  const own = tab?.auth?.oauthState;
   if (own) return own;
   const context = pending.context;
   if (!context) return null;
@@ -57,10 +67,21 @@ function flowState(tab: OAuthTab, pending: PendingAuthorization): OAuthState | n
     authServerUrl: "",
     resourceMetadata: context.resource ? { resource: context.resource } : null,
     authServerMetadata: { token_endpoint: context.tokenEndpoint },
-    clientRegistration: { client_id: context.clientId },
+    clientRegistration: {
+      client_id: context.clientId,
+      ...(pending.clientSecret ? { client_secret: pending.clientSecret } : {}),
+      ...(context.clientAuthMethod ? { token_endpoint_auth_method: context.clientAuthMethod } : {}),
+    },
     selectedScopes: [],
     currentToken: null,
   };
+}
+
+// The projects a token whose tab is gone may go to: the tabs with a project path or a connection.
+function logSelection(tabs: OAuthTabs): void {
+  const count = tabs.list?.().filter((tab) => tab.projectPath || tab.isConnected).length ?? 0;
+  const line = count > 1 ? "Multiple projects detected" : count === 1 ? "Single project" : "No projects connected";
+  console.log(`${CALLBACK_TAG} ${line}, showing selection dialog`);
 }
 
 function logReceived(callback: OAuthCallbackParams): void {
@@ -80,14 +101,20 @@ async function finish(
 ): Promise<CallbackOutcome> {
   const texts = TEXTS[mode];
   const fail = (message: string): CallbackOutcome => ({ ok: false, message });
+  // Any page can open the deep link: one that no started flow waits for is only noted.
+  if (mode === "desktop" && !pending.expectedState) {
+    console.log(`${CALLBACK_TAG} Ignoring a return that no authorization is waiting for`);
+    return fail("");
+  }
   if (callback.error) return fail(`${texts.denied}${callback.error_description || callback.error}`);
   if (!pending.tabId) return fail("Project context lost. Please try authorization again from the Authentication page.");
   const tab = flowTab(pending, tabs);
-  if (!tab) return fail("Project not found. Please try again.");
+  // A desktop return whose tab has been closed is exchanged and then offered to a chosen project.
+  if (!tab && mode === "browser") return fail("Project not found. Please try again.");
   const state = flowState(tab, pending);
   if (!state) return fail("OAuth configuration not found for this project.");
   console.log(`${CALLBACK_TAG} State check:`, {
-    tabId: tab.id,
+    tabId: pending.tabId,
     hasExpected: Boolean(pending.expectedState),
     hasReceived: Boolean(callback.state),
     matches: Boolean(callback.state) && callback.state === pending.expectedState,
@@ -117,6 +144,10 @@ async function finish(
   console.log(`${CALLBACK_TAG} Token response has an access token:`, Boolean(accessToken));
   if (!accessToken) return fail(texts.noToken(text(reply.error_description) ?? text(reply.error)));
 
+  if (!tab) {
+    logSelection(tabs);
+    return { ok: true, tabId: null, received: { accessToken, tokenResponse: reply, oauthState: state }, message: "" };
+  }
   const projectName = tab.projectName ?? pending.context?.projectName ?? null;
   console.log(`${CALLBACK_TAG} Saving token to project:`, projectName);
   await tabs.updateTabAuth(tab.id, { jwtToken: accessToken, oauthState: { ...state, currentToken: reply } });
@@ -131,17 +162,14 @@ export async function completeAuthorization(
   origin = window.location.origin,
 ): Promise<CallbackOutcome> {
   logReceived(callback);
-  let pending: PendingAuthorization | null = null;
   try {
-    pending = await readPendingAuthorization();
-    return await finish(callback, pending, tabs, mode, origin);
+    const pending = await readPendingAuthorization();
+    const outcome = await finish(callback, pending, tabs, mode, origin);
+    if (outcome.ok && pending.tabId) await clearPendingAuthorization(pending.tabId);
+    return outcome;
   } catch (error) {
     if (error instanceof TokenExchangeError) return { ok: false, message: error.message };
     console.error(`${mode === "desktop" ? CALLBACK_TAG + " Error:" : "OAuth callback error:"}`, errorText(error));
     return { ok: false, message: `${TEXTS[mode].thrown}${errorText(error) || "Unknown error occurred"}` };
-  } finally {
-    if (pending?.tabId && callback.state && callback.state === pending.expectedState) {
-      await clearPendingAuthorization(pending.tabId);
-    }
   }
 }

@@ -1,6 +1,7 @@
 // Protected-resource and authorization-server metadata: asked of the page's own network first,
 // then through the backend's proxy when the page runs in the desktop shell.
 import { errorText, httpProxy, isDesktopShell } from "@/lib/bridge";
+import { CHALLENGE_DISCOVERY_TYPE } from "./challenge";
 import { checkedEndpoint } from "./endpoints";
 import {
   OAUTH_TAG,
@@ -107,15 +108,19 @@ export async function discoverOAuth(address: string, announced?: AnnouncedDiscov
   };
 }
 
-// Discovery from the addresses the server announced, read as they are.
+// Discovery from the addresses the server announced, read as they are. A refusal names only the
+// resource metadata: its first authorization server is then asked at the well-known addresses.
 export async function discoverAnnouncedOAuth(announced: AnnouncedDiscovery): Promise<OAuthState> {
   const endpoints = announced.wellKnownEndpoints ?? {};
-  const resource = await discoverAuth(checkedEndpoint(endpoints.protectedResource, "protected resource metadata address"), "resource");
+  const resourceAddress = checkedEndpoint(endpoints.protectedResource, "protected resource metadata address");
+  const resource = await discoverAuth(resourceAddress, "resource");
   if (!isDocument(resource)) throw new Error("Failed to discover resource metadata");
-  const authServer = await discoverAuth(checkedEndpoint(endpoints.authorizationServer, "authorization server metadata address"), "auth-server");
+  const authServer = endpoints.authorizationServer
+    ? await discoverAuth(checkedEndpoint(endpoints.authorizationServer, "authorization server metadata address"), "auth-server")
+    : await discoverAuthServerMetadata(firstAuthorizationServer(resource as ResourceMetadata));
   if (!isDocument(authServer)) throw new Error("Failed to discover auth server metadata");
   return {
-    authServerUrl: `http://localhost:${announced.port}`,
+    authServerUrl: announced.type === CHALLENGE_DISCOVERY_TYPE ? new URL(resourceAddress).origin : `http://localhost:${announced.port}`,
     resourceMetadata: resource as ResourceMetadata,
     authServerMetadata: authServer as AuthServerMetadata,
     clientRegistration: null,

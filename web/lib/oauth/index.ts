@@ -3,6 +3,7 @@ export type * from "./types";
 export { OAUTH_TAG } from "./types";
 export { base64url, codeChallengeS256, createCodeVerifier, createState } from "./pkce";
 export { checkedEndpoint, isAllowedEndpoint } from "./endpoints";
+export { challengeDiscovery, refusalResourceMetadata, CHALLENGE_DISCOVERY_TYPE } from "./challenge";
 export { maskToken } from "./token-preview";
 export {
   discoverAuth,
@@ -29,7 +30,7 @@ export {
   verifierKey,
   type FlowContext,
 } from "./pending";
-export { completeAuthorization, CALLBACK_TAG, type CallbackMode, type CallbackOutcome } from "./callback";
+export { completeAuthorization, CALLBACK_TAG, type CallbackMode, type CallbackOutcome, type ReceivedToken } from "./callback";
 export { createCallbackGate } from "./callback-gate";
 export { watchOAuthCallbacks, checkPendingCallback, OAUTH_CALLBACK_EVENT } from "./callback-sources";
 export { oauthPanel, authAfterReset, hasOAuthToken } from "./panels";

@@ -12,6 +12,10 @@ export const PENDING_AUTHORIZATION_TTL_MS = 10 * 60 * 1000;
 
 export const stateKey = (tabId: string) => `oauth_state_${tabId}`;
 export const verifierKey = (tabId: string) => `oauth_code_verifier_${tabId}`;
+export const clientSecretKey = (tabId: string) => `oauth_client_secret_${tabId}`;
+// The keys of flows that named no tab.
+export const TABLESS_STATE_KEY = "oauth_state";
+export const TABLESS_VERIFIER_KEY = "oauth_code_verifier";
 
 // What the return needs besides the secrets, kept in session storage so that a browser-mode
 // return still knows the project after the page was reloaded.
@@ -23,6 +27,7 @@ export interface FlowContext {
   clientId: string;
   resource: string | null;
   redirectUri: string;
+  clientAuthMethod?: string | null;
 }
 
 interface ExpiringSecret {
@@ -96,9 +101,12 @@ function writePlain(key: string, value: string): void {
   for (const storage of storages()) storage.setItem(key, value);
 }
 
-export async function savePendingAuthorization(context: FlowContext, state: string, verifier: string): Promise<void> {
+// `clientSecret` is kept with the flow's secrets, for a return that finds the flow's tab closed.
+export async function savePendingAuthorization(context: FlowContext, state: string, verifier: string, clientSecret?: string | null): Promise<void> {
   await writeSecret(verifierKey(context.tabId), verifier);
   await writeSecret(stateKey(context.tabId), state);
+  if (clientSecret) await writeSecret(clientSecretKey(context.tabId), clientSecret);
+  else await removeSecret(clientSecretKey(context.tabId));
   writePlain(OAUTH_TAB_ID_KEY, context.tabId);
   writePlain(OAUTH_REDIRECT_URI_KEY, context.redirectUri);
   session()?.setItem(OAUTH_FLOW_CONTEXT_KEY, JSON.stringify(context));
@@ -108,6 +116,7 @@ export interface PendingAuthorization {
   tabId: string | null;
   expectedState: string | null;
   verifier: string | null;
+  clientSecret: string | null;
   redirectUri: string | null;
   context: FlowContext | null;
 }
@@ -121,23 +130,31 @@ function readContext(): FlowContext | null {
   }
 }
 
+// The tab's own state and verifier when both are there, else the tab-less ones.
 export async function readPendingAuthorization(): Promise<PendingAuthorization> {
   const context = readContext();
   const tabId = readPlain(OAUTH_TAB_ID_KEY) ?? context?.tabId ?? null;
-  if (!tabId) return { tabId: null, expectedState: null, verifier: null, redirectUri: null, context: null };
+  let expectedState = tabId ? await readSecret(stateKey(tabId)) : null;
+  let verifier = tabId ? await readSecret(verifierKey(tabId)) : null;
+  if (!expectedState || !verifier) {
+    expectedState = await readSecret(TABLESS_STATE_KEY);
+    verifier = await readSecret(TABLESS_VERIFIER_KEY);
+  }
   return {
     tabId,
-    expectedState: await readSecret(stateKey(tabId)),
-    verifier: await readSecret(verifierKey(tabId)),
+    expectedState,
+    verifier,
+    clientSecret: tabId ? await readSecret(clientSecretKey(tabId)) : null,
     redirectUri: readPlain(OAUTH_REDIRECT_URI_KEY) ?? context?.redirectUri ?? null,
-    context: context?.tabId === tabId ? context : null,
+    context: tabId && context?.tabId === tabId ? context : null,
   };
 }
 
-// Removes a flow's values; the shared ones only while they still name this tab.
+// Removes a flow's values and the tab-less ones; the shared ones only while they still name this tab.
 export async function clearPendingAuthorization(tabId: string): Promise<void> {
-  await removeSecret(verifierKey(tabId));
-  await removeSecret(stateKey(tabId));
+  for (const key of [verifierKey(tabId), stateKey(tabId), clientSecretKey(tabId), TABLESS_VERIFIER_KEY, TABLESS_STATE_KEY]) {
+    await removeSecret(key);
+  }
   if (readPlain(OAUTH_TAB_ID_KEY) === tabId) {
     for (const storage of storages()) {
       storage.removeItem(OAUTH_TAB_ID_KEY);

@@ -5,13 +5,13 @@ import type { ClientRegistration, TokenResponse } from "./types";
 
 export type ClientAuthMethod = "client_secret_basic" | "client_secret_post" | "none";
 
-// As registered; a client registered without naming one gets the registration default
-// (client_secret_basic) when it holds a secret.
+// As registered. A client whose registration names no method sends its secret, when it has one,
+// in the form; Basic authentication only when the registration names it.
 export function clientAuthMethod(registration: ClientRegistration): ClientAuthMethod {
   const named = registration.token_endpoint_auth_method;
   if (named === "client_secret_basic" || named === "client_secret_post" || named === "none") return named;
   if (named !== undefined && named !== null) throw new Error(`Unsupported client authentication method: ${String(named)}`);
-  return registration.client_secret ? "client_secret_basic" : "none";
+  return registration.client_secret ? "client_secret_post" : "none";
 }
 
 export interface TokenRequestInput {
@@ -57,6 +57,18 @@ function failureDetail(body: Record<string, unknown>, fallback: string): string 
   return typeof detail === "string" && detail ? detail : fallback;
 }
 
+const textMember = (body: Record<string, unknown>, name: string) => (typeof body[name] === "string" ? body[name] : null);
+
+// The refusal's status and the server's own error fields; the rest of its body is not logged.
+function failed(status: number, body: Record<string, unknown>, fallback: string): TokenExchangeError {
+  console.error("[Global OAuth Handler] Token exchange failed:", {
+    status,
+    error: textMember(body, "error"),
+    error_description: textMember(body, "error_description"),
+  });
+  return new TokenExchangeError(`Token exchange failed: ${failureDetail(body, fallback)}`);
+}
+
 export class TokenExchangeError extends Error {}
 
 // The token endpoint's reply. `viaProxy` sends it through the backend (the desktop shell),
@@ -67,11 +79,11 @@ export async function exchangeCode(tokenEndpoint: string, input: TokenRequestInp
     const reply = await httpProxy(tokenEndpoint, "POST", headers, body);
     console.log("[Global OAuth Handler] Token response status:", reply.status);
     const parsed = parseObject(reply.body);
-    if (reply.status >= 400) throw new TokenExchangeError(`Token exchange failed: ${failureDetail(parsed, `HTTP ${reply.status}`)}`);
+    if (reply.status >= 400) throw failed(reply.status, parsed, `HTTP ${reply.status}`);
     return parsed;
   }
   const response = await fetch(tokenEndpoint, { method: "POST", headers, body });
   const parsed = parseObject(await response.text());
-  if (!response.ok) throw new TokenExchangeError(`Token exchange failed: ${failureDetail(parsed, response.statusText || `HTTP ${response.status}`)}`);
+  if (!response.ok) throw failed(response.status, parsed, response.statusText || `HTTP ${response.status}`);
   return parsed;
 }

@@ -43,6 +43,7 @@ export interface OAuthState {
 
 // What the server announced about its OAuth discovery.
 export interface AnnouncedDiscovery {
+  type?: string;
   port?: number | null;
   scopesSupported?: string[] | null;
   wellKnownEndpoints?: { protectedResource?: string | null; authorizationServer?: string | null } | null;
@@ -59,6 +60,7 @@ export interface OAuthProjectAuth {
 
 export interface OAuthTab {
   id: string;
+  isConnected?: boolean;
   projectPath?: string | null;
   projectName?: string | null;
   auth?: OAuthProjectAuth | null;
@@ -69,6 +71,8 @@ export interface OAuthTabs {
   getTab(id: string): OAuthTab | undefined;
   getTabByProjectPath(path: string): OAuthTab | undefined;
   updateTabAuth(tabId: string, members: Partial<OAuthProjectAuth>): void | Promise<void>;
+  // The open tabs, for a token whose flow's tab is gone.
+  list?(): OAuthTab[];
 }
 
 export const OAUTH_TAG = "[OAuth]";

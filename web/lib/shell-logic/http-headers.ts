@@ -11,6 +11,14 @@ export function buildHttpHeaders(scheme: HttpAuthScheme, token: string, customRo
   return rowsToMap(customRows, headers);
 }
 
+// The headers an HTTP server is connected with: its own, plus "Authorization: Bearer <token>" for
+// its tab's token when its own hold no "Authorization" (of any letter case).
+export function withBearerToken(headers: Record<string, string> | undefined, token: string | undefined): Record<string, string> | undefined {
+  if (!token) return headers;
+  if (headers && Object.keys(headers).some((name) => name.toLowerCase() === "authorization")) return headers;
+  return { ...headers, Authorization: `Bearer ${token}` };
+}
+
 // The token of a bearer "Authorization" header, or null when the header is absent or another scheme.
 export function bearerTokenOf(headers: Record<string, string> | undefined): string | null {
   const value = headers?.Authorization;

@@ -1,0 +1,107 @@
+#include "mcp/http_auth_challenge.h"
+
+#include <cctype>
+
+#include "mcp/http_client.h"
+#include "util/text.h"
+
+namespace md::mcp {
+namespace {
+
+// A cursor over the header value's grammar: challenges of a scheme token followed by
+// comma-separated `name=value` parameters, a value being a token or a quoted string.
+class ChallengeReader {
+ public:
+  explicit ChallengeReader(std::string_view text) : text_(text) {}
+
+  bool at_end() {
+    skip(" \t,");
+    return pos_ >= text_.size();
+  }
+
+  std::string token() {
+    std::size_t start = pos_;
+    while (pos_ < text_.size() && is_token_char(text_[pos_])) ++pos_;
+    return std::string(text_.substr(start, pos_ - start));
+  }
+
+  // After a token: true when an '=' (not the padding of a token68) follows.
+  bool takes_value() {
+    std::size_t at = pos_;
+    while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+    if (at >= text_.size() || text_[at] != '=') return false;
+    if (at + 1 < text_.size() && text_[at + 1] == '=') return false;
+    pos_ = at + 1;
+    skip(" \t");
+    return true;
+  }
+
+  std::optional<std::string> value() {
+    if (pos_ < text_.size() && text_[pos_] == '"') return quoted();
+    return token();
+  }
+
+  // Skips what cannot be read, so that one bad piece does not hide the challenges after it.
+  void skip_unreadable() {
+    if (pos_ < text_.size()) ++pos_;
+  }
+
+ private:
+  static bool is_token_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+-.^_`|~/:").find(c) != std::string_view::npos;
+  }
+
+  void skip(std::string_view blanks) {
+    while (pos_ < text_.size() && blanks.find(text_[pos_]) != std::string_view::npos) ++pos_;
+  }
+
+  std::optional<std::string> quoted() {
+    std::string out;
+    for (++pos_; pos_ < text_.size(); ++pos_) {
+      char c = text_[pos_];
+      if (c == '"') {
+        ++pos_;
+        return out;
+      }
+      if (c == '\\' && pos_ + 1 < text_.size()) c = text_[++pos_];
+      out += c;
+    }
+    return std::nullopt;  // no closing quote
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+bool usable_address(const std::string& url) {
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F || c == '"') return false;
+  }
+  return url_origin(url).has_value();
+}
+
+}  // namespace
+
+std::optional<std::string> bearer_resource_metadata(std::string_view www_authenticate) {
+  ChallengeReader reader(www_authenticate);
+  std::string scheme;
+  while (!reader.at_end()) {
+    std::string name = reader.token();
+    if (name.empty()) {
+      reader.skip_unreadable();
+      continue;
+    }
+    if (!reader.takes_value()) {
+      scheme = ascii_lower(name);
+      continue;
+    }
+    auto value = reader.value();
+    if (!value) return std::nullopt;
+    if (scheme == "bearer" && ascii_lower(name) == "resource_metadata") {
+      return usable_address(*value) ? value : std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace md::mcp

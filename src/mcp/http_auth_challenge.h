@@ -1,0 +1,14 @@
+#pragma once
+// Reading the OAuth challenge of a refused request (RFC 6750, RFC 9728): where the server says its
+// protected-resource metadata is served.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace md::mcp {
+
+// The `resource_metadata` parameter of the Bearer challenge in a WWW-Authenticate value, when it
+// is an absolute http or https URL of visible characters; nullopt otherwise.
+std::optional<std::string> bearer_resource_metadata(std::string_view www_authenticate);
+
+}  // namespace md::mcp

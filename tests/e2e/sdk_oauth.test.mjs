@@ -1,0 +1,173 @@
+// Signing in to an OAuth-protected HTTP server nobody here wrote: the SDK's streamable HTTP example
+// with its demo authorization server. The refused connect leads to the authentication page, the
+// system browser is played by a recording xdg-open, the return comes as a second launch, and the
+// token then goes on the transport.
+import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
+
+import { authCardBadges, launchWith, recordingBrowser, registerAndAuthorize } from './support/oauth_flow.mjs';
+import { chooseHttpTransport, closeDialog, openOtherProjectForm, openSwitcher, rowTabs, waitForStatus } from './support/project_shell.mjs';
+import { startSdkOAuthServer } from './support/sdk_oauth_server.mjs';
+import { Studio, keepScreenshot, privateHome, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+
+const binary = process.env.MARROWDESK_BINARY;
+const NAME = 'SDK OAuth';
+
+const home = privateHome();
+const { env, opened } = recordingBrowser(home);
+const studio = new Studio({ binary, env });
+const test = testWithScreenshots(studio, home, 'sdk-oauth');
+const server = await startSdkOAuthServer();
+
+before(() => studio.start());
+after(async () => {
+  await studio.stop();
+  await home.remove();
+});
+
+const cardBadges = (name = NAME) => authCardBadges(studio, name);
+const waitForBadge = (badge, name = NAME) =>
+  waitFor(async () => (await cardBadges(name))?.includes(badge), { timeoutMs: 60000, what: `the "${badge}" badge of ${name}` });
+const AUTH_HEADING = 'Manage per-project security credentials, JWT tokens, and OAuth 2.1 identity providers.';
+
+async function openPage(link, heading) {
+  await studio.clickText(link, { within: '[data-testid=sidebar]' });
+  await studio.waitForText(heading);
+}
+
+// Adds the example server as an HTTP server named `name`, from the start screen or the switcher.
+async function addSdkServer(name) {
+  await openOtherProjectForm(studio);
+  await studio.type('input[placeholder="e.g. My Custom Server"]', name);
+  await chooseHttpTransport(studio);
+  await studio.type('input[placeholder="http://localhost:3000/mcp"]', server.url);
+  await studio.click('[role=dialog] form button[type=submit]');
+  await studio.waitForElement('[data-testid=sidebar]');
+}
+
+// On the authentication page: the refused tab's card, from its discovery to the opened address.
+async function signInFromCard(name) {
+  await waitForBadge('Action Required', name);
+  await studio.click(await studio.findByScript(`
+    const card = [...document.querySelectorAll('[data-testid=auth-card]')].find((c) => c.textContent.includes(arguments[0]));
+    return card && card.querySelector('button[aria-expanded]');`, [name]));
+  await studio.waitForText('The server refused the connection (HTTP 401) and named its OAuth metadata.');
+  await studio.clickText('Discover Announced Endpoints');
+  await studio.waitForText('✓ Discovery successful!');
+  return registerAndAuthorize(studio, opened);
+}
+
+// The browser's step: the demo authorization server answers with its redirect at once.
+async function browserReturn(address) {
+  const answer = await fetch(address, { redirect: 'manual' });
+  assert.equal(answer.status, 302);
+  return new URL(answer.headers.get('location'));
+}
+
+async function tabsInSwitcher() {
+  await openSwitcher(studio);
+  const tabs = await rowTabs(studio);
+  await closeDialog(studio);
+  return tabs;
+}
+
+// Runs the protected "greet" tool of the active tab on the tools page; answers the result box.
+async function greet(who) {
+  await openPage('Tools', 'Tool Configuration');
+  await studio.click(await studio.waitForElement('[data-testid=tool-row][data-tool="greet"]', { timeoutMs: 30000 }));
+  await studio.type(await studio.waitForElement('input[name=name]'), who, { clear: true });
+  await studio.clickText('Execute Tool');
+  return waitFor(() => studio.script(`const box = document.querySelector('[data-testid=tool-result]');
+    if (!box || box.querySelector('[data-testid=tool-duration]') === null) return null;
+    return { failed: box.dataset.failed, json: box.querySelector('[data-testid=tool-result-json]').textContent };`),
+  { timeoutMs: 30000, what: 'the result box' });
+}
+
+const values = {};
+let launchOutput = '';
+
+test('the refused connect asks for a sign-in, which the authentication page starts from the named metadata', async () => {
+  await addSdkServer(NAME);
+  await openPage('Authentication', AUTH_HEADING);
+  const address = await signInFromCard(NAME);
+  const asked = new URL(address);
+  assert.equal(`${asked.origin}${asked.pathname}`, `${server.authUrl}/authorize`);
+  assert.equal(asked.searchParams.get('code_challenge_method'), 'S256');
+  const kept = (await studio.invoke('plugin:credentials|get_all')).ok ?? {};
+  const verifierKey = Object.keys(kept).find((key) => key.startsWith('oauth_code_verifier_'));
+  assert.ok(verifierKey, JSON.stringify(Object.keys(kept)));
+  values.verifier = JSON.parse(kept[verifierKey]).value;
+
+  const back = await browserReturn(address);
+  assert.equal(`${back.protocol}//${back.host}${back.pathname}`, 'marrowdesk://oauth/callback');
+  values.code = back.searchParams.get('code');
+  values.state = back.searchParams.get('state');
+  values.link = back.href;
+});
+
+test('the return saves the token, the tab reconnects with it, and a protected tool call succeeds', async () => {
+  launchOutput = await launchWith(binary, env, values.link);
+  assert.equal(await studio.answerAlert(), `✅ Authorization successful! Token saved to ${NAME}.`);
+  await waitForStatus(studio, 'Connected', { timeoutMs: 60000 });
+  await waitForBadge('OAUTH');
+  assert.deepEqual(await cardBadges(), ['JWT', 'OAUTH']);
+  await keepScreenshot(studio, home, 'sdk-oauth-signed-in.png');
+
+  const [tab] = await tabsInSwitcher();
+  values.token = tab.auth.jwtToken;
+  assert.ok(values.token);
+
+  const result = await greet('Marrow');
+  assert.notEqual(result.failed, 'true', result.json);
+  assert.match(result.json, /Hello, Marrow!/);
+});
+
+test('no code, verifier or token is in the output, the browser storage or the traffic log', async () => {
+  await openPage('Logs', 'Traffic');
+  const traffic = await studio.script('return document.body.textContent');
+  assert.match(traffic, /tools\/call/);
+  const stored = await studio.script('return JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage })');
+  for (const name of ['code', 'state', 'verifier', 'token']) {
+    const value = values[name];
+    assert.ok(value, name);
+    for (const [where, text] of [['the output', studio.output], ['the second launch', launchOutput], ['browser storage', stored], ['the traffic log', traffic]]) {
+      assert.ok(!text.includes(value), `the ${name} in ${where}`);
+    }
+  }
+});
+
+test('a return whose tab was closed asks for the project, saves the token there, and its protected tool then runs', async () => {
+  await addSdkServer('SDK Gone');
+  await addSdkServer('SDK Chosen');
+  await openPage('Authentication', AUTH_HEADING);
+  await waitForBadge('Action Required', 'SDK Chosen');
+  const back = await browserReturn(await signInFromCard('SDK Gone'));
+
+  await openSwitcher(studio);
+  await studio.click(await studio.findByScript(`
+    const row = [...document.querySelectorAll('[data-testid=project-row]')].find((r) => r.textContent.includes('SDK Gone'));
+    return row && row.querySelector('[aria-label="Disconnect and remove project"]');`));
+  await waitFor(async () => (await studio.findAll('[data-testid=project-row]')).length === 2, { what: 'the row to go' });
+  await closeDialog(studio);
+
+  await launchWith(binary, env, back.href);
+  await studio.waitForText('OAuth Token Received');
+  await studio.waitForText('Select a project to save this token', { within: '[role=dialog]' });
+  const choices = await studio.script(`return [...document.querySelectorAll('[role=dialog] [role=radiogroup] label')].map((l) => l.innerText.replace(/\\s+/g, ' ').trim())`);
+  assert.equal(choices.length, 2, JSON.stringify(choices));
+  assert.match(choices[0], new RegExp(`^${NAME} Connected http://${NAME}$`));
+  assert.match(choices[1], /^SDK Chosen http:\/\/SDK Chosen$/);
+  await keepScreenshot(studio, home, 'sdk-oauth-token-received.png');
+  await studio.clickText('SDK Chosen', { within: '[role=dialog] [role=radiogroup]' });
+  await studio.clickText('Save Token', { within: '[role=dialog]' });
+  assert.equal(await studio.answerAlert(), '✅ Token saved to SDK Chosen');
+
+  await waitFor(async () => (await tabsInSwitcher()).find((t) => t.project.name === 'SDK Chosen')?.isConnected, {
+    timeoutMs: 60000, what: 'SDK Chosen to connect with its token',
+  });
+  const tabs = await tabsInSwitcher();
+  assert.equal(tabs.find((t) => t.project.name === NAME).auth.jwtToken, values.token);
+  const result = await greet('Chosen');
+  assert.notEqual(result.failed, 'true', result.json);
+  assert.match(result.json, /Hello, Chosen!/);
+});

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "mcp/http_auth_challenge.h"
+
+namespace md::mcp {
+namespace {
+
+TEST(BearerResourceMetadata, ReadsTheBearerChallengesParameter) {
+  const std::string url = "http://localhost:3000/.well-known/oauth-protected-resource/mcp";
+  struct Case {
+    std::string header;
+    std::optional<std::string> metadata;
+  };
+  const std::vector<Case> cases = {
+      {R"(Bearer error="invalid_token", error_description="Missing Authorization header", resource_metadata=")" + url + "\"",
+       url},
+      {"Bearer resource_metadata=" + url, url},
+      {R"(bearer RESOURCE_METADATA = ")" + url + "\"", url},
+      // Another scheme's parameter of that name is not it; the Bearer challenge after it is.
+      {R"(Basic realm="x", resource_metadata="http://other/", Bearer resource_metadata=")" + url + "\"", url},
+      {R"(Basic YWxhZGRpbjpvcGVuc2VzYW1l==, Bearer resource_metadata=")" + url + "\"", url},
+      {R"(Bearer realm="a \"quoted\" realm", resource_metadata=")" + url + "\"", url},
+      {R"(Bearer error="invalid_token")", std::nullopt},
+      {"", std::nullopt},
+      {R"(Basic resource_metadata=")" + url + "\"", std::nullopt},
+      // Only an absolute web address of visible characters is taken.
+      {R"(Bearer resource_metadata="/.well-known/oauth-protected-resource")", std::nullopt},
+      {R"(Bearer resource_metadata="file:///etc/passwd")", std::nullopt},
+      {R"(Bearer resource_metadata="http://localhost:3000/a b")", std::nullopt},
+      {R"(Bearer resource_metadata="http://localhost:3000/\"x")", std::nullopt},
+      {R"(Bearer resource_metadata="http://localhost:3000/unterminated)", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bearer_resource_metadata(c.header), c.metadata) << c.header;
+}
+
+}  // namespace
+}  // namespace md::mcp

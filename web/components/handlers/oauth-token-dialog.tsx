@@ -1,0 +1,86 @@
+"use client";
+import { useState } from "react";
+import { Badge, Button, Dialog } from "@/components/ui";
+import { CALLBACK_TAG, maskToken, type ReceivedToken } from "@/lib/oauth";
+import { useProjectTabStore } from "@/lib/stores";
+
+export interface OAuthTokenDialogProps {
+  received: ReceivedToken | null;
+  // Closes the dialog; the token is forgotten either way.
+  onClose: () => void;
+  // Called with the tab the token was saved to and the message to show.
+  onSaved: (tabId: string, message: string) => void;
+}
+
+// A token whose flow's tab was closed before the return: the user chooses the project it is for.
+export function OAuthTokenDialog({ received, onClose, onSaved }: OAuthTokenDialogProps) {
+  const tabs = useProjectTabStore((s) => s.tabs).filter((tab) => Boolean(tab.project.path));
+  const [chosen, setChosen] = useState<string | null>(null);
+  const close = () => {
+    setChosen(null);
+    onClose();
+  };
+  const save = () => {
+    const tab = chosen ? useProjectTabStore.getState().getTabByProjectPath(chosen) : undefined;
+    if (!received || !tab) return;
+    useProjectTabStore.getState().updateTabAuth(tab.id, {
+      jwtToken: received.accessToken,
+      oauthState: { ...received.oauthState, currentToken: received.tokenResponse },
+    });
+    console.log(`${CALLBACK_TAG} Token saved to project:`, tab.project.name);
+    close();
+    onSaved(tab.id, `✅ Token saved to ${tab.project.name}`);
+  };
+  return (
+    <Dialog
+      open={received !== null}
+      onClose={close}
+      title="OAuth Token Received"
+      subtitle="Select a project to save this token"
+      footer={
+        <>
+          <Button variant="ghost" onClick={close}>Cancel</Button>
+          <Button variant="primary" disabled={!chosen} onClick={save}>Save Token</Button>
+        </>
+      }
+    >
+      <div className="flex flex-col gap-4">
+        <section className="flex flex-col gap-1">
+          <h3 className="text-xs font-semibold uppercase text-muted">Access Token</h3>
+          <code className="break-all font-mono text-xs" data-testid="received-token-preview">{received ? maskToken(received.accessToken) : ""}</code>
+        </section>
+        <section className="flex flex-col gap-2">
+          <h3 className="text-xs font-semibold uppercase text-muted">Select Project</h3>
+          {tabs.length === 0 ? (
+            <div className="rounded-md border border-dashed border-foreground/15 p-4 text-center text-sm">
+              <p>No projects available</p>
+              <p className="text-xs text-muted">Please connect to a project first</p>
+            </div>
+          ) : (
+            <ul role="radiogroup" aria-label="Select Project" className="flex flex-col gap-2">
+              {tabs.map((tab) => (
+                <li key={tab.id}>
+                  <label className="flex cursor-pointer items-center gap-3 rounded-md border border-foreground/10 p-3 text-sm">
+                    <input
+                      type="radio"
+                      name="oauth-token-project"
+                      checked={chosen === tab.project.path}
+                      onChange={() => setChosen(tab.project.path)}
+                    />
+                    <span className="min-w-0 flex-1">
+                      <span className="flex items-center gap-2 font-medium">
+                        {tab.project.name}
+                        {tab.isConnected && <Badge tone="success">Connected</Badge>}
+                      </span>
+                      <span className="block truncate font-mono text-xs text-muted">{tab.project.path}</span>
+                    </span>
+                  </label>
+                </li>
+              ))}
+            </ul>
+          )}
+        </section>
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,153 @@
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { startAuthServer, type AuthServer } from "../../tests/fixtures/oauth/auth-server.mjs";
+import { OAuthCallbackHandler } from "@/components/handlers/oauth-callback-handler";
+import { oauthTabOf } from "@/components/auth/oauth-tabs";
+import { loadSecrets, type OAuthCallbackParams } from "@/lib/bridge";
+import { prepareAuthorization, registerOAuthClient, runDiscovery } from "@/lib/oauth";
+import { useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
+import { installShell } from "./support/fake-shell";
+import { proxyRequest, redirectTarget } from "./support/loopback-proxy";
+
+const REDIRECT = "marrowdesk://oauth/callback";
+
+let at: AuthServer;
+let folder: string;
+let shell: ReturnType<typeof installShell>;
+
+const record = (name: string): ProjectRecord => ({
+  name, path: `stdio://${name}`, connectionType: "stdio", command: "node", args: [],
+  hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "2026-01-01T00:00:00.000Z",
+});
+
+beforeEach(async () => {
+  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+  folder = mkdtempSync(path.join(os.tmpdir(), "oauth-dialog-"));
+  localStorage.clear();
+  sessionStorage.clear();
+  // A confidential client whose registration names no authentication method.
+  at = await startAuthServer({ tokenFile: path.join(folder, "tokens.json"), authMethod: "client_secret_post", omitAuthMethod: true });
+  const kept: Record<string, string> = {};
+  shell = installShell({
+    "plugin:credentials|get_all": () => ({ ...kept }),
+    "plugin:credentials|set": ({ key, value }) => void (kept[key as string] = value as string),
+    "plugin:credentials|delete": ({ key }) => void delete kept[key as string],
+    http_proxy: proxyRequest,
+  });
+  await loadSecrets();
+  useProjectTabStore.setState({ tabs: [], activeTabId: null, isAllMode: false, project: null, recentProjects: [] });
+  useStudioStore.setState({ connection: { connected: false, status: "disconnected" } });
+});
+afterEach(async () => {
+  cleanup();
+  delete window.__MARROWDESK__;
+  await at.close();
+  rmSync(folder, { recursive: true, force: true });
+});
+
+// Starts a flow from a tab that is then closed; the others are open when the return arrives.
+async function flowFromClosedTab(others: string[]): Promise<OAuthCallbackParams> {
+  const store = useProjectTabStore.getState();
+  const flowTabId = store.addTab(record("Gone"));
+  for (const name of others) store.addTab(record(name));
+  const discovered = await runDiscovery(`${at.url}/mcp`);
+  if (!discovered.ok) throw new Error(discovered.status);
+  const registered = await registerOAuthClient(discovered.oauthState, "Test Studio", REDIRECT);
+  if (!registered.ok) throw new Error(registered.status);
+  expect(registered.oauthState.clientRegistration?.client_secret).toBeTruthy();
+  store.updateTabAuth(flowTabId, { oauthState: registered.oauthState });
+  const tab = useProjectTabStore.getState().tabs.find((t) => t.id === flowTabId)!;
+  const start = await prepareAuthorization(oauthTabOf(tab), registered.oauthState, REDIRECT);
+  if (!start.ok) throw new Error(start.status);
+  const back = new URL((await redirectTarget(start.url))!);
+  useProjectTabStore.getState().removeTab(flowTabId);
+  return { code: back.searchParams.get("code"), state: back.searchParams.get("state"), error: null, error_description: null };
+}
+
+function deliver(callback: OAuthCallbackParams) {
+  act(() => void window.dispatchEvent(new CustomEvent("oauth-callback", { detail: callback })));
+}
+
+const tokenRequests = () => at.requests.filter((r) => r.path === "/token");
+const authOf = (name: string) => useProjectTabStore.getState().tabs.find((t) => t.project.name === name)!.auth;
+
+describe("a return whose flow's tab was closed", () => {
+  it.each([
+    ["two tabs", ["A", "B"], "B"],
+    ["one tab: asked too, never saved unasked", ["A"], "A"],
+  ])("%s: the token is exchanged once and saved to the project the user picks", async (_, others, pick) => {
+    const notify = vi.fn();
+    const callback = await flowFromClosedTab(others);
+    render(<OAuthCallbackHandler notify={notify} />);
+    deliver(callback);
+    const dialog = await screen.findByRole("dialog", { name: "OAuth Token Received" });
+    expect(within(dialog).getByText("Select a project to save this token")).toBeTruthy();
+    expect(others.map((name) => authOf(name).jwtToken)).toEqual(others.map(() => undefined));
+    const [token] = at.tokens;
+    expect(within(dialog).getByTestId("received-token-preview").textContent).not.toContain(token);
+    expect(within(dialog).getAllByRole("radio")).toHaveLength(others.length);
+    const save = within(dialog).getByRole("button", { name: "Save Token" }) as HTMLButtonElement;
+    expect(save.disabled).toBe(true);
+
+    fireEvent.click(within(dialog).getByText(pick));
+    fireEvent.click(save);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(notify).toHaveBeenCalledWith(`✅ Token saved to ${pick}`);
+    expect(authOf(pick).jwtToken).toBe(token);
+    expect(others.filter((name) => name !== pick).map((name) => authOf(name).jwtToken)).toEqual(others.slice(1).map(() => undefined));
+
+    // The confidential client sent its secret in the form, not as Basic authentication.
+    const [exchange] = tokenRequests();
+    expect(new URLSearchParams(exchange.body).get("client_secret")).toBeTruthy();
+    expect(exchange.headers.authorization).toBeUndefined();
+  });
+
+  it("with no tabs: the dialog says there is nothing to save to, and Cancel forgets the token", async () => {
+    const callback = await flowFromClosedTab([]);
+    render(<OAuthCallbackHandler notify={vi.fn()} />);
+    deliver(callback);
+    const dialog = await screen.findByRole("dialog", { name: "OAuth Token Received" });
+    expect(within(dialog).getByText("No projects available")).toBeTruthy();
+    expect(within(dialog).getByText("Please connect to a project first")).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(JSON.stringify(useProjectTabStore.getState().tabs)).not.toContain([...at.tokens][0]);
+  });
+
+  it("a forged return opens nothing and asks for no token", async () => {
+    const notify = vi.fn();
+    const callback = await flowFromClosedTab(["A", "B"]);
+    render(<OAuthCallbackHandler notify={notify} />);
+    deliver({ ...callback, state: "forged-state" });
+    await waitFor(() => expect(notify).toHaveBeenCalledWith("Invalid state parameter. Please try again."));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(tokenRequests()).toEqual([]);
+  });
+});
+
+describe("a deep link no flow of the studio waits for", () => {
+  it.each([
+    ["an error with any text", { code: null, state: null, error: "access_denied", error_description: "Visit evil.example now" }],
+    ["a code", { code: "unasked-code", state: "unasked-state", error: null, error_description: null }],
+  ])("with %s shows nothing, is handled once, and its stored copy is removed", async (_, link) => {
+    const notify = vi.fn();
+    render(<OAuthCallbackHandler notify={notify} />);
+    await waitFor(() => expect(window.__MARROWDESK__!.listen).toHaveBeenCalledWith("oauth-callback", expect.any(Function)));
+    // As the backend delivers one link: the stored entry, the window event, then its own event.
+    localStorage.setItem("pending_oauth_callback", JSON.stringify({ ...link, timestamp: Date.now() }));
+    deliver(link);
+    act(() => shell.emit("oauth-callback", link));
+    expect(localStorage.getItem("pending_oauth_callback")).toBeNull();
+    await waitFor(() => expect(vi.mocked(console.log).mock.calls.flat()).toContain("[Global OAuth Handler] Already processed this callback, skipping"));
+    await waitFor(() =>
+      expect(vi.mocked(console.log).mock.calls.flat()).toContain("[Global OAuth Handler] Ignoring a return that no authorization is waiting for"),
+    );
+    expect(notify).not.toHaveBeenCalled();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    const logged = (["log", "warn", "error"] as const).flatMap((level) => vi.mocked(console[level]).mock.calls.flat()).map(String).join(" ");
+    expect(logged).not.toMatch(/evil\.example|unasked-code|unasked-state|access_denied/);
+  });
+});

@@ -1,0 +1,120 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { authProjects } from "@/components/auth/authentication-screen";
+import { addProject, connectTab, installConnectionApi, reconnectWithToken } from "@/components/project-shell";
+import { refusalResourceMetadata } from "@/lib/oauth";
+import { withBearerToken } from "@/lib/shell-logic/http-headers";
+import { useProjectTabStore, useStudioStore, type ProjectAuth, type ProjectRecord } from "@/lib/stores";
+import { connectionTable } from "./support/connection-api";
+import { installShell } from "./support/fake-shell";
+
+const http = (name: string, headers?: Record<string, string>): ProjectRecord => ({
+  name, path: `http://${name}`, connectionType: "http", url: `http://127.0.0.1:9/${name}/mcp`, headers,
+  hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "2026-01-01T00:00:00.000Z",
+});
+
+const METADATA = "http://localhost:3000/.well-known/oauth-protected-resource/mcp";
+// The backend's text for a refused connect that names its metadata.
+const REFUSED =
+  `Streamable HTTP returned status=401, ct=application/json, resource_metadata="${METADATA}"; ` +
+  "SSE connection closed before sending endpoint: stream status=401 Unauthorized, Stream ended";
+
+const tabOf = (name: string) => useProjectTabStore.getState().tabs.find((t) => t.project.name === name)!;
+const setAuth = (name: string, auth: ProjectAuth) => useProjectTabStore.getState().updateTabAuth(tabOf(name).id, auth);
+
+beforeEach(() => {
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  localStorage.clear();
+  installShell({ "plugin:credentials|set": () => null, "plugin:credentials|delete": () => null });
+  useProjectTabStore.setState({ tabs: [], activeTabId: null, isAllMode: false, project: null, recentProjects: [] });
+  useStudioStore.setState({ connection: { connected: false, status: "disconnected" } });
+});
+afterEach(() => {
+  delete window.__MARROWDESK__;
+});
+
+describe("the bearer header of an HTTP connect", () => {
+  it.each([
+    ["no token: the headers as they are", { "X-Trace": "1" }, undefined, { "X-Trace": "1" }],
+    ["no headers", undefined, "t1", { Authorization: "Bearer t1" }],
+    ["other headers are kept", { "X-Trace": "1" }, "t1", { "X-Trace": "1", Authorization: "Bearer t1" }],
+    ["the server's own header wins", { Authorization: "Basic abc" }, "t1", { Authorization: "Basic abc" }],
+    ["in any letter case", { authorization: "Bearer own" }, "t1", { authorization: "Bearer own" }],
+  ])("%s", (_, headers, token, sent) => {
+    expect(withBearerToken(headers, token)).toEqual(sent);
+  });
+
+  it("each tab's token goes only to its own server, on the connect and on every reconnect", async () => {
+    const { api } = connectionTable((key) => (key === "http://B" ? "refused" : undefined));
+    installConnectionApi(api);
+    await addProject(http("A"));
+    await addProject(http("B", { "X-Trace": "b" }));
+    await addProject(http("C", { Authorization: "Bearer own-c" }));
+    setAuth("A", { jwtToken: "token-a" });
+    setAuth("B", { oauthState: { currentToken: { access_token: "oauth-b" } } });
+    setAuth("C", { jwtToken: "token-c" });
+    const sent = vi.mocked(api.connectToHttpServer);
+    sent.mockClear();
+
+    for (const name of ["A", "B", "C", "A"]) await connectTab(tabOf(name).id);
+    expect(sent.mock.calls.map(([name, , headers]) => [name, headers])).toEqual([
+      ["A", { Authorization: "Bearer token-a" }],
+      ["B", { "X-Trace": "b", Authorization: "Bearer oauth-b" }],
+      ["C", { Authorization: "Bearer own-c" }],
+      ["A", { Authorization: "Bearer token-a" }],
+    ]);
+    // The studio-wide token is never sent to a server.
+    useStudioStore.setState({ jwtToken: "studio-wide" } as never);
+    sent.mockClear();
+    await addProject(http("D"));
+    expect(sent.mock.calls[0][2]).toBeUndefined();
+  });
+
+  it("after a sign-in a connected tab connects again with its token, and the active tab stays active", async () => {
+    const table = connectionTable();
+    installConnectionApi(table.api);
+    await addProject(http("A"));
+    await addProject(http("B"));
+    expect(table.active()).toBe("http://B");
+    setAuth("A", { jwtToken: "fresh" });
+    await reconnectWithToken(tabOf("A").id);
+    expect(table.api.disconnectProject).toHaveBeenCalledWith("http://A");
+    expect(vi.mocked(table.api.connectToHttpServer).mock.calls.at(-1)?.[2]).toEqual({ Authorization: "Bearer fresh" });
+    expect(tabOf("A").isConnected).toBe(true);
+    expect(table.active()).toBe("http://B");
+  });
+});
+
+describe("a connect refused with 401", () => {
+  it.each([
+    [REFUSED, METADATA],
+    [REFUSED.replace("ct=application/json", "ct=application/json; charset=utf-8"), METADATA],
+    ["Streamable HTTP returned status=401, ct=application/json; SSE connection closed", null],
+    ['Streamable HTTP returned status=500, ct=text/plain, resource_metadata="http://localhost:1/x"', null],
+    ['Streamable HTTP returned status=401, ct=, resource_metadata="http://example.com/x"; …', null],
+  ])("%s names its metadata: %s", (text, metadata) => {
+    expect(refusalResourceMetadata(text)).toBe(metadata);
+  });
+
+  it("leaves the discovery on its tab, which the authentication page keeps listing", async () => {
+    const { api } = connectionTable((key) => (key === "http://Locked" ? REFUSED : undefined));
+    installConnectionApi(api);
+    await addProject(http("Open"));
+    await addProject(http("Locked"));
+    const locked = tabOf("Locked");
+    expect(locked.isConnected).toBe(false);
+    expect(locked.auth.oauthDiscovery).toMatchObject({
+      type: "www_authenticate",
+      port: 3000,
+      wellKnownEndpoints: { protectedResource: METADATA },
+    });
+    const tabs = useProjectTabStore.getState().tabs;
+    expect(authProjects(tabs).map((t) => t.project.name)).toEqual(["Open", "Locked"]);
+    // A tab that failed for another reason is not listed while others are connected.
+    const { api: other } = connectionTable((key) => (key === "http://Down" ? "connection refused" : undefined));
+    installConnectionApi(other);
+    await addProject(http("Down"));
+    expect(authProjects(useProjectTabStore.getState().tabs).map((t) => t.project.name)).toEqual(["Open", "Locked"]);
+  });
+});
