@@ -211,6 +211,16 @@ describe("generation and runs against the gateway stand-in and the reference ser
     expect(back.runHistory.map((r) => [r.testCaseId, r.status])).toEqual([[id, "passed"]]);
   }, 30_000);
 
+  it("a call the server refuses is logged as failed, with the server's own text", async () => {
+    useTestCaseStore.setState({ currentProjectId: null, storageKey: "default", testCases: [], runHistory: [] });
+    useTestCaseStore.getState().addTestCase({ title: "Echo nothing", scenario: "", userPrompt: "echo", expectedToolCalls: [expect_("echo")], expectedOutput: "" });
+    gateway.scriptChat(toolCalls([{ id: "call-bad", name: "echo", arguments: {} }]), assistantText("It failed."));
+    await runAll("tool-name", client);
+    const log = useTestCaseStore.getState().testCases[0].lastRunMessages!;
+    expect(log[1].toolCalls![0]).toMatchObject({ name: "echo", isError: true });
+    expect(log[2].content).toMatch(/message/i);
+  }, 30_000);
+
   it("a refused request records an error run", async () => {
     useStudioStore.setState({ tinselGateToken: "not-issued" });
     const id = useTestCaseStore.getState().addTestCase({ title: "x", scenario: "", userPrompt: "p", expectedToolCalls: [], expectedOutput: "" });

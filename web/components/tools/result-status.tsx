@@ -28,14 +28,16 @@ export function failureReason(result: unknown): string | undefined {
 }
 
 // The green or red dot with "Status: Success" or "Status: Failed" and, for a failure, its reason.
-export function ResultStatus({ result, className }: { result: unknown; className?: string }) {
-  const failed = resultFailed(result);
-  const reason = failureReason(result);
+export function StatusLine({ failed, reason, className }: { failed: boolean; reason?: string; className?: string }) {
   return (
     <div className={classNames("flex min-w-0 flex-1 items-start gap-2", className)}>
       <span aria-hidden className={`mt-1.5 h-2 w-2 shrink-0 rounded-full ${failed ? "bg-red-500" : "bg-emerald-500"}`} />
       <span className="shrink-0 font-medium">{failed ? "Status: Failed" : "Status: Success"}</span>
-      {reason && <span className={classNames("min-w-0 text-red-500", WRAPPED_TEXT)} data-testid="tool-failure-reason">{reason}</span>}
+      {failed && reason && <span className={classNames("min-w-0 text-red-500", WRAPPED_TEXT)} data-testid="tool-failure-reason">{reason}</span>}
     </div>
   );
 }
+
+export const ResultStatus = ({ result, className }: { result: unknown; className?: string }) => (
+  <StatusLine failed={resultFailed(result)} reason={failureReason(result)} className={className} />
+);
