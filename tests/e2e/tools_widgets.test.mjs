@@ -116,7 +116,7 @@ test('a tool of the reference server is called from the sidebar\'s tools page', 
   await waitConnected();
   await openToolsPage();
   await chooseTool('echo');
-  await studio.type('[data-testid=tool-form] input[name=message]', 'hello from the window');
+  await studio.type('[data-testid=tool-form] [name=message]', 'hello from the window');
   const result = await execute();
   assert.equal(result.failed, 'false');
   assert.match(result.status, /Status: Success/);
@@ -177,7 +177,7 @@ test('a widget tool lists with its widget, is called with an integer and an enum
 
 test('the greeting widget shows the call\'s output inside the sandbox', async () => {
   await chooseTool('show_greeting');
-  await studio.type('[data-testid=tool-form] input[name=name]', 'Studio');
+  await studio.type('[data-testid=tool-form] [name=name]', 'Studio');
   await execute();
   await shownFrame('the greeting widget');
   await waitFor(() => insideFrame(async () => (await studio.text('#greeting')) === 'Hello, Studio!'), { what: 'the greeting' });
@@ -212,7 +212,7 @@ test('a widget of the project\'s widget server loads inside the application\'s s
   await addFrameworkProject('probe-devserver');
   await openToolsPage();
   await chooseTool('show_greeting');
-  await studio.type('[data-testid=tool-form] input[name=name]', 'Server');
+  await studio.type('[data-testid=tool-form] [name=name]', 'Server');
   await execute();
   const frame = await shownFrame('the widget server page');
   assert.match(frame.src, /^http:\/\/localhost:\d+\/greeting$/);

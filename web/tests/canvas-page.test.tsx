@@ -12,7 +12,7 @@ vi.mock("next/navigation", () => ({ useRouter: () => ({ push: vi.fn() }), usePat
 const PROJECT = "/p/canvas";
 type Reply = Record<string, unknown>;
 let tools: Reply[];
-let answer: () => Reply;
+let answer: (params: Reply) => Reply;
 let tabId: string;
 const record: ProjectRecord = { name: "canvas", path: PROJECT, connectionType: "http", hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" };
 const numbered = (n: number) => Array.from({ length: n }, (_, i) => ({ name: `tool_${i}`, inputSchema: { type: "object" } }));
@@ -25,11 +25,11 @@ beforeEach(async () => {
   answer = () => ({ result: { content: [{ type: "text", text: "done" }] } });
   installShell({
     mcp_connect_http: () => ({ connectionId: "http_canvas", transport: "streamable" }),
-    mcp_http_send: ({ method }) => {
+    mcp_http_send: ({ method, params }) => {
       if (method === "tools/list") return { result: { tools } };
       if (method === "resources/list") return { result: { resources: [{ name: "readme", uri: "file:///readme" }] } };
       if (method === "prompts/list") return { result: { prompts: [] } };
-      if (method === "tools/call") return answer();
+      if (method === "tools/call") return answer(params as Reply);
       return { result: {} };
     },
     mcp_http_disconnect: () => null,
@@ -98,6 +98,52 @@ describe("canvas page", () => {
     fireEvent.click(within(canvas).getByText("readme"));
     fireEvent.click(screen.getByTestId("tool-executor-backdrop"));
     expect(screen.queryByTestId("tool-executor")).toBeNull();
+  });
+
+  it("runs the executor's form by its own rules: \"Select...\", an emptied number as 0, the studio-wide credentials first", async () => {
+    tools = [{ name: "plan", inputSchema: { type: "object", properties: {
+      mode: { type: "string", enum: ["fast", "slow"], description: "How" },
+      count: { type: "integer", description: "How many" },
+    }, required: ["mode"] } }];
+    const sent: Reply[] = [];
+    answer = (params) => (sent.push(params.arguments as Reply), { result: { content: [{ type: "text", text: "ok" }] } });
+    useProjectTabStore.getState().updateTabAuth(tabId, { jwtToken: "tab-token", apiKey: "tab-key" });
+    useStudioStore.setState({ jwtToken: "studio-token", apiKey: "studio-key" });
+    showPage();
+    fireEvent.click(within(await screen.findByTestId("tools-canvas")).getByText("plan"));
+    const executor = await screen.findByTestId("tool-executor");
+    const mode = within(executor).getByLabelText("mode*") as HTMLSelectElement;
+    expect([...mode.options].map((o) => o.textContent)).toEqual(["Select...", "fast", "slow"]);
+    fireEvent.change(mode, { target: { value: "slow" } });
+    const count = within(executor).getByLabelText("count") as HTMLInputElement;
+    fireEvent.change(count, { target: { value: "4" } });
+    fireEvent.change(count, { target: { value: "" } });
+    fireEvent.click(within(executor).getByRole("button", { name: "Execute Tool" }));
+    await waitFor(() => expect(sent).toHaveLength(1));
+    expect(sent[0]).toEqual({ mode: "slow", count: 0, _meta: { jwtToken: "studio-token", token: "studio-token", apiKey: "studio-key" } });
+
+    // Without studio-wide ones, the token the project's tools returned to its tab, and no API key of the tab.
+    useStudioStore.setState({ jwtToken: null, apiKey: null });
+    fireEvent.click(within(executor).getByRole("button", { name: "Execute Tool" }));
+    await waitFor(() => expect(sent).toHaveLength(2));
+    expect(sent[1]._meta).toEqual({ jwtToken: "tab-token", token: "tab-token" });
+  });
+
+  it("shows why a call failed beside its status, with long lines wrapped", async () => {
+    tools = [{ name: "read_file", inputSchema: { type: "object" } }];
+    const refusal = `Access denied - path outside allowed directories: /${"deep/".repeat(40)}file.txt`;
+    answer = () => ({ result: { content: [{ type: "text", text: refusal }], isError: true } });
+    showPage();
+    fireEvent.click(within(await screen.findByTestId("tools-canvas")).getByText("read_file"));
+    const executor = await screen.findByTestId("tool-executor");
+    fireEvent.click(within(executor).getByRole("button", { name: "Execute Tool" }));
+    expect((await within(executor).findByTestId("tool-failure-reason")).textContent).toBe(refusal);
+    expect(within(executor).getByText("Status: Failed")).toBeTruthy();
+    expect(within(executor).getByTestId("executor-result").className).toContain("whitespace-pre-wrap");
+
+    answer = () => ({ error: { code: -32001, message: "Request timed out after 60000 ms" } });
+    fireEvent.click(within(executor).getByRole("button", { name: "Execute Tool" }));
+    await waitFor(() => expect(within(executor).getByTestId("tool-failure-reason").textContent).toBe("Request timed out after 60000 ms"));
   });
 
   it("offers the cloud project to deploy when signed in, or creating one when there is none", async () => {

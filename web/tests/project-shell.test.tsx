@@ -177,6 +177,16 @@ describe("project manager", () => {
     expect(screen.queryByTestId("splash-screen")).toBeNull();
   });
 
+  it("fades once: a splash drawn again while it fades does not start over", () => {
+    vi.useFakeTimers();
+    const first = render(<SplashScreen />);
+    act(() => vi.advanceTimersByTime(1200));
+    expect(screen.getByTestId("splash-screen").style.opacity).toBe("0");
+    first.unmount();
+    render(<SplashScreen />);
+    expect(screen.queryByTestId("splash-screen")).toBeNull();
+  });
+
   it("leaves the key unset when the shell closes before the splash ends", () => {
     vi.useFakeTimers();
     const view = render(<SplashScreen />);

@@ -62,6 +62,26 @@ describe("task store", () => {
     expect(fresh.useTaskStore.getState().getProjectTasks("/p/a").map((t) => t.taskId)).toEqual(["kept"]);
   });
 
+  it("saves arguments and results without their token-like members, which memory keeps", () => {
+    const secretText = JSON.stringify({ access_token: "tok-secret-1", user: "ann" });
+    const store = useTaskStore.getState();
+    store.addTask({ ...task("sign_in", "2026-01-01T00:00:00.000Z", "/p/a"), toolArguments: { user: "ann", api_key: "key-secret-2" } });
+    store.updateTask("sign_in", "/p/a", {
+      status: "completed",
+      result: { content: [{ type: "text", text: secretText }, { type: "text", text: "plain" }], structuredContent: { refresh_token: "tok-secret-3" } },
+    });
+    const text = localStorage.getItem(TASKS_STORAGE_NAME)!;
+    for (const secret of ["tok-secret-1", "key-secret-2", "tok-secret-3"]) expect(text).not.toContain(secret);
+    const saved = JSON.parse(text).state.tasksByProject["/p/a"].sign_in;
+    expect(saved.toolArguments).toEqual({ user: "ann", api_key: "[redacted]" });
+    expect(saved.result.content.map((c: { text: string }) => c.text)).toEqual([JSON.stringify({ access_token: "[redacted]", user: "ann" }), "plain"]);
+    expect(saved.result.structuredContent).toEqual({ refresh_token: "[redacted]" });
+
+    const kept = useTaskStore.getState().getTask("sign_in", "/p/a")!;
+    expect(kept.toolArguments.api_key).toBe("key-secret-2");
+    expect((kept.result as { content: Array<{ text: string }> }).content[0].text).toBe(secretText);
+  });
+
   it.each([
     ["not json", 0],
     [JSON.stringify({ state: { tasksByProject: [1, 2] }, version: 0 }), 0],

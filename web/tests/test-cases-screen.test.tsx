@@ -130,4 +130,27 @@ describe("widgets in a run's formatted view", () => {
     expect(documents.some((d) => d.includes("ignored"))).toBe(false);
     expect(within(result).getByText("the card").tagName).toBe("STRONG");
   });
+
+  it("shows a failed call of a run with its reason beside \"Status: Failed\", wrapped, and the raw log wrapped too", async () => {
+    signedIn();
+    const refusal = `Access denied - path outside allowed directories: /${"deep/".repeat(40)}file.txt`;
+    localStorage.setItem("marrowdesk_test_cases_default", JSON.stringify([{
+      id: "tc_2", title: "Reads", scenario: "", userPrompt: "Read it", expectedOutput: "", status: "failed", lastRunDuration: 40, expectedToolCalls: [],
+      lastRunMessages: [
+        { role: "user", content: "Read it" },
+        { role: "assistant", content: "", toolCalls: [{ id: "c1", name: "read_file", arguments: {}, result: { content: refusal }, isError: true }, { id: "c2", name: "list", arguments: {} }] },
+        { role: "tool", content: refusal, toolCallId: "c1", toolName: "read_file" },
+      ],
+    }]));
+    render(<ThemeProvider><TestCasesPage /></ThemeProvider>);
+    fireEvent.click(screen.getByText("Reads"));
+    const result = screen.getByRole("region", { name: "Test case" });
+    const failed = within(result).getByTestId("failed-call");
+    expect(within(result).getAllByTestId("failed-call")).toHaveLength(1);
+    expect(within(failed).getByText("Status: Failed")).toBeTruthy();
+    const reason = within(failed).getByTestId("tool-failure-reason");
+    expect([reason.textContent, reason.className.includes("whitespace-pre-wrap")]).toEqual([refusal, true]);
+    fireEvent.click(within(result).getByRole("button", { name: "Raw" }));
+    expect(within(result).getByText(/Access denied/).className).toContain("whitespace-pre-wrap");
+  });
 });

@@ -72,6 +72,29 @@ describe("the test-case store", () => {
     expect(JSON.parse(localStorage.getItem("marrowdesk_test_cases_my_shop")!)[0]).toMatchObject({ status: "passed", lastRunDuration: 200 });
   });
 
+  it("saves run logs and history without the tokens tool results carried, which memory keeps", async () => {
+    const store = useTestCaseStore.getState();
+    store.setCurrentProject("auth");
+    const id = store.addTestCase({ title: "sign in", scenario: "", userPrompt: "sign me in", expectedToolCalls: [], expectedOutput: "" });
+    const toolText = JSON.stringify({ access_token: "tok-secret-1", user: "ann" });
+    const messages: RunMessage[] = [
+      { role: "user", content: "sign me in" },
+      { role: "assistant", content: "", toolCalls: [{ id: "c1", name: "sign_in", arguments: { user: "ann" }, result: { access_token: "tok-secret-1", user: "ann" } }] },
+      { role: "tool", content: toolText, toolCallId: "c1", toolName: "sign_in" },
+    ];
+    store.recordTestRun({ testCaseId: id, status: "passed", duration: 5, model: "m", messages, toolCallsMatched: true, timestamp: "t" });
+    await Promise.resolve();
+    const cases = localStorage.getItem("marrowdesk_test_cases_auth")!;
+    const history = localStorage.getItem("marrowdesk_test_run_history_auth")!;
+    for (const text of [cases, history]) {
+      expect(text).not.toContain("tok-secret-1");
+      expect(text).toContain("[redacted]");
+    }
+    expect(JSON.parse(history)[0].messages[2].content).toBe(JSON.stringify({ access_token: "[redacted]", user: "ann" }));
+    expect(useTestCaseStore.getState().runHistory[0].messages[2].content).toBe(toolText);
+    expect(useTestCaseStore.getState().testCases[0].lastRunMessages![1].toolCalls![0].result).toEqual({ access_token: "tok-secret-1", user: "ann" });
+  });
+
   it("a case left running loads as idle; a refused save keeps the lists in memory and says so", async () => {
     localStorage.setItem("marrowdesk_test_cases_default", JSON.stringify([{ id: "a", title: "x", status: "running", expectedToolCalls: [] }]));
     const store = useTestCaseStore.getState();
@@ -186,6 +209,16 @@ describe("generation and runs against the gateway stand-in and the reference ser
     const back = useTestCaseStore.getState();
     expect(back.testCases.map((c) => [c.title, c.status])).toEqual([["Greets", "passed"], ["Generated", "idle"]]);
     expect(back.runHistory.map((r) => [r.testCaseId, r.status])).toEqual([[id, "passed"]]);
+  }, 30_000);
+
+  it("a call the server refuses is logged as failed, with the server's own text", async () => {
+    useTestCaseStore.setState({ currentProjectId: null, storageKey: "default", testCases: [], runHistory: [] });
+    useTestCaseStore.getState().addTestCase({ title: "Echo nothing", scenario: "", userPrompt: "echo", expectedToolCalls: [expect_("echo")], expectedOutput: "" });
+    gateway.scriptChat(toolCalls([{ id: "call-bad", name: "echo", arguments: {} }]), assistantText("It failed."));
+    await runAll("tool-name", client);
+    const log = useTestCaseStore.getState().testCases[0].lastRunMessages!;
+    expect(log[1].toolCalls![0]).toMatchObject({ name: "echo", isError: true });
+    expect(log[2].content).toMatch(/message/i);
   }, 30_000);
 
   it("a refused request records an error run", async () => {

@@ -152,6 +152,20 @@ describe("input form", () => {
     expect(lastArguments().times).toBe("");
   });
 
+  it("keeps line breaks in text fields, which grow with their lines, and says which fields take JSON", async () => {
+    const view = await openTool("configure");
+    const label = within(view).getByLabelText("label") as HTMLTextAreaElement;
+    expect([label.tagName, label.rows]).toEqual(["TEXTAREA", 1]);
+    fireEvent.change(label, { target: { value: "written by studio\nline 2\nline 3" } });
+    expect(label.rows).toBe(3);
+    expect(within(view).getAllByTestId("json-hint").map((hint) => hint.textContent)).toEqual(["Takes a JSON array", "Takes a JSON object"]);
+    fireEvent.change(within(view).getByLabelText("Mood*"), { target: { value: "calm" } });
+    fireEvent.change(within(view).getByLabelText("times*"), { target: { value: "1" } });
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(calls).toHaveLength(1));
+    expect(lastArguments().label).toBe("written by studio\nline 2\nline 3");
+  });
+
   it.each([
     ["run_later", ['Run as Task (required for "run_later")REQUIRED'], true],
     ["maybe_later", ['Run "maybe_later" as Async Task', "Execute Tool"], true],
@@ -172,14 +186,20 @@ describe("calls and results", () => {
     expect(JSON.parse(screen.getByTestId("tool-result-json").textContent!)).toEqual({ content: [{ type: "text", text: "done" }] });
     expect(screen.getByTestId("tool-duration").textContent).toMatch(/^\d+ms$/);
 
-    answer = () => ({ result: { content: [{ type: "text", text: "bad input" }], isError: true } });
+    // A failure shows why beside its status: the server's own text, or the text of a call that failed.
+    const refusal = `Access denied - path outside allowed directories: /${"deep/".repeat(40)}file.txt`;
+    answer = () => ({ result: { content: [{ type: "text", text: refusal }], isError: true } });
     fireEvent.submit(screen.getByTestId("tool-form"));
     await within(view).findByText("Status: Failed");
+    expect(screen.getByTestId("tool-failure-reason").textContent).toBe(refusal);
 
     answer = () => ({ error: { code: -32000, message: "boom" } });
     fireEvent.submit(screen.getByTestId("tool-form"));
-    await waitFor(() => expect(screen.getByTestId("tool-result-json").textContent).toContain("Tool execution failed"));
+    await waitFor(() => expect(JSON.parse(screen.getByTestId("tool-result-json").textContent!)).toEqual({ error: "boom" }));
     expect(within(view).getByText("Status: Failed")).toBeTruthy();
+    expect(screen.getByTestId("tool-failure-reason").textContent).toBe("boom");
+    // Long lines wrap inside the box.
+    for (const id of ["tool-failure-reason", "tool-result-json"]) expect(screen.getByTestId(id).className).toContain("whitespace-pre-wrap");
     fireEvent.click(within(view).getByLabelText("Dismiss"));
     expect(screen.queryByTestId("tool-result")).toBeNull();
   });

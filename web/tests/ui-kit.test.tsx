@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Dialog, SelectField, TabPanel, Tabs, TextField, ToastProvider, Tooltip, useToast } from "@/components/ui";
+import { ArrowLeft } from "lucide-react";
+import { Dialog, IconButton, SelectField, TabPanel, Tabs, TextField, ToastProvider, Tooltip, useToast } from "@/components/ui";
 
 afterEach(() => {
   cleanup();
@@ -76,6 +77,21 @@ function TabsHarness() {
     </>
   );
 }
+
+describe("icon button", () => {
+  // The window measures the boxes; here the classes that decide them: a square button with no side
+  // padding, and an icon that never shrinks below its own square.
+  it.each([["sm", "h-8 w-8", "h-3.5 w-3.5"], ["md", "h-10 w-10", "h-4 w-4"]] as const)("%s is a square whose icon keeps its size", (size, square, icon) => {
+    for (const variant of ["ghost", "secondary"] as const) {
+      render(<IconButton icon={ArrowLeft} label={`Back ${variant}`} size={size} variant={variant} />);
+      const button = screen.getByRole("button", { name: `Back ${variant}` });
+      const classes = button.className.split(" ");
+      expect(classes).toEqual(expect.arrayContaining(square.split(" ")));
+      expect(classes.filter((c) => /^px-/.test(c))).toEqual([]);
+      expect(button.querySelector("svg")!.getAttribute("class")!.split(" ")).toEqual(expect.arrayContaining(["shrink-0", ...icon.split(" ")]));
+    }
+  });
+});
 
 describe("tabs", () => {
   it("move with the arrow keys, Home and End, wrapping, with one tab in the Tab order", () => {

@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ThemeProvider } from "@/components/theme";
 import { WidgetRenderer, type WidgetRendererProps } from "@/components/widgets";
@@ -182,19 +182,35 @@ describe("widget host", () => {
     expect((call.params.arguments as Reply)._meta).toEqual(token ? { jwtToken: token, token } : undefined);
   });
 
-  it.each([
-    ["https://example.com/a", true],
-    ["mailto:a@example.com", true],
-    ["javascript:alert(1)", false],
-    ["file:///etc/passwd", false],
-  ])("opens %s in the system browser: %s, and answers null", async (href, opened) => {
+  it("opens a widget's address only once the user confirms the whole address, dropping requests meanwhile", async () => {
     openTab(0);
     show();
     const frame = await waitForFrame();
     const posted = postsTo(frame);
-    fromFrame(frame, { type: "ZANDOR_WIDGET_RPC", method: "openExternal", args: [{ href }], id: "o" });
-    await waitFor(() => expect(answers(posted)).toEqual([{ type: "ZANDOR_WIDGET_RPC_RESPONSE", id: "o", result: null }]));
-    expect(shell.calls.filter(([c]) => c === "open_external_url").map(([, a]) => a.url)).toEqual(opened ? [href] : []);
+    const opened = () => shell.calls.filter(([c]) => c === "open_external_url").map(([, a]) => a.url);
+    const request = (href: string, id: string) => fromFrame(frame, { type: "ZANDOR_WIDGET_RPC", method: "openExternal", args: [{ href }], id });
+    const long = `https://example.com/a?${"q=1&".repeat(60)}end`;
+
+    request(long, "o1");
+    request("mailto:a@example.com?body=hi", "o2");
+    await waitFor(() => expect(answers(posted).map((m) => [m.id, m.result])).toEqual([["o1", null], ["o2", null]]));
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByTestId("external-address").textContent).toBe(long);
+    expect(opened()).toEqual([]);
+    fireEvent.click(within(dialog).getByRole("button", { name: "Open" }));
+    await waitFor(() => expect(opened()).toEqual([long]));
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    // The request dropped while the dialog showed is not asked again; a new one is, and Cancel opens nothing.
+    request("mailto:b@example.com", "o3");
+    fireEvent.click(within(await screen.findByRole("dialog")).getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    // Addresses that are not web or mail addresses are refused without asking.
+    for (const href of ["javascript:alert(1)", "file:///etc/passwd"]) request(href, href);
+    await waitFor(() => expect(answers(posted)).toHaveLength(5));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(opened()).toEqual([long]);
   });
 
   it("ignores other windows, keeps two widgets' heights apart and answers only known methods", async () => {

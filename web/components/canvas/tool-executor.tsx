@@ -1,20 +1,21 @@
 "use client";
 import { X } from "lucide-react";
 import { type FormEvent } from "react";
-import { IconButton } from "@/components/ui";
+import { IconButton, classNames } from "@/components/ui";
 import { WidgetRenderer, getToolOutputTemplate } from "@/components/widgets";
 import { ExecuteButton } from "@/components/tools/execute-button";
 import { isProjectTool, type ListedTool } from "@/components/tools/tool-call";
 import { ToolFormFields } from "@/components/tools/tool-form-fields";
 import { toolDescription } from "@/components/tools/tool-list";
-import { useToolCall } from "@/components/tools/use-tool-call";
+import { ResultStatus, WRAPPED_TEXT, failedCallResult } from "@/components/tools/result-status";
+import { CANVAS_EXECUTOR_RULES, useToolCall } from "@/components/tools/use-tool-call";
 import { ANALYTICS_EVENTS, trackEvent } from "@/lib/analytics";
 import { errorText } from "@/lib/bridge";
 import { executorWidgetData } from "./executor-widget-data";
 
 // The side panel of a clicked tool: its form, the JSON reply and the tool's widget.
 export function ToolExecutor({ tool, onClose }: { tool: ListedTool; onClose: () => void }) {
-  const { allMode, activePath, fields, values, setValue, result, setResult, executing, call } = useToolCall(tool);
+  const { allMode, activePath, fields, values, setValue, result, setResult, executing, call } = useToolCall(tool, CANVAS_EXECUTOR_RULES);
   const template = getToolOutputTemplate(tool);
   const projectTool = Boolean(tool.projectId && tool.projectName);
 
@@ -27,9 +28,10 @@ export function ToolExecutor({ tool, onClose }: { tool: ListedTool; onClose: () 
         trackEvent(ANALYTICS_EVENTS.TOOL_EXECUTED, { tool_name: tool.name, project_id: projectId, is_all_mode: allMode, success: true });
       },
       failed: (error) => {
-        const message = errorText(error) || "Tool execution failed";
+        const failed = failedCallResult(errorText(error));
+        const message = failed.error;
         console.error("Tool execution failed:", message);
-        setResult({ error: message });
+        setResult(failed);
         trackEvent(ANALYTICS_EVENTS.TOOL_EXECUTED, {
           tool_name: tool.name, project_id: projectId ?? "unknown", is_all_mode: allMode, success: false, error: message,
         });
@@ -56,7 +58,10 @@ export function ToolExecutor({ tool, onClose }: { tool: ListedTool; onClose: () 
           <ExecuteButton executing={executing} />
         </form>
         {result !== undefined && (
-          <pre className="max-h-96 overflow-auto rounded border border-zinc-500/20 p-2 text-xs" data-testid="executor-result">{JSON.stringify(result, null, 2)}</pre>
+          <section className="flex flex-col gap-2">
+            <ResultStatus result={result} className="text-sm" />
+            <pre className={classNames("max-h-96 overflow-auto rounded border border-zinc-500/20 p-2 text-xs", WRAPPED_TEXT)} data-testid="executor-result">{JSON.stringify(result, null, 2)}</pre>
+          </section>
         )}
         {template && result !== undefined && (
           <WidgetRenderer uri={template} data={executorWidgetData(result)}

@@ -4,14 +4,23 @@ import { useState } from "react";
 import { callView } from "@/components/chat/tool-call-data";
 import { ToolCallWidget } from "@/components/chat/tool-call-widget";
 import { MarkdownView } from "@/components/markdown";
+import { StatusLine, WRAPPED_TEXT } from "@/components/tools/result-status";
 import { Spinner } from "@/components/ui";
-import type { ChatTool } from "@/lib/gateway";
+import type { ChatTool, ToolCallRecord } from "@/lib/gateway";
 import { useStudioStore } from "@/lib/stores";
 import { formatDuration, type RunMessage, type TestCase } from "@/lib/test-cases";
 
 const PILL = { passed: "bg-green-500/15 text-green-500", failed: "bg-red-500/15 text-red-500", error: "bg-amber-500/15 text-amber-500" };
 
 const SHOW_WIDGETS = { widgets: true, text: true };
+
+// The text a failed call left in the log: its tool message, else its result's text.
+function failureText(call: ToolCallRecord, log: RunMessage[]): string | undefined {
+  const message = log.find((m) => m.role === "tool" && m.toolCallId === call.id);
+  if (message?.content) return message.content;
+  const result = call.result as { content?: unknown } | undefined;
+  return typeof result?.content === "string" ? result.content : undefined;
+}
 
 function FormattedLog({ log, expected }: { log: RunMessage[]; expected: string[] }) {
   const tools = useStudioStore((s) => s.tools) as ChatTool[];
@@ -31,6 +40,12 @@ function FormattedLog({ log, expected }: { log: RunMessage[]; expected: string[]
                 </span>
               ))}
             </div>
+            {(m.toolCalls ?? []).filter((call) => call.isError).map((call) => (
+              <div key={call.id} className="rounded border border-red-500/30 px-2 py-1 text-xs" data-testid="failed-call">
+                <span className="font-medium">{call.name}</span>
+                <StatusLine failed reason={failureText(call, log)} />
+              </div>
+            ))}
             {(m.toolCalls ?? []).map((call) => {
               const view = callView(call, tools, SHOW_WIDGETS);
               return view.widgetUri && <ToolCallWidget key={call.id} uri={view.widgetUri} data={view.data} tool={view.tool} />;
@@ -57,7 +72,7 @@ export function RunResult({ testCase, modelName }: { testCase: TestCase; modelNa
         <button aria-pressed={!raw} onClick={() => setRaw(false)}>Formatted</button>
         <button aria-pressed={raw} onClick={() => setRaw(true)}>Raw</button>
       </div>
-      {raw ? <pre className="overflow-auto text-xs">{JSON.stringify(log, null, 2)}</pre>
+      {raw ? <pre className={`overflow-auto text-xs ${WRAPPED_TEXT}`}>{JSON.stringify(log, null, 2)}</pre>
         : <FormattedLog log={log} expected={testCase.expectedToolCalls.map((a) => a.toolName).filter(Boolean)} />}
     </div>
   );

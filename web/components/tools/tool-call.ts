@@ -1,4 +1,4 @@
-import { activeCredentials, projectCredentials } from "@/components/widgets";
+import { activeCredentials, projectCredentials, type ToolCredentials } from "@/components/widgets";
 import { api } from "@/lib/api";
 import { firstContentText } from "@/lib/gateway";
 import { useProjectTabStore } from "@/lib/stores";
@@ -18,12 +18,14 @@ export interface ListedTool extends Item {
 // A tool listed from every connected project carries the project it came from.
 export const isProjectTool = (tool: ListedTool, allMode: boolean) => allMode && Boolean(tool.projectId && tool.projectName);
 
-export function callListedTool(tool: ListedTool, args: Item, allMode: boolean): Promise<Item> {
+// A project tool goes with its project's credentials; any other with `credentials` (by default the
+// active tab's, else the studio-wide ones).
+export function callListedTool(tool: ListedTool, args: Item, allMode: boolean, credentials: () => ToolCredentials = activeCredentials): Promise<Item> {
   if (isProjectTool(tool, allMode)) {
     const { token, apiKey } = projectCredentials(tool.projectId!);
     return api.callToolOnProject(tool.projectId!, tool.name, args, token, apiKey);
   }
-  const { token, apiKey } = activeCredentials();
+  const { token, apiKey } = credentials();
   return api.callTool(tool.name, args, token, apiKey);
 }
 

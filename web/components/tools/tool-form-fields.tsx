@@ -4,7 +4,15 @@ import { shownValue, typedValue, type FormField, type FormValues } from "./tool-
 
 // One input per schema property.
 
-const INPUT = "h-9 w-full rounded-md border border-foreground/15 bg-background px-3 text-sm outline-none focus:border-accent";
+const FRAME = "w-full rounded-md border border-foreground/15 bg-background px-3 text-sm outline-none focus:border-accent";
+const INPUT = `h-9 ${FRAME}`;
+const TEXT_AREA = `${FRAME} resize-y py-2 leading-5`;
+const MAX_ROWS = 12;
+
+// A text field grows with the lines it holds, so line breaks typed or pasted stay visible.
+const rowsFor = (text: string) => Math.min(MAX_ROWS, text.split("\n").length);
+
+const JSON_HINTS = { array: "JSON array", object: "JSON object" } as const;
 
 function Field({ field, values, onChange }: { field: FormField; values: FormValues; onChange: (name: string, value: unknown) => void }) {
   const id = useId();
@@ -15,6 +23,7 @@ function Field({ field, values, onChange }: { field: FormField; values: FormValu
       {field.required && <span className="ml-0.5 text-red-500">*</span>}
     </label>
   );
+  const jsonHint = field.structured && <span className="text-xs text-muted" data-testid="json-hint">Takes a {JSON_HINTS[field.structured]}</span>;
 
   if (field.kind === "checkbox") {
     return (
@@ -30,23 +39,34 @@ function Field({ field, values, onChange }: { field: FormField; values: FormValu
 
   return (
     <div className="flex flex-col gap-1">
-      {label}
+      <div className="flex items-baseline gap-2">{label}{jsonHint}</div>
       {field.kind === "select" ? (
         <select id={id} name={field.name} required={field.required} className={INPUT} value={shownValue(field, values)} onChange={(e) => onChange(field.name, e.target.value)}>
-          <option value="">{field.description ?? `Select ${field.label}`}</option>
+          <option value="">{field.emptyChoice}</option>
           {field.options!.map((option) => <option key={option} value={option}>{option}</option>)}
         </select>
-      ) : (
+      ) : field.kind === "number" ? (
         <input
           id={id}
           name={field.name}
-          type={field.kind === "number" ? "number" : "text"}
+          type="number"
           required={field.required}
           placeholder={field.description}
           min={field.minimum}
           max={field.maximum}
-          step={field.kind === "number" && !field.integer ? "any" : undefined}
+          step={field.integer ? undefined : "any"}
           className={INPUT}
+          value={shownValue(field, values)}
+          onChange={(e) => onChange(field.name, typedValue(field, e.target.value))}
+        />
+      ) : (
+        <textarea
+          id={id}
+          name={field.name}
+          required={field.required}
+          placeholder={field.description ?? (field.structured ? JSON_HINTS[field.structured] : undefined)}
+          rows={rowsFor(shownValue(field, values))}
+          className={TEXT_AREA}
           value={shownValue(field, values)}
           onChange={(e) => onChange(field.name, typedValue(field, e.target.value))}
         />

@@ -3,6 +3,28 @@
 export type FormValues = Record<string, unknown>;
 export type FieldKind = "checkbox" | "select" | "number" | "text";
 
+// Where the tools page's form and the canvas executor's form differ.
+export interface FormRules {
+  // The first, empty choice of a selection list.
+  emptyChoice: (property: { label: string; description?: string }) => string;
+  // What an emptied number field stores.
+  emptyNumber: "" | 0;
+  // Whether a boolean property with an `enum` is a selection list rather than a checkbox.
+  enumBeforeBoolean: boolean;
+}
+
+export const TOOLS_PAGE_FORM: FormRules = {
+  emptyChoice: ({ label, description }) => description ?? `Select ${label}`,
+  emptyNumber: "",
+  enumBeforeBoolean: false,
+};
+
+export const CANVAS_EXECUTOR_FORM: FormRules = {
+  emptyChoice: () => "Select...",
+  emptyNumber: 0,
+  enumBeforeBoolean: true,
+};
+
 export interface FormField {
   name: string;
   label: string;
@@ -11,13 +33,17 @@ export interface FormField {
   required: boolean;
   description?: string;
   options?: string[];
+  // The text of a selection list's empty first choice.
+  emptyChoice?: string;
+  // What the field stores once emptied (number fields).
+  emptyNumber?: "" | 0;
   defaultValue?: unknown;
   minimum?: number;
   maximum?: number;
   // "number" properties take fractions; "integer" ones whole numbers.
   integer?: boolean;
-  // Array and object properties are edited as text.
-  structured?: boolean;
+  // Array and object properties are edited as JSON text.
+  structured?: "array" | "object";
 }
 
 type Item = Record<string, unknown>;
@@ -25,15 +51,20 @@ const isObject = (value: unknown): value is Item => Boolean(value) && typeof val
 const text = (value: unknown) => (typeof value === "string" && value !== "" ? value : undefined);
 const finite = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : undefined);
 
-export function formFields(schema: unknown): FormField[] {
+export function formFields(schema: unknown, rules: FormRules = TOOLS_PAGE_FORM): FormField[] {
   const properties = isObject(schema) && isObject(schema.properties) ? schema.properties : {};
   const required = new Set(isObject(schema) && Array.isArray(schema.required) ? schema.required : []);
   return Object.entries(properties).map(([name, raw]) => {
     const property = isObject(raw) ? raw : {};
     const base = { name, label: text(property.title) ?? name, description: text(property.description) };
-    if (property.type === "boolean") return { ...base, kind: "checkbox", required: false };
     const isRequired = required.has(name);
-    if (Array.isArray(property.enum)) return { ...base, kind: "select", required: isRequired, options: property.enum.map(String) };
+    const select = Array.isArray(property.enum)
+      ? { ...base, kind: "select", required: isRequired, options: property.enum.map(String), emptyChoice: rules.emptyChoice(base) } satisfies FormField
+      : undefined;
+    if (select && rules.enumBeforeBoolean) return select;
+    // A required checkbox would have to be ticked; false is an answer too.
+    if (property.type === "boolean") return { ...base, kind: "checkbox", required: false };
+    if (select) return select;
     const numeric = property.type === "number" || property.type === "integer";
     return {
       ...base,
@@ -43,15 +74,16 @@ export function formFields(schema: unknown): FormField[] {
       minimum: finite(property.minimum),
       maximum: finite(property.maximum),
       integer: property.type === "integer",
-      structured: property.type === "array" || property.type === "object",
+      emptyNumber: numeric ? rules.emptyNumber : undefined,
+      structured: property.type === "array" || property.type === "object" ? property.type : undefined,
     } satisfies FormField;
   });
 }
 
-// What typing into a field stores: an emptied number field the empty text, else a number.
+// What typing into a field stores: a number field a number, or its rule's value once emptied.
 export function typedValue(field: FormField, input: string): unknown {
   if (field.kind !== "number") return input;
-  return input === "" ? "" : Number(input);
+  return input === "" ? field.emptyNumber ?? "" : Number(input);
 }
 
 // The text a field shows: its value, else its default, else nothing.

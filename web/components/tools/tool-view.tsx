@@ -9,13 +9,12 @@ import { ExecuteButton } from "./execute-button";
 import { usePaneDivider } from "./pane-divider";
 import { previewData } from "./preview-data";
 import { ResultBox } from "./result-box";
+import { failedCallResult } from "./result-status";
 import { isProjectTool, type ListedTool } from "./tool-call";
 import { ToolFormFields } from "./tool-form-fields";
 import { toolDescription } from "./tool-list";
 import { useToolCall } from "./use-tool-call";
 import { NoWidget, PreviewControls, WidgetPreview, type PreviewSize } from "./widget-preview";
-
-export const FAILED_RESULT = { error: "Tool execution failed" };
 
 export interface ToolViewProps {
   tool: ListedTool;
@@ -50,9 +49,10 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
         setDataVersion((v) => v + 1);
       },
       failed: (error) => {
-        console.error("Tool execution failed:", errorText(error));
+        const message = errorText(error);
+        console.error("Tool execution failed:", message);
         setDurationMs(Math.round(performance.now() - started));
-        setResult(FAILED_RESULT);
+        setResult(failedCallResult(message));
       },
     });
   };

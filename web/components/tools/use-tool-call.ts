@@ -1,8 +1,19 @@
 "use client";
 import { useCallback, useMemo, useState } from "react";
+import { activeCredentials, studioFirstCredentials, type ToolCredentials } from "@/components/widgets";
 import { useProjectTabStore } from "@/lib/stores";
 import { callingTabId, callListedTool, keepReturnedToken, type ListedTool } from "./tool-call";
-import { formFields, toolArguments, type FormValues } from "./tool-form";
+import { CANVAS_EXECUTOR_FORM, formFields, toolArguments, TOOLS_PAGE_FORM, type FormRules, type FormValues } from "./tool-form";
+
+// What a form of a tool decides on its own: its fields' rules and the credentials of a call that
+// is not a project tool's.
+export interface ToolCallRules {
+  form: FormRules;
+  credentials: () => ToolCredentials;
+}
+
+export const TOOLS_PAGE_RULES: ToolCallRules = { form: TOOLS_PAGE_FORM, credentials: activeCredentials };
+export const CANVAS_EXECUTOR_RULES: ToolCallRules = { form: CANVAS_EXECUTOR_FORM, credentials: studioFirstCredentials };
 
 export interface ToolCallOutcome {
   reply: (reply: Record<string, unknown>) => void;
@@ -11,10 +22,10 @@ export interface ToolCallOutcome {
 
 // A tool's form values, its last result and the call itself: `call` runs the tool with the form's
 // arguments, is `executing` meanwhile, and keeps a returned token on the tab that served the call.
-export function useToolCall(tool: ListedTool) {
+export function useToolCall(tool: ListedTool, rules: ToolCallRules = TOOLS_PAGE_RULES) {
   const allMode = useProjectTabStore((s) => s.isAllMode);
   const activePath = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId)?.project.path);
-  const fields = useMemo(() => formFields(tool.inputSchema), [tool]);
+  const fields = useMemo(() => formFields(tool.inputSchema, rules.form), [tool, rules]);
   const [values, setValues] = useState<FormValues>({});
   const [result, setResult] = useState<unknown>(undefined);
   const [executing, setExecuting] = useState(false);
@@ -25,7 +36,7 @@ export function useToolCall(tool: ListedTool) {
     setExecuting(true);
     const tabId = callingTabId(tool, allMode);
     try {
-      const reply = await callListedTool(tool, args, allMode);
+      const reply = await callListedTool(tool, args, allMode, rules.credentials);
       outcome.reply(reply);
       keepReturnedToken(reply, tabId);
     } catch (error) {

@@ -17,6 +17,12 @@ const SIZES: Record<ButtonSize, string> = {
   md: "h-10 gap-2 px-4 text-sm",
 };
 
+// An icon-only button is a square of the button's height, with no side padding to squeeze its icon.
+const SQUARES: Record<ButtonSize, string> = {
+  sm: "h-8 w-8",
+  md: "h-10 w-10",
+};
+
 const BASE =
   "inline-flex shrink-0 items-center justify-center rounded-md font-medium transition-colors " +
   "focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent " +
@@ -31,12 +37,13 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   ref?: Ref<HTMLButtonElement>;
 }
 
-export function Button({ variant = "secondary", size = "md", icon: Icon, busy = false, className, children, disabled, type, ...rest }: ButtonProps) {
-  const iconClass = size === "sm" ? "h-3.5 w-3.5" : "h-4 w-4";
+function ButtonFrame({ variant = "secondary", size = "md", square = false, icon: Icon, busy = false, className, children, disabled, type, ...rest }: ButtonProps & { square?: boolean }) {
+  // Icons never shrink below their square size, whatever the button's width leaves them.
+  const iconClass = classNames("shrink-0", size === "sm" ? "h-3.5 w-3.5" : "h-4 w-4");
   return (
     <button
       type={type ?? "button"}
-      className={classNames(BASE, VARIANTS[variant], SIZES[size], className)}
+      className={classNames(BASE, VARIANTS[variant], square ? SQUARES[size] : SIZES[size], className)}
       disabled={disabled || busy}
       aria-busy={busy || undefined}
       {...rest}
@@ -45,6 +52,10 @@ export function Button({ variant = "secondary", size = "md", icon: Icon, busy = 
       {children}
     </button>
   );
+}
+
+export function Button(props: ButtonProps) {
+  return <ButtonFrame {...props} />;
 }
 
 export interface IconButtonProps extends Omit<ButtonProps, "children" | "icon"> {
@@ -56,14 +67,6 @@ export interface IconButtonProps extends Omit<ButtonProps, "children" | "icon"> 
 // A square button with only an icon; its label names it for assistive technology.
 export function IconButton({ icon: Icon, label, size = "md", variant = "ghost", className, title, ...rest }: IconButtonProps) {
   return (
-    <Button
-      variant={variant}
-      size={size}
-      aria-label={label}
-      title={title ?? label}
-      className={classNames(size === "sm" ? "w-8 px-0" : "w-10 px-0", className)}
-      icon={Icon}
-      {...rest}
-    />
+    <ButtonFrame variant={variant} size={size} square aria-label={label} title={title ?? label} className={className} icon={Icon} {...rest} />
   );
 }

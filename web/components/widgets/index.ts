@@ -8,5 +8,5 @@ export { composeWidgetDocument, unwrapWidgetOutput, WIDGET_DOCUMENT_POLICY } fro
 export { chooseFrameSource, devServerWidgetPath, frameSandbox } from "./frame-source";
 export { widgetHeight, MIN_WIDGET_HEIGHT, MAX_WIDGET_HEIGHT } from "./widget-height";
 export { parseToolText, unwrapSuccessEnvelope } from "./tool-output";
-export { activeCredentials, projectCredentials, projectToken, widgetCallCredentials, oauthAccessToken } from "./tool-credentials";
+export { activeCredentials, studioFirstCredentials, projectCredentials, projectToken, widgetCallCredentials, oauthAccessToken } from "./tool-credentials";
 export type { ToolCredentials } from "./tool-credentials";

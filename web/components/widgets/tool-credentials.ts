@@ -48,3 +48,14 @@ export function activeCredentials(): ToolCredentials {
     apiKey: text(tab?.auth.apiKey) ?? text(studio.apiKey),
   };
 }
+
+// A call from the overview canvas: the studio-wide credentials first. A token a tool returned is
+// kept on its project's tab rather than studio-wide, so it stands in before the OAuth token.
+export function studioFirstCredentials(): ToolCredentials {
+  const tab = useProjectTabStore.getState().getActiveTab();
+  const studio = useStudioStore.getState();
+  return {
+    token: text(studio.jwtToken) ?? text(tab?.auth.jwtToken) ?? studioOAuthTokenFor(tab?.project.path),
+    apiKey: text(studio.apiKey),
+  };
+}

@@ -1,5 +1,5 @@
 "use client";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
 import { useTheme } from "@/components/theme";
 import { Spinner } from "@/components/ui";
 import { api } from "@/lib/api";
@@ -10,6 +10,7 @@ import { composeWidgetDocument } from "./widget-document";
 import { MIN_WIDGET_HEIGHT, widgetHeight } from "./widget-height";
 import { useEffectiveWidgetsPort } from "./widget-port";
 import { HOST_MESSAGES, WIDGET_MESSAGES } from "./widget-protocol";
+import { OpenExternalDialog } from "./open-external-dialog";
 import { answerWidgetRequest } from "./widget-requests";
 import { widgetHtmlFromResource } from "./widget-resource";
 
@@ -54,6 +55,7 @@ function later(run: HostRun, action: () => void, ms: number) {
 // to its content and answers its requests.
 export function WidgetRenderer({ uri, data, className = "", widgetsPort, projectPath, dataVersion = 0 }: WidgetRendererProps) {
   const { theme } = useTheme();
+  const hostId = useId();
   const port = useEffectiveWidgetsPort(widgetsPort, projectPath);
   const source = useMemo(() => chooseFrameSource(uri, port), [uri, port]);
   const devServer = source.kind === "dev-server";
@@ -64,8 +66,8 @@ export function WidgetRenderer({ uri, data, className = "", widgetsPort, project
   const [src, setSrc] = useState<string | null>(null);
   const frame = useRef<HTMLIFrameElement>(null);
   const run = useRef<HostRun | null>(null);
-  const latest = useRef({ data, theme, uri, projectPath, devServer });
-  latest.current = { data, theme, uri, projectPath, devServer };
+  const latest = useRef({ data, theme, uri, projectPath, devServer, hostId });
+  latest.current = { data, theme, uri, projectPath, devServer, hostId };
 
   const post = useCallback((message: unknown) => {
     const current = run.current;
@@ -108,8 +110,8 @@ export function WidgetRenderer({ uri, data, className = "", widgetsPort, project
           setFailed(true);
           break;
         case WIDGET_MESSAGES.rpc: {
-          const { uri: widgetUri, data: output, projectPath: project } = latest.current;
-          void answerWidgetRequest({ method: message.method, args: message.args, id: message.id }, { uri: widgetUri, data: output, projectPath: project })
+          const { uri: widgetUri, data: output, projectPath: project, hostId: host } = latest.current;
+          void answerWidgetRequest({ method: message.method, args: message.args, id: message.id }, { uri: widgetUri, data: output, projectPath: project, hostId: host })
             .then((answer) => {
               if (answer && current.mounted) post({ type: HOST_MESSAGES.rpcResponse, id: message.id, result: answer.result });
             })
@@ -192,12 +194,14 @@ export function WidgetRenderer({ uri, data, className = "", widgetsPort, project
       <div className="flex min-h-[50px] flex-col items-center justify-center gap-1 p-4 text-sm" data-testid="widget-failed">
         <p className="font-medium text-red-600 dark:text-red-400">Failed to load widget</p>
         {failure && <p className="text-muted">{failure}</p>}
+        <OpenExternalDialog owner={hostId} />
       </div>
     );
   }
 
   return (
     <div className="relative w-full" style={{ minHeight: MIN_WIDGET_HEIGHT }}>
+      <OpenExternalDialog owner={hostId} />
       {!ready && (
         <div className="absolute inset-0 flex items-center justify-center">
           <Spinner label="Loading widget..." />

@@ -1,5 +1,6 @@
 import { api } from "@/lib/api";
-import { errorText, openInBrowser } from "@/lib/bridge";
+import { errorText } from "@/lib/bridge";
+import { requestExternalOpen } from "./external-open";
 import { firstContentText } from "@/lib/gateway";
 import { parseToolText } from "./tool-output";
 import { widgetCallCredentials } from "./tool-credentials";
@@ -17,6 +18,8 @@ export interface WidgetHostContext {
   uri: string;
   data: unknown;
   projectPath?: string | null;
+  // The host that answers, which asks the user before an address opens.
+  hostId: string;
 }
 
 type Item = Record<string, unknown>;
@@ -62,9 +65,9 @@ export async function answerWidgetRequest(request: WidgetRequest, context: Widge
     case "callTool":
       return { result: await callToolForWidget(request.args, context) };
     case "openExternal": {
-      // Only web and mail addresses, through the system browser; null either way.
+      // Only web and mail addresses, through the system browser once the user agrees; null either way.
       const href = asRecord(argument(request.args, 0)).href;
-      if (typeof href === "string") await openInBrowser(href);
+      if (typeof href === "string") requestExternalOpen(href, context.hostId);
       return { result: null };
     }
     case "requestDisplayMode": {

@@ -1,7 +1,7 @@
-import type { ChatMessage, ToolCallRecord } from "@/lib/gateway";
+import type { ChatMessage } from "@/lib/gateway";
 import { readJsonSetting, writeSetting } from "@/lib/stores/storage";
 import type { ChatTab } from "./chat-tab";
-import { redactTokens, redactTokensInText } from "./redaction";
+import { redactMessage } from "./redaction";
 
 // The saved form of the chat tabs: the newest messages of each, attachments without their data and
 // tool results without their tokens. Memory keeps everything.
@@ -9,17 +9,9 @@ import { redactTokens, redactTokensInText } from "./redaction";
 export const CHAT_TABS_KEY = "marrowdesk_chat_tabs";
 export const PERSISTED_MESSAGES_PER_TAB = 50;
 
-const redactResult = (result: unknown) => (typeof result === "string" ? redactTokensInText(result) : redactTokens(result));
-
-function savedCall(call: ToolCallRecord): ToolCallRecord {
-  return call.result === undefined ? call : { ...call, result: redactResult(call.result) };
-}
-
 export function savedMessage(message: ChatMessage): ChatMessage {
-  const saved: ChatMessage = { ...message };
+  const saved = redactMessage(message);
   if (message.file) saved.file = { name: message.file.name, type: message.file.type } as ChatMessage["file"];
-  if (message.role === "tool" && typeof message.content === "string") saved.content = redactTokensInText(message.content);
-  if (message.toolCalls) saved.toolCalls = message.toolCalls.map(savedCall);
   return saved;
 }
 

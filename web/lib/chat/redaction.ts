@@ -26,3 +26,29 @@ export function redactTokensInText(text: string): string {
   if (!parsed || typeof parsed !== "object") return text;
   return JSON.stringify(redactTokens(parsed));
 }
+
+const isRecord = (value: unknown): value is Record<string, unknown> => Boolean(value) && typeof value === "object" && !Array.isArray(value);
+
+// A tool result without its tokens: a text as above; a reply as a JSON value, with the JSON texts
+// of its `content` redacted too.
+export function redactToolResult(result: unknown): unknown {
+  if (typeof result === "string") return redactTokensInText(result);
+  const redacted = redactTokens(result);
+  if (!isRecord(redacted) || !Array.isArray(redacted.content)) return redacted;
+  const content = redacted.content.map((item) => (isRecord(item) && typeof item.text === "string" ? { ...item, text: redactTokensInText(item.text) } : item));
+  return { ...redacted, content };
+}
+
+interface ToolCarryingMessage {
+  role: string;
+  content?: unknown;
+  toolCalls?: Array<{ result?: unknown }>;
+}
+
+// A message as it is saved: a tool message's text and its tool calls' results redacted.
+export function redactMessage<M extends ToolCarryingMessage>(message: M): M {
+  const saved: M = { ...message };
+  if (message.role === "tool" && typeof message.content === "string") saved.content = redactTokensInText(message.content);
+  if (message.toolCalls) saved.toolCalls = message.toolCalls.map((call) => (call.result === undefined ? call : { ...call, result: redactToolResult(call.result) }));
+  return saved;
+}

@@ -121,8 +121,10 @@ export async function chatWithGateway(routing: ToolRouting, options: ChatOptions
       try {
         const result = await routing.execute(call.name, call.arguments, options.jwtToken, options.mcpApiKey);
         content = firstContentText(result) ?? JSON.stringify(result);
+        if ((result as { isError?: unknown } | null)?.isError === true) call.isError = true;
       } catch (error) {
         content = failureText(error);
+        call.isError = true;
       }
     }
     call.result = content;

@@ -5,6 +5,8 @@ export interface ToolCallRecord {
   name: string;
   arguments: Record<string, unknown>;
   result?: unknown;
+  // Set when the call failed or the server marked its reply as an error.
+  isError?: boolean;
 }
 
 export interface ChatMessage {

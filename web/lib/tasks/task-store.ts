@@ -1,5 +1,6 @@
 import { create } from "zustand";
 import { createJSONStorage, persist } from "zustand/middleware";
+import { redactTokens, redactToolResult } from "@/lib/chat/redaction";
 
 // Tasks started as MCP tasks, per project, kept across restarts of the interface.
 
@@ -60,6 +61,20 @@ function usableRecords(stored: unknown): TasksByProject {
   return usable;
 }
 
+// The stored form of the records: arguments and results without their token-like members. Memory
+// keeps them whole.
+function savedRecords(tasksByProject: TasksByProject): TasksByProject {
+  const saved: TasksByProject = {};
+  for (const [key, tasks] of Object.entries(tasksByProject)) {
+    saved[key] = Object.fromEntries(Object.entries(tasks).map(([id, task]) => {
+      const copy: TaskRecord = { ...task, toolArguments: redactTokens(task.toolArguments) as TaskRecord["toolArguments"] };
+      if (task.result !== undefined) copy.result = redactToolResult(task.result);
+      return [id, copy];
+    }));
+  }
+  return saved;
+}
+
 export const useTaskStore = create<TaskStore>()(
   persist(
     (set, get) => {
@@ -106,7 +121,7 @@ export const useTaskStore = create<TaskStore>()(
     {
       name: TASKS_STORAGE_NAME,
       storage: createJSONStorage(() => localStorage),
-      partialize: (state) => ({ tasksByProject: state.tasksByProject }),
+      partialize: (state) => ({ tasksByProject: savedRecords(state.tasksByProject) }),
       merge: (stored, current) => ({ ...current, tasksByProject: usableRecords((stored as { tasksByProject?: unknown } | null)?.tasksByProject) }),
     },
   ),

@@ -32,6 +32,7 @@ function loggedCalls(calls: ToolCallRecord[], results: ChatMessage[]): ToolCallR
     const result = results.find((r) => r.toolCallId === call.id);
     const record: ToolCallRecord = { id: call.id, name: call.name, arguments: parsedArguments(call.arguments) };
     if (result?.content) record.result = resultValue(result.content);
+    if (call.isError) record.isError = true;
     return record;
   });
 }

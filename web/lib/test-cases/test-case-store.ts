@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { redactMessage } from "@/lib/chat/redaction";
 import { projectKeyOf as projectKey, readSetting, trySetting } from "@/lib/stores/storage";
 import {
   newAssertionId, newTestCaseId, RUN_HISTORY_LIMIT, RUN_HISTORY_PREFIX, TEST_CASES_PREFIX,
@@ -75,10 +76,14 @@ function readLists(key: string): { testCases: TestCase[] | null; runHistory: Tes
   };
 }
 
+// Run logs are stored as the chat saves its conversations: tool results without their tokens.
+const savedCase = (c: TestCase): TestCase => (c.lastRunMessages ? { ...c, lastRunMessages: c.lastRunMessages.map(redactMessage) } : c);
+const savedRun = (run: TestRun): TestRun => ({ ...run, messages: run.messages.map(redactMessage) });
+
 // Stores the lists under a project key; answers the error text of a refused write, or null.
 function writeLists(key: string, { testCases, runHistory }: Lists): string | null {
-  return trySetting(`${TEST_CASES_PREFIX}_${key}`, JSON.stringify(testCases)) ??
-    trySetting(`${RUN_HISTORY_PREFIX}_${key}`, JSON.stringify(runHistory));
+  return trySetting(`${TEST_CASES_PREFIX}_${key}`, JSON.stringify(testCases.map(savedCase))) ??
+    trySetting(`${RUN_HISTORY_PREFIX}_${key}`, JSON.stringify(runHistory.map(savedRun)));
 }
 
 export const useTestCaseStore = create<TestCaseStore>((set, get) => {
