@@ -39,7 +39,10 @@ std::shared_ptr<shell::updater::Updater> make_updater(const shell::AppConfig& co
 void configure_builder(gtk::ApplicationBuilder& builder, const RunOptions& options) {
   auto state = std::make_shared<AppState>();
   auto restart = std::make_shared<shell::ProcessRestart>();
-  restart->set_cleanup([state] { on_window_event(WindowEventKind::close_requested, *state); });
+  restart->set_cleanup([state] {
+    on_window_event(WindowEventKind::close_requested, *state);
+    finish_cleanup();
+  });
   builder.service(gtk::single_instance_service(
       [](shell::AppHandle app, std::vector<std::string> args, std::string cwd) { on_second_instance(app, args, cwd); },
       restart));
@@ -52,7 +55,8 @@ void configure_builder(gtk::ApplicationBuilder& builder, const RunOptions& optio
   builder.service(gtk::updater_service());
 
   builder.manage(state);
-  builder.manage(std::make_shared<HttpMcpConnectionState>());
+  auto http_state = std::make_shared<HttpMcpConnectionState>();
+  builder.manage(http_state);
 
   builder.setup([state](shell::AppHandle app) { setup_app(app, *state); });
   builder.on_window_event([state](shell::Window&, shell::WindowEvent event) {
@@ -60,6 +64,8 @@ void configure_builder(gtk::ApplicationBuilder& builder, const RunOptions& optio
                                                                 : WindowEventKind::destroyed,
                     *state);
   });
+  builder.on_page_replaced([state, http_state](shell::Window&) { on_page_replaced(*state, *http_state); });
+  builder.before_exit([] { finish_cleanup(); });
   builder.invoke_handler([](shell::CommandCall call) { return dispatch_command(std::move(call)); });
 
   builder.permission_check([](const shell::PluginCall& call) {

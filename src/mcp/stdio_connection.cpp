@@ -34,9 +34,12 @@ StdioMcpConnection::StdioMcpConnection(platform::Child child, std::shared_ptr<St
 
 StdioMcpConnection::~StdioMcpConnection() {
   if (ended_) return;
+  note_server_tree();
   exchange->close("Connection closed");
   end(std::chrono::milliseconds(0));
 }
+
+void StdioMcpConnection::note_server_tree() { process_.note_descendants(); }
 
 void StdioMcpConnection::end(std::chrono::milliseconds grace) {
   ended_ = true;

@@ -32,9 +32,12 @@ class StdioMcpConnection {
   StdioMcpConnection(const StdioMcpConnection&) = delete;
   StdioMcpConnection& operator=(const StdioMcpConnection&) = delete;
 
-  // Waits up to `grace` for the server to exit, then ends its whole process group (whatever it
-  // started lives on no longer than it), reaps it and joins the threads. Call after the
-  // exchange was closed. Blocks; call it once.
+  // Notes what runs below the server now, so that `end` reaches it also when the server exits
+  // first (as it does when its input ends). Call before the exchange is closed.
+  void note_server_tree();
+  // Waits up to `grace` for the server to exit, then ends its whole tree (whatever it started
+  // lives on no longer than it, also what left its process group), reaps it and joins the
+  // threads. Call after the exchange was closed. Blocks; call it once.
   void end(std::chrono::milliseconds grace);
 
   const std::uint32_t pid;

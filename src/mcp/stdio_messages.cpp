@@ -32,7 +32,7 @@ void log_tx_line(const JsonRpcRequest& request, const std::string& line) {
 
 // The threads that end disconnected servers.
 OwnedThreads& closing_connections() {
-  static OwnedThreads* threads = new OwnedThreads();  // joined by disconnect_all_stdio, never destroyed
+  static OwnedThreads* threads = new OwnedThreads();  // joined by wait_for_stdio_disconnects, never destroyed
   return *threads;
 }
 
@@ -78,6 +78,7 @@ void disconnect_stdio(ConnectionInfoMap& info, StdioConnectionMap& connections, 
   });
   if (!connection) return;
   log_out("[MCP] Closed STDIO connection: " + connection_id + " (PID: " + std::to_string(connection->pid) + ")");
+  connection->note_server_tree();
   connection->exchange->close("Connection closed: " + connection_id);
   // The grace period runs on a thread of its own so that the command does not wait for it.
   closing_connections().start([connection, grace] { connection->end(grace); });
@@ -90,7 +91,8 @@ void disconnect_all_stdio(ConnectionInfoMap& info, StdioConnectionMap& connectio
     return out;
   });
   for (const std::string& id : ids) disconnect_stdio(info, connections, id, grace);
-  closing_connections().join_all();
 }
+
+void wait_for_stdio_disconnects() { closing_connections().join_all(); }
 
 }  // namespace md::mcp

@@ -30,12 +30,15 @@ void start_stdio_message(StdioConnectionMap& connections, StdioMessage message,
                          std::chrono::milliseconds reply_limit, StdioReplyDone done);
 
 
-// Removes the connection, closes the server's input and fails its waiting calls. Its process group
+// Removes the connection, closes the server's input and fails its waiting calls. Its process tree
 // is ended once the server has exited or after `grace`, whichever comes first; it is reaped and
-// the connection's threads are joined either way.
+// the connection's threads are joined either way, on a thread of its own.
 void disconnect_stdio(ConnectionInfoMap& info, StdioConnectionMap& connections, const std::string& connection_id,
                       std::chrono::milliseconds grace);
-// Disconnects every connection and waits until each server has been ended and its threads joined.
+// Disconnects every connection without waiting: their grace periods run side by side.
 void disconnect_all_stdio(ConnectionInfoMap& info, StdioConnectionMap& connections, std::chrono::milliseconds grace);
+// Waits until every disconnected server has been ended and its threads joined (at most about one
+// grace period after the last disconnect).
+void wait_for_stdio_disconnects();
 
 }  // namespace md::mcp

@@ -32,7 +32,9 @@ struct ProcessSpec {
   StdioMode stdout_mode = StdioMode::inherit;
   StdioMode stderr_mode = StdioMode::inherit;
   bool no_console_window = false;  // CREATE_NO_WINDOW on Windows; nothing elsewhere
-  bool new_process_group = false;  // needed for kill_tree on Linux
+  // A child whose whole tree is ended by kill_tree: on Linux it leads a process group of its own;
+  // on Windows it and what it starts live in a job object that ends when the record goes.
+  bool new_process_group = false;
 };
 
 class PipeReader {
@@ -91,9 +93,16 @@ class Child {
   bool has_exited();
 
   Result<void> kill();       // the process itself (exit code 1 on Windows)
-  // The process and everything it started: its process group here; on Windows `taskkill /F /T /PID`,
-  // waited for, then the process itself (exit code 1).
+  // The process and everything it started. Linux: its process group and every process below it
+  // or below one noted by note_descendants, all stopped before any is killed so that none can
+  // start another meanwhile. Windows: `taskkill /F /T /PID`, waited for, then its job object
+  // (when it has one) and the process itself (exit code 1).
   Result<void> kill_tree();
+  // Linux: remembers the processes that run below the child now, so that kill_tree still finds
+  // them after the child (or a process between) has ended and they were adopted elsewhere. A
+  // process started below them after this call is found only while its parent lives. Windows:
+  // nothing (the job object holds them).
+  void note_descendants();
 
  private:
   std::unique_ptr<State> state_;

@@ -28,6 +28,10 @@ void ApplicationCore::on_window_event(Window& window, WindowEvent event) {
   if (hooks_.window_event_handler) hooks_.window_event_handler(window, event);
 }
 
+void ApplicationCore::on_page_replaced(Window& window) {
+  if (hooks_.page_replaced_handler) hooks_.page_replaced_handler(window);
+}
+
 Result<std::string> ApplicationCore::stored_csp_mode() const {
   return hooks_.stored_csp_mode ? hooks_.stored_csp_mode() : std::string("permissive");
 }

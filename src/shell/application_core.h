@@ -28,6 +28,8 @@ using PluginCallHandler = std::function<void(PluginCall call, std::shared_ptr<Re
 struct ShellHooks {
   std::function<bool(CommandCall)> invoke_handler;
   std::function<void(Window&, WindowEvent)> window_event_handler;
+  // A window's top frame committed a new page of the application (a reload included).
+  std::function<void(Window&)> page_replaced_handler;
   PermissionCheck permission_check;  // every plugin call passes it first
   PluginCallHandler plugin_handler;
   // Reads the stored content-security mode; without it the windows open as configured.
@@ -57,6 +59,7 @@ class ApplicationCore : public Application, public std::enable_shared_from_this<
   // call with a readable id is settled.
   void receive_page_message(PageSender sender, std::string_view text);
   void on_window_event(Window& window, WindowEvent event);
+  void on_page_replaced(Window& window);
 
   // The address a window opens at, and comes back to, and the address a load of one of the
   // application's pages should have; the stored mode is read afresh each time (start_address.h).

@@ -30,7 +30,7 @@ function zipNames(bytes) {
   return names;
 }
 
-test('the canvas runs a tool, and "Deploy" uploads the project without its environment files until it is live', async () => {
+test('the canvas runs a tool, and "Deploy" uploads the project without its .env file until it is live', async () => {
   await studio.click(await studio.waitForText('Add Server', { within: 'main' }));
   await studio.click(await studio.waitForText('Zandor Project'));
   await studio.click(await studio.waitForText('deploy-me', { within: '[role=dialog]' }));
@@ -68,7 +68,7 @@ test('the canvas runs a tool, and "Deploy" uploads the project without its envir
   assert.equal(deployment.upload.contentType, 'application/zip');
   const names = zipNames(deployment.upload.bytes);
   assert.ok(names.includes('package.json'), names.join(' '));
-  assert.ok(!names.includes('.env') && !names.includes('.env.local'), names.join(' '));
+  assert.ok(!names.includes('.env') && names.includes('.env.local'), names.join(' '));
   assert.equal(deployment.environmentVariables.DEPLOY_SECRET, SECRET);
   assert.deepEqual(existsSync(tempFolder) ? readdirSync(tempFolder).filter((n) => n.startsWith('zandor_deploy_')) : [], []);
   assert.ok(!studio.output.includes(SECRET), 'an environment value reached the program output');

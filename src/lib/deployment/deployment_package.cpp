@@ -84,15 +84,7 @@ Result<void> pack_tree(const fs::path& project, ZipArchiveWriter& writer) {
 
 }  // namespace
 
-// The project's local environment variants (".env.local", ".env.production") hold secrets as ".env"
-// does; only the shared template ".env.example" is packed.
-bool is_local_environment_file(const std::string& relative_path) {
-  return relative_path.find('/') == std::string::npos && starts_with(relative_path, ".env.") &&
-         relative_path != ".env.example";
-}
-
 bool is_excluded_from_deployment(const std::string& relative_path) {
-  if (is_local_environment_file(relative_path)) return true;
   return std::any_of(kExcludedPaths.begin(), kExcludedPaths.end(), [&](std::string_view pattern) {
     return relative_path == pattern ||
            (starts_with(relative_path, pattern) && relative_path.size() > pattern.size() &&

@@ -7,8 +7,9 @@
 namespace md {
 
 // Whether an entry with this relative path ("src/index.ts") stays out of the archive: dependency
-// folders, build output, version-control data and the local environment files (".env" and its
-// ".env.*" variants but ".env.example"), matched as whole leading components.
+// folders, build output, version-control data and the local environment file ".env" (its variants
+// such as ".env.production" are packed, since the project may read them at run time), matched as
+// whole leading components.
 bool is_excluded_from_deployment(const std::string& relative_path);
 
 // Packs the project into "zandor_deploy_<uuid>.zip" in the temporary folder and returns its path.

@@ -16,6 +16,7 @@
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "posix_error.h"
+#include "process_tree_posix.h"
 
 extern char** environ;
 
@@ -190,6 +191,7 @@ struct Child::State {
   std::unique_ptr<PipeReader> out;
   std::unique_ptr<PipeReader> err;
   bool own_group = false;
+  std::vector<posix::ProcessMark> noted;  // descendants seen by note_descendants
   std::mutex mutex;
   bool reaped = false;
   ExitStatus status;
@@ -296,14 +298,28 @@ Result<void> Child::kill() {
 
 Result<void> Child::kill_tree() {
   std::lock_guard lock(state_->mutex);
-  if (state_->reaped) {
-    // The leader is gone but its group may live on.
-    if (state_->own_group && ::kill(-state_->pid, SIGKILL) == 0) return {};
-    return fail(errno_text(ESRCH));
+  std::vector<posix::ProcessMark> roots = state_->noted;
+  if (!state_->reaped) {
+    if (auto self = posix::live_process(state_->pid)) roots.push_back(*self);
   }
-  pid_t target = state_->own_group ? -state_->pid : state_->pid;
-  if (::kill(target, SIGKILL) != 0) return fail(errno_text(errno));
+  std::optional<pid_t> group;
+  if (state_->own_group) group = state_->pid;  // the leader may be gone while its group lives on
+  int ended = posix::end_process_tree(roots, group);
+  // Members the last look missed (none can be started by a stopped one) end here.
+  if (group && ::kill(-*group, SIGKILL) == 0) ++ended;
+  if (!state_->reaped && ::kill(state_->pid, SIGKILL) == 0) ++ended;  // also a zombie: still ours
+  if (ended == 0) return fail(errno_text(ESRCH));
   return {};
+}
+
+void Child::note_descendants() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->reaped) return;
+  for (const posix::ProcessMark& mark : posix::descendants_of(state_->pid)) {
+    bool known = false;
+    for (const auto& seen : state_->noted) known = known || (seen.pid == mark.pid && seen.start == mark.start);
+    if (!known) state_->noted.push_back(mark);
+  }
 }
 
 Result<Child> spawn(const ProcessSpec& spec) {

@@ -230,6 +230,17 @@ class InheritList {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// A job object whose processes end when its last handle closes, so that a child's whole tree
+// goes with its record (or with the backend); none when the system refuses one.
+Handle tree_job() {
+  Handle job(::CreateJobObjectW(nullptr, nullptr));
+  if (!job) return job;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) return Handle();
+  return job;
+}
+
 ExitStatus exit_status_of(HANDLE process) {
   DWORD code = 0;
   ::GetExitCodeProcess(process, &code);
@@ -242,6 +253,7 @@ ExitStatus exit_status_of(HANDLE process) {
 
 struct Child::State {
   Handle process;  // kept open for the life of the record, so the id is never reused meanwhile
+  Handle job;      // the child's tree, for `new_process_group` children
   DWORD pid = 0;
   std::unique_ptr<PipeWriter> in;
   std::unique_ptr<PipeReader> out;
@@ -291,7 +303,11 @@ Result<void> Child::kill() {
 }
 
 Result<void> Child::kill_tree() {
-  if (has_exited()) return fail("The process has already exited");
+  // What the child started may outlive it: the job ends it all the same.
+  if (has_exited()) {
+    if (state_->job && ::TerminateJobObject(state_->job.get(), 1)) return {};
+    return fail("The process has already exited");
+  }
   ProcessSpec taskkill;
   taskkill.program = "taskkill";
   taskkill.args = {"/F", "/T", "/PID", std::to_string(state_->pid)};
@@ -302,6 +318,7 @@ Result<void> Child::kill_tree() {
     if (auto waited = run->wait()) status = *waited;
   }
   // The process itself ends in any case, even when taskkill could not run.
+  if (state_->job) ::TerminateJobObject(state_->job.get(), 1);
   ::TerminateProcess(state_->process.get(), 1);
   if (!run) return fail("Failed to run taskkill: " + run.error());
   if (!status || !status->success()) {
@@ -309,6 +326,8 @@ Result<void> Child::kill_tree() {
   }
   return {};
 }
+
+void Child::note_descendants() {}  // the job object holds them
 
 Result<Child> spawn(const ProcessSpec& spec) {
   auto program = resolve_program(spec);
@@ -349,16 +368,24 @@ Result<Child> spawn(const ProcessSpec& spec) {
   startup.StartupInfo.hStdError = stdio->child[2].get();
   startup.lpAttributeList = *attributes;
 
+  // A child of a job starts suspended, so that it is in its job before it can start anything.
+  Handle job = spec.new_process_group ? tree_job() : Handle();
+  DWORD flags = windows::creation_flags(spec.no_console_window) | (job ? CREATE_SUSPENDED : 0);
   PROCESS_INFORMATION info{};
   BOOL started = ::CreateProcessW(wide_application->c_str(), wide_line->data(), nullptr, nullptr,
-                                  inherited.empty() ? FALSE : TRUE, windows::creation_flags(spec.no_console_window),
+                                  inherited.empty() ? FALSE : TRUE, flags,
                                   *environment ? (*environment)->data() : nullptr,
                                   spec.cwd ? spec.cwd->c_str() : nullptr, &startup.StartupInfo, &info);
   if (!started) return win32::last_error();
+  if (job) {
+    if (!::AssignProcessToJobObject(job.get(), info.hProcess)) job.reset();
+    ::ResumeThread(info.hThread);
+  }
   ::CloseHandle(info.hThread);
 
   auto state = std::make_unique<Child::State>();
   state->process = Handle(info.hProcess);
+  state->job = std::move(job);
   state->pid = info.dwProcessId;
   if (stdio->parent[0]) state->in = std::make_unique<HandleWriter>(std::move(stdio->parent[0]));
   if (stdio->parent[1]) state->out = std::make_unique<HandleReader>(std::move(stdio->parent[1]));

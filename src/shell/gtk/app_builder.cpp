@@ -28,6 +28,16 @@ ApplicationBuilder& ApplicationBuilder::on_window_event(std::function<void(Windo
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::on_page_replaced(std::function<void(Window&)> handler) {
+  hooks_.page_replaced_handler = std::move(handler);
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::before_exit(std::function<void()> hook) {
+  before_exit_ = std::move(hook);
+  return *this;
+}
+
 ApplicationBuilder& ApplicationBuilder::invoke_handler(std::function<bool(CommandCall)> handler) {
   hooks_.invoke_handler = std::move(handler);
   return *this;
@@ -69,6 +79,8 @@ void ApplicationBuilder::run(AppConfig config, int argc, char** argv) {
   app->create_windows();
   if (setup_) setup_(app);
   gtk_main();
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);  // the window is gone now
+  if (before_exit_) before_exit_();
   for (auto it = services_.rbegin(); it != services_.rend(); ++it) (*it)->stop();
   std::fflush(stdout);
   std::exit(0);

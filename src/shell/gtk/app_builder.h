@@ -39,6 +39,9 @@ class ApplicationBuilder {
   }
   ApplicationBuilder& setup(std::function<void(AppHandle)> hook);
   ApplicationBuilder& on_window_event(std::function<void(Window&, WindowEvent)> handler);
+  ApplicationBuilder& on_page_replaced(std::function<void(Window&)> handler);
+  // Runs once the last window is gone and the display has let it go, before the services stop.
+  ApplicationBuilder& before_exit(std::function<void()> hook);
   ApplicationBuilder& invoke_handler(std::function<bool(CommandCall)> handler);
   ApplicationBuilder& permission_check(PermissionCheck check);
   ApplicationBuilder& plugin_handler(PluginCallHandler handler);
@@ -55,6 +58,7 @@ class ApplicationBuilder {
   std::vector<std::unique_ptr<ShellService>> services_;
   StateManager states_;
   std::function<void(AppHandle)> setup_;
+  std::function<void()> before_exit_;
   ShellHooks hooks_;
 };
 

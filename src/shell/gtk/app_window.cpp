@@ -6,6 +6,7 @@
 #include "shell/gtk/channel_scripts.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/shell_app.h"
+#include "shell/permissions/frame_documents.h"
 #include "util/text.h"
 
 namespace md::shell::gtk {
@@ -170,6 +171,8 @@ void AppWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     w->page_ready_ = false;
     if (event == WEBKIT_LOAD_STARTED) w->page_listeners_.clear();
     if (event == WEBKIT_LOAD_COMMITTED && is_app_url(url)) {
+      if (w->committed_a_page_) w->app_.on_page_replaced(*w);
+      w->committed_a_page_ = true;
       // In the stored strict mode every page loads under the policy, reloads included (only the
       // committed address is the new page's).
       std::string strict = w->app_.page_address(url);
@@ -197,6 +200,17 @@ gboolean AppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     open_outside(uri ? uri : "");
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Asked for the document of every frame; a sub-frame's never becomes one of the application's pages.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    bool top_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
+    if (!permissions::frame_may_show(uri ? uri : "", top_frame)) {
+      std::fprintf(stderr, "Refused a sub-frame's load of one of the application's pages\n");
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
   }
   return FALSE;
 }

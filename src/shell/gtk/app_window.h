@@ -60,6 +60,7 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool page_ready_ = false;
+  bool committed_a_page_ = false;  // a later commit replaces a page
   std::atomic<bool> destroyed_{false};
   std::vector<std::string> queued_scripts_;
   PageListeners page_listeners_;

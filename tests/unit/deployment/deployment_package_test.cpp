@@ -59,8 +59,8 @@ TEST(DeploymentExclusions, WholeLeadingComponentsOnly) {
       {"node_modules", true},       {"node_modules/a/index.js", true}, {"dist", true},
       {"dist/a.js", true},          {".next/x", true},                 {".git/HEAD", true},
       {".env", true},               {"src/widgets/node_modules", true}, {"src/widgets/out/a.js", true},
-      {"src/widgets/.next", true},  {"distribution.txt", false},        {".env.local", true},
-      {".env.production", true},    {".env.example", false},           {"src/.env.local", false},
+      {"src/widgets/.next", true},  {"distribution.txt", false},        {".env.local", false},
+      {".env.production", false},    {".env.example", false},           {"src/.env.local", false},
       {"src/.env", false},          {"src/widgets/src", false},         {"packages/x/node_modules", false},
       {"src/widgets/outline.ts", false}, {"node_modules2", false},      {"src", false},
   };
@@ -110,7 +110,8 @@ TEST(DeploymentPackage, EntriesAndEveryHeaderField) {
   EXPECT_FALSE(report["zip64_end_record"].get<bool>());
   EXPECT_EQ(names_of(report), (std::set<std::string>{
                                   "src/", "src/index.ts", "src/alias.ts", "src/.env", "src/widgets/",
-                                  "src/widgets/src/", "src/widgets/src/app.tsx", ".env.example", "packages/",
+                                  "src/widgets/src/", "src/widgets/src/app.tsx", ".env.local", ".env.production",
+                                  ".env.example", "packages/",
                                   "packages/x/", "packages/x/node_modules/", "packages/x/node_modules/m.js",
                                   "distribution.txt"}));
 

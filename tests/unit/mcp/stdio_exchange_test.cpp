@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <future>
 
@@ -226,6 +227,19 @@ TEST_F(StdioExchange, DisconnectFailsPendingCallsAndEndsALingeringTree) {
   EXPECT_EQ(send(id, "echo").text, "Connection not found: " + id);
   EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}).text, "null");
   EXPECT_EQ(backend.call("mcp_list_connections").text, "[]");
+}
+
+// The server exits as its input ends; the child it started in a session of its own is ended too.
+TEST_F(StdioExchange, DisconnectEndsAChildThatLeftTheServersSession) {
+  std::string id = connect_fake();
+  long server = server_pid(id);
+  long child = result_of(send(id, "spawn-session-child"))["pid"].get<long>();
+  ASSERT_TRUE(wait_until([&] {  // setsid() has run
+    return ::getsid(static_cast<pid_t>(child)) == static_cast<pid_t>(child);
+  })) << child;
+  EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}).text, "null");
+  EXPECT_TRUE(wait_until([&] { return process_gone(server); })) << server;
+  EXPECT_TRUE(wait_until([&] { return process_gone(child); })) << child;
 }
 
 // The server exits within the grace period but leaves a child holding its output open: calls

@@ -128,6 +128,52 @@ TEST(Process, KillTreeEndsTheGroupAndWaitForHasADeadline) {
   EXPECT_FALSE(child->kill().ok());  // reaped: never signalled again
 }
 
+// A process that calls setsid() leaves the group: kill_tree finds it by its parent while the
+// parent lives, and by the note taken before the parent ended and it was adopted elsewhere.
+TEST(Process, KillTreeEndsWhatLeftTheGroup) {
+  struct Case {
+    const char* name;
+    const char* script;  // prints the pid of a process in a session of its own
+    bool parent_exits;
+  } cases[] = {
+      {"below a live parent", "setsid sh -c 'sleep 60 & wait' & echo $!; read line; wait", false},
+      {"adopted after its parent ended", "setsid sleep 60 & echo $!; read line", true},
+  };
+  for (const auto& c : cases) {
+    ProcessSpec spec = shell_spec(c.script);
+    spec.stdin_mode = StdioMode::pipe;
+    spec.new_process_group = true;
+    auto child = spawn(spec);
+    ASSERT_TRUE(child.ok()) << c.name;
+    std::string line;
+    char ch;
+    while (line.find('\n') == std::string::npos) {
+      auto n = child->stdout_pipe()->read(&ch, 1);
+      ASSERT_TRUE(n.ok() && *n == 1) << c.name;
+      line += ch;
+    }
+    pid_t away = std::stoi(line);
+    ASSERT_TRUE(test::wait_until([&] { return ::getsid(away) == away; })) << c.name;
+    std::vector<pid_t> below_away;  // the first case's sleep, started by the session leader
+    ASSERT_TRUE(test::wait_until([&] {
+      below_away.clear();
+      std::ifstream children("/proc/" + std::to_string(away) + "/task/" + std::to_string(away) + "/children");
+      for (pid_t pid; children >> pid;) below_away.push_back(pid);
+      return c.parent_exits || !below_away.empty();
+    })) << c.name;
+
+    child->note_descendants();
+    if (c.parent_exits) {
+      child->stdin_pipe()->close();
+      ASSERT_TRUE(child->wait().ok()) << c.name;
+    }
+    EXPECT_TRUE(child->kill_tree().ok()) << c.name;
+    (void)child->wait();
+    EXPECT_TRUE(test::wait_until([&] { return ::kill(away, 0) != 0; })) << c.name;
+    for (pid_t pid : below_away) EXPECT_TRUE(test::wait_until([&] { return ::kill(pid, 0) != 0; })) << c.name;
+  }
+}
+
 TEST(Process, SearchPathSkipsEmptyPieces) {
   EXPECT_EQ(split_path_list("a::b:"), (std::vector<std::string>{"a", "b"}));
   EXPECT_FALSE(search_path("sh", "").has_value());

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "shell/permissions/frame_documents.h"
 #include "shell/permissions/plugin_call_check.h"
 #include "shell/permissions/scopes.h"
 #include "support/test_support.h"
@@ -14,6 +15,29 @@ constexpr const char* kPage = "marrowdesk-app://localhost/settings/";
 
 Result<void> call(std::string_view key, const json& args = json::object()) {
   return check_plugin_call("main", kPage, key, args);
+}
+
+TEST(FrameDocuments, TheApplicationsPagesShowOnlyInTheTopFrame) {
+  struct Case {
+    const char* url;
+    bool in_sub_frame;
+  } cases[] = {
+      {"marrowdesk-app://localhost/tools", false},
+      {"marrowdesk-app://localhost/", false},
+      {"MARROWDESK-APP://localhost/tools/", false},
+      {"marrowdesk-app://other-host/tools", false},
+      {"marrowdesk-app:tools", false},
+      {"http://localhost:4444/widgets/board", true},
+      {"https://example.com/widget.html", true},
+      {"about:srcdoc", true},
+      {"about:blank", true},
+      {"data:text/html,<p>x</p>", true},
+      {"", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(frame_may_show(c.url, true)) << c.url;
+    EXPECT_EQ(frame_may_show(c.url, false), c.in_sub_frame) << c.url;
+  }
 }
 
 TEST(PermissionTable, TheEmbeddedTableGrantsExactlyTheListedKeysToTheMainWindow) {
