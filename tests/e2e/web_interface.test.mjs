@@ -35,6 +35,18 @@ test('routes are served from the embedded files', async () => {
   await studio.navigate('marrowdesk-app://localhost/index.html');
 });
 
+test('the embedded images load in the window at their sizes', async () => {
+  const images = [['logo.png', 256], ['in-app.png', 128], ['model-logos/gemini.webp', 64], ['model-logos/openai.webp', 64],
+    ['model-logos/hugging-face.png', 64], ['model-logos/openrouter-icon.webp', 64], ['model-logos/elevenlabs.svg', 64]];
+  const loaded = await studio.call(`return await Promise.all(a[0].map((name) => new Promise((resolve) => {
+    const image = new Image();
+    image.onload = () => resolve([name, image.naturalWidth]);
+    image.onerror = () => resolve([name, 0]);
+    image.src = '/assets/' + name;
+  })));`, [images.map(([name]) => name)]);
+  assert.deepEqual(loaded.ok, images);
+});
+
 test('files directly in the temporary folder can be read, nothing else', async () => {
   writeFileSync(path.join(temp, 'note.txt'), 'hello');
   mkdirSync(path.join(temp, 'sub'), { recursive: true });

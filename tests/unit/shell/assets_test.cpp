@@ -76,6 +76,23 @@ TEST(EmbeddedAssets, EveryFileIsServedDecompressedWithTheTypeOfItsExtension) {
   for (const auto& [name, type] : types_by_name) EXPECT_EQ(content_type_for_path(name), type) << name;
 }
 
+TEST(EmbeddedAssets, TheSevenImagesAreEmbedded) {
+  std::set<std::string> images;
+  for (const EmbeddedFile& file : embedded_files()) {
+    if (content_type_for_path(file.path).starts_with("image/")) images.insert(std::string(file.path));
+  }
+  const std::set<std::string> expected = {
+      "/assets/logo.png",
+      "/assets/in-app.png",
+      "/assets/model-logos/gemini.webp",
+      "/assets/model-logos/openai.webp",
+      "/assets/model-logos/hugging-face.png",
+      "/assets/model-logos/openrouter-icon.webp",
+      "/assets/model-logos/elevenlabs.svg",
+  };
+  EXPECT_EQ(images, expected);
+}
+
 TEST(EmbeddedAssets, EveryServedScriptIsInTheHashList) {
   EXPECT_EQ(script_hash_source("abc"), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
   auto listed = embedded_script_hashes();
