@@ -178,7 +178,7 @@ TEST_F(GenerateFromSpec, TheGeneratedProjectTypeChecks) {
 // Specifications read by the interface's importer (its golden models) get past the model and
 // become projects, one module per group of their operations.
 TEST_F(GenerateFromSpec, ImportedSpecificationsBecomeProjects) {
-  for (const char* name : {"openapi30-pets", "postman21-folders"}) {
+  for (const char* name : {"openapi30-pets", "postman21-folders", "openapi-deep-refs"}) {
     SCOPED_TRACE(name);
     auto spec = read_json_strict(test::read_file(fs::path(MD_SOURCE_DIR) / "web/tests/fixtures/spec-import" /
                                                  (std::string(name) + ".model.json")));
