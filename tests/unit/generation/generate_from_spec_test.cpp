@@ -131,9 +131,9 @@ TEST_F(GenerateFromSpec, LinesCallsFilesAndResult) {
   for (const auto& group : groups) {
     const fs::path base = project / "src/modules" / group.folder / group.folder;
     EXPECT_EQ(test::read_file(base.string() + ".tools.ts"),
-              generate_spec::render_tools_file(group.name, group.operations, read_config))
+              generate_spec::render_tools_file(group, read_config))
         << group.folder;
-    EXPECT_EQ(test::read_file(base.string() + ".module.ts"), generate_spec::render_module_file(group.name));
+    EXPECT_EQ(test::read_file(base.string() + ".module.ts"), generate_spec::render_module_file(group.name, group.stem));
     EXPECT_TRUE(fs::exists(base.string() + ".resources.ts"));
     EXPECT_TRUE(fs::exists(base.string() + ".prompts.ts"));
   }
