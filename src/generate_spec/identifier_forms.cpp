@@ -84,6 +84,14 @@ std::string join_words(std::string_view text, bool capitalise_first, bool lower_
   return out;
 }
 
+// A name that would begin with a digit gets "_" in front: every form is a valid identifier and
+// environment variable name.
+std::string without_leading_digit(std::string name) {
+  CodePoints cps = utf8_decode(name);
+  if (!cps.empty() && is_numeric(cps.front())) name.insert(0, "_");
+  return name;
+}
+
 }  // namespace
 
 std::string group_name(const ParsedApi& api) {
@@ -99,18 +107,15 @@ std::string module_folder_name(std::string_view group) {
 
 std::string to_pascal_case(std::string_view group) {
   std::string stem = join_words(group, true, false);
-  return stem.empty() ? "Api" : stem;
+  return stem.empty() ? "Api" : without_leading_digit(std::move(stem));
 }
 
 std::string environment_prefix(std::string_view group) {
-  return replace_others(unicode_upper(group), is_alphanumeric, '_');
+  return without_leading_digit(replace_others(unicode_upper(group), is_alphanumeric, '_'));
 }
 
 std::string sanitize_identifier(std::string_view name) {
-  std::string out = replace_others(name, is_alphanumeric, '_');
-  CodePoints cps = utf8_decode(out);
-  if (!cps.empty() && is_numeric(cps.front())) return "_" + out;
-  return out;
+  return without_leading_digit(replace_others(name, is_alphanumeric, '_'));
 }
 
 std::string tool_name(const ParsedApi& api) {
@@ -125,7 +130,7 @@ std::string tool_name(const ParsedApi& api) {
 
 std::string method_name(std::string_view tool) {
   std::string method = join_words(tool, false, true);
-  return method.empty() ? "handle" : method;
+  return method.empty() ? "handle" : without_leading_digit(std::move(method));
 }
 
 }  // namespace md::generate_spec

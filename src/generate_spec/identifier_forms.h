@@ -16,10 +16,11 @@ std::string group_name(const ParsedApi& api);
 std::string module_folder_name(std::string_view group);
 
 // Alphanumerics only, each one after a dropped character (and the first) upper-cased; "Api"
-// when nothing remains.
+// when nothing remains, "_" in front when it begins with a digit.
 std::string to_pascal_case(std::string_view group);
 
-// Upper-cased, every character that is not alphanumeric replaced by "_".
+// Upper-cased, every character that is not alphanumeric replaced by "_", and "_" before a
+// leading digit.
 std::string environment_prefix(std::string_view group);
 
 // Every character that is not alphanumeric replaced by "_", and "_" before a leading digit.
@@ -28,7 +29,7 @@ std::string sanitize_identifier(std::string_view name);
 // snake_case name of the tool, from the operation id, else the name, else method and path.
 std::string tool_name(const ParsedApi& api);
 
-// camelCase method of the tool; "handle" when nothing remains.
+// camelCase method of the tool; "handle" when nothing remains, "_" before a leading digit.
 std::string method_name(std::string_view tool);
 
 }  // namespace md::generate_spec

@@ -6,8 +6,8 @@
 
 namespace md::generate_spec {
 
-std::string render_module_file(std::string_view group) {
-  const std::string stem = to_pascal_case(group);
+std::string render_module_file(std::string_view group, std::string_view class_stem) {
+  const std::string stem(class_stem);
   const std::string folder = module_folder_name(group);
   const std::string quoted_group = ts_single_quoted(group);
   TextLines out;

@@ -6,6 +6,6 @@
 
 namespace md::generate_spec {
 
-std::string render_module_file(std::string_view group);
+std::string render_module_file(std::string_view group, std::string_view stem);
 
 }  // namespace md::generate_spec

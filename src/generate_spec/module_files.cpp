@@ -14,10 +14,10 @@ Result<void> write_module_files(const std::filesystem::path& module_dir, const O
     const char* kind;
     std::string text;
   } files[] = {
-      {"tools", render_tools_file(group.name, group.operations, config)},
-      {"module", render_module_file(group.name)},
-      {"resources", render_resources_file(group.name)},
-      {"prompts", render_prompts_file(group.name)},
+      {"tools", render_tools_file(group, config)},
+      {"module", render_module_file(group.name, group.stem)},
+      {"resources", render_resources_file(group.name, group.stem)},
+      {"prompts", render_prompts_file(group.name, group.stem)},
   };
   for (const auto& file : files) {
     auto written = write_text_file(module_dir / (group.folder + "." + file.kind + ".ts"), file.text);

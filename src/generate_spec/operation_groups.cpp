@@ -12,14 +12,15 @@ std::vector<OperationGroup> selected_operation_groups(const GenerationConfig& co
   std::set<std::string> taken;
   std::map<std::string, std::size_t> group_of_folder;
   std::vector<OperationGroup> groups;
+  ProjectNames names;
   for (const ParsedCollection& collection : config.spec.collections) {
     for (const ParsedApi& api : collection.apis) {
       if (!selected.count(api.id) || !taken.insert(api.id).second) continue;
       const std::string name = group_name(api);
       std::string folder = module_folder_name(name);
       auto [found, added] = group_of_folder.emplace(folder, groups.size());
-      if (added) groups.push_back(OperationGroup{name, std::move(folder), {}});
-      groups[found->second].operations.push_back(api);
+      if (added) groups.push_back(OperationGroup{name, std::move(folder), names.stem(name), {}});
+      groups[found->second].operations.push_back({api, names.tool(api)});
     }
   }
   return groups;

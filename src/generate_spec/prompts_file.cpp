@@ -6,7 +6,7 @@
 
 namespace md::generate_spec {
 
-std::string render_prompts_file(std::string_view group) {
+std::string render_prompts_file(std::string_view group, std::string_view stem) {
   const std::string quoted_group = ts_single_quoted(group);
   TextLines out;
   out.add("import { PromptDecorator as Prompt, ExecutionContext } from '@quellwork/core';");
@@ -14,7 +14,7 @@ std::string render_prompts_file(std::string_view group) {
   out.add("/**");
   out.add(" * " + ts_comment_text(group) + " Prompts");
   out.add(" */");
-  out.add("export class " + to_pascal_case(group) + "Prompts {");
+  out.add("export class " + std::string(stem) + "Prompts {");
   out.add("  @Prompt({");
   out.add("    name: '" + module_folder_name(group) + "-help',");
   out.add("    description: 'Help with using the " + quoted_group + " tools',");

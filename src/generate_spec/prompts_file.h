@@ -5,6 +5,6 @@
 
 namespace md::generate_spec {
 
-std::string render_prompts_file(std::string_view group);
+std::string render_prompts_file(std::string_view group, std::string_view stem);
 
 }  // namespace md::generate_spec

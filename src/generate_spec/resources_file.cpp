@@ -7,7 +7,7 @@
 
 namespace md::generate_spec {
 
-std::string render_resources_file(std::string_view group) {
+std::string render_resources_file(std::string_view group, std::string_view stem) {
   const std::string quoted_group = ts_single_quoted(group);
   TextLines out;
   out.add("import { ResourceDecorator as Resource, ExecutionContext } from '@quellwork/core';");
@@ -15,7 +15,7 @@ std::string render_resources_file(std::string_view group) {
   out.add("/**");
   out.add(" * " + ts_comment_text(group) + " Resources");
   out.add(" */");
-  out.add("export class " + to_pascal_case(group) + "Resources {");
+  out.add("export class " + std::string(stem) + "Resources {");
   out.add("  @Resource({");
   out.add("    uri: '" + ts_single_quoted(unicode_lower(group)) + "://info',");
   out.add("    name: '" + quoted_group + " Information',");

@@ -1,5 +1,8 @@
 #include "generate_spec/tools_file.h"
 
+#include <set>
+#include <utility>
+
 #include "generate_spec/identifier_forms.h"
 #include "generate_spec/text_lines.h"
 #include "generate_spec/ts_escape.h"
@@ -24,21 +27,57 @@ void add_file_head(TextLines& out, std::string_view group, const GenerationConfi
   out.add("");
 }
 
-void add_auth_headers(TextLines& out, const std::string& auth) {
+// Where the API key goes: under the name and in the place (header or query) of its scheme.
+struct ApiKeyPlace {
+  std::string name;
+  bool in_query = false;
+};
+
+std::optional<ApiKeyPlace> place_of(const std::optional<std::string>& name, const std::optional<std::string>& in) {
+  if (!name || name->empty() || !in || (*in != "header" && *in != "query")) return std::nullopt;
+  return ApiKeyPlace{*name, *in == "query"};
+}
+
+std::optional<ApiKeyPlace> place_of(const std::optional<AuthConfig>& auth) {
+  if (!auth || auth->type != "api-key") return std::nullopt;
+  return place_of(auth->name, auth->in);
+}
+
+// The first operation's key that says its place, else the specification's global one, else its
+// only API-key scheme; an "X-API-Key" header when none does.
+ApiKeyPlace api_key_place(const OperationGroup& group, const ParsedSpec& spec) {
+  for (const GroupedOperation& op : group.operations) {
+    if (auto place = place_of(op.api.auth)) return *place;
+  }
+  if (auto place = place_of(spec.global_auth)) return *place;
+  std::vector<ApiKeyPlace> schemes;
+  for (const auto& [name, scheme] : spec.security_schemes) {
+    if (scheme.type != "apiKey" && scheme.type != "api-key") continue;
+    if (auto place = place_of(scheme.name, scheme.in)) schemes.push_back(*place);
+  }
+  if (schemes.size() == 1) return schemes.front();
+  return {"X-API-Key", false};
+}
+
+void add_auth_headers(TextLines& out, const OperationGroup& group, const GenerationConfig& config) {
+  const std::string& auth = config.features.auth;
   if (auth == "bearer") {
     out.add("  if (process.env.API_BEARER_TOKEN) {");
     out.add("    headers['Authorization'] = `Bearer ${process.env.API_BEARER_TOKEN}`;");
     out.add("  }");
   } else if (auth == "api-key") {
+    const ApiKeyPlace place = api_key_place(group, config.spec);
+    const std::string name = ts_single_quoted(place.name);
     out.add("  if (process.env.API_KEY) {");
-    out.add("    headers['X-API-Key'] = process.env.API_KEY;");
+    out.add(place.in_query ? "    url.searchParams.set('" + name + "', process.env.API_KEY);"
+                           : "    headers['" + name + "'] = process.env.API_KEY;");
     out.add("  }");
   }
 }
 
 // The base URL keeps its own path: it is joined to the operation's path with one slash. An
 // empty reply (204) is no JSON and answers null.
-void add_request_function(TextLines& out, const std::string& auth) {
+void add_request_function(TextLines& out, const OperationGroup& group, const GenerationConfig& config) {
   out.add("async function makeRequest(");
   out.add("  method: string,");
   out.add("  path: string,");
@@ -59,7 +98,7 @@ void add_request_function(TextLines& out, const std::string& auth) {
   out.add("    'Content-Type': 'application/json',");
   out.add("  };");
   out.add("  ");
-  add_auth_headers(out, auth);
+  add_auth_headers(out, group, config);
   out.add("  ");
   out.add("  const response = await fetch(url.toString(), {");
   out.add("    method,");
@@ -93,10 +132,21 @@ std::string parameter_schema(const ApiParameter& p) {
   return p.required ? schema : schema + ".optional()";
 }
 
-std::string input_schema(const ParsedApi& api) {
+// The input key of each parameter: its identifier, with a numeric suffix where an earlier
+// parameter (or the request body, always "body") has it, so that one name in two places is kept
+// twice.
+std::vector<std::string> input_keys(const ParsedApi& api) {
+  std::set<std::string> taken;
+  if (api.request_body) taken.insert("body");
+  std::vector<std::string> keys;
+  for (const ApiParameter& p : api.parameters) keys.push_back(claim_unique(taken, sanitize_identifier(p.name), "_"));
+  return keys;
+}
+
+std::string input_schema(const ParsedApi& api, const std::vector<std::string>& keys) {
   std::vector<std::string> entries;
-  for (const ApiParameter& p : api.parameters) {
-    entries.push_back("      " + sanitize_identifier(p.name) + ": " + parameter_schema(p));
+  for (std::size_t i = 0; i < api.parameters.size(); ++i) {
+    entries.push_back("      " + keys[i] + ": " + parameter_schema(api.parameters[i]));
   }
   if (api.request_body) entries.push_back("      body: z.record(z.unknown())");
   if (entries.empty()) return "z.object({})";
@@ -116,16 +166,17 @@ std::string description_line(const ParsedApi& api) {
 
 // The operation's path as the body of a template literal: the literal text escaped, each
 // {name} of a path parameter replaced by its URL-encoded input value.
-std::string path_template(const ParsedApi& api) {
+std::string path_template(const ParsedApi& api, const std::vector<std::string>& keys) {
   struct Piece {
     std::string text;
     bool placeholder;
   };
   std::vector<Piece> pieces{{api.path, false}};
-  for (const ApiParameter& p : api.parameters) {
+  for (std::size_t i = 0; i < api.parameters.size(); ++i) {
+    const ApiParameter& p = api.parameters[i];
     if (p.in != "path") continue;
     const std::string needle = "{" + p.name + "}";
-    const std::string value = "${encodeURIComponent(String(input." + sanitize_identifier(p.name) + "))}";
+    const std::string value = "${encodeURIComponent(String(input." + keys[i] + "))}";
     std::vector<Piece> next;
     for (Piece& piece : pieces) {
       if (piece.placeholder) {
@@ -146,55 +197,86 @@ std::string path_template(const ParsedApi& api) {
   return out;
 }
 
-void add_tool(TextLines& out, const ParsedApi& api, const GenerationFeatures& f) {
-  const std::string tool = tool_name(api);
+// Query names that the operation lists more than once: every value of them is sent.
+std::set<std::string> repeated_query_names(const ParsedApi& api) {
+  std::set<std::string> seen, repeated;
+  for (const ApiParameter& p : api.parameters) {
+    if (p.in == "query" && !seen.insert(p.name).second) repeated.insert(p.name);
+  }
+  return repeated;
+}
+
+// The query lines of the tool; answers the path and the query-parameter arguments of its request.
+std::pair<std::string, std::string> add_query(TextLines& out, const ParsedApi& api,
+                                              const std::vector<std::string>& keys) {
+  const std::set<std::string> repeated = repeated_query_names(api);
+  bool has_query = false;
+  for (std::size_t i = 0; i < api.parameters.size(); ++i) {
+    const ApiParameter& p = api.parameters[i];
+    if (p.in != "query" || repeated.count(p.name)) continue;
+    if (!has_query) out.add("    const queryParams: Record<string, unknown> = {};");
+    has_query = true;
+    out.add("    if (input." + keys[i] + " !== undefined) queryParams['" + ts_single_quoted(p.name) + "'] = input." +
+            keys[i] + ";");
+  }
+  if (has_query) out.add("    ");
+  const std::string params = has_query ? "queryParams" : "undefined";
+  if (repeated.empty()) return {"path", params};
+  // A record holds one value per name, so these go with the path.
+  out.add("    const repeatedQuery = new URLSearchParams();");
+  for (std::size_t i = 0; i < api.parameters.size(); ++i) {
+    const ApiParameter& p = api.parameters[i];
+    if (p.in != "query" || !repeated.count(p.name)) continue;
+    out.add("    if (input." + keys[i] + " !== undefined) repeatedQuery.append('" + ts_single_quoted(p.name) +
+            "', String(input." + keys[i] + "));");
+  }
+  out.add("    const query = repeatedQuery.toString();");
+  out.add("    ");
+  const std::string joiner = api.path.find('?') == std::string::npos ? "?" : "&";
+  return {"query ? `${path}" + joiner + "${query}` : path", params};
+}
+
+void add_tool(TextLines& out, const GroupedOperation& op, const GenerationFeatures& f) {
+  const ParsedApi& api = op.api;
+  const std::string& tool = op.names.tool;
   const std::string method = ts_single_quoted(api.method);
+  const std::vector<std::string> keys = input_keys(api);
   out.add("");
   out.add("  @Tool({");
   out.add("    name: '" + ts_single_quoted(tool) + "',");
   out.add(description_line(api));
-  out.add("    inputSchema: " + input_schema(api));
+  out.add("    inputSchema: " + input_schema(api, keys));
   out.add("  })");
   if (guarded(f)) out.add("  @UseGuards(auth)");
   if (f.caching) out.add("  @Cache({ ttl: 60 })");
   if (f.rate_limiting) out.add("  @RateLimit({ requests: 100, window: '1m' })");
-  out.add("  async " + method_name(tool) + "(input: any, ctx: ExecutionContext) {");
+  out.add("  async " + op.names.method + "(input: any, ctx: ExecutionContext) {");
   out.add("    ctx.logger.info('" + method + " " + ts_single_quoted(tool) + "', { path: '" +
           ts_single_quoted(api.path) + "' });");
   out.add("    ");
-  out.add("    const path = `" + path_template(api) + "`;");
+  out.add("    const path = `" + path_template(api, keys) + "`;");
   out.add("    ");
-  bool has_query = false;
-  for (const ApiParameter& p : api.parameters) {
-    if (p.in != "query") continue;
-    if (!has_query) out.add("    const queryParams: Record<string, unknown> = {};");
-    has_query = true;
-    const std::string id = sanitize_identifier(p.name);
-    out.add("    if (input." + id + " !== undefined) queryParams['" + ts_single_quoted(p.name) + "'] = input." + id + ";");
-  }
-  if (has_query) out.add("    ");
+  const auto [path, params] = add_query(out, api, keys);
   if (api.request_body) {
     out.add("    const body = input.body;");
     out.add("    ");
   }
-  const std::string query = has_query ? "queryParams" : "undefined";
-  out.add("    return makeRequest('" + method + "', path, " + query + (api.request_body ? ", body);" : ");"));
+  out.add("    return makeRequest('" + method + "', " + path + ", " + params + (api.request_body ? ", body);" : ");"));
   out.add("  }");
 }
 
 }  // namespace
 
-std::string render_tools_file(std::string_view group, const std::vector<ParsedApi>& operations,
-                              const GenerationConfig& config) {
+std::string render_tools_file(const OperationGroup& group, const GenerationConfig& config) {
   TextLines out;
-  add_file_head(out, group, config);
-  add_request_function(out, config.features.auth);
+  add_file_head(out, group.name, config);
+  add_request_function(out, group, config);
   out.add("/**");
-  out.add(" * " + ts_comment_text(group) + " Tools");
+  out.add(" * " + ts_comment_text(group.name) + " Tools");
   out.add(" */");
   out.add("@Injectable()");
-  out.add("export class " + to_pascal_case(group) + "Tools {");
-  for (const ParsedApi& api : operations) add_tool(out, api, config.features);
+  out.add("export class " + group.stem + "Tools {");
+  for (const GroupedOperation& op : group.operations) add_tool(out, op, config.features);
   out.add("}");
   return out.take();
 }

@@ -2,14 +2,13 @@
 // The text of <module folder>.tools.ts: one injectable class with one MCP tool per operation,
 // each calling the API through the file's shared request function.
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "generate_spec/generation_model.h"
+#include "generate_spec/operation_groups.h"
 
 namespace md::generate_spec {
 
-std::string render_tools_file(std::string_view group, const std::vector<ParsedApi>& operations,
-                              const GenerationConfig& config);
+// The tools of the group's operations, under the names the group gives them.
+std::string render_tools_file(const OperationGroup& group, const GenerationConfig& config);
 
 }  // namespace md::generate_spec

@@ -45,6 +45,12 @@ describe("documents into the generation model", () => {
     { file: "swagger2-no-host.json", source: "", what: "Swagger 2 without host" },
     { file: "postman21-folders.json", source: "team.json", what: "Postman 2.1 with folders and variables" },
     { file: "openapi-deep-refs.json", source: "", what: "a chain of references deeper than the expansion's bound" },
+    { file: "postman-path-variables.json", source: "", what: "Postman :name segments as path parameters" },
+    { file: "postman-repeated-names.json", source: "", what: "Postman requests of one name, a repeated query key" },
+    { file: "openapi-digit-names.json", source: "", what: "names that begin with a digit" },
+    { file: "openapi-shared-parameter-names.json", source: "", what: "one parameter name in two places" },
+    { file: "openapi-colliding-names.json", source: "", what: "tags and operation ids that collide" },
+    { file: "openapi-api-key-query.json", source: "", what: "API keys in the query and in a header" },
   ];
   it.each(table)("$what ($file)", ({ file, source }) => {
     const text = read(file);

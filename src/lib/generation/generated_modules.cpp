@@ -1,6 +1,5 @@
 #include "lib/generation/generated_modules.h"
 
-#include "generate_spec/identifier_forms.h"
 #include "generate_spec/module_files.h"
 #include "generate_spec/operation_groups.h"
 #include "lib/workspace/cli_output.h"
@@ -28,7 +27,7 @@ Result<std::vector<ModuleEntry>> generate_modules(const shell::AppHandle& app, c
     // The folder is the CLI's: without it the first write fails with the system's text.
     auto written = generate_spec::write_module_files(project / "src" / "modules" / group.folder, group, config);
     if (!written) return written.failure();
-    modules.push_back({group.folder, generate_spec::to_pascal_case(group.name)});
+    modules.push_back({group.folder, group.stem});
     emit_cli_output(app, "✓ Generated module '" + group.name + "' with " + std::to_string(group.operations.size()) +
                              " tools",
                     "info");

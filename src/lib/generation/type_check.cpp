@@ -7,8 +7,9 @@ namespace md {
 
 void check_types(const shell::AppHandle& app, const NpxLauncher& launcher, const std::filesystem::path& project) {
   // "--no": without a checker in the project npx refuses instead of fetching whatever package is
-  // called "tsc" from the registry and running it.
-  ChildRun tsc = launcher.run_captured({"--no", "tsc", "--noEmit"}, project);
+  // called "tsc" from the registry and running it. "--" ends npx's own options: without it npm
+  // takes "--noEmit" for one of its settings, and tsc builds the project into its output folder.
+  ChildRun tsc = launcher.run_captured({"--no", "--", "tsc", "--noEmit"}, project);
   if (!tsc.started) return;
   if (tsc.succeeded()) {
     emit_cli_output(app, "✓ Type verification passed", "info");

@@ -7,7 +7,7 @@
 
 namespace md {
 
-// Runs "tsc --noEmit" through npx without letting npx install anything, and reports the
+// Runs "tsc --noEmit" through npx (npx --no -- tsc --noEmit) without letting npx install anything, and reports the
 // outcome on "cli-output": passed, type errors, or no checker to run. Never fails.
 void check_types(const shell::AppHandle& app, const NpxLauncher& launcher, const std::filesystem::path& project);
 

@@ -13,6 +13,7 @@ namespace md::generate_spec {
 namespace {
 
 using test::expect_golden;
+using test::group_of;
 using test::load_model;
 using test::operations_with_ids;
 
@@ -37,7 +38,7 @@ TEST(ToolsFile, MatchesTheGoldenFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.golden);
-    expect_golden(c.golden, render_tools_file("pets", operations_with_ids(c.config, c.operations), c.config));
+    expect_golden(c.golden, render_tools_file(group_of("pets", operations_with_ids(c.config, c.operations)), c.config));
   }
 }
 
@@ -48,11 +49,11 @@ TEST(ToolsFile, FeaturesThatChangeNothing) {
   other.features.error_handling = "advanced";
   other.features.health_checks = false;
   auto ops = operations_with_ids(plain, {"op_list"});
-  EXPECT_EQ(render_tools_file("pets", ops, plain), render_tools_file("pets", ops, other));
+  EXPECT_EQ(render_tools_file(group_of("pets", ops), plain), render_tools_file(group_of("pets", ops), other));
   // Only the exact "none" leaves the guard out.
   for (const char* auth : {"None", "", "basic"}) {
     GenerationConfig guarded = with_features(auth);
-    std::string text = render_tools_file("pets", ops, guarded);
+    std::string text = render_tools_file(group_of("pets", ops), guarded);
     EXPECT_TRUE(contains(text, "  @UseGuards(auth)\n")) << auth;
     EXPECT_FALSE(contains(text, "headers['")) << auth;
   }
@@ -67,7 +68,7 @@ TEST(ToolsFile, OutsideTextsStayText) {
   api.path = "/odd/`${process.exit(9)}`/{id}/{other}";
   api.description = "Runs `${process.exit(7)}` at C:\\temp */ \r\n";
   api.parameters = {{"id", "path", true, "string", {}, {}}, {"it's", "query", false, "string", {}, {}}};
-  std::string text = render_tools_file("user's data */", {api}, config);
+  std::string text = render_tools_file(group_of("user's data */", {api}), config);
   EXPECT_TRUE(contains(text, "const BASE_URL = process.env.USER_S_DATA____BASE_URL || 'https://api.example.com/it\\'s';\n"));
   EXPECT_TRUE(contains(text, "\n * user's data *\\/ Tools\n"));
   EXPECT_TRUE(contains(text, "    description: `Runs \\`\\${process.exit(7)}\\` at C:\\\\temp */ \\r\n`,\n"));
@@ -85,31 +86,31 @@ TEST(ToolsFile, DescriptionFallsBackToSummaryThenMethodAndPath) {
   api.method = "GET";
   api.path = "/a/{b}";
   api.summary = "Short";
-  EXPECT_TRUE(contains(render_tools_file("g", {api}, config), "    description: `Short`,\n"));
+  EXPECT_TRUE(contains(render_tools_file(group_of("g", {api}), config), "    description: `Short`,\n"));
   api.summary.reset();
-  EXPECT_TRUE(contains(render_tools_file("g", {api}, config), "    description: 'GET /a/{b}',\n"));
+  EXPECT_TRUE(contains(render_tools_file(group_of("g", {api}), config), "    description: 'GET /a/{b}',\n"));
 }
 
 TEST(ModuleFiles, MatchTheGoldenFiles) {
-  expect_golden("pet-store.module.ts", render_module_file("Pet Store"));
-  expect_golden("pet-store.resources.ts", render_resources_file("Pet Store"));
-  expect_golden("pet-store.prompts.ts", render_prompts_file("Pet Store"));
+  expect_golden("pet-store.module.ts", render_module_file("Pet Store", "PetStore"));
+  expect_golden("pet-store.resources.ts", render_resources_file("Pet Store", "PetStore"));
+  expect_golden("pet-store.prompts.ts", render_prompts_file("Pet Store", "PetStore"));
 }
 
 TEST(ModuleFiles, GroupNameIsQuotedAsText) {
   const std::string group = "user's data */\n";
-  std::string module = render_module_file(group);
+  std::string module = render_module_file(group, "UserSData");
   EXPECT_TRUE(contains(module, "  name: 'user\\'s data */\\n',\n"));
   EXPECT_TRUE(contains(module, "export class UserSDataModule {}\n"));
   EXPECT_TRUE(contains(module, "import { UserSDataTools } from './user-s-data----.tools.js';\n"));
-  std::string resources = render_resources_file(group);
+  std::string resources = render_resources_file(group, "UserSData");
   EXPECT_TRUE(contains(resources, " * user's data *\\/\n Resources\n"));
   EXPECT_TRUE(contains(resources, "    uri: 'user\\'s data */\\n://info',\n"));
   EXPECT_TRUE(contains(resources, "JSON.stringify({ module: 'user\\'s data */\\n', status: 'active' }, null, 2),\n"));
-  std::string prompts = render_prompts_file(group);
+  std::string prompts = render_prompts_file(group, "UserSData");
   EXPECT_TRUE(contains(prompts, "    name: 'user-s-data-----help',\n"));
   EXPECT_TRUE(contains(prompts, "          text: 'How can I use the user\\'s data */\\n tools?',\n"));
-  EXPECT_TRUE(contains(render_resources_file("api"), "    uri: 'api://info',\n"));
+  EXPECT_TRUE(contains(render_resources_file("api", "Api"), "    uri: 'api://info',\n"));
 }
 
 TEST(EnvExample, MatchesTheGoldenFiles) {
@@ -158,7 +159,7 @@ TEST(OperationGroups, EachSelectedOperationOnceGroupedByFolderInTheOrderMet) {
   EXPECT_EQ(groups[0].name, "pets");
   EXPECT_EQ(groups[0].folder, "pets");
   std::vector<std::string> ids;
-  for (const auto& api : groups[0].operations) ids.push_back(api.id);
+  for (const auto& op : groups[0].operations) ids.push_back(op.api.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"op_list", "op_delete"}));
   EXPECT_EQ(groups[1].name, "api");
   ASSERT_EQ(groups[1].operations.size(), 1u);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "generate_spec/generation_model.h"
+#include "generate_spec/identifier_forms.h"
+#include "generate_spec/operation_groups.h"
 #include "platform/environment.h"
 #include "support/test_support.h"
 #include "util/json.h"
@@ -31,6 +33,17 @@ inline GenerationConfig load_model(const std::string& name = "petstore_model.jso
   return config.ok() ? *config : GenerationConfig{};
 }
 
+// The sample generation model around the specification, every operation selected.
+inline json config_around(const json& spec) {
+  json config = load_model_json();
+  config["spec"] = spec;
+  config["selectedApis"] = json::array();
+  for (const auto& collection : spec.at("collections")) {
+    for (const auto& api : collection.at("apis")) config["selectedApis"].push_back(api.at("id"));
+  }
+  return config;
+}
+
 // The operations of the model with these ids, in model order.
 inline std::vector<ParsedApi> operations_with_ids(const GenerationConfig& config, std::set<std::string> ids) {
   std::vector<ParsedApi> out;
@@ -40,6 +53,14 @@ inline std::vector<ParsedApi> operations_with_ids(const GenerationConfig& config
     }
   }
   return out;
+}
+
+// The operations as the one group of a project.
+inline OperationGroup group_of(const std::string& name, const std::vector<ParsedApi>& operations) {
+  ProjectNames names;
+  OperationGroup group{name, module_folder_name(name), names.stem(name), {}};
+  for (const ParsedApi& api : operations) group.operations.push_back({api, names.tool(api)});
+  return group;
 }
 
 // Compares with tests/fixtures/generate_spec/<name> byte for byte. With

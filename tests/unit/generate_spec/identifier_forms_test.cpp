@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "generate_spec/identifier_forms.h"
+#include "generate_spec/project_names.h"
 
 namespace md::generate_spec {
 namespace {
@@ -20,7 +21,8 @@ TEST(IdentifierForms, GroupForms) {
       {"", "module", "Api", ""},             // empty first tag: never the modules folder itself
       {"-v", "module-v", "V", "_V"},
       {"a  b", "a--b", "AB", "A__B"},        // runs are not merged
-      {"2024 api", "2024-api", "2024Api", "2024_API"},
+      {"2024 api", "2024-api", "_2024Api", "_2024_API"},  // a digit cannot begin a name
+      {"1. Getting Started", "1--getting-started", "_1GettingStarted", "_1__GETTING_STARTED"},
       {"Übersicht daten", "übersicht-daten", "ÜbersichtDaten", "ÜBERSICHT_DATEN"},
       {"straße", "straße", "Straße", "STRASSE"},  // full upper-case mapping of the whole text
       {"ﬁle x", "ﬁle-x", "FleX", "FILE_X"},  // one character upper-cased: the first of "FI"
@@ -82,6 +84,7 @@ TEST(IdentifierForms, ToolAndMethodNames) {
       {operation(std::nullopt, "Pets: list (all)", "GET", "/"), "pets_list_all", "petsListAll"},
       {operation(std::nullopt, "Übersicht Liste", "GET", "/"), "übersicht_liste", "übersichtListe"},
       {operation(std::nullopt, "_hidden", "GET", "/hidden"), "get_hidden", "getHidden"},
+      {operation("5476364f031f5909e4fe3314", "x", "GET", "/"), "5476364f031f5909e4fe3314", "_5476364f031f5909e4fe3314"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tool_name(c.api), c.tool) << c.api.name << " " << c.api.path;
@@ -89,6 +92,36 @@ TEST(IdentifierForms, ToolAndMethodNames) {
   }
   EXPECT_EQ(method_name(""), "handle");
   EXPECT_EQ(method_name("__"), "handle");
+}
+
+// Names that collide after their identifier form: the later ones get a numeric suffix, and
+// the root module's class and the class constructor are never taken.
+TEST(ProjectNames, LaterCollidingNamesGetASuffix) {
+  ProjectNames names;
+  std::vector<std::string> stems;
+  for (const char* group : {"Financial Statistics", "FinancialStatistics", "App", "***", "api", "Api2"}) {
+    stems.push_back(names.stem(group));
+  }
+  EXPECT_EQ(stems, (std::vector<std::string>{"FinancialStatistics", "FinancialStatistics2", "App2", "Api", "Api2",
+                                             "Api22"}));
+
+  std::vector<std::pair<std::string, std::string>> tools;
+  for (const ParsedApi& api : {operation(std::nullopt, "Update a device registration", "PUT", "/d"),
+                               operation(std::nullopt, "Update a device registration", "PATCH", "/d"),
+                               operation("update_a_device_registration_2", "x", "GET", "/"),
+                               operation("constructor", "x", "GET", "/"), operation("getPet2", "x", "GET", "/"),
+                               operation("get_pet_2", "x", "GET", "/")}) {
+    ToolNames named = names.tool(api);
+    tools.emplace_back(named.tool, named.method);
+  }
+  EXPECT_EQ(tools, (std::vector<std::pair<std::string, std::string>>{
+                       {"update_a_device_registration", "updateADeviceRegistration"},
+                       {"update_a_device_registration_2", "updateADeviceRegistration2"},
+                       {"update_a_device_registration_2_2", "updateADeviceRegistration22"},
+                       {"constructor", "constructor2"},
+                       {"get_pet2", "getPet2"},
+                       {"get_pet_2", "getPet22"},
+                   }));
 }
 
 }  // namespace

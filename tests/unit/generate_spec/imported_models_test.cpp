@@ -26,17 +26,6 @@ std::vector<fs::path> imported_models() {
   return out;
 }
 
-// The sample generation model around the imported specification, every operation selected.
-json config_around(const json& spec) {
-  json config = test::load_model_json();
-  config["spec"] = spec;
-  config["selectedApis"] = json::array();
-  for (const auto& collection : spec.at("collections")) {
-    for (const auto& api : collection.at("apis")) config["selectedApis"].push_back(api.at("id"));
-  }
-  return config;
-}
-
 TEST(ImportedModels, EveryGoldenModelIsAccepted) {
   const auto models = imported_models();
   ASSERT_GE(models.size(), 7u);
@@ -44,7 +33,7 @@ TEST(ImportedModels, EveryGoldenModelIsAccepted) {
     SCOPED_TRACE(path.filename().string());
     auto spec = read_json_strict(md::test::read_file(path));
     ASSERT_TRUE(spec.ok()) << spec.error();
-    auto config = read_generation_config(config_around(spec->value));
+    auto config = read_generation_config(test::config_around(spec->value));
     ASSERT_TRUE(config.ok()) << config.error();
     const json& collections = spec->value.at("collections");
     ASSERT_EQ(config->spec.collections.size(), collections.size());

@@ -122,7 +122,7 @@ TEST_F(GenerateFromSpec, LinesCallsFilesAndResult) {
                          p + "[module] [api] [--force] stdin=\"\"",
                          p + "[module] [module--help] [--force] stdin=\"\"",
                          p + "[types] stdin=\"\"",
-                         project.string() + " [--no] [tsc] [--noEmit] stdin=\"\"",
+                         project.string() + " [--no] [--] [tsc] [--noEmit] stdin=\"\"",
                      }));
 
   const generate_spec::GenerationConfig read_config = read(config);
@@ -131,9 +131,9 @@ TEST_F(GenerateFromSpec, LinesCallsFilesAndResult) {
   for (const auto& group : groups) {
     const fs::path base = project / "src/modules" / group.folder / group.folder;
     EXPECT_EQ(test::read_file(base.string() + ".tools.ts"),
-              generate_spec::render_tools_file(group.name, group.operations, read_config))
+              generate_spec::render_tools_file(group, read_config))
         << group.folder;
-    EXPECT_EQ(test::read_file(base.string() + ".module.ts"), generate_spec::render_module_file(group.name));
+    EXPECT_EQ(test::read_file(base.string() + ".module.ts"), generate_spec::render_module_file(group.name, group.stem));
     EXPECT_TRUE(fs::exists(base.string() + ".resources.ts"));
     EXPECT_TRUE(fs::exists(base.string() + ".prompts.ts"));
   }
@@ -156,6 +156,8 @@ TEST_F(GenerateFromSpec, LinesCallsFilesAndResult) {
   EXPECT_EQ(test::read_file(project / ".env.example"), generate_spec::render_env_example(read_config));
 }
 
+// The check runs the project's own checker through the real npx, which must leave "--noEmit" to
+// the checker: the project gets no build output.
 TEST_F(GenerateFromSpec, TheGeneratedProjectTypeChecks) {
   machine.set_env("STAND_IN_TYPESCRIPT", "1");
   auto answer = generate(model());
@@ -163,6 +165,7 @@ TEST_F(GenerateFromSpec, TheGeneratedProjectTypeChecks) {
   auto after = lines_after("Verifying type safety (tsc)...");
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(after.front(), (OutputLine{"✓ Type verification passed", "info"}));
+  EXPECT_FALSE(fs::exists(parent / "shop/dist"));
 
   // Errors of the checker come back whole in one "warn" line, and the generation still succeeds.
   machine.set_env("STAND_IN_TYPE_ERROR", "1");

@@ -67,14 +67,24 @@ function normaliseAuthType(type: unknown): AuthType {
 }
 
 function readAuth(auth: JsonObject): AuthConfig & { name?: string; in: string } {
-  const apiKey = asObject(asList(auth.apikey)[0]);
+  const apiKey = apiKeyPlace(asList(auth.apikey));
   const bearer = asObject(asList(auth.bearer)[0]);
-  const location = asText(apiKey.in);
   return {
     type: normaliseAuthType(auth.type),
-    name: asText(apiKey.key) ?? asText(bearer.key),
-    in: location === "header" || location === "query" ? location : "header",
+    name: apiKey.name ?? asText(bearer.key),
+    in: apiKey.in === "header" || apiKey.in === "query" ? apiKey.in : "header",
   };
+}
+
+// The key's name and place. Format 2.1 lists them as entries {key: "key", value} and {key: "in",
+// value}; otherwise they are the first entry's own `key` and `in`.
+function apiKeyPlace(list: unknown[]): { name?: string; in?: string } {
+  const entries = list.filter(isObject);
+  const valueOf = (key: string) => asText(entries.find((entry) => entry.key === key && "value" in entry)?.value);
+  const name = valueOf("key");
+  if (name !== undefined) return { name, in: valueOf("in") };
+  const first = asObject(entries[0]);
+  return { name: asText(first.key), in: asText(first.in) };
 }
 
 function readRequest(
@@ -85,17 +95,21 @@ function readRequest(
   const method = (asText(request.method) ?? "GET").toUpperCase();
   const url = readUrl(request.url, collectionBase);
   const urlObject = isObject(request.url) ? request.url : {};
+  const variables = entries(urlObject.variable, "path", () => true);
+  const path = withPathVariables(url.path);
   const parameters: ApiParameter[] = [
     ...entries(urlObject.query, "query", (entry) => !asBoolean(entry.disabled)),
-    ...entries(urlObject.variable, "path", () => true),
+    ...variables,
+    ...path.names.filter((name) => !variables.some((variable) => variable.name === name))
+      .map((name): ApiParameter => ({ name, in: "path", required: true, type: "string" })),
     ...entries(request.header, "header", (entry) => !asBoolean(entry.disabled))
       .filter((header) => !CREDENTIAL_HEADERS.has(header.name.toLowerCase())),
   ];
   return {
     id: newId(),
-    name: asText(element.name) || `${method} ${url.path}`,
+    name: asText(element.name) || `${method} ${path.path}`,
     method,
-    path: url.path,
+    path: path.path,
     baseUrl: url.baseUrl,
     fullUrl: url.fullUrl,
     parameters,
@@ -122,6 +136,20 @@ function readUrl(url: unknown, collectionBase: string): { path: string; baseUrl:
     return { path, baseUrl: base, fullUrl: base + path };
   }
   return { path: "/", baseUrl: collectionBase, fullUrl: "" };
+}
+
+// Path segments ":name" are path variables: written "{name}" as in the other documents, with
+// their names in order.
+function withPathVariables(path: string): { path: string; names: string[] } {
+  const end = path.search(/[?#]/);
+  const route = end < 0 ? path : path.slice(0, end);
+  const names: string[] = [];
+  const segments = route.split("/").map((segment) => {
+    if (segment.length < 2 || !segment.startsWith(":")) return segment;
+    names.push(segment.slice(1));
+    return `{${segment.slice(1)}}`;
+  });
+  return { path: segments.join("/") + (end < 0 ? "" : path.slice(end)), names };
 }
 
 // Key-value entries ({key, value, description, disabled}) with a key, as string parameters.
