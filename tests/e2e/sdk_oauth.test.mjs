@@ -155,7 +155,8 @@ test('a return whose tab was closed asks for the project, saves the token there,
   await studio.waitForText('Select a project to save this token', { within: '[role=dialog]' });
   const choices = await studio.script(`return [...document.querySelectorAll('[role=dialog] [role=radiogroup] label')].map((l) => l.innerText.replace(/\\s+/g, ' ').trim())`);
   assert.equal(choices.length, 2, JSON.stringify(choices));
-  assert.match(choices[0], new RegExp(`^${NAME} Connected http://${NAME}$`));
+  // The badge is drawn in capitals.
+  assert.match(choices[0], new RegExp(`^${NAME} Connected http://${NAME}$`, 'i'));
   assert.match(choices[1], /^SDK Chosen http:\/\/SDK Chosen$/);
   await keepScreenshot(studio, home, 'sdk-oauth-token-received.png');
   await studio.clickText('SDK Chosen', { within: '[role=dialog] [role=radiogroup]' });
