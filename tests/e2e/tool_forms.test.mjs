@@ -27,8 +27,8 @@ function assertSquareIcons(boxes, size) {
 test('the splash fades once and is gone, without its opacity ever rising', async () => {
   await studio.waitForText('No projects yet', { timeoutMs: 30000 });
   // A fresh window's splash again: the key that skips it goes, and the page loads anew.
-  await pageScript('sessionStorage.removeItem("zandor_splash_shown"); location.reload();');
-  await waitFor(() => pageScript('return document.readyState === "complete" && !window.__splashSamples'), { what: 'the reload' });
+  await pageScript('window.__oldDocument = true; sessionStorage.removeItem("zandor_splash_shown"); location.reload();');
+  await waitFor(() => pageScript('return document.readyState === "complete" && !window.__oldDocument'), { what: 'the reload' });
   await pageScript(`window.__splashSamples = [];
     const sample = () => {
       const splash = document.querySelector('[data-testid=splash-screen]');
@@ -38,6 +38,7 @@ test('the splash fades once and is gone, without its opacity ever rising', async
     sample();`);
   const samples = await waitFor(async () => {
     const seen = await pageScript('return window.__splashSamples');
+    if (!seen) throw new Error('the page was loaded again while sampling');
     const first = seen.findIndex((s) => s !== null);
     return first >= 0 && seen.slice(first).includes(null) ? seen.slice(first, seen.indexOf(null, first)) : null;
   }, { timeoutMs: 30000, what: 'the splash to show and go' });
