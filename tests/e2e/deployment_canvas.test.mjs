@@ -46,7 +46,7 @@ test('the canvas runs a tool, and "Deploy" uploads the project without its .env 
   await studio.waitForText('App Canvas');
   await studio.waitForElement('[data-testid=tools-canvas] [data-testid=canvas-node]');
   await studio.click(await studio.waitForText('show_greeting', { within: '[data-testid=tools-canvas]', exact: true }));
-  await studio.type(await studio.waitForElement('[data-testid=tool-executor] input'), 'Ada');
+  await studio.type(await studio.waitForElement('[data-testid=tool-executor] [name=name]'), 'Ada');
   await studio.clickText('Execute Tool', { within: '[data-testid=tool-executor]' });
   await waitFor(async () => (await studio.script('return document.querySelector("[data-testid=executor-result]")?.textContent ?? ""')).includes('Hello, Ada!'),
     { timeoutMs: 30000, what: 'the tool reply' });
