@@ -18,6 +18,10 @@ export interface ToolsCanvasProps {
   onPromptClick: (prompt: Item) => void;
 }
 
+// A margin of 0.15 of the graph's size in all: the canvas reads a bare number as pixels, so it is
+// given as a share of the window on each side (1 / 1.15 of the window is left to the graph).
+const FIT_VIEW = { padding: "6.5%" } as const;
+
 const FILTERS: Array<[CanvasFilter, string]> = [["all", "All"], ["tool", "Tools"], ["task", "Tasks"], ["resource", "Resources"], ["prompt", "Prompts"]];
 
 // The server's items as a graph; dragged positions last while the same nodes are shown.
@@ -56,7 +60,7 @@ export default function ToolsCanvas({ tools, resources = [], prompts = [], onToo
       <div className="min-h-0 flex-1" data-testid="canvas-graph">
         <ReactFlow nodes={nodes} edges={shown.edges as unknown as Edge[]} nodeTypes={NODE_CARDS}
           onNodesChange={onNodesChange}
-          onNodeClick={click} fitView fitViewOptions={{ padding: 0.15 }} minZoom={0.2} maxZoom={2} proOptions={{ hideAttribution: true }}>
+          onNodeClick={click} fitView fitViewOptions={FIT_VIEW} minZoom={0.2} maxZoom={2} proOptions={{ hideAttribution: true }}>
           <Background variant={BackgroundVariant.Dots} gap={24} size={1} color={theme === "dark" ? "#27272a" : "#e4e4e7"} />
           <Controls position="bottom-right" showInteractive={false} />
         </ReactFlow>
