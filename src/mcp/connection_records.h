@@ -35,6 +35,9 @@ struct McpLogEntry {
   std::string level;
   std::string message;
   std::optional<std::string> project_path;
+  // The stdio connection whose server wrote the line, and that server's name.
+  std::optional<std::string> connection_id;
+  std::optional<std::string> server_name;
 };
 
 // The server log: the newest entries (at most 1000), and how many were ever appended since the

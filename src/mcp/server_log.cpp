@@ -17,6 +17,8 @@ ordered_json to_json(const McpLogEntry& entry) {
   out["level"] = entry.level;
   out["message"] = entry.message;
   if (entry.project_path) out["project_path"] = *entry.project_path;
+  if (entry.connection_id) out["connection_id"] = *entry.connection_id;
+  if (entry.server_name) out["server_name"] = *entry.server_name;
   return out;
 }
 

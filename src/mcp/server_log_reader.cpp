@@ -44,7 +44,7 @@ void ServerStderrReader::line(std::string_view text) {
   } else if (starts_with(text, kStructuredPrefix)) {
     structured_line(text.substr(kStructuredPrefix.size()));
   } else {
-    append_log_entry(inputs_.logs, plain_log_entry(trimmed, timestamps_.format(inputs_.clock()), inputs_.project_path));
+    append(plain_log_entry(trimmed, timestamps_.format(inputs_.clock()), inputs_.project_path));
   }
 }
 
@@ -59,7 +59,13 @@ void ServerStderrReader::structured_line(std::string_view record_text) {
     flush_echo();
     handle_discovery_message(entry->message, DiscoveryContext{inputs_.project_path, inputs_.discoveries, inputs_.app});
   }
-  append_log_entry(inputs_.logs, std::move(*entry));
+  append(std::move(*entry));
+}
+
+void ServerStderrReader::append(McpLogEntry entry) {
+  entry.connection_id = inputs_.connection_id;
+  entry.server_name = inputs_.server_name;
+  append_log_entry(inputs_.logs, std::move(entry));
 }
 
 void ServerStderrReader::read_all() {

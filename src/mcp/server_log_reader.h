@@ -22,6 +22,9 @@ struct ServerLogReaderInputs {
   SharedDiscoveries discoveries;
   std::optional<shell::AppHandle> app;
   std::optional<std::string> project_path;
+  // Given to every entry, so that a line without a project still names its server.
+  std::optional<std::string> connection_id;
+  std::optional<std::string> server_name;
   std::function<std::uint64_t()> clock = platform_clock();  // milliseconds since 1970, UTC
 
   static std::function<std::uint64_t()> platform_clock();
@@ -41,6 +44,7 @@ class ServerStderrReader {
 
  private:
   void structured_line(std::string_view record_text);
+  void append(McpLogEntry entry);
 
   ServerLogReaderInputs inputs_;
   std::string echo_;

@@ -117,6 +117,8 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
 
   ServerLogReaderInputs reader{std::move(errors), stores.logs, stores.discoveries, std::nullopt, server.cwd};
   reader.app = stores.app_handle.with([](auto& handle) { return handle; });
+  reader.connection_id = id;
+  reader.server_name = server.name;
   auto error_reader = std::make_unique<ServerLogReaderThread>(std::move(reader));
 
   auto exchange = std::make_shared<StdioExchange>(std::move(input), shell::settings().stdio_max_line_bytes);

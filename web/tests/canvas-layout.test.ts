@@ -44,4 +44,25 @@ describe("canvas layout", () => {
     expect(filterCanvas(nodes, edges, "all").nodes).toHaveLength(5);
     expect(filterCounts([tool("add"), tool("run_job")], [{ uri: "x" }], [])).toEqual({ all: 3, tool: 1, task: 1, resource: 1, prompt: 0 });
   });
+
+  // The reference server's lists: 11 tools, 2 of them task nodes, 7 resources and 4 prompts; and more
+  // prompts and resources than rows above the tools.
+  it.each([
+    ["the reference server", 11, 2, 7, 4],
+    ["long top groups", 3, 5, 12, 14],
+  ])("%s: no two cards overlap", (_name, toolCount, taskCount, resourceCount, promptCount) => {
+    const tools = [
+      ...Array.from({ length: toolCount }, (_, i) => tool(`tool_${i}`)),
+      ...Array.from({ length: taskCount }, (_, i) => tool(`run_${i}`)),
+    ];
+    const resources = Array.from({ length: resourceCount }, (_, i) => ({ name: `r${i}`, uri: `demo://r/${i}` }));
+    const prompts = Array.from({ length: promptCount }, (_, i) => ({ name: `p${i}` }));
+    // A card is 200 wide and, with every text cut to its lines, at most 125 high.
+    const boxes = layoutCanvas(tools, resources, prompts).nodes.map((n) => ({ id: n.id, ...n.position }));
+    const overlaps = boxes.flatMap((a, i) => boxes.slice(i + 1)
+      .filter((b) => Math.abs(a.x - b.x) < 200 && Math.abs(a.y - b.y) < 125)
+      .map((b) => `${a.id} / ${b.id}`));
+    expect(overlaps).toEqual([]);
+  });
 });
+

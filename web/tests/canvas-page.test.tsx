@@ -12,6 +12,7 @@ vi.mock("next/navigation", () => ({ useRouter: () => ({ push: vi.fn() }), usePat
 const PROJECT = "/p/canvas";
 type Reply = Record<string, unknown>;
 let tools: Reply[];
+let resources: Reply[];
 let answer: (params: Reply) => Reply;
 let tabId: string;
 const record: ProjectRecord = { name: "canvas", path: PROJECT, connectionType: "http", hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" };
@@ -22,12 +23,13 @@ beforeEach(async () => {
   globalThis.ResizeObserver ??= class { observe() {} unobserve() {} disconnect() {} } as unknown as typeof ResizeObserver;
   localStorage.clear();
   tools = numbered(2);
+  resources = [{ name: "readme", uri: "file:///readme" }];
   answer = () => ({ result: { content: [{ type: "text", text: "done" }] } });
   installShell({
     mcp_connect_http: () => ({ connectionId: "http_canvas", transport: "streamable" }),
     mcp_http_send: ({ method, params }) => {
       if (method === "tools/list") return { result: { tools } };
-      if (method === "resources/list") return { result: { resources: [{ name: "readme", uri: "file:///readme" }] } };
+      if (method === "resources/list") return { result: { resources } };
       if (method === "prompts/list") return { result: { prompts: [] } };
       if (method === "tools/call") return answer(params as Reply);
       return { result: {} };
@@ -50,6 +52,24 @@ afterEach(async () => {
 const showPage = () => render(<ThemeProvider><CanvasPage /></ThemeProvider>);
 
 describe("canvas page", () => {
+  it("cuts a server's long texts on the cards and keeps them whole for hover", async () => {
+    const mimeType = `application/${"x".repeat(388)}`;
+    const description = "word ".repeat(200).trim();
+    resources = [{ name: "long", uri: `demo://${"u".repeat(300)}`, mimeType }];
+    tools = [{ name: "t".repeat(120), description, inputSchema: { type: "object", properties: { ["p".repeat(90)]: {}, b: {}, c: {}, d: {} } } }];
+    showPage();
+    const canvas = await screen.findByTestId("tools-canvas");
+    const mime = await within(canvas).findByText(mimeType);
+    for (const text of [mimeType, resources[0].uri as string, "t".repeat(120), "p".repeat(90)]) {
+      const element = within(canvas).getByText(text);
+      expect(element.title).toBe(text);
+      expect(element.className).toMatch(/\btruncate\b/);
+    }
+    expect(within(canvas).getByText(description).className).toMatch(/\bline-clamp-2\b/);
+    expect(within(canvas).getByText(description).title).toBe(description);
+    expect(mime.closest("[data-testid=canvas-node]")!.className).toMatch(/w-\[200px\]/);
+  });
+
   it("retries a failed HTTP tab over HTTP, never by starting a framework server", async () => {
     const started: string[] = [];
     installShell({

@@ -2,7 +2,9 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { buildLogView, downloadFileName, type LogFilters, type ServerLogEntry } from "@/components/inspector/logs/log-view";
 import { LogsPage } from "@/components/inspector/logs";
+import { api } from "@/lib/api";
 import { useTrafficLogStore, type TrafficEntry } from "@/lib/mcp";
+import { installProjectBackend } from "./connection-support/fake-project-backend";
 import { deferred, installShell } from "./support/fake-shell";
 import { setTabs } from "./support/project-tabs";
 
@@ -244,6 +246,37 @@ describe("the logs page", () => {
     await advance(500);
     expect(pollCalls(calls).at(-1)).toBe(0);
     expect(screen.getByText("Server: 2")).toBeTruthy();
+  });
+
+  it("keeps servers without a folder apart: each tab shows its own connection's lines and traffic, named after its server", async () => {
+    const log = serverLog();
+    installProjectBackend({ answers: { mcp_get_logs: log.answer } });
+    const connecting = Promise.all([
+      api.connectToStdioServer("Everything", "node", ["everything.js"]),
+      api.connectToStdioServer("Other", "node", ["other.js"]),
+    ]);
+    await act(() => vi.runAllTimersAsync());
+    await connecting;
+    const [everything, other] = ["stdio://Everything", "stdio://Other"].map((key) => api.connections.get(key)!.mcpConnectionId);
+    log.write(1, "everything says", { connection_id: everything, server_name: "Everything" });
+    log.write(1, "other says", { connection_id: other, server_name: "Other" });
+    log.write(1, "closed says", { connection_id: "conn-closed", server_name: "Closed" });
+    setTabs([{ path: "stdio://Everything", name: "Everything", connectionType: "stdio" }, { path: "stdio://Other", name: "Other", connectionType: "stdio" }]);
+
+    render(<LogsPage />);
+    await advance(0);
+    const shown = () => screen.getAllByTestId("log-row").map((row) => [row.dataset.source, within(row).getByTestId("log-text").textContent, row.textContent?.match(/Everything|Other|Closed/)?.[0]]);
+    // The request and the reply of "initialize" (notifications are not recorded).
+    const handshake = (server: string) => [["traffic", "initialize", server], ["traffic", "initialize", server]];
+    expect(shown().filter(([source]) => source === "server")).toEqual([
+      ["server", "everything says 0", "Everything"], ["server", "closed says 2", "Closed"],
+    ]);
+    expect(shown().filter(([source]) => source === "traffic")).toEqual(handshake("Everything"));
+
+    act(() => void setTabs([{ path: "stdio://Everything", connectionType: "stdio" }, { path: "stdio://Other", connectionType: "stdio" }], { active: "stdio://Other" }));
+    expect(shown().filter(([source]) => source === "server").map(([, text]) => text)).toEqual(["other says 1", "closed says 2"]);
+    expect(shown().filter(([source]) => source === "traffic")).toEqual(handshake("Other"));
+    await act(() => api.disconnectAll());
   });
 
   it("in the HTTP view makes no log call and offers only the traffic tab", async () => {

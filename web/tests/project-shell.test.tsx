@@ -125,6 +125,28 @@ describe("project switcher", () => {
     expect(activeName()).toBe("A");
   });
 
+  it("adding a server under an open server's name makes the open one active and says so in the dialog", async () => {
+    const { api } = connectionTable();
+    installConnectionApi(api);
+    await openTabs("Everything", "Other");
+    const dialog = openSwitcher();
+    fireEvent.click(within(dialog).getByRole("button", { name: "Add New Project" }));
+    fireEvent.click(await screen.findByRole("tab", { name: "Other Project" }, { timeout: 5000 }));
+    fireEvent.change(screen.getByLabelText("Project Name"), { target: { value: "Everything" } });
+    fireEvent.change(screen.getByLabelText("Command"), { target: { value: "node another-server.js" } });
+    fireEvent.click(screen.getByRole("button", { name: "Add Server" }));
+
+    const notice = await screen.findByRole("status");
+    expect(notice.textContent).toBe(
+      "The name \"Everything\" is taken by an open server: the open server was made active and this one was not added. Choose another name to add it.",
+    );
+    expect(screen.getByRole("dialog", { name: "Add Server" })).toBeTruthy();
+    expect(api.connectToStdioServer).toHaveBeenCalledTimes(2);
+    expect(tabNames()).toEqual(["Everything", "Other"]);
+    expect(activeName()).toBe("Everything");
+    expect(useProjectTabStore.getState().tabs[0].project.args).toEqual(["server.js"]);
+  });
+
   it.each([[4123, 4123], [null, 0]])("a framework project whose connection reports widget port %s keeps %s", async (reported, kept) => {
     const { api } = connectionTable();
     api.getWidgetsPort = vi.fn(() => reported);
@@ -144,7 +166,7 @@ describe("project manager", () => {
     render(<ThemeProvider><ProjectManager><p>tools page</p></ProjectManager></ThemeProvider>);
     expect(await screen.findByText("No projects yet")).toBeTruthy();
 
-    let adding!: Promise<void>;
+    let adding!: Promise<unknown>;
     act(() => {
       adding = addProject(stdio("A"));
     });

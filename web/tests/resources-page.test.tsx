@@ -98,6 +98,19 @@ describe("the resources page", () => {
     expect(sent.filter((s) => s.method === "resources/read").map((s) => s.params.uri)).toEqual(["x://config", "x://page"]);
   });
 
+  it("cuts a 400-character type badge with an ellipsis and keeps the whole type for hover", async () => {
+    const mimeType = `application/${"x".repeat(388)}`;
+    await connectServers({ [A]: resourceServer([{ uri: "x://long", name: "long", mimeType }], () => ({ contents: [{ text: "t" }] })) });
+    setTabs([{ path: A }]);
+    render(<ThemeProvider><ResourcesPage /></ThemeProvider>);
+    await advance();
+    const badgeText = "X".repeat(388);
+    const badge = within(row("long")).getByTitle(badgeText);
+    expect(badge.className).toMatch(/\bmax-w-\[12rem\]/);
+    expect(within(badge).getByText(badgeText).className).toMatch(/\btruncate\b/);
+    expect(within(row("long")).getByText("long").title).toBe("long");
+  });
+
   it("a list another tab left in the store is not shown or selected when the page opens", async () => {
     const { sent } = await connectServers({ [A]: resourceServer([{ uri: "x://mine", name: "mine" }], () => ({ contents: [{ text: "my text" }] })) });
     setTabs([{ path: A }]);

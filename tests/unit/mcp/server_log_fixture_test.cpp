@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <map>
+
 #include "mcp/server_log.h"
 #include "stdio_test_support.h"
 
@@ -55,6 +57,29 @@ TEST_F(ServerLogFixture, ErrorStreamBecomesTheServerLogAndTheDiscovery) {
   auto events = backend.app->events_named("oauth-discovery");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(json::parse(events[0].payload), json({{"projectPath", path}, {"discovery", json::parse(record)}}));
+}
+
+// Servers started without a folder share the log: each line names the connection and the server
+// that wrote it.
+TEST_F(ServerLogFixture, LinesWithoutAProjectNameTheirConnectionAndServer) {
+  std::string alpha = connect_fake({}, {{"name", "alpha"}});
+  std::string beta = connect_fake({}, {{"name", "beta"}});
+  EXPECT_EQ(result_of(send(beta, "stderr", {{"chunks", {"from beta\n"}}})), json({{"written", 1}}));
+
+  json logs;
+  ASSERT_TRUE(wait_until([&] {
+    logs = backend.call("mcp_get_logs").value();
+    return logs[1] == 3;
+  })) << logs.dump();
+  std::map<std::string, std::vector<std::string>> by_connection;
+  for (const json& entry : logs[0]) {
+    EXPECT_FALSE(entry.contains("project_path")) << entry.dump();
+    const std::string id = entry.value("connection_id", "");
+    EXPECT_EQ(entry.value("server_name", ""), id == alpha ? "alpha" : "beta") << entry.dump();
+    by_connection[id].push_back(entry["message"]);
+  }
+  EXPECT_EQ(by_connection[alpha], std::vector<std::string>({"fake server ready"}));
+  EXPECT_EQ(by_connection[beta], std::vector<std::string>({"fake server ready", "from beta"}));
 }
 
 long peak_resident_kib() {

@@ -22,15 +22,22 @@ export interface AddServerDialogProps {
   onClose: () => void;
   // Receives the record to open; its owner closes the dialog.
   onConnect: (record: ProjectRecord) => void;
+  // What became of the last record when the dialog stays open (its path was already open).
+  notice?: string | null;
 }
 
 // Names the next server to open; it connects nothing itself.
-export function AddServerDialog({ open, onClose, onConnect }: AddServerDialogProps) {
+export function AddServerDialog({ open, onClose, onConnect, notice = null }: AddServerDialogProps) {
   const [tab, setTab] = useState<AddServerTab>("recent");
   const [creating, setCreating] = useState(false);
   return (
     <>
       <Dialog open={open} onClose={onClose} title="Add Server" size="lg">
+        {notice && (
+          <p role="status" data-testid="add-server-notice" className="mb-3 rounded-md bg-amber-500/10 px-3 py-2 text-sm text-amber-700 dark:text-amber-400">
+            {notice}
+          </p>
+        )}
         <Tabs id="add-server" label="Add Server" tabs={TABS} value={tab} onChange={setTab} className="mb-4" />
         <TabPanel tabsId="add-server" value="recent" current={tab}>
           <RecentTab onConnect={onConnect} />

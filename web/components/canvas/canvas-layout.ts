@@ -20,6 +20,11 @@ export const CANVAS_TOOL_LIMIT = 20;
 const TASK_KEYWORDS = ["task", "job", "run", "execute", "queue", "schedule", "trigger", "dispatch", "workflow", "pipeline", "batch"];
 const COLUMN_STEP = 225;
 const ROW_STEP = 145;
+// The rows start here unless the groups above them reach further down.
+const TOOL_ROWS_Y = 570;
+const TOP_GROUPS_Y = -30;
+// From the last tool row to the task row; with one row of tools the tasks sit at 790.
+const TASK_ROW_GAP = 220;
 
 export interface CanvasNode {
   id: string;
@@ -64,12 +69,16 @@ export function layoutCanvas(tools: Item[], resources: Item[] = [], prompts: Ite
   const agent: CanvasNode = {
     id: AGENT_NODE_ID, type: "agent", position: { x: 536, y: 286 }, data: { kind: "agent", item: {}, label: AGENT_LABEL }, draggable: true,
   };
+  // Each group starts below the rows of the groups above it, so that no two cards overlap.
+  const rows = (count: number, columns: number) => Math.ceil(count / columns);
+  const toolsY = Math.max(TOOL_ROWS_Y, TOP_GROUPS_Y + ROW_STEP * Math.max(rows(prompts.length, 2), rows(resources.length, 2)));
+  const tasksY = toolsY + ROW_STEP * Math.max(rows(plainTools.length, 4) - 1, 0) + TASK_ROW_GAP;
   const nodes = [
     agent,
-    ...placeRows(prompts, "prompt", [-80, -30], 2, name),
-    ...placeRows(resources, "resource", [850, -30], 2, (item) => String(item.uri)),
-    ...placeRows(plainTools, "tool", [600 - (COLUMN_STEP * Math.min(plainTools.length, 4)) / 2 + 80, 570], 4, name),
-    ...placeRows(taskTools, "task", [600 - (COLUMN_STEP * Math.min(taskTools.length, 3)) / 2, 790], 3, name),
+    ...placeRows(prompts, "prompt", [-80, TOP_GROUPS_Y], 2, name),
+    ...placeRows(resources, "resource", [850, TOP_GROUPS_Y], 2, (item) => String(item.uri)),
+    ...placeRows(plainTools, "tool", [600 - (COLUMN_STEP * Math.min(plainTools.length, 4)) / 2 + 80, toolsY], 4, name),
+    ...placeRows(taskTools, "task", [600 - (COLUMN_STEP * Math.min(taskTools.length, 3)) / 2, tasksY], 3, name),
   ];
   const edges = nodes.slice(1).map((node): CanvasEdge => {
     const colour = NODE_COLOURS[node.type as Exclude<CanvasNodeKind, "agent">];

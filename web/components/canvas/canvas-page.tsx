@@ -1,7 +1,7 @@
 "use client";
 import dynamic from "next/dynamic";
 import { RefreshCw } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { DeploymentEntry } from "@/components/deployment";
 import { connectTab } from "@/components/project-shell";
 import type { ListedTool } from "@/components/tools/tool-call";
@@ -11,11 +11,7 @@ import { CANVAS_TOOL_LIMIT } from "./canvas-layout";
 import { ToolExecutor } from "./tool-executor";
 import { useCanvasLists } from "./use-canvas-lists";
 
-// The graph code is fetched only when a graph is first drawn.
-const ToolsCanvas = dynamic(() => import("./tools-canvas"), {
-  ssr: false,
-  loading: () => <div className="h-[600px] w-full rounded-lg bg-zinc-500/5" data-testid="canvas-placeholder" />,
-});
+const LOADING_LISTS = "Loading tools, resources, and prompts...";
 
 function Notice({ title, children }: { title: string; children?: React.ReactNode }) {
   return (
@@ -25,6 +21,18 @@ function Notice({ title, children }: { title: string; children?: React.ReactNode
     </div>
   );
 }
+
+// The graph code is fetched when the page opens, while the project connects; until it is there the
+// placeholder says what is coming rather than staying blank.
+const loadGraph = () => import("./tools-canvas");
+const ToolsCanvas = dynamic(loadGraph, {
+  ssr: false,
+  loading: () => (
+    <div className="h-[600px] w-full rounded-lg bg-zinc-500/5" data-testid="canvas-placeholder">
+      <Notice title={LOADING_LISTS} />
+    </div>
+  ),
+});
 
 export function CanvasPage() {
   const tab = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId) ?? null);
@@ -38,12 +46,13 @@ export function CanvasPage() {
   const connected = allMode ? anyConnected : Boolean(tab?.isConnected);
   const reload = useCanvasLists(connected);
   const [executing, setExecuting] = useState<ListedTool | null>(null);
+  useEffect(() => void loadGraph(), []);
 
   let body: React.ReactNode;
   if (!allMode && tab?.isConnecting) {
     body = <Notice title="Connecting..."><p className="text-sm text-zinc-500">Establishing connection to {tab.project.name || "QuellWork project"}</p></Notice>;
   } else if (connected && loading) {
-    body = <Notice title="Loading tools, resources, and prompts..." />;
+    body = <Notice title={LOADING_LISTS} />;
   } else if (connected && tools.length > CANVAS_TOOL_LIMIT) {
     body = (
       <Notice title="Canvas Unavailable">

@@ -11,11 +11,20 @@ function NameList({ names }: { names: string[] }) {
   if (names.length === 0) return null;
   const shown = names.slice(0, 3);
   return (
-    <div className="mt-1 flex flex-wrap gap-1 text-[10px] text-zinc-500">
-      {shown.map((n) => <span key={n} className="rounded bg-zinc-500/10 px-1">{n}</span>)}
-      {names.length > 3 && <span>+{names.length - 3}</span>}
+    <div className="mt-1 flex gap-1 overflow-hidden text-[10px] text-zinc-500">
+      {shown.map((n) => <span key={n} title={n} className="min-w-0 truncate rounded bg-zinc-500/10 px-1">{n}</span>)}
+      {names.length > 3 && <span className="shrink-0">+{names.length - 3}</span>}
     </div>
   );
+}
+
+// Server texts are cut to their line (or two) with an ellipsis; the whole text shows on hover.
+function OneLine({ text, className }: { text: string; className: string }) {
+  return <p title={text} className={`truncate text-zinc-500 ${className}`}>{text}</p>;
+}
+
+function Description({ text }: { text: string }) {
+  return <p title={text} className="line-clamp-2 break-words text-xs text-zinc-500">{text}</p>;
 }
 
 function Card({ kind, colour, title, children }: { kind: string; colour: string; title: string; children?: React.ReactNode }) {
@@ -23,7 +32,7 @@ function Card({ kind, colour, title, children }: { kind: string; colour: string;
     <div className="w-[200px] rounded-lg border bg-white p-2 text-left shadow-sm dark:bg-zinc-900" style={{ borderColor: colour }} data-testid="canvas-node">
       <Handle type="target" position={Position.Top} className="opacity-0" />
       <div className="text-[10px] font-semibold uppercase" style={{ color: colour }}>{kind}</div>
-      <div className="truncate text-sm font-medium">{title}</div>
+      <div title={title} className="truncate text-sm font-medium">{title}</div>
       {children}
       <Handle type="source" position={Position.Bottom} className="opacity-0" />
     </div>
@@ -38,7 +47,7 @@ export function ToolCard({ data }: CardProps) {
   const properties = Object.keys(((data.item.inputSchema as Item | undefined)?.properties as Item | undefined) ?? {});
   return (
     <Card kind={data.kind === "task" ? "Task" : "Tool"} colour={NODE_COLOURS[data.kind === "task" ? "task" : "tool"]} title={label(data.item)}>
-      {typeof data.item.description === "string" && <p className="line-clamp-2 text-xs text-zinc-500">{data.item.description}</p>}
+      {typeof data.item.description === "string" && <Description text={data.item.description} />}
       <NameList names={properties} />
     </Card>
   );
@@ -47,8 +56,8 @@ export function ToolCard({ data }: CardProps) {
 export function ResourceCard({ data }: CardProps) {
   return (
     <Card kind="Resource" colour={NODE_COLOURS.resource} title={label(data.item)}>
-      <p className="truncate text-xs text-zinc-500">{String(data.item.uri ?? "")}</p>
-      <p className="text-[10px] text-zinc-500">{String(data.item.mimeType ?? "text/plain")}</p>
+      <OneLine className="text-xs" text={String(data.item.uri ?? "")} />
+      <OneLine className="text-[10px]" text={String(data.item.mimeType ?? "text/plain")} />
     </Card>
   );
 }
@@ -57,7 +66,7 @@ export function PromptCard({ data }: CardProps) {
   const args = Array.isArray(data.item.arguments) ? data.item.arguments.map((a) => String((a as Item).name)) : [];
   return (
     <Card kind="Prompt" colour={NODE_COLOURS.prompt} title={label(data.item)}>
-      {typeof data.item.description === "string" && <p className="line-clamp-2 text-xs text-zinc-500">{data.item.description}</p>}
+      {typeof data.item.description === "string" && <Description text={data.item.description} />}
       <NameList names={args} />
     </Card>
   );

@@ -18,6 +18,10 @@ export interface ToolsCanvasProps {
   onPromptClick: (prompt: Item) => void;
 }
 
+// A margin of 0.15 of the graph's size in all: the canvas reads a bare number as pixels, so it is
+// given as a share of the window on each side (1 / 1.15 of the window is left to the graph).
+const FIT_VIEW = { padding: "6.5%" } as const;
+
 const FILTERS: Array<[CanvasFilter, string]> = [["all", "All"], ["tool", "Tools"], ["task", "Tasks"], ["resource", "Resources"], ["prompt", "Prompts"]];
 
 // The server's items as a graph; dragged positions last while the same nodes are shown.
@@ -43,8 +47,9 @@ export default function ToolsCanvas({ tools, resources = [], prompts = [], onToo
   };
 
   return (
-    <div className="relative h-full min-h-[600px] w-full" data-testid="tools-canvas">
-      <div className="absolute left-3 top-3 z-10 flex gap-1" role="toolbar" aria-label="Filter">
+    <div className="flex h-full w-full flex-col" data-testid="tools-canvas">
+      {/* A row of its own above the graph, so that no node ever lies under it. */}
+      <div className="flex shrink-0 gap-1 px-3 py-2" role="toolbar" aria-label="Filter">
         {FILTERS.map(([value, text]) => (
           <button key={value} type="button" aria-pressed={filter === value} onClick={() => setFilter(value)}
             className={classNames("rounded px-2 py-1 text-xs", filter === value ? "bg-teal-500 text-white" : "bg-zinc-500/10")}>
@@ -52,12 +57,14 @@ export default function ToolsCanvas({ tools, resources = [], prompts = [], onToo
           </button>
         ))}
       </div>
-      <ReactFlow nodes={nodes} edges={shown.edges as unknown as Edge[]} nodeTypes={NODE_CARDS}
-        onNodesChange={onNodesChange}
-        onNodeClick={click} fitView fitViewOptions={{ padding: 0.15 }} minZoom={0.2} maxZoom={2} proOptions={{ hideAttribution: true }}>
-        <Background variant={BackgroundVariant.Dots} gap={24} size={1} color={theme === "dark" ? "#27272a" : "#e4e4e7"} />
-        <Controls position="bottom-right" showInteractive={false} />
-      </ReactFlow>
+      <div className="min-h-0 flex-1" data-testid="canvas-graph">
+        <ReactFlow nodes={nodes} edges={shown.edges as unknown as Edge[]} nodeTypes={NODE_CARDS}
+          onNodesChange={onNodesChange}
+          onNodeClick={click} fitView fitViewOptions={FIT_VIEW} minZoom={0.2} maxZoom={2} proOptions={{ hideAttribution: true }}>
+          <Background variant={BackgroundVariant.Dots} gap={24} size={1} color={theme === "dark" ? "#27272a" : "#e4e4e7"} />
+          <Controls position="bottom-right" showInteractive={false} />
+        </ReactFlow>
+      </div>
     </div>
   );
 }

@@ -137,13 +137,18 @@ export function switchToOpenTab(record: ProjectRecord): string | null {
   return open.id;
 }
 
-// The add-server dialog's connect action in the switcher.
-export async function addProject(record: ProjectRecord, closeDialog: () => void = () => {}): Promise<void> {
+// What the add-server dialog says when the record's path is already open: its tab was made active
+// and nothing was added (a server's path is its name, so the name is taken).
+export function alreadyOpenNotice(record: ProjectRecord): string {
+  if (typeOf(record) === "zandor") return `"${record.name}" is already open: its tab was made active.`;
+  return `The name "${record.name}" is taken by an open server: the open server was made active and this one was not added. Choose another name to add it.`;
+}
+
+// The add-server dialog's connect action in the switcher. Answers the notice for the dialog when the
+// record's path was already open (the dialog stays open), else null.
+export async function addProject(record: ProjectRecord, closeDialog: () => void = () => {}): Promise<string | null> {
   console.log(`[ProjectSwitcher] Adding ${typeOf(record)} project:`, record.path);
-  if (switchToOpenTab(record)) {
-    closeDialog();
-    return;
-  }
+  if (switchToOpenTab(record)) return alreadyOpenNotice(record);
   const tabId = tabs().addTab(record);
   tabs().updateTabConnection(tabId, { isConnecting: true });
   closeDialog();
@@ -157,6 +162,7 @@ export async function addProject(record: ProjectRecord, closeDialog: () => void 
     console.log("[ProjectSwitcher] Failed to add project:", connectionErrorText(error));
     markFailed(tabId, error);
   }
+  return null;
 }
 
 // Connects the project of a tab just added, then keeps it as connected: on the tab with its widget

@@ -19,14 +19,21 @@ export interface ProjectSwitcherProps {
 export function ProjectSwitcher({ collapsed, openRequested = false, onOpenHandled }: ProjectSwitcherProps) {
   const [open, setOpen] = useState(false);
   const [adding, setAdding] = useState(false);
+  const [addNotice, setAddNotice] = useState<string | null>(null);
   const [switchingId, setSwitchingId] = useState<string | null>(null);
   const tabs = useProjectTabStore((s) => s.tabs);
   const isAllMode = useProjectTabStore((s) => s.isAllMode);
   const activeTab = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId) ?? null);
 
+  const closeAdding = () => {
+    setAdding(false);
+    setAddNotice(null);
+  };
+
   useEffect(() => {
     if (!openRequested) return;
     setAdding(false);
+    setAddNotice(null);
     setOpen(true);
     onOpenHandled?.();
   }, [openRequested, onOpenHandled]);
@@ -94,7 +101,15 @@ export function ProjectSwitcher({ collapsed, openRequested = false, onOpenHandle
           setAdding(true);
         }}
       />
-      <AddServerDialog open={adding} onClose={() => setAdding(false)} onConnect={(record) => void addProject(record, () => setAdding(false))} />
+      <AddServerDialog
+        open={adding}
+        onClose={closeAdding}
+        notice={addNotice}
+        onConnect={(record) => {
+          setAddNotice(null);
+          void addProject(record, closeAdding).then((notice) => notice && setAddNotice(notice));
+        }}
+      />
     </>
   );
 }

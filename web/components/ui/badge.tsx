@@ -12,17 +12,19 @@ const TONES: Record<BadgeTone, string> = {
 };
 
 // A small chip for a type, state or count; its content is always plain text or icons.
+// A long text (a server's own) is cut with an ellipsis and shown whole on hover.
 export function Badge({ tone = "neutral", className, children, title }: { tone?: BadgeTone; className?: string; children: ReactNode; title?: string }) {
+  const text = typeof children === "string" ? children : undefined;
   return (
     <span
-      title={title}
+      title={title ?? text}
       className={classNames(
-        "inline-flex items-center gap-1 rounded-full px-2 py-0.5 text-[10px] font-semibold uppercase tracking-wide",
+        "inline-flex min-w-0 max-w-[12rem] items-center gap-1 whitespace-nowrap rounded-full px-2 py-0.5 text-[10px] font-semibold uppercase tracking-wide",
         TONES[tone],
         className,
       )}
     >
-      {children}
+      {text === undefined ? children : <span className="truncate">{text}</span>}
     </span>
   );
 }

@@ -51,6 +51,9 @@ export class ConnectionFlow {
   activeProjectPath: string | null = null;
   // Connects under way, by key: a second connect of the same key joins the first.
   private readonly inFlight = new Map<string, Promise<void>>();
+  // The key of every connection ever stored, kept after its disconnect, so that what an earlier
+  // connection logged still names its key.
+  private readonly keysOfConnections = new Map<string, string>();
 
   get currentConnectionId(): string | null {
     if (this.activeProjectPath === null) return null;
@@ -151,6 +154,10 @@ export class ConnectionFlow {
     return this.currentConnectionId !== null;
   }
 
+  connectionKeyOf(connectionId: string): string | null {
+    return this.keysOfConnections.get(connectionId) ?? null;
+  }
+
   isConnectedTo(key: string): boolean {
     return this.connections.has(key);
   }
@@ -198,6 +205,7 @@ export class ConnectionFlow {
       await this.manager.disconnect(previous.mcpConnectionId);
     }
     this.connections.set(key, entry);
+    this.keysOfConnections.set(entry.mcpConnectionId, key);
     this.activeProjectPath = key;
   }
 

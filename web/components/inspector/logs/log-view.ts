@@ -7,6 +7,9 @@ export interface ServerLogEntry {
   level: string;
   message: string;
   project_path?: string;
+  // The stdio connection whose server wrote the line, and that server's name.
+  connection_id?: string;
+  server_name?: string;
   project_name?: string;
 }
 
@@ -23,6 +26,7 @@ export interface ServerViewEntry extends ViewEntryBase {
   source: "server";
   level: string;
   message: string;
+  connectionId?: string;
 }
 
 export interface TrafficViewEntry extends ViewEntryBase {
@@ -53,6 +57,8 @@ export interface LogScope {
   isAllMode: boolean;
   // The active project's path; null without an active project.
   activePath: string | null;
+  // The path of the open tab whose connection this is, if any.
+  tabOfConnection?: (connectionId: string) => string | undefined;
 }
 
 export const ALL = "all";
@@ -66,6 +72,7 @@ function serverView(entry: ServerLogEntry, index: number): ServerViewEntry {
     message: entry.message,
     projectName: entry.project_name,
     projectPath: entry.project_path,
+    connectionId: entry.connection_id,
   };
 }
 
@@ -77,9 +84,17 @@ function trafficView(entry: TrafficEntry): TrafficViewEntry {
   };
 }
 
+// The project an entry belongs to: its own path, else the open tab of the connection it came over.
+function ownerPath(entry: LogViewEntry, scope: LogScope): string | undefined {
+  if (entry.projectPath) return entry.projectPath;
+  return entry.connectionId === undefined ? undefined : scope.tabOfConnection?.(entry.connectionId);
+}
+
+// An entry that belongs to no project and no open tab shows for every project.
 function inScope(entry: LogViewEntry, scope: LogScope, project: string): boolean {
-  if (scope.isAllMode) return project === ALL || entry.projectPath === project;
-  return scope.activePath === null || !entry.projectPath || entry.projectPath === scope.activePath;
+  const owner = ownerPath(entry, scope);
+  if (scope.isAllMode) return project === ALL || owner === project;
+  return scope.activePath === null || owner === undefined || owner === scope.activePath;
 }
 
 // Sort keys in arrival order: a time that cannot be read takes the key of the entry before it in
@@ -137,10 +152,18 @@ export function downloadFileName(now: Date = new Date()): string {
   return `studio-logs-${now.toISOString().slice(0, 19)}.json`;
 }
 
-// The server entries of a poll with the name of the open tab whose project they came from.
-export function withProjectNames(entries: ServerLogEntry[], tabs: ReadonlyArray<{ project: { path: string; name: string } }>): ServerLogEntry[] {
+// The server entries of a poll, each named after the open tab of its project or of its connection,
+// else after its server.
+export function withProjectNames(
+  entries: ServerLogEntry[],
+  tabs: ReadonlyArray<{ project: { path: string; name: string } }>,
+  tabOfConnection: (connectionId: string) => string | undefined = () => undefined,
+): ServerLogEntry[] {
+  const nameOfTab = (path: string | undefined) => (path === undefined ? undefined : tabs.find((t) => t.project.path === path)?.project.name);
   return entries.map((entry) => {
-    const tab = entry.project_path === undefined ? undefined : tabs.find((t) => t.project.path === entry.project_path);
-    return tab ? { ...entry, project_name: tab.project.name } : entry;
+    const name = nameOfTab(entry.project_path)
+      ?? (entry.connection_id === undefined ? undefined : nameOfTab(tabOfConnection(entry.connection_id)))
+      ?? entry.server_name;
+    return name === undefined ? entry : { ...entry, project_name: name };
   });
 }

@@ -3,6 +3,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { TabPanel } from "@/components/ui";
 import { useTrafficLogStore } from "@/lib/mcp";
 import { useProjectTabStore } from "@/lib/stores";
+import { openTabOfConnection } from "./connection-tabs";
 import { ALL, buildLogView, type LogsTab } from "./log-view";
 import { LogRow } from "./log-row";
 import { LogsFilterBar, LOGS_TABS_ID } from "./logs-filter-bar";
@@ -41,8 +42,10 @@ export function LogsPage() {
   }, [httpView, tab]);
 
   const visible = useMemo(
-    () => buildLogView(server.entries, traffic, { tab, level, direction, project, search }, { isAllMode, activePath: activeProject?.path ?? null }),
-    [server.entries, traffic, tab, level, direction, project, search, isAllMode, activeProject],
+    () => buildLogView(server.entries, traffic, { tab, level, direction, project, search }, {
+      isAllMode, activePath: activeProject?.path ?? null, tabOfConnection: openTabOfConnection(tabs),
+    }),
+    [server.entries, traffic, tab, level, direction, project, search, isAllMode, activeProject, tabs],
   );
 
   const list = useRef<HTMLDivElement>(null);

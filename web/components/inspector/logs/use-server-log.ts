@@ -4,6 +4,7 @@ import { errorText, invoke, isDesktopShell } from "@/lib/bridge";
 import { useTrafficLogStore } from "@/lib/mcp";
 import { useProjectTabStore } from "@/lib/stores";
 import { useProjectSwitch } from "../shared/use-project-switch";
+import { openTabOfConnection } from "./connection-tabs";
 import { withProjectNames, type ServerLogEntry } from "./log-view";
 
 export const LOG_POLL_INTERVAL_MS = 500;
@@ -44,7 +45,8 @@ export function useServerLog(streaming: boolean) {
         // The backend's log was emptied elsewhere: read it from its start.
         cursor.current = 0;
       } else if (list.length > 0) {
-        const named = withProjectNames(list, useProjectTabStore.getState().tabs);
+        const { tabs } = useProjectTabStore.getState();
+        const named = withProjectNames(list, tabs, openTabOfConnection(tabs));
         setEntries((held) => [...held, ...named]);
         cursor.current = position;
       }
