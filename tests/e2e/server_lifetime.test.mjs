@@ -86,9 +86,10 @@ test('a sub-frame that navigates to the studio\'s own pages is refused', async (
 });
 
 test('closing the window with servers that ignore the end of their input lets the window go at once', async () => {
+  const earlier = fixtureServers();
   await connect(['--linger']);
   await connect(['--linger']);
-  const servers = fixtureServers();
+  const servers = fixtureServers().filter((pid) => !earlier.includes(pid));
   assert.equal(servers.length, 2, `servers below the studio: ${servers}`);
   const studioPid = studio.studioPid();
   // The window by its title on the display (GTK's hidden leader window bears only the class).

@@ -183,18 +183,22 @@ TEST(WindowsProcess, StartFailuresCarryTheSystemText) {
   EXPECT_FALSE(b.error().empty());
 }
 
-TEST(WindowsProcess, KillTreeEndsTheChildAndItsGrandchild) {
-  auto child = spawn(child_spec({"tree"}));
-  ASSERT_TRUE(child.ok()) << child.error();
+// The process a "tree" child started, from the id it prints; none when it prints none.
+win32::Handle grandchild_of(Child& child) {
   std::string line;
   char c;
   while (line.find('\n') == std::string::npos) {
-    auto n = child->stdout_pipe()->read(&c, 1);
-    ASSERT_TRUE(n.ok() && *n == 1) << "no grandchild id";
+    auto n = child.stdout_pipe()->read(&c, 1);
+    if (!n || *n != 1) return win32::Handle();
     line += c;
   }
-  DWORD grandchild_id = std::stoul(line);
-  win32::Handle grandchild(::OpenProcess(SYNCHRONIZE, FALSE, grandchild_id));
+  return win32::Handle(::OpenProcess(SYNCHRONIZE, FALSE, std::stoul(line)));
+}
+
+TEST(WindowsProcess, KillTreeEndsTheChildAndItsGrandchild) {
+  auto child = spawn(child_spec({"tree"}));
+  ASSERT_TRUE(child.ok()) << child.error();
+  win32::Handle grandchild = grandchild_of(*child);
   ASSERT_TRUE(grandchild);
   EXPECT_FALSE(child->wait_for(std::chrono::milliseconds(50)).has_value());
 
@@ -205,6 +209,23 @@ TEST(WindowsProcess, KillTreeEndsTheChildAndItsGrandchild) {
   EXPECT_FALSE(status->success());
   EXPECT_EQ(::WaitForSingleObject(grandchild.get(), 20000), WAIT_OBJECT_0);
   EXPECT_FALSE(child->kill_tree().ok());  // ended: never a second taskkill for a reused id
+}
+
+// A child of a tree lives in a job object: what it started ends with the job also after the child
+// itself has ended and taskkill can no longer follow it.
+TEST(WindowsProcess, KillTreeEndsTheJobAfterTheChildHasEnded) {
+  ProcessSpec spec = child_spec({"tree"});
+  spec.new_process_group = true;
+  auto child = spawn(spec);
+  ASSERT_TRUE(child.ok()) << child.error();
+  win32::Handle grandchild = grandchild_of(*child);
+  ASSERT_TRUE(grandchild);
+  ASSERT_TRUE(child->kill().ok());
+  ASSERT_TRUE(child->wait_for(std::chrono::seconds(20)).has_value());
+  EXPECT_EQ(::WaitForSingleObject(grandchild.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  EXPECT_TRUE(child->kill_tree().ok());
+  EXPECT_EQ(::WaitForSingleObject(grandchild.get(), 20000), WAIT_OBJECT_0);
 }
 
 TEST(WindowsProcess, KillEndsTheProcessWithExitCodeOne) {
