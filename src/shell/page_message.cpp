@@ -27,8 +27,14 @@ std::optional<std::string> text_member(const json& message, const char* key) {
 
 }  // namespace
 
-PageMessageRead read_page_message(std::string_view text) {
+PageMessageRead read_page_message(std::string_view text, std::size_t max_bytes) {
   PageMessageRead read;
+  if (text.size() > max_bytes) {
+    read.refused_id = leading_call_id(text);
+    read.error = "Command message of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
+                 std::to_string(max_bytes) + " bytes (PAGE_MESSAGE_MAX_BYTES)";
+    return read;
+  }
   auto parsed = read_json_strict(text);
   if (!parsed) {
     read.refused_id = leading_call_id(text);
