@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "mcp/connection_records.h"
+#include "mcp/server_error_tail.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "shell/app_handle.h"
@@ -22,6 +23,7 @@ struct ServerLogReaderInputs {
   SharedDiscoveries discoveries;
   std::optional<shell::AppHandle> app;
   std::optional<std::string> project_path;
+  std::shared_ptr<ServerErrorTail> tail;  // when set, gets every line and the stream's end
   std::function<std::uint64_t()> clock = platform_clock();  // milliseconds since 1970, UTC
 
   static std::function<std::uint64_t()> platform_clock();
