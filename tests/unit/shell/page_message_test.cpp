@@ -56,6 +56,18 @@ TEST(PageMessage, RefusalsStayShortAndLongMessagesAreRefusedUnread) {
   EXPECT_LT(surrogate.error.size(), 600u) << surrogate.error.substr(0, 600);
   EXPECT_NE(surrogate.error.find("\\udc00"), std::string::npos) << surrogate.error;
 
+  // Surrogate escapes are judged as the strict reader judges them.
+  const std::pair<std::string, bool> escapes[] = {
+      {R"(\ud83d\ude00)", true}, {R"(\\ud800)", true}, {R"(\\\ud83d\ude00)", true}, {R"(\u00e9\udc00)", false},
+      {R"(\ud800)", false},       {R"(\udfff)", false},  {R"(\ud800\u0041)", false},   {R"(\\\udc00x)", false},
+  };
+  for (const auto& [escape, readable] : escapes) {
+    auto read = read_message(R"({"id":"s:3","cmd":"x","args":{"t":"a)" + escape + R"("}})");
+    EXPECT_EQ(bool(read.message), readable) << escape;
+    EXPECT_EQ(bool(read_json_strict(R"({"t":"a)" + escape + R"("})")), readable) << escape;
+    if (!readable) EXPECT_EQ(read.refused_id, "s:3") << escape;
+  }
+
   const std::string message = R"({"id":"s:2","cmd":"x","args":{"t":")" + bulk + R"("}})";
   EXPECT_TRUE(read_page_message(message, message.size()).message);
   auto over = read_page_message(message, message.size() - 1);
