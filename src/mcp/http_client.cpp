@@ -18,6 +18,8 @@ namespace {
 constexpr long kMaxRedirects = 10;
 constexpr int kLongestPollMs = 1000;
 constexpr std::size_t kLargeRequestHeaders = 16 * 1024;
+// The longest response header line the transfer engine holds.
+constexpr std::size_t kMaxResponseHeaderBytes = CURL_MAX_HTTP_HEADER;
 
 struct MultiHandle {
   CURLM* handle = nullptr;
@@ -160,6 +162,10 @@ struct HttpResponse::Transfer {
     // The transfer engine reports a request head it cannot hold as being out of memory.
     if (result == CURLE_OUT_OF_MEMORY && header_bytes > kLargeRequestHeaders) {
       return "Request headers are too large to send";
+    }
+    // It reports a response header line it cannot hold the same way.
+    if (result == CURLE_OUT_OF_MEMORY && !headers_done) {
+      return "Response header exceeds " + std::to_string(kMaxResponseHeaderBytes) + " bytes";
     }
     if (error[0]) return error;
     return curl_easy_strerror(result);

@@ -20,11 +20,23 @@ enum class HttpMcpTransport { streamable, sse };
 // The receiving side of an event-stream connection's messages. A send holds `lock` for its whole
 // wait, so sends on one connection take their messages one after another.
 struct SseInbox {
-  explicit SseInbox(QueueReceiver receiver) : receiver(std::move(receiver)) {}
+  // Replies kept for other calls: at most this many, and this many bytes of their texts (the
+  // oldest go first; one longer reply is kept alone).
+  static constexpr std::size_t kMaxParkedReplies = 256;
+  static constexpr std::size_t kMaxParkedBytes = 64 * 1024 * 1024;
+
+  explicit SseInbox(QueueReceiver receiver, std::size_t parked_byte_limit = kMaxParkedBytes)
+      : receiver(std::move(receiver)), parked_byte_limit(parked_byte_limit) {}
   std::mutex lock;
   QueueReceiver receiver;
   // Replies taken off the queue while a call with another id waited, kept for their own call.
-  std::deque<json> parked;
+  struct Parked {
+    json message;
+    std::size_t bytes;  // the length of its text
+  };
+  std::deque<Parked> parked;
+  std::size_t parked_bytes = 0;
+  const std::size_t parked_byte_limit;
 };
 
 struct HttpMcpConnection {

@@ -9,7 +9,6 @@ namespace md::mcp {
 namespace {
 
 constexpr std::size_t kMaxJsonDepth = 128;
-constexpr std::size_t kMaxParkedReplies = 256;
 
 void answer_if_server_request(const json& message, const AnswerPoster& answer) {
   if (!answer) return;
@@ -18,8 +17,9 @@ void answer_if_server_request(const json& message, const AnswerPoster& answer) {
 
 std::optional<json> take_parked(SseInbox& inbox, const json& id) {
   for (auto it = inbox.parked.begin(); it != inbox.parked.end(); ++it) {
-    if ((*it)["id"] == id) {
-      json message = std::move(*it);
+    if (it->message["id"] == id) {
+      json message = std::move(it->message);
+      inbox.parked_bytes -= it->bytes;
       inbox.parked.erase(it);
       return message;
     }
@@ -27,9 +27,16 @@ std::optional<json> take_parked(SseInbox& inbox, const json& id) {
   return std::nullopt;
 }
 
-void park(SseInbox& inbox, json message) {
-  if (inbox.parked.size() >= kMaxParkedReplies) inbox.parked.pop_front();
-  inbox.parked.push_back(std::move(message));
+void drop_oldest_parked(SseInbox& inbox) {
+  inbox.parked_bytes -= inbox.parked.front().bytes;
+  inbox.parked.pop_front();
+}
+
+void park(SseInbox& inbox, json message, std::size_t bytes) {
+  if (inbox.parked.size() >= SseInbox::kMaxParkedReplies) drop_oldest_parked(inbox);
+  while (!inbox.parked.empty() && inbox.parked_bytes + bytes > inbox.parked_byte_limit) drop_oldest_parked(inbox);
+  inbox.parked.push_back({std::move(message), bytes});
+  inbox.parked_bytes += bytes;
 }
 
 }  // namespace
@@ -93,7 +100,7 @@ SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Millis 
       answer_if_server_request(*message, answer);
     } else if (message->is_object() && message->contains("id") && !(*message)["id"].is_null()) {
       if ((*message)["id"] == *id) return SseReply{ReplyWait::reply, std::move(*message), {}};
-      park(inbox, std::move(*message));
+      park(inbox, std::move(*message), text.size());
     }
     // Notifications and anything else are not replies: skipped.
   }

@@ -1,5 +1,6 @@
 #include "mcp/server_log.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "mcp/log_levels.h"
@@ -9,17 +10,6 @@ namespace md::mcp {
 
 std::string truncation_mark(std::size_t dropped) {
   return "\u2026 [truncated " + std::to_string(dropped) + " bytes]";
-}
-
-ordered_json to_json(const McpLogEntry& entry) {
-  ordered_json out;
-  out["timestamp"] = entry.timestamp;
-  out["level"] = entry.level;
-  out["message"] = entry.message;
-  if (entry.project_path) out["project_path"] = *entry.project_path;
-  if (entry.connection_id) out["connection_id"] = *entry.connection_id;
-  if (entry.server_name) out["server_name"] = *entry.server_name;
-  return out;
 }
 
 McpLogEntry plain_log_entry(std::string_view trimmed, std::string timestamp,
@@ -76,17 +66,49 @@ void append_log_entry(const SharedLogList& logs, McpLogEntry entry) {
   });
 }
 
-ordered_json get_logs(const SharedLogList& logs, std::uint64_t since_index) {
-  std::vector<McpLogEntry> slice;
-  std::uint64_t position = logs->with([&](McpLogList& list) {
+namespace {
+
+void append_member(std::string& out, std::string_view key, std::string_view text) {
+  out += '"';
+  out += key;
+  out += "\":";
+  append_json_string(out, text);
+}
+
+std::size_t text_size_estimate(const McpLogEntry& entry) {
+  return 64 + entry.timestamp.size() + entry.level.size() + entry.message.size() +
+         (entry.project_path ? entry.project_path->size() : 0) +
+         (entry.connection_id ? 20 + entry.connection_id->size() : 0) +
+         (entry.server_name ? 18 + entry.server_name->size() : 0);
+}
+
+}  // namespace
+
+std::string get_logs_text(const SharedLogList& logs, std::uint64_t since_index) {
+  std::string out;
+  logs->with([&](McpLogList& list) {
     std::uint64_t first = list.appended - list.entries.size();
     std::uint64_t skip = since_index > first ? since_index - first : 0;
-    if (skip < list.entries.size()) slice.assign(list.entries.begin() + static_cast<std::ptrdiff_t>(skip), list.entries.end());
-    return list.appended;
+    auto begin = list.entries.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(skip, list.entries.size()));
+    std::size_t size = 32;
+    for (auto it = begin; it != list.entries.end(); ++it) size += text_size_estimate(*it);
+    out.reserve(size);  // grown only by escapes
+    out += "[[";
+    for (auto it = begin; it != list.entries.end(); ++it) {
+      if (it != begin) out += ',';
+      append_member(out += '{', "timestamp", it->timestamp);
+      append_member(out += ',', "level", it->level);
+      append_member(out += ',', "message", it->message);
+      if (it->project_path) append_member(out += ',', "project_path", *it->project_path);
+      if (it->connection_id) append_member(out += ',', "connection_id", *it->connection_id);
+      if (it->server_name) append_member(out += ',', "server_name", *it->server_name);
+      out += '}';
+    }
+    out += "],";
+    out += std::to_string(list.appended);
+    out += ']';
   });
-  ordered_json entries = ordered_json::array();
-  for (const McpLogEntry& entry : slice) entries.push_back(to_json(entry));
-  return ordered_json::array({std::move(entries), position});
+  return out;
 }
 
 void clear_logs(const SharedLogList& logs) {

@@ -18,8 +18,6 @@ inline constexpr std::size_t kMaxLogLineBytes = 64 * 1024;
 // The mark after a line cut at kMaxLogLineBytes: "… [truncated N bytes]".
 std::string truncation_mark(std::size_t dropped);
 
-ordered_json to_json(const McpLogEntry& entry);
-
 // A plain line (trimmed): level and message from the classifier, and the time of reading.
 McpLogEntry plain_log_entry(std::string_view trimmed, std::string timestamp,
                             const std::optional<std::string>& project_path);
@@ -36,9 +34,10 @@ std::string structured_message(const json& record);
 // Appends under the log's lock and drops the oldest entry past the cap.
 void append_log_entry(const SharedLogList& logs, McpLogEntry entry);
 
-// [entries from position `since_index` on, the running position]. An index below the oldest
-// kept entry gives every kept entry; one at or past the position gives none.
-ordered_json get_logs(const SharedLogList& logs, std::uint64_t since_index);
+// [entries from position `since_index` on, the running position] as compact JSON text, written
+// straight from the log under its lock, so that the text is the one copy of the entries. An index
+// below the oldest kept entry gives every kept entry; one at or past the position gives none.
+std::string get_logs_text(const SharedLogList& logs, std::uint64_t since_index);
 // Empties the log; positions count from 0 again.
 void clear_logs(const SharedLogList& logs);
 

@@ -35,6 +35,7 @@ void ServerStderrReader::flush_echo() {
 void ServerStderrReader::line(std::string_view text) {
   std::string_view trimmed = trim_unicode_space(text);
   if (trimmed.empty()) return;
+  if (inputs_.tail) inputs_.tail->add(trimmed);
   echo_ += "[MCP STDERR] ";
   echo_ += text;
   echo_ += '\n';
@@ -86,6 +87,7 @@ void ServerStderrReader::read_all() {
   lines.finish(on_line);
   flush_echo();
   inputs_.stream->close();
+  if (inputs_.tail) inputs_.tail->finish();
 }
 
 void read_server_stderr(ServerLogReaderInputs inputs) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "mcp/connection_records.h"
+#include "mcp/server_error_tail.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "shell/app_handle.h"
@@ -25,6 +26,7 @@ struct ServerLogReaderInputs {
   // Given to every entry, so that a line without a project still names its server.
   std::optional<std::string> connection_id;
   std::optional<std::string> server_name;
+  std::shared_ptr<ServerErrorTail> tail;  // when set, gets every line and the stream's end
   std::function<std::uint64_t()> clock = platform_clock();  // milliseconds since 1970, UTC
 
   static std::function<std::uint64_t()> platform_clock();

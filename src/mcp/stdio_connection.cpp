@@ -7,6 +7,7 @@
 #include "mcp/stdio_program.h"
 #include "platform/folders.h"
 #include "platform/node_locations.h"
+#include "platform/process_exit.h"
 #include "platform/random.h"
 #include "shell/settings.h"
 #include "util/text.h"
@@ -14,21 +15,33 @@
 namespace md::mcp {
 namespace {
 
+// How long the exit waits for the error stream to end (a child of the server may hold it open).
+constexpr std::chrono::milliseconds kErrorTailWait{500};
+
 std::string command_line(const std::string& command, const std::vector<std::string>& args) {
   return command + " " + join(args, " ");
 }
 
 }  // namespace
 
+std::string server_ended_text(const Result<platform::ExitStatus>& status, const std::vector<std::string>& last_lines) {
+  std::string text = kServerEndedText + (status ? platform::exit_status_text(*status) : "an unknown status");
+  if (last_lines.empty()) return text + ". It wrote nothing to its error output.";
+  return text + ". Last lines of its error output:\n" + join(last_lines, "\n");
+}
+
 StdioMcpConnection::StdioMcpConnection(platform::Child child, std::shared_ptr<StdioExchange> channel,
-                                       std::unique_ptr<ServerLogReaderThread> error_reader)
+                                       std::unique_ptr<ServerLogReaderThread> error_reader,
+                                       std::shared_ptr<ServerErrorTail> error_tail)
     : pid(static_cast<std::uint32_t>(child.pid())),
       exchange(std::move(channel)),
       process_(std::move(child)),
-      error_reader_(std::move(error_reader)) {
+      error_reader_(std::move(error_reader)),
+      error_tail_(std::move(error_tail)) {
   exit_watch_ = std::thread([this] {
-    (void)process_.wait();
-    exchange->server_exited();
+    auto status = process_.wait();
+    (void)error_tail_->wait_finished(kErrorTailWait);  // its last lines may still be in the pipe
+    exchange->server_exited(server_ended_text(status, error_tail_->lines()));
   });
 }
 
@@ -99,7 +112,7 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
   if (!child) {
     std::string spawn_error = "Failed to spawn MCP process '" + program + "': " + child.error();
     print_start_failure({spawn_error, server.command, program, server.cwd, locations, system_path});
-    if (program_is_missing(program, child_path)) return fail(command_not_found_text(server.command));
+    if (program_is_missing(program, child_path)) return fail(command_not_found_text(server.command, program, child_path, form));
     return fail(spawn_error);
   }
 
@@ -115,7 +128,8 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
   if (!output) return fail("Failed to capture stdout");
   if (!errors) return fail("Failed to capture stderr");
 
-  ServerLogReaderInputs reader{std::move(errors), stores.logs, stores.discoveries, std::nullopt, server.cwd};
+  auto error_tail = std::make_shared<ServerErrorTail>();
+  ServerLogReaderInputs reader{std::move(errors), stores.logs, stores.discoveries, std::nullopt, server.cwd, error_tail};
   reader.app = stores.app_handle.with([](auto& handle) { return handle; });
   reader.connection_id = id;
   reader.server_name = server.name;
@@ -128,7 +142,8 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
     map[id] = McpConnectionInfo{id, server.name, McpTransport::stdio, true, server.cwd};
   });
   auto connection =
-      std::make_shared<StdioMcpConnection>(std::move(*child), std::move(exchange), std::move(error_reader));
+      std::make_shared<StdioMcpConnection>(std::move(*child), std::move(exchange), std::move(error_reader),
+                                           std::move(error_tail));
   stores.connections.with([&](auto& map) { map[id] = std::move(connection); });
   return id;
 }

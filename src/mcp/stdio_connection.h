@@ -27,7 +27,7 @@ namespace md::mcp {
 class StdioMcpConnection {
  public:
   StdioMcpConnection(platform::Child child, std::shared_ptr<StdioExchange> exchange,
-                     std::unique_ptr<ServerLogReaderThread> error_reader);
+                     std::unique_ptr<ServerLogReaderThread> error_reader, std::shared_ptr<ServerErrorTail> error_tail);
   ~StdioMcpConnection();  // ends the connection at once when `end` was not called
   StdioMcpConnection(const StdioMcpConnection&) = delete;
   StdioMcpConnection& operator=(const StdioMcpConnection&) = delete;
@@ -46,6 +46,7 @@ class StdioMcpConnection {
  private:
   platform::Child process_;
   std::unique_ptr<ServerLogReaderThread> error_reader_;
+  std::shared_ptr<ServerErrorTail> error_tail_;
   std::thread exit_watch_;
   bool ended_ = false;
 };
@@ -69,6 +70,11 @@ struct StdioServerCommand {
   std::optional<std::string> cwd;
   std::optional<EnvMap> env;
 };
+
+// The failure of every request once the server has exited: "MCP server process ended with exit
+// code 1" (or the signal), then its last error-stream lines.
+inline constexpr const char* kServerEndedText = "MCP server process ended with ";
+std::string server_ended_text(const Result<platform::ExitStatus>& status, const std::vector<std::string>& last_lines);
 
 // Merges the caller's variables with the project's `.env` (the caller's win) and starts the
 // server. Answers the new connection id.

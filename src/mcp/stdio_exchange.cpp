@@ -15,6 +15,9 @@ namespace {
 
 // Requests shorter than the writer's 8192-byte buffer fail when flushed, longer ones when written.
 constexpr std::size_t kWriterBuffer = 8192;
+// How long an ended output or a refused write waits for the server's exit to be noted: the pipes
+// close as the process ends, a moment before its exit can be read.
+constexpr std::chrono::milliseconds kExitNoteWait{1000};
 
 // The id of a reply: the "id" member of an object, or the second element of the positional form.
 const json* reply_id(const json& message) {
@@ -43,7 +46,15 @@ void StdioExchange::start(std::unique_ptr<platform::PipeReader> output) {
   writer_ = std::thread([this] { drain_writes(); });
 }
 
-void StdioExchange::server_exited() {
+void StdioExchange::server_exited(std::string exit_text) {
+  bool output_ended = false;
+  {
+    std::lock_guard lock(wait_mutex_);
+    exit_text_ = exit_text;
+    output_ended = output_ended_;
+  }
+  exit_noted_.notify_all();
+  if (output_ended) fail_waiting(exit_text);  // those that came after the output had ended
   if (output_) output_->cancel();
 }
 
@@ -95,7 +106,7 @@ void StdioExchange::handle_line(std::string_view raw) {
   }
   auto parsed = read_json_strict(text, JsonReadOptions{kMaxReplyDepth});
   if (!parsed) {  // not JSON: it can only be the reply of a call that waits alone
-    fail_lone_waiter("Failed to parse response '" + std::string(text) + "': " + parsed.error());
+    fail_lone_waiter("Failed to parse response '" + quoted_excerpt(text) + "': " + parsed.error());
     return;
   }
   const json& message = parsed->value;
@@ -114,7 +125,7 @@ void StdioExchange::handle_line(std::string_view raw) {
     complete(to_json_text(*id), write_jsonrpc_response(*response));
   } else {
     complete(to_json_text(*id),
-             fail("Failed to parse response '" + std::string(text) + "': " + response.error()));
+             fail("Failed to parse response '" + quoted_excerpt(text) + "': " + response.error()));
   }
 }
 
@@ -182,11 +193,14 @@ void StdioExchange::fail_lone_waiter(const std::string& text) {
 }
 
 void StdioExchange::end_output() {
+  std::string text = kEmptyResponseText;
   {
-    std::lock_guard lock(wait_mutex_);
+    std::unique_lock lock(wait_mutex_);
+    if (!waiting_.empty()) exit_noted_.wait_for(lock, kExitNoteWait, [&] { return exit_text_ || close_text_; });
     output_ended_ = true;
+    if (exit_text_) text = *exit_text_;
   }
-  fail_waiting(kEmptyResponseText);
+  fail_waiting(text);
 }
 
 Result<void> StdioExchange::write_failure(std::size_t line_size, const std::string& error) {
@@ -242,19 +256,34 @@ void StdioExchange::drain_writes() {
 }
 
 DeadlineTimer::Handle StdioExchange::schedule_deadline(const std::string& id_key, const std::shared_ptr<Waiter>& waiter,
-                                                      const std::string& method, std::chrono::milliseconds limit) {
-  return DeadlineTimer::shared().schedule(
-      DeadlineTimer::Clock::now() + limit, [weak = weak_from_this(), id_key, waiter, method, limit] {
-        auto self = weak.lock();
-        if (!self) return;
-        {
-          std::lock_guard lock(self->wait_mutex_);
-          waiter->deadline.reset();  // due now: nothing left to cancel
-          if (!self->take(id_key, waiter)) return;
-        }
-        waiter->done(fail("Timeout waiting for response to '" + method + "' (no reply within " +
-                          std::to_string(limit.count()) + " ms)"));
-      });
+                                                      DeadlineTimer::Clock::time_point due, std::string text) {
+  return DeadlineTimer::shared().schedule(due, [weak = weak_from_this(), id_key, waiter, text = std::move(text)] {
+    auto self = weak.lock();
+    if (!self) return;
+    {
+      std::lock_guard lock(self->wait_mutex_);
+      waiter->deadline.reset();  // due now: nothing left to cancel
+      if (!self->take(id_key, waiter)) return;
+    }
+    waiter->done(fail(text));
+  });
+}
+
+void StdioExchange::write_failed(const std::string& id_key, const std::shared_ptr<Waiter>& waiter,
+                                 Result<void> failure) {
+  {
+    std::lock_guard lock(wait_mutex_);
+    if (!exit_text_) {
+      auto it = waiting_.find(id_key);
+      if (it == waiting_.end() || std::find(it->second.begin(), it->second.end(), waiter) == it->second.end()) return;
+      if (waiter->deadline) DeadlineTimer::shared().cancel(*waiter->deadline);
+      waiter->deadline = schedule_deadline(id_key, waiter, DeadlineTimer::Clock::now() + kExitNoteWait, failure.error());
+      return;  // answered by the ended output, or by the new deadline
+    }
+    if (!take(id_key, waiter)) return;
+    failure = fail(*exit_text_);
+  }
+  waiter->done(failure.failure());
 }
 
 void StdioExchange::request_async(const json& id, const std::string& method, std::string line,
@@ -262,30 +291,26 @@ void StdioExchange::request_async(const json& id, const std::string& method, std
   const std::string id_key = to_json_text(id);
   auto waiter = std::make_shared<Waiter>(Waiter{std::move(done), std::nullopt});
   std::optional<std::string> closed;
-  bool waiting = false;
   {
     std::lock_guard lock(wait_mutex_);
-    if (close_text_) {
-      closed = *close_text_;
-    } else if (!output_ended_) {
+    if (close_text_ || exit_text_) {
+      closed = close_text_ ? *close_text_ : *exit_text_;
+    } else if (output_ended_) {
+      // No reply can come: it fails with the server's exit once that is noted, else shortly.
+      waiting_[id_key].push_back(waiter);
+      waiter->deadline = schedule_deadline(id_key, waiter, DeadlineTimer::Clock::now() + kExitNoteWait, kEmptyResponseText);
+      return;
+    } else {
       waiting_[id_key].push_back(waiter);  // before writing: the reply may come at once
-      waiter->deadline = schedule_deadline(id_key, waiter, method, limit);
-      waiting = true;
+      waiter->deadline = schedule_deadline(id_key, waiter, DeadlineTimer::Clock::now() + limit,
+                                           "Timeout waiting for response to '" + method + "' (no reply within " +
+                                               std::to_string(limit.count()) + " ms)");
     }
   }
   if (closed) return waiter->done(fail(*closed));
   // Write callbacks run inside this exchange's own calls, so `this` is alive.
-  send_async(std::move(line), [this, id_key, waiter, waiting](Result<void> written) {
-    if (!written) {
-      bool taken = true;
-      if (waiting) {
-        std::lock_guard lock(wait_mutex_);
-        taken = take(id_key, waiter);
-      }
-      if (taken) waiter->done(written.failure());
-    } else if (!waiting) {
-      waiter->done(fail(kEmptyResponseText));  // the output had already ended: no reply can come
-    }
+  send_async(std::move(line), [this, id_key, waiter](Result<void> written) {
+    if (!written) write_failed(id_key, waiter, written.failure());
   });
 }
 

@@ -40,9 +40,8 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   // the writer thread (it ends on close).
   void start(std::unique_ptr<platform::PipeReader> output);
   // The server process has exited: what its output still holds is read, then every waiting and
-  // later request fails as for an ended output, even while a child of the server keeps the
-  // output open.
-  void server_exited();
+  // later request fails with `exit_text`, even while a child of the server keeps the output open.
+  void server_exited(std::string exit_text);
   // After `close`: ends the reader (at once, whoever holds the output) and waits for both threads.
   void stop();
 
@@ -82,8 +81,12 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   void fail_lone_waiter(const std::string& text);
   void end_output();
   bool take(const std::string& id_key, const std::shared_ptr<Waiter>& waiter);  // under wait_mutex_
+  // Fails the waiter with `text` at `due` unless it was answered before.
   DeadlineTimer::Handle schedule_deadline(const std::string& id_key, const std::shared_ptr<Waiter>& waiter,
-                                          const std::string& method, std::chrono::milliseconds limit);
+                                          DeadlineTimer::Clock::time_point due, std::string text);
+  // A request whose line could not be written: it fails with the server's exit once that is
+  // known, else shortly with the write's failure.
+  void write_failed(const std::string& id_key, const std::shared_ptr<Waiter>& waiter, Result<void> failure);
   void drain_writes();
   static Result<void> write_failure(std::size_t line_size, const std::string& error);
 
@@ -105,6 +108,8 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   std::map<std::string, std::deque<std::shared_ptr<Waiter>>> waiting_;  // by the id's JSON text
   bool output_ended_ = false;
   std::optional<std::string> close_text_;  // under wait_mutex_
+  std::optional<std::string> exit_text_;   // under wait_mutex_
+  std::condition_variable exit_noted_;
 };
 
 }  // namespace md::mcp

@@ -1,9 +1,11 @@
 #include "mcp/stdio_program.h"
 
+#include <algorithm>
 #include <array>
 
 #include "mcp/log_lines.h"
 #include "platform/environment.h"
+#include "util/text.h"
 
 namespace md::mcp {
 
@@ -26,20 +28,46 @@ std::string unresolved_program(const std::string& command, platform::PathForm fo
   return command;
 }
 
+namespace {
+
+bool has_folder_part(const std::string& program, platform::PathForm form) {
+  return program.find('/') != std::string::npos ||
+         (form == platform::PathForm::windows && program.find('\\') != std::string::npos);
+}
+
+// The folders a POSIX start searched, in order, each once.
+std::vector<std::string> searched_folders(const std::string& program, const std::string& child_path) {
+  if (has_folder_part(program, platform::PathForm::posix)) {
+    std::size_t slash = program.rfind('/');
+    return {slash == 0 ? "/" : program.substr(0, slash)};
+  }
+  std::vector<std::string> folders;
+  for (std::string& folder : split(child_path, ':')) {
+    if (folder.empty() || std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
+}  // namespace
+
 bool program_is_missing(const std::string& program, const std::string& child_path) {
   if (program.empty()) return false;  // refused by the start itself
-  bool has_folder = program.find('/') != std::string::npos ||
-                    (platform::native_path_form() == platform::PathForm::windows &&
-                     program.find('\\') != std::string::npos);
-  if (has_folder) return !platform::path_exists(program);
+  if (has_folder_part(program, platform::native_path_form())) return !platform::path_exists(program);
   return !platform::search_path(program, child_path).has_value();
 }
 
-std::string command_not_found_text(const std::string& command) {
-  return "Command '" + command +
-         "' not found. Please ensure Node.js and npm are installed and accessible. Tried looking in: npm global "
-         "(AppData\\Roaming\\npm), Program Files\\nodejs, nvm-windows, fnm, Volta, Chocolatey, Scoop. If using "
-         "nvm-windows, make sure a Node.js version is selected (nvm use <version>).";
+std::string command_not_found_text(const std::string& command, const std::string& program,
+                                   const std::string& child_path, platform::PathForm form) {
+  const std::string start =
+      "Command '" + command + "' not found. Please ensure Node.js and npm are installed and accessible. Tried looking in: ";
+  if (form == platform::PathForm::windows) {
+    return start +
+           "npm global (AppData\\Roaming\\npm), Program Files\\nodejs, nvm-windows, fnm, Volta, Chocolatey, Scoop. "
+           "If using nvm-windows, make sure a Node.js version is selected (nvm use <version>).";
+  }
+  std::vector<std::string> folders = searched_folders(program, child_path);
+  return start + (folders.empty() ? std::string("no folder (the PATH is empty)") : join(folders, ", ")) + ".";
 }
 
 void print_start_failure(const StartFailureReport& report) {

@@ -22,7 +22,11 @@ std::string unresolved_program(const std::string& command, platform::PathForm fo
 // name found in no folder of the child's PATH.
 bool program_is_missing(const std::string& program, const std::string& child_path);
 
-std::string command_not_found_text(const std::string& command);
+// The error of a command whose program was not found. The Windows form names the usual Node.js
+// install places; the POSIX form names where this start looked: the program's own folder when it
+// has one, else the folders of the child's PATH.
+std::string command_not_found_text(const std::string& command, const std::string& program,
+                                   const std::string& child_path, platform::PathForm form);
 
 struct StartFailureReport {
   std::string spawn_error;  // "Failed to spawn MCP process '{}': {}"

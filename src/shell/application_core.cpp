@@ -1,6 +1,7 @@
 #include "shell/application_core.h"
 
 #include "shell/page_message.h"
+#include "shell/settings.h"
 #include "shell/start_address.h"
 #include "util/text.h"
 
@@ -45,7 +46,7 @@ std::string ApplicationCore::page_address(std::string_view address) const {
 }
 
 void ApplicationCore::receive_page_message(PageSender sender, std::string_view text) {
-  PageMessageRead read = read_page_message(text);
+  PageMessageRead read = read_page_message(text, settings().page_message_max_bytes);
   std::optional<std::string> id = read.message ? std::optional(read.message->id) : read.refused_id;
   if (!id) return;  // no call to answer
   std::string name = read.message ? read.message->name : std::string();

@@ -25,8 +25,9 @@ struct PageMessageRead {
   std::string error;
 };
 
-// Reads with the strict reader and its depth limit. A text without a readable call id is
-// neither a message nor refused: nothing can answer it.
-PageMessageRead read_page_message(std::string_view text);
+// Reads with the strict reader and its depth limit, once and in place; a text longer than
+// `max_bytes` is refused unread. A text without a readable call id is neither a message nor
+// refused: nothing can answer it.
+PageMessageRead read_page_message(std::string_view text, std::size_t max_bytes);
 
 }  // namespace md::shell

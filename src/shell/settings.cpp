@@ -35,6 +35,7 @@ Settings from_environment() {
   read(s.single_instance_handover, "SINGLE_INSTANCE_HANDOVER_MS");
   read(s.updater_connect_timeout, "UPDATER_CONNECT_TIMEOUT_MS");
   read(s.updater_stall_timeout, "UPDATER_STALL_TIMEOUT_MS");
+  read(s.page_message_max_bytes, "PAGE_MESSAGE_MAX_BYTES");
   read(s.stdio_reply_timeout, "STDIO_REPLY_TIMEOUT_MS");
   read(s.stdio_disconnect_grace, "STDIO_DISCONNECT_GRACE_MS");
   read(s.stdio_max_line_bytes, "STDIO_MAX_LINE_BYTES");

@@ -16,6 +16,8 @@ struct Settings {
   Millis single_instance_handover{5000};
   Millis updater_connect_timeout{30000};  // UPDATER_CONNECT_TIMEOUT_MS: manifest and update download
   Millis updater_stall_timeout{60000};    // UPDATER_STALL_TIMEOUT_MS: longest wait for the next bytes
+  // The longest command message a page may send; a longer one is refused unread (PAGE_MESSAGE_MAX_BYTES).
+  std::size_t page_message_max_bytes{256 * 1024 * 1024};
 
   // ---- MCP over stdio ----
   Millis stdio_reply_timeout{60000};     // STDIO_REPLY_TIMEOUT_MS

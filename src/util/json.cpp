@@ -24,6 +24,18 @@ std::string escape_pointer_token(const std::string& token) {
   return out;
 }
 
+// The reader's text quotes the token it read, which may be the whole input: only its end is kept.
+std::string with_short_token(std::string_view error) {
+  constexpr std::string_view kStart = "; last read: '";
+  const std::size_t start = error.find(kStart);
+  if (start == std::string_view::npos) return std::string(error);
+  const std::size_t token = start + kStart.size();
+  std::size_t end = error.rfind("'; expected ");
+  if (end == std::string_view::npos || end < token) end = error.size() - (ends_with(error, "'") ? 1 : 0);
+  return std::string(error.substr(0, token)) + quoted_tail(error.substr(token, end - token)) +
+         std::string(error.substr(end));
+}
+
 // Builds the value while noting repeated keys and the nesting depth.
 class StrictBuilder : public nlohmann::json_sax<json> {
  public:
@@ -49,7 +61,7 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   bool end_array() override { return close(); }
 
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-    error_ = ex.what();
+    error_ = with_short_token(ex.what());
     return false;
   }
 
@@ -204,6 +216,10 @@ bool append_plain_string(std::string& out, std::string_view text) {
 
 }  // namespace
 
+void append_json_string(std::string& out, std::string_view text) {
+  if (!append_plain_string(out, text)) append_with_library(out, json(std::string(text)));
+}
+
 // The same text as the library's compact writer, without its per-byte escaping of plain strings.
 void append_json_text(std::string& out, const json& value) {
   switch (value.type()) {
@@ -213,7 +229,7 @@ void append_json_text(std::string& out, const json& value) {
       for (const auto& [key, member] : value.items()) {
         if (!first) out += ',';
         first = false;
-        if (!append_plain_string(out, key)) append_with_library(out, json(key));
+        append_json_string(out, key);
         out += ':';
         append_json_text(out, member);
       }
@@ -233,7 +249,7 @@ void append_json_text(std::string& out, const json& value) {
     }
     case json::value_t::string:
       if (!append_plain_string(out, value.get_ref<const std::string&>())) append_with_library(out, value);
-      return;
+      return;  // the library's writer takes the value itself: no copy of the string
     case json::value_t::boolean:
       out += value.get<bool>() ? "true" : "false";
       return;

@@ -51,6 +51,8 @@ std::string to_json_text(const json& value);
 std::string to_json_text(const ordered_json& value);
 // Appends the compact text of `value` to `out`.
 void append_json_text(std::string& out, const json& value);
+// Appends `text` as a JSON string, as append_json_text would write it.
+void append_json_string(std::string& out, std::string_view text);
 
 // Two-space indented text, no line break after the last brace.
 std::string to_pretty_json_text(const ordered_json& value);

@@ -97,6 +97,22 @@ std::size_t utf8_complete_prefix(std::string_view bytes) {
   return n;
 }
 
+std::string quoted_excerpt(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return utf8_lossy(text);
+  std::string_view head = text.substr(0, utf8_complete_prefix(text.substr(0, max_bytes)));
+  return utf8_lossy(head) + "\u2026 [" + std::to_string(text.size() - head.size()) + " more bytes]";
+}
+
+std::string quoted_tail(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return utf8_lossy(text);
+  std::size_t start = text.size() - max_bytes;
+  for (std::size_t back = 0; back < 3 && start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80;
+       ++back) {
+    ++start;  // not inside a character
+  }
+  return "[" + std::to_string(start) + " bytes before] \u2026" + utf8_lossy(text.substr(start));
+}
+
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }

@@ -17,6 +17,14 @@ std::string utf8_lossy(std::string_view bytes);
 // rest may be completed by the next chunk of a stream.
 std::size_t utf8_complete_prefix(std::string_view bytes);
 
+// The most bytes of any outside input that an error text quotes.
+inline constexpr std::size_t kMaxQuotedBytes = 200;
+// `text` for an error text: whole when it has at most `max_bytes` bytes, else its first
+// `max_bytes` (not ending inside a character) and "… [N more bytes]". Invalid UTF-8 becomes U+FFFD.
+std::string quoted_excerpt(std::string_view text, std::size_t max_bytes = kMaxQuotedBytes);
+// The same from the end: "[N bytes before] …" and the last `max_bytes` (from a character's start).
+std::string quoted_tail(std::string_view text, std::size_t max_bytes = kMaxQuotedBytes);
+
 bool starts_with(std::string_view text, std::string_view prefix);
 bool ends_with(std::string_view text, std::string_view suffix);
 bool contains(std::string_view text, std::string_view part);

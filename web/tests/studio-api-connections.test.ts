@@ -104,6 +104,22 @@ describe("connecting a framework project", () => {
     expect(switched).toBe(0);
   });
 
+  it.each([
+    ["framework project", (api: StudioApi) => api.connectToProject(FOLDER, "npx", TSX), "Failed to initialize MCP connection after 1 attempt: "],
+    ["stdio server", (api: StudioApi) => api.connectToStdioServer("echo", "node", ["server.js"]), "Failed to connect to STDIO server after 1 attempt: "],
+  ])("stops asking a %s once its process has ended, with the backend's reason", async (_kind, connect, prefix) => {
+    const ended = "MCP server process ended with exit code 1. Last lines of its error output:\nNone of the specified directories are accessible";
+    const backend = installProjectBackend({
+      hasWidgets: false,
+      answers: { mcp_send_message: fail(ended) },
+    });
+    const api = new StudioApi();
+    expect(await settle(connect(api))).toBe(`${prefix}${ended}`);
+    expect(backend.commands("mcp_send_message")).toHaveLength(1);
+    expect(api.connections.size).toBe(0);
+    expect(backend.open.size).toBe(0);
+  });
+
   it("joins a second connect of the same folder to the one under way", async () => {
     const backend = installProjectBackend();
     const api = new StudioApi();

@@ -156,7 +156,7 @@ void add_server_log_commands(Table& t) {
   using M = CommandMode;
   add(t, "mcp_get_logs", M::sync, [](CommandContext& c) {
     auto since = c.args.optional_index("sinceIndex");
-    return answer(mcp::get_logs(c.app_state().mcp_logs, since.value_or(0)));
+    return CommandResult(JsonText{mcp::get_logs_text(c.app_state().mcp_logs, since.value_or(0))});
   });
   add(t, "mcp_clear_logs", M::sync, [](CommandContext& c) {
     mcp::clear_logs(c.app_state().mcp_logs);

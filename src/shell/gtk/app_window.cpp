@@ -229,9 +229,9 @@ void AppWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
   if (!uri || !is_app_url(uri)) return;
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
-  std::string message = text ? text : "";
+  if (!text) return;
+  w->app_.on_page_message(*w, std::string_view(text));  // read in place, not copied
   g_free(text);
-  w->app_.on_page_message(*w, message);
 }
 
 }  // namespace md::shell::gtk

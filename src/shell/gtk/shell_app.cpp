@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/folders.h"
+#include "platform/memory.h"
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/channel_scripts.h"
 #include "shell/gtk/downloads.h"
@@ -10,6 +11,9 @@
 
 namespace md::shell::gtk {
 namespace {
+
+// Answers at least this long hand the memory freed after them back to the system.
+constexpr std::size_t kLargeAnswerBytes = 1024 * 1024;
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<ShellApp*>(data);
@@ -134,12 +138,15 @@ std::shared_ptr<Window> ShellApp::get_window(const std::string& label) {
   return it == windows_.end() ? nullptr : it->second;
 }
 
-void ShellApp::on_page_message(AppWindow& window, const std::string& text) {
+void ShellApp::on_page_message(AppWindow& window, std::string_view text) {
   const char* uri = webkit_web_view_get_uri(window.web_view());
   std::weak_ptr<AppWindow> weak = window.shared_from_this();
   auto settle = [weak](const std::string& id, bool ok, const std::string& answer) {
-    post_to_main_thread([weak, script = settle_script(id, ok, answer)] {
-      if (auto w = weak.lock()) w->run_in_page(script);
+    post_to_main_thread([weak, script = settle_script(id, ok, answer)]() mutable {
+      const bool large = script.size() >= kLargeAnswerBytes;
+      if (auto w = weak.lock()) w->run_in_page(std::move(script));
+      script = std::string();
+      if (large) platform::release_free_memory();  // what building the answer took goes back
     });
   };
   receive_page_message(PageSender{window.label(), uri ? uri : "", window.page_listeners(), settle}, text);

@@ -29,7 +29,7 @@ class ShellApp : public ApplicationCore {
 
   // Main thread, after gtk_init.
   void create_windows();
-  void on_page_message(AppWindow& window, const std::string& text);
+  void on_page_message(AppWindow& window, std::string_view text);
   void window_gone(const std::string& label);
   const AssetSource& assets() const { return assets_; }
   const AppConfig& config() const { return config_; }

@@ -143,6 +143,12 @@ TEST(HttpConnect, WhenBothTransportsFailTheErrorNamesBothCauses) {
   };
   server.http().Post("/loop", loop);
   server.http().Get("/loop", loop);
+  auto huge_header = [](const httplib::Request&, httplib::Response& r) {
+    r.set_header("X-Huge", std::string(1 << 20, 'h'));
+    r.set_content("{}", "application/json");
+  };
+  server.http().Post("/huge-header", huge_header);
+  server.http().Get("/huge-header", huge_header);
   server.start();
   const std::string closed = "SSE connection closed before sending endpoint: ";
   struct Case {
@@ -152,6 +158,7 @@ TEST(HttpConnect, WhenBothTransportsFailTheErrorNamesBothCauses) {
   };
   const std::string too_many = "Too many redirects (more than 10)";
   const std::string too_large = "Request headers are too large to send";
+  const std::string huge_reply_header = "Response header exceeds 102400 bytes";
   const std::vector<Case> cases = {
       {server.url("/locked"), nullptr,
        "Streamable HTTP returned status=401, ct=application/json; " + closed + "stream status=401 Unauthorized, Stream ended"},
@@ -163,6 +170,8 @@ TEST(HttpConnect, WhenBothTransportsFailTheErrorNamesBothCauses) {
        "Streamable POST failed: " + too_many + "; " + closed + "GET request failed: " + too_many},
       {server.url("/locked"), {{"X-Big", std::string(1 << 20, 'a')}},
        "Streamable POST failed: " + too_large + "; " + closed + "GET request failed: " + too_large},
+      {server.url("/huge-header"), nullptr,
+       "Streamable POST failed: " + huge_reply_header + "; " + closed + "GET request failed: " + huge_reply_header},
   };
   for (const auto& c : cases) {
     test::Backend backend;

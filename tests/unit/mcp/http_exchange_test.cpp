@@ -117,6 +117,12 @@ TEST(HttpSend, StreamableReplies) {
       EXPECT_EQ(answer.text.rfind(c.expected, 0), 0u) << c.name << ": " << answer.text;
     }
   }
+  // A header line longer than the transfer engine holds is named, not taken for a lack of memory.
+  peer.set({200, "application/json", reply.dump(), std::string(1 << 20, 's')});
+  auto huge_header = send(backend, id, "tools/list");
+  EXPECT_FALSE(huge_header.ok);
+  EXPECT_NE(huge_header.text.find("Response header exceeds 102400 bytes"), std::string::npos) << huge_header.text;
+
   test::ScopedSetting limit("HTTP_MAX_BODY_BYTES", "1000");
   peer.set({200, "application/json", R"({"jsonrpc":"2.0","id":"m1","result":")" + std::string(1000, 'x') + "\"}}"});
   EXPECT_EQ(send(backend, id, "tools/list").text, "Response body exceeds 1000 bytes");

@@ -24,6 +24,10 @@ class HttpProxy : public ::testing::Test {
       r.set_header("X-High", "caf\xC3\xA9");
       r.set_content(R"({"error":"invalid_token"})", "application/json");
     });
+    server.http().Get("/huge-header", [](const httplib::Request&, httplib::Response& r) {
+      r.set_header("X-Huge", std::string(1 << 20, 'h'));
+      r.set_content("{}", "application/json");
+    });
     server.http().Get("/latin1", [](const httplib::Request&, httplib::Response& r) {
       r.set_content("caf\xE9", "text/plain; charset=ISO-8859-1");
     });
@@ -101,13 +105,15 @@ TEST_F(HttpProxy, Failures) {
       {{{"url", server.url("/echo")}, {"method", "POST"}, {"headers", {{"X-A", "1\r\nX-B: 2"}}}},
        "HTTP request failed: Invalid HTTP header value for \"X-A\""},
       {{{"url", "http://127.0.0.1:1/"}, {"method", "GET"}}, "HTTP request failed: "},
+      {{{"url", server.url("/huge-header")}, {"method", "GET"}},
+       "HTTP request failed: Response header exceeds 102400 bytes"},
   };
   for (const auto& c : cases) {
     auto answer = backend.call("http_proxy", c.args, 20s);
     EXPECT_FALSE(answer.ok) << c.args.dump();
     EXPECT_EQ(answer.text.rfind(c.error_start, 0), 0u) << answer.text;
   }
-  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(server.requests().size(), 1u);  // only the one with the huge header in its answer
 }
 
 TEST_F(HttpProxy, AnEventStreamIsReadUntilAJsonRpcReplyAppears) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "mcp/line_splitter.h"
 #include "mcp/server_log.h"
 #include "mcp/server_log_reader.h"
+#include "support/allocation_peak.h"
 #include "support/dispatch_support.h"
 
 namespace md::mcp {
@@ -108,7 +111,8 @@ TEST(ServerLog, StructuredLinesKeepTheirRecord) {
       continue;
     }
     ASSERT_EQ(entries.size(), 1u) << c.line;
-    EXPECT_EQ(to_json(entries[0]), to_json(*c.entry)) << c.line;
+    auto fields = [](const McpLogEntry& e) { return std::tie(e.timestamp, e.level, e.message, e.project_path); };
+    EXPECT_EQ(fields(entries[0]), fields(*c.entry)) << c.line;
   }
 }
 
@@ -125,8 +129,8 @@ TEST(ServerLog, TimestampsAreUtcWithMillisecondsAndEntriesWithoutProjectOmitIt) 
     r.now = c.ms;
     r.line("ready");
     ASSERT_EQ(r.entries().size(), 1u);
-    EXPECT_EQ(to_json(r.entries()[0]).dump(),
-              std::string(R"({"timestamp":")") + c.text + R"(","level":"info","message":"ready"})");
+    EXPECT_EQ(get_logs_text(r.logs, 0),
+              std::string(R"([[{"timestamp":")") + c.text + R"(","level":"info","message":"ready"}],1])");
   }
 }
 
@@ -161,6 +165,25 @@ TEST(ServerLog, TheCapKeepsTheNewestAndPositionsKeepCounting) {
   EXPECT_EQ(backend.call("mcp_get_logs").text, "[[],0]");
   append_log_entry(logs, line(1));
   EXPECT_EQ(backend.call("mcp_get_logs").value()[1], 1);
+}
+
+// The answer to a read from 0 of a full log of long lines holds no more than its own text.
+TEST(ServerLog, AFullLogIsAnsweredWithOneCopyOfItsEntries) {
+  auto logs = std::make_shared<shell::Locked<McpLogList>>();
+  for (std::size_t n = 0; n < kMaxLogEntries; ++n) {
+    append_log_entry(logs, McpLogEntry{"2024-01-01T00:00:00.000Z", "info", std::string(kMaxLogLineBytes, 'a' + n % 26),
+                                       std::string("/projects/p")});
+  }
+  const std::size_t log_bytes = kMaxLogEntries * kMaxLogLineBytes;
+  test::AllocationPeak peak;
+  std::string text = get_logs_text(logs, 0);
+  EXPECT_GT(text.size(), log_bytes);
+  EXPECT_LT(peak.bytes(), log_bytes + log_bytes / 10);
+  json read = json::parse(text);
+  ASSERT_EQ(read[0].size(), kMaxLogEntries);
+  EXPECT_EQ(read[0][1], json({{"timestamp", "2024-01-01T00:00:00.000Z"}, {"level", "info"},
+                              {"message", std::string(kMaxLogLineBytes, 'b')}, {"project_path", "/projects/p"}}));
+  EXPECT_EQ(read[1], kMaxLogEntries);
 }
 
 TEST(ServerLog, LinesThatCrossReadsStayWhole) {

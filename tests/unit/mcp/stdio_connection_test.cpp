@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "mcp/stdio_program.h"
 #include "platform/environment.h"
 #include "stdio_test_support.h"
 #include "util/text.h"
@@ -74,6 +75,36 @@ TEST_F(StdioConnection, FailedStartsExplainThemselvesAndRegisterNothing) {
   }
   EXPECT_EQ(backend.call("mcp_list_connections").text, "[]");
   EXPECT_FALSE(backend.call("mcp_connect_stdio", {{"name", "x"}, {"command", "node"}}).ok);  // args required
+
+  // On this system the text names the folders that were searched, not the Windows places.
+  auto missing = backend.call("mcp_connect_stdio", {{"name", "x"}, {"command", "no-such-mcp-server"}, {"args", json::array()}});
+  EXPECT_EQ(missing.text.find("AppData"), std::string::npos) << missing.text;
+  for (const std::string& folder : platform::split_path_list(platform::get_env("PATH").value_or(""))) {
+    EXPECT_NE(missing.text.find(folder), std::string::npos) << folder << " in " << missing.text;
+  }
+}
+
+TEST(StdioProgram, TheMissingProgramTextNamesWhereThatPlatformLooked) {
+  using platform::PathForm;
+  const std::string start =
+      "Command 'npx' not found. Please ensure Node.js and npm are installed and accessible. Tried looking in: ";
+  struct Case {
+    std::string program, child_path;
+    PathForm form;
+    std::string places;
+  };
+  const Case cases[] = {
+      {"npx.cmd", "C:\\node;C:\\Windows", PathForm::windows,
+       "npm global (AppData\\Roaming\\npm), Program Files\\nodejs, nvm-windows, fnm, Volta, Chocolatey, Scoop. If "
+       "using nvm-windows, make sure a Node.js version is selected (nvm use <version>)."},
+      {"npx", "/home/u/.local/node:/usr/local/bin::/usr/bin:/usr/local/bin", PathForm::posix,
+       "/home/u/.local/node, /usr/local/bin, /usr/bin."},
+      {"/opt/node/bin/npx", "/usr/bin", PathForm::posix, "/opt/node/bin."},
+      {"npx", "", PathForm::posix, "no folder (the PATH is empty)."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mcp::command_not_found_text("npx", c.program, c.child_path, c.form), start + c.places) << c.child_path;
+  }
 }
 
 }  // namespace

@@ -103,15 +103,34 @@ TEST_F(StdioExchange, AReplyAfterTheLimitIsDroppedNotHandedToTheNextCall) {
   EXPECT_EQ(result_of(send(id, "slow", {{"ms", 1500}, {"tag", "own"}})), json({{"slow", "own"}}));
 }
 
-TEST_F(StdioExchange, AServerThatExitsMidCallFailsTheCall) {
+TEST_F(StdioExchange, AServerThatExitsMidCallFailsTheCallWithItsExit) {
   std::string id = connect_fake();
-  auto answer = send(id, "die");
-  EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.text, mcp::kEmptyResponseText);
-  auto after = send(id, "echo");
-  EXPECT_FALSE(after.ok);
-  EXPECT_TRUE(after.text == mcp::kEmptyResponseText || starts_with(after.text, "Failed to flush stdin: "))
-      << after.text;
+  const std::string ended = "MCP server process ended with exit code 3. Last lines of its error output:\nfake server ready";
+  EXPECT_EQ(send(id, "die").text, ended);
+  EXPECT_EQ(send(id, "echo").text, ended);
+}
+
+// A server that exits at once: every call fails with its exit and its last error lines (each
+// quoted in part), the first one and those after the exit was seen.
+TEST_F(StdioExchange, AServerThatExitsAtStartNamesItsExitAndLastErrorLines) {
+  const std::string lines = "for i in 1 2 3 4 5 6; do echo \"line $i\" >&2; done; printf '%0300d\\n' 0 >&2; ";
+  struct Case {
+    std::string script, ended;
+  };
+  const Case cases[] = {
+      {lines + "echo 'None of the specified directories are accessible' >&2; exit 1",
+       "MCP server process ended with exit code 1. Last lines of its error output:\nline 4\nline 5\nline 6\n" +
+           std::string(200, '0') + "\u2026 [100 more bytes]\nNone of the specified directories are accessible"},
+      {"echo 'about to stop' >&2; kill -9 $$",
+       "MCP server process ended with signal 9 (Killed). Last lines of its error output:\nabout to stop"},
+  };
+  for (const Case& c : cases) {
+    std::string id = connect("sh", {"-c", c.script});
+    long pid = server_pid(id);
+    EXPECT_EQ(send(id, "initialize").text, c.ended);
+    ASSERT_TRUE(wait_until([&] { return process_gone(pid); })) << pid;
+    EXPECT_EQ(send(id, "initialize").text, c.ended);
+  }
 }
 
 TEST_F(StdioExchange, LongCrlfAndFaultyReplies) {
@@ -254,7 +273,7 @@ TEST_F(StdioExchange, AServerThatExitsLeavingAChildFailsCallsAndTheChildIsEnded)
   EXPECT_FALSE(process_gone(child));
   auto after = send(id, "echo");
   EXPECT_FALSE(after.ok);
-  EXPECT_EQ(after.text, mcp::kEmptyResponseText);
+  EXPECT_TRUE(starts_with(after.text, "MCP server process ended with exit code 0.")) << after.text;
 
   EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}).text, "null");
   EXPECT_TRUE(wait_until([&] { return process_gone(child); })) << child;

@@ -52,6 +52,15 @@ TEST(Text, DebugForms) {
   EXPECT_EQ(debug_list({}), "[]");
 }
 
+TEST(Text, ExcerptsQuoteAtMostTheirBytesAndNeverHalfACharacter) {
+  EXPECT_EQ(quoted_excerpt("short"), "short");
+  EXPECT_EQ(quoted_excerpt(std::string(300, 'a')), std::string(200, 'a') + "\u2026 [100 more bytes]");
+  EXPECT_EQ(quoted_excerpt("ab\u00e9cd", 3), "ab\u2026 [4 more bytes]");  // é is not cut in two
+  EXPECT_EQ(quoted_excerpt("a\xFF", 5), "a\uFFFD");
+  EXPECT_EQ(quoted_tail(std::string(300, 'a') + "end"), "[103 bytes before] \u2026" + std::string(197, 'a') + "end");
+  EXPECT_EQ(quoted_tail("ab\u00e9cd", 3), "[4 bytes before] \u2026cd");
+}
+
 TEST(Text, PercentDecodingLeavesBrokenEscapesAlone) {
   const std::pair<const char*, std::string> cases[] = {
       {"a%20b", "a b"}, {"%2Fx%2f", "/x/"}, {"%41", "A"}, {"%00", std::string(1, '\0')},

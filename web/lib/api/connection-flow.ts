@@ -23,6 +23,8 @@ export const PREFERRED_WIDGETS_PORT = 3001;
 export const WIDGET_SERVER_START_WAIT_MS = 3000;
 export const SERVER_START_WAIT_MS = 2000;
 export const INITIALIZE_ATTEMPTS = 5;
+// The start of the backend's error once the server process has ended: asking again cannot help.
+export const SERVER_ENDED_TEXT = "MCP server process ended with ";
 export const INITIALIZE_PARAMS = {
   protocolVersion: "2024-11-05",
   capabilities: { tools: {}, resources: {}, prompts: {} },
@@ -42,8 +44,10 @@ interface HandshakeSteps {
   connected: () => Promise<void>;
   // Framework projects log each step and warn on each failed attempt.
   logDetails: boolean;
-  failureText: string;
+  failureText: (attempts: number) => string;
 }
+
+const attemptsText = (attempts: number) => `${attempts} attempt${attempts === 1 ? "" : "s"}`;
 
 export class ConnectionFlow {
   readonly manager = new McpClientManager();
@@ -253,7 +257,7 @@ export class ConnectionFlow {
         console.log("[Studio] Dispatching project-switched event");
       },
       logDetails: true,
-      failureText: `Failed to initialize MCP connection after ${INITIALIZE_ATTEMPTS} attempts: `,
+      failureText: (attempts) => `Failed to initialize MCP connection after ${attemptsText(attempts)}: `,
     });
   }
 
@@ -267,15 +271,17 @@ export class ConnectionFlow {
       attemptLine: (n) => `[MCP] STDIO server init (attempt ${n}/${INITIALIZE_ATTEMPTS})...`,
       connected: async () => console.log("[MCP] STDIO server connected:", name),
       logDetails: false,
-      failureText: `Failed to connect to STDIO server after ${INITIALIZE_ATTEMPTS} attempts: `,
+      failureText: (attempts) => `Failed to connect to STDIO server after ${attemptsText(attempts)}: `,
     });
   }
 
-  // "initialize" and "notifications/initialized", tried five times with waits of 1 to 4 s; after the
-  // last failure the connection is closed and the flow fails with the last error.
+  // "initialize" and "notifications/initialized", tried five times with waits of 1 to 4 s, or until
+  // the server process has ended; then the connection is closed and the flow fails with the last
+  // error.
   private async handshake(key: string, connectionId: string, steps: HandshakeSteps): Promise<void> {
     let lastError = "";
-    for (let attempt = 1; attempt <= INITIALIZE_ATTEMPTS; attempt++) {
+    let attempt = 1;
+    for (; attempt <= INITIALIZE_ATTEMPTS; attempt++) {
       try {
         console.log(steps.attemptLine(attempt));
         const reply = await this.manager.sendRequest(connectionId, "initialize", INITIALIZE_PARAMS);
@@ -289,11 +295,12 @@ export class ConnectionFlow {
       } catch (error) {
         lastError = errorText(error);
         if (steps.logDetails) console.warn(`[MCP] Initialize attempt ${attempt} failed:`, lastError);
+        if (lastError.startsWith(SERVER_ENDED_TEXT)) break;
         if (attempt < INITIALIZE_ATTEMPTS) await wait(attempt * 1000);
       }
     }
     await this.closeOwnConnection(key, connectionId);
-    throw new Error(`${steps.failureText}${lastError || "Unknown error"}`);
+    throw new Error(`${steps.failureText(Math.min(attempt, INITIALIZE_ATTEMPTS))}${lastError || "Unknown error"}`);
   }
 
   // Disconnects the key when its entry still holds this connection, else only this connection, so

@@ -1,0 +1,31 @@
+#pragma once
+// The last lines of a stdio server's error stream, kept for the error that reports its exit.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace md::mcp {
+
+class ServerErrorTail {
+ public:
+  static constexpr std::size_t kLines = 5;
+
+  void add(std::string_view line);  // each line is kept as a quoted excerpt
+  void finish();                    // the stream has ended
+  // Waits at most `limit` for the stream to end; true when it has.
+  bool wait_finished(std::chrono::milliseconds limit);
+  std::vector<std::string> lines() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable finished_changed_;
+  std::deque<std::string> lines_;
+  bool finished_ = false;
+};
+
+}  // namespace md::mcp
