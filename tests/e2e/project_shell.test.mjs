@@ -36,10 +36,12 @@ test('"Add Server", "Other Project" with the reference server over stdio opens t
   await keepScreenshot(studio, home, 'workspace-connected.png');
 });
 
-test('adding the same server again switches to its tab', async () => {
+test('adding the same server again keeps its tab active and says so', async () => {
   await studio.click('[data-testid=project-switcher-trigger]');
   await studio.clickText('Add New Project');
   await addReferenceServer(studio);
+  assert.match(await studio.text(await studio.waitForElement('[role=dialog] [data-testid=add-server-notice]')), /is taken by an open server/);
+  await studio.click('[role=dialog] button[aria-label=Close]');
   await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[role=dialog]"))')), { what: 'the dialog to close' });
   assert.equal(await studio.script('return document.querySelector("[data-testid=tab-count]")'), null);
   assert.equal(await sidebarText(studio, 'sidebar-status'), 'Connected');

@@ -75,7 +75,7 @@ async function tabsInSwitcher() {
 async function greet(who) {
   await openPage('Tools', 'Tool Configuration');
   await studio.click(await studio.waitForElement('[data-testid=tool-row][data-tool="greet"]', { timeoutMs: 30000 }));
-  await studio.type(await studio.waitForElement('input[name=name]'), who, { clear: true });
+  await studio.type(await studio.waitForElement('[data-testid=tool-form] [name=name]'), who, { clear: true });
   await studio.clickText('Execute Tool');
   return waitFor(() => studio.script(`const box = document.querySelector('[data-testid=tool-result]');
     if (!box || box.querySelector('[data-testid=tool-duration]') === null) return null;

@@ -129,7 +129,8 @@ test('a widget tool lists with its widget, is called with an integer and an enum
   await addFrameworkProject('probe-composed');
   await openToolsPage();
   const row = await studio.waitForElement('[data-testid=tool-row][data-tool=probe_widget]', { timeoutMs: 30000 });
-  assert.match(await studio.text(row), /UI/);
+  // The badge's text sits in a box that cuts long texts, which the driver's visible text leaves out.
+  assert.match(await pageScript('return document.querySelector("[data-testid=tool-row][data-tool=probe_widget]").innerText'), /\bUI\b/);
   // The page collects what the host reports of each widget's tool calls.
   await pageScript(`window.__widgetCalls = [];
     window.addEventListener('widget-tool-call-complete', (e) => window.__widgetCalls.push(e.detail));`);

@@ -19,7 +19,7 @@ export function Badge({ tone = "neutral", className, children, title }: { tone?:
     <span
       title={title ?? text}
       className={classNames(
-        "inline-flex min-w-0 max-w-[12rem] items-center gap-1 whitespace-nowrap rounded-full px-2 py-0.5 text-[10px] font-semibold uppercase tracking-wide",
+        "inline-flex max-w-[12rem] shrink-0 items-center gap-1 whitespace-nowrap rounded-full px-2 py-0.5 text-[10px] font-semibold uppercase tracking-wide",
         TONES[tone],
         className,
       )}
