@@ -129,7 +129,8 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
   if (!errors) return fail("Failed to capture stderr");
 
   auto error_tail = std::make_shared<ServerErrorTail>();
-  ServerLogReaderInputs reader{std::move(errors), stores.logs, stores.discoveries, std::nullopt, server.cwd, error_tail};
+  ServerLogReaderInputs reader{std::move(errors), stores.logs, stores.discoveries, std::nullopt, server.cwd};
+  reader.tail = error_tail;
   reader.app = stores.app_handle.with([](auto& handle) { return handle; });
   reader.connection_id = id;
   reader.server_name = server.name;

@@ -154,7 +154,7 @@ describe("connecting projects through the real backend", () => {
 
   it("gives up on a server that exits at once with the backend's own text", async () => {
     const failure = await api.connectToStdioServer("quits", "node", ["-e", "0"]).then(() => null, (e: Error) => e.message);
-    expect(failure).toMatch(/^Failed to connect to STDIO server after 5 attempts: \S/);
+    expect(failure).toMatch(/^Failed to connect to STDIO server after 1 attempt: MCP server process ended with exit code 0\b/);
     expect(api.isConnectedTo("stdio://quits")).toBe(false);
     expect(api.manager.listConnections()).toEqual([]);
   }, 60_000);
