@@ -1,10 +1,8 @@
 import { getToolOutputTemplate, getToolTaskSupport, type ToolTaskSupport } from "@/components/widgets";
 import type { ChatMessage, ChatTool, ToolCallRecord } from "@/lib/gateway";
+import { isRecord } from "@/lib/is-record";
 
 // What a tool call of the chat shows: its widget's data, and which calls and messages show at all.
-
-const record = (value: unknown): value is Record<string, unknown> =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
 
 // The call's result, else its arguments; JSON text parsed; `structuredContent`, or the `data` of a
 // {success, data} envelope, taken out.
@@ -17,8 +15,8 @@ export function widgetData(call: ToolCallRecord): unknown {
       // plain text stays as it is
     }
   }
-  if (record(data) && "structuredContent" in data) return data.structuredContent;
-  if (record(data) && "success" in data && "data" in data) return data.data;
+  if (isRecord(data) && "structuredContent" in data) return data.structuredContent;
+  if (isRecord(data) && "success" in data && "data" in data) return data.data;
   return data;
 }
 

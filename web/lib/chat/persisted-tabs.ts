@@ -2,6 +2,7 @@ import type { ChatMessage } from "@/lib/gateway";
 import { readJsonSetting, writeSetting } from "@/lib/stores/storage";
 import type { ChatTab } from "./chat-tab";
 import { redactMessage } from "./redaction";
+import { isRecord } from "@/lib/is-record";
 
 // The saved form of the chat tabs: the newest messages of each, attachments without their data and
 // tool results without their tokens. Memory keeps everything.
@@ -30,8 +31,6 @@ export function saveTabs(tabs: ChatTab[]): void {
   }
   writeSetting(CHAT_TABS_KEY, text);
 }
-
-const isRecord = (value: unknown): value is Record<string, unknown> => Boolean(value) && typeof value === "object" && !Array.isArray(value);
 
 // A message read back: an attachment saved without data gets empty data.
 function restoredMessage(message: ChatMessage): ChatMessage {

@@ -1,5 +1,7 @@
 // Saved conversations keep tool results without the credentials they may carry.
 
+import { isRecord } from "@/lib/is-record";
+
 export const REDACTED = "[redacted]";
 
 const TOKEN_MEMBER = /^(token|jwt|jwt_?token|access_?token|refresh_?token|id_?token|api_?key|client_?secret)$/i;
@@ -26,8 +28,6 @@ export function redactTokensInText(text: string): string {
   if (!parsed || typeof parsed !== "object") return text;
   return JSON.stringify(redactTokens(parsed));
 }
-
-const isRecord = (value: unknown): value is Record<string, unknown> => Boolean(value) && typeof value === "object" && !Array.isArray(value);
 
 // A tool result without its tokens: a text as above; a reply as a JSON value, with the JSON texts
 // of its `content` redacted too.

@@ -1,9 +1,8 @@
 import { unwrapSuccessEnvelope } from "@/components/widgets/tool-output";
 import type { ChatMessage } from "@/lib/gateway";
+import { isRecord } from "@/lib/is-record";
 
 // How the chat reads the content of a tool message.
-
-const isRecord = (value: unknown): value is Record<string, unknown> => Boolean(value) && typeof value === "object" && !Array.isArray(value);
 
 export const hasErrorField = (value: unknown) => isRecord(value) && "error" in value;
 

@@ -1,6 +1,7 @@
 import { invoke, isDesktopShell } from "@/lib/bridge/shell";
 import { uniqueId } from "@/lib/ids";
 import { useTrafficLogStore, type TrafficEntry } from "./traffic-log";
+import { isRecord } from "@/lib/is-record";
 
 // The interface's one gateway to MCP servers: connections through the backend's commands, each
 // request recorded in the traffic log.
@@ -37,9 +38,6 @@ const MASKED_META_KEYS = ["jwtToken", "token", "apiKey"];
 
 // A fresh id per request, notifications included.
 export const makeRequestId = () => uniqueId();
-
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  Boolean(value) && typeof value === "object" && !Array.isArray(value);
 
 function withMaskedMeta(record: Record<string, unknown>): Record<string, unknown> {
   const meta = record._meta;

@@ -1,6 +1,7 @@
 import { create } from "zustand";
 import { createJSONStorage, persist } from "zustand/middleware";
 import { redactTokens, redactToolResult } from "@/lib/chat/redaction";
+import { isRecord } from "@/lib/is-record";
 
 // Tasks started as MCP tasks, per project, kept across restarts of the interface.
 
@@ -45,17 +46,14 @@ const createdTime = (task: TaskRecord) => {
 
 const newestFirst = (tasks: TaskRecord[]) => tasks.sort((a, b) => createdTime(b) - createdTime(a));
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  Boolean(value) && typeof value === "object" && !Array.isArray(value);
-
 // The stored records that have the shape of a record; anything else is left out rather than
 // breaking the store.
 function usableRecords(stored: unknown): TasksByProject {
   const usable: TasksByProject = {};
-  if (!isObject(stored)) return usable;
+  if (!isRecord(stored)) return usable;
   for (const [key, tasks] of Object.entries(stored)) {
-    if (!isObject(tasks)) continue;
-    const kept = Object.entries(tasks).filter(([id, task]) => isObject(task) && task.taskId === id);
+    if (!isRecord(tasks)) continue;
+    const kept = Object.entries(tasks).filter(([id, task]) => isRecord(task) && task.taskId === id);
     if (kept.length > 0) usable[key] = Object.fromEntries(kept) as Record<string, TaskRecord>;
   }
   return usable;
