@@ -149,6 +149,31 @@ describe("canvas page", () => {
     expect(sent[1]._meta).toEqual({ jwtToken: "tab-token", token: "tab-token" });
   });
 
+  it("shows each property's default in its selection list or text field until the user changes it", async () => {
+    tools = [{ name: "plan", inputSchema: { type: "object", properties: {
+      speed: { type: "string", enum: ["fast", "slow"], default: "slow" },
+      level: { type: "integer", enum: [1, 2, 3], default: 2 },
+      mode: { type: "string", enum: ["a", "b"] },
+      path: { type: "string", default: "/tmp/out" },
+      note: { type: "string" },
+    } } }];
+    const sent: Reply[] = [];
+    answer = (params) => (sent.push(params.arguments as Reply), { result: { content: [{ type: "text", text: "ok" }] } });
+    showPage();
+    fireEvent.click(within(await screen.findByTestId("tools-canvas")).getByText("plan"));
+    const executor = await screen.findByTestId("tool-executor");
+    const shown = (label: string) => (within(executor).getByLabelText(label) as HTMLInputElement | HTMLSelectElement).value;
+    expect(Object.fromEntries(["speed", "level", "mode", "path", "note"].map((label) => [label, shown(label)])))
+      .toEqual({ speed: "slow", level: "2", mode: "", path: "/tmp/out", note: "" });
+
+    fireEvent.change(within(executor).getByLabelText("speed"), { target: { value: "fast" } });
+    expect(shown("speed")).toBe("fast");
+    fireEvent.click(within(executor).getByRole("button", { name: "Execute Tool" }));
+    await waitFor(() => expect(sent).toHaveLength(1));
+    const { _meta, ...args } = sent[0];
+    expect(args).toEqual({ speed: "fast" });
+  });
+
   it("shows why a call failed beside its status, with long lines wrapped", async () => {
     tools = [{ name: "read_file", inputSchema: { type: "object" } }];
     const refusal = `Access denied - path outside allowed directories: /${"deep/".repeat(40)}file.txt`;

@@ -11,18 +11,22 @@ export interface FormRules {
   emptyNumber: "" | 0;
   // Whether a boolean property with an `enum` is a selection list rather than a checkbox.
   enumBeforeBoolean: boolean;
+  // Whether a selection list shows the property's `default` until a choice is made.
+  selectShowsDefault: boolean;
 }
 
 export const TOOLS_PAGE_FORM: FormRules = {
   emptyChoice: ({ label, description }) => description ?? `Select ${label}`,
   emptyNumber: "",
   enumBeforeBoolean: false,
+  selectShowsDefault: false,
 };
 
 export const CANVAS_EXECUTOR_FORM: FormRules = {
   emptyChoice: () => "Select...",
   emptyNumber: 0,
   enumBeforeBoolean: true,
+  selectShowsDefault: true,
 };
 
 export interface FormField {
@@ -59,7 +63,10 @@ export function formFields(schema: unknown, rules: FormRules = TOOLS_PAGE_FORM):
     const base = { name, label: text(property.title) ?? name, description: text(property.description) };
     const isRequired = required.has(name);
     const select = Array.isArray(property.enum)
-      ? { ...base, kind: "select", required: isRequired, options: property.enum.map(String), emptyChoice: rules.emptyChoice(base) } satisfies FormField
+      ? {
+        ...base, kind: "select", required: isRequired, options: property.enum.map(String), emptyChoice: rules.emptyChoice(base),
+        defaultValue: rules.selectShowsDefault ? property.default : undefined,
+      } satisfies FormField
       : undefined;
     if (select && rules.enumBeforeBoolean) return select;
     // A required checkbox would have to be ticked; false is an answer too.

@@ -8,7 +8,7 @@ interface UpdateBannerProps {
   openUrl?: (url: string) => void;
 }
 
-// The start screen's banner: shown only when the check found a newer release.
+// The start screen's banner: shown when the check found a release other than the running one (newer or not).
 export function UpdateBanner({ check, openUrl = (url) => void openInBrowser(url) }: UpdateBannerProps) {
   const [result, setResult] = useState<BannerCheckResult | null>(null);
   useEffect(() => {
