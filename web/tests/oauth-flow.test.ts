@@ -422,6 +422,45 @@ describe("desktop return", () => {
     expect(logged()).not.toMatch(/any text|some-code|some-state|access_denied/);
   });
 
+  it.each([
+    ["session storage, with the flow's tab named", "sessionStorage", true],
+    ["local storage, with no tab, redirect address or context stored", "localStorage", false],
+  ] as const)("takes an older flow's plain tab-less state from %s and its plain verifier from the credential store", async (_, place, tabNamed) => {
+    const at = await server();
+    const shell = desktopShell();
+    const modules = await fresh();
+    await modules.bridge.loadSecrets();
+    const tab = demoTab();
+    const { callback, state } = await authorize(modules, at, tab, DESKTOP_REDIRECT);
+    // What an older start left: plain values under the tab-less keys, none under the tab's own.
+    const unwrap = (key: string) => JSON.parse(shell.store.kept[key]).value as string;
+    window[place].setItem("oauth_state", unwrap("oauth_state_tab_1"));
+    await modules.bridge.setSecret("oauth_code_verifier", unwrap("oauth_code_verifier_tab_1"));
+    for (const key of ["oauth_state_tab_1", "oauth_code_verifier_tab_1"]) await modules.bridge.deleteSecret(key);
+    if (!tabNamed) {
+      for (const storage of [window.localStorage, window.sessionStorage]) {
+        for (const key of ["oauth_tab_id", "oauth_redirect_uri", "oauth_flow_context"]) storage.removeItem(key);
+      }
+    }
+    const tabs = { ...tabStore([tab]), list: () => [tab], studioOAuthState: () => state };
+
+    expect(await modules.oauth.completeAuthorization({ ...callback, state: "forged" }, tabs, "desktop"))
+      .toEqual({ ok: false, message: "Invalid state parameter. Please try again." });
+    expect(tokenRequests(at)).toEqual([]);
+
+    const outcome = await modules.oauth.completeAuthorization(callback, tabs, "desktop");
+    if (tabNamed) {
+      expect(outcome).toEqual({ ok: true, tabId: "tab_1", projectName: "Demo", message: "✅ Authorization successful! Token saved to Demo." });
+    } else {
+      // No tab to save to: the token waits for the user's choice of project.
+      expect(outcome).toMatchObject({ ok: true, tabId: null, received: { accessToken: expect.any(String) } });
+    }
+    const [exchange] = tokenRequests(at);
+    expect(new URLSearchParams(exchange.body).get("redirect_uri")).toBe(DESKTOP_REDIRECT);
+    expect(storedOAuthKeys()).toEqual([]);
+    expect(shell.store.kept).toEqual({});
+  });
+
   it("a tampered state stops before any request and leaves the flow in the credential store", async () => {
     const at = await server();
     const shell = desktopShell();

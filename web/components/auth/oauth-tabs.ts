@@ -1,5 +1,5 @@
-import type { OAuthProjectAuth, OAuthTab, OAuthTabs } from "@/lib/oauth";
-import { useProjectTabStore, type ProjectAuth, type ProjectRecord, type ProjectTab } from "@/lib/stores";
+import type { OAuthProjectAuth, OAuthState, OAuthTab, OAuthTabs } from "@/lib/oauth";
+import { useProjectTabStore, useStudioStore, type ProjectAuth, type ProjectRecord, type ProjectTab } from "@/lib/stores";
 
 // The project tab store as the OAuth flow sees it.
 
@@ -21,6 +21,7 @@ export function projectTabs(): OAuthTabs {
     },
     updateTabAuth: (id, members) => store().updateTabAuth(id, members as Partial<ProjectAuth>),
     list: () => store().tabs.map(oauthTabOf),
+    studioOAuthState: () => useStudioStore.getState().oauthState as unknown as OAuthState,
   };
 }
 

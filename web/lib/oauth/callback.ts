@@ -2,7 +2,7 @@
 // sent, the code is exchanged with the flow's own verifier, and the token is saved only to the
 // project whose authorization produced it. The flow's pending values are removed only once its
 // token has been saved; a failed callback leaves them (they expire by themselves).
-import { errorText, type OAuthCallbackParams } from "@/lib/bridge";
+import { DESKTOP_OAUTH_REDIRECT_URI, errorText, type OAuthCallbackParams } from "@/lib/bridge";
 import { checkedEndpoint } from "./endpoints";
 import { clearPendingAuthorization, readPendingAuthorization, type PendingAuthorization } from "./pending";
 import { exchangeCode, TokenExchangeError } from "./token";
@@ -57,12 +57,12 @@ function flowTab(pending: PendingAuthorization, tabs: OAuthTabs): OAuthTab | und
 }
 
 // The flow's OAuth state: the tab's own, else one rebuilt from the flow's context (with the
-// client's secret kept for the flow, when it has one).
-function flowState(tab: OAuthTab | undefined, pending: PendingAuthorization): OAuthState | null {
+// client's secret kept for the flow, when it has one), else the studio-wide one.
+function flowState(tab: OAuthTab | undefined, pending: PendingAuthorization, tabs: OAuthTabs): OAuthState | null {
   const own = tab?.auth?.oauthState;
   if (own) return own;
   const context = pending.context;
-  if (!context) return null;
+  if (!context) return tabs.studioOAuthState?.() ?? null;
   return {
     authServerUrl: "",
     resourceMetadata: context.resource ? { resource: context.resource } : null,
@@ -107,11 +107,12 @@ async function finish(
     return fail("");
   }
   if (callback.error) return fail(`${texts.denied}${callback.error_description || callback.error}`);
-  if (!pending.tabId) return fail("Project context lost. Please try authorization again from the Authentication page.");
+  // A desktop return of an older flow that named no tab, or whose tab has been closed, is
+  // exchanged and then offered to a chosen project.
+  if (!pending.tabId && mode === "browser") return fail("Project context lost. Please try authorization again from the Authentication page.");
   const tab = flowTab(pending, tabs);
-  // A desktop return whose tab has been closed is exchanged and then offered to a chosen project.
   if (!tab && mode === "browser") return fail("Project not found. Please try again.");
-  const state = flowState(tab, pending);
+  const state = flowState(tab, pending, tabs);
   if (!state) return fail("OAuth configuration not found for this project.");
   console.log(`${CALLBACK_TAG} State check:`, {
     tabId: pending.tabId,
@@ -133,7 +134,7 @@ async function finish(
     checkedEndpoint(endpoint, "token endpoint"),
     {
       code: callback.code,
-      redirectUri: pending.redirectUri ?? `${origin}/auth/callback`,
+      redirectUri: pending.redirectUri ?? (mode === "desktop" ? DESKTOP_OAUTH_REDIRECT_URI : `${origin}/auth/callback`),
       registration,
       codeVerifier: pending.verifier,
       resource,
@@ -165,7 +166,7 @@ export async function completeAuthorization(
   try {
     const pending = await readPendingAuthorization();
     const outcome = await finish(callback, pending, tabs, mode, origin);
-    if (outcome.ok && pending.tabId) await clearPendingAuthorization(pending.tabId);
+    if (outcome.ok) await clearPendingAuthorization(pending.tabId);
     return outcome;
   } catch (error) {
     if (error instanceof TokenExchangeError) return { ok: false, message: error.message };

@@ -72,20 +72,42 @@ async function removeSecret(key: string): Promise<void> {
   }
 }
 
-// The secret while it has not expired; an expired one is removed.
-async function readSecret(key: string): Promise<string | null> {
-  const text = isDesktopShell() ? getSecret(key) : session()?.getItem(key) ?? null;
-  if (text === null) return null;
+function parseExpiring(text: string): ExpiringSecret | null {
   try {
     const entry = JSON.parse(text) as ExpiringSecret;
-    if (typeof entry.value === "string" && typeof entry.expiresAt === "number" && Date.now() <= entry.expiresAt) {
-      return entry.value;
-    }
+    return entry && typeof entry.value === "string" && typeof entry.expiresAt === "number" ? entry : null;
   } catch {
-    // unreadable: treated as expired
+    return null;
   }
+}
+
+// A stored value in force: a `{value, expiresAt}` entry while it has not expired, or, where `plain`
+// allows it (the values of older flows), the text itself. Anything else is removed.
+async function valueInForce(text: string | null, plain: boolean, remove: () => void | Promise<void>): Promise<string | null> {
+  if (text === null) return null;
+  const entry = parseExpiring(text);
+  if (entry && Date.now() <= entry.expiresAt) return entry.value;
+  if (!entry && plain && text !== "") return text;
   console.log(OAUTH_TAG, "A pending authorization value expired");
-  await removeSecret(key);
+  await remove();
+  return null;
+}
+
+// The secret while it has not expired; an expired one is removed.
+async function readSecret(key: string, plain = false): Promise<string | null> {
+  const text = isDesktopShell() ? getSecret(key) : session()?.getItem(key) ?? null;
+  return valueInForce(text, plain, () => removeSecret(key));
+}
+
+// The tab-less state of an older flow: where the tab's own would be, else as plain text in session
+// storage, then local storage.
+async function readTablessState(): Promise<string | null> {
+  const secret = await readSecret(TABLESS_STATE_KEY, true);
+  if (secret !== null) return secret;
+  for (const storage of storages()) {
+    const value = await valueInForce(storage.getItem(TABLESS_STATE_KEY), true, () => storage.removeItem(TABLESS_STATE_KEY));
+    if (value !== null) return value;
+  }
   return null;
 }
 
@@ -137,8 +159,8 @@ export async function readPendingAuthorization(): Promise<PendingAuthorization> 
   let expectedState = tabId ? await readSecret(stateKey(tabId)) : null;
   let verifier = tabId ? await readSecret(verifierKey(tabId)) : null;
   if (!expectedState || !verifier) {
-    expectedState = await readSecret(TABLESS_STATE_KEY);
-    verifier = await readSecret(TABLESS_VERIFIER_KEY);
+    expectedState = await readTablessState();
+    verifier = await readSecret(TABLESS_VERIFIER_KEY, true);
   }
   return {
     tabId,
@@ -150,16 +172,17 @@ export async function readPendingAuthorization(): Promise<PendingAuthorization> 
   };
 }
 
-// Removes a flow's values and the tab-less ones; the shared ones only while they still name this tab.
-export async function clearPendingAuthorization(tabId: string): Promise<void> {
-  for (const key of [verifierKey(tabId), stateKey(tabId), clientSecretKey(tabId), TABLESS_VERIFIER_KEY, TABLESS_STATE_KEY]) {
-    await removeSecret(key);
-  }
+// Removes a flow's values and the tab-less ones; the shared ones only while they still name this
+// tab (`null`: a flow that named no tab, while none is named).
+export async function clearPendingAuthorization(tabId: string | null): Promise<void> {
+  const own = tabId ? [verifierKey(tabId), stateKey(tabId), clientSecretKey(tabId)] : [];
+  for (const key of [...own, TABLESS_VERIFIER_KEY, TABLESS_STATE_KEY]) await removeSecret(key);
+  for (const storage of storages()) storage.removeItem(TABLESS_STATE_KEY);
   if (readPlain(OAUTH_TAB_ID_KEY) === tabId) {
     for (const storage of storages()) {
       storage.removeItem(OAUTH_TAB_ID_KEY);
       storage.removeItem(OAUTH_REDIRECT_URI_KEY);
     }
   }
-  if (readContext()?.tabId === tabId) session()?.removeItem(OAUTH_FLOW_CONTEXT_KEY);
+  if (tabId && readContext()?.tabId === tabId) session()?.removeItem(OAUTH_FLOW_CONTEXT_KEY);
 }

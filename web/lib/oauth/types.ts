@@ -73,6 +73,8 @@ export interface OAuthTabs {
   updateTabAuth(tabId: string, members: Partial<OAuthProjectAuth>): void | Promise<void>;
   // The open tabs, for a token whose flow's tab is gone.
   list?(): OAuthTab[];
+  // The studio-wide OAuth state, for a flow that named no tab.
+  studioOAuthState?(): OAuthState | null;
 }
 
 export const OAUTH_TAG = "[OAuth]";
