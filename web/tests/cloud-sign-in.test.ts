@@ -233,6 +233,18 @@ describe("API-key sign-in", () => {
     expect(store.getState()).toMatchObject({ tinselGateToken: null, tinselGateUser: null, currentOrganizationId: null });
   });
 
+  it("sends the key to the build's default cloud API, not to the address a sign-in link stored", async () => {
+    vi.stubEnv("NEXT_PUBLIC_CLOUD_API_URL", `${standIns.cloud.apiUrl}/`);
+    try {
+      const { account, store } = await signInPage({ stored: { tinselgate_api_url: "http://127.0.0.1:1/api/v1" } });
+      expect(store.getState().tinselGateApiUrl).toBe("http://127.0.0.1:1/api/v1");
+      expect(await account.signInWithApiKey(DEFAULT_API_KEY)).toBeNull();
+      expect(standIns.cloud.requestsTo("/api/v1/api-keys/auth")).toHaveLength(1);
+    } finally {
+      vi.unstubAllEnvs();
+    }
+  });
+
   it("a failing cloud gives the server's message, an unreachable one the connection text", async () => {
     const { account, store } = await signInPage();
     standIns.cloud.replyOnce("POST", "/api/v1/api-keys/auth", { status: 429, body: { message: "Slow down" } });

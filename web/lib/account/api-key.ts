@@ -1,7 +1,8 @@
-import { CLOUD_API_PATHS, CLOUD_UNAUTHORIZED_STATUS, type ApiKeySignInData } from "@/lib/cloud/cloud-service";
+import { CLOUD_API_PATHS, CLOUD_UNAUTHORIZED_STATUS, withBase, type ApiKeySignInData } from "@/lib/cloud/cloud-service";
 import { setSecret } from "@/lib/bridge/secrets";
+import { buildDefaults } from "@/lib/config/services";
 import { STUDIO_KEYS, useStudioStore, type CloudUser } from "@/lib/stores";
-import { cloudUrl, TinselgateApiError } from "./cloud-api";
+import { TinselgateApiError } from "./cloud-api";
 import { organizationId } from "./profile";
 
 // Signing in with a cloud API key: the key prefix and 64 hexadecimal digits.
@@ -21,8 +22,13 @@ export function isValidApiKeyFormat(key: string): boolean {
 
 const textOf = (value: unknown) => (typeof value === "string" && value ? value : undefined);
 
+// The key goes to the provider's default cloud API, never to the stored address (which a sign-in
+// link may have moved); only a build without a default uses the stored one.
+const apiKeySignInUrl = () =>
+  withBase(buildDefaults.cloudApiUrl || useStudioStore.getState().tinselGateApiUrl, CLOUD_API_PATHS.apiKeySignIn);
+
 export async function authenticateWithApiKey(key: string): Promise<ApiKeySignInData> {
-  const response = await fetch(cloudUrl(CLOUD_API_PATHS.apiKeySignIn), {
+  const response = await fetch(apiKeySignInUrl(), {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ apiKey: key }),
