@@ -1,11 +1,13 @@
 "use client";
 import { Lock, ShieldCheck } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useSearchParams } from "next/navigation";
+import { Suspense, useEffect, useState } from "react";
 import { PAGE_NAMES, usePageView } from "@/lib/analytics";
 import { useIsDesktopShell, useOAuthRedirectUri } from "@/lib/bridge";
 import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 import { oauthTabOf } from "./oauth-tabs";
 import { ProjectAuthCard } from "./project-auth-card";
+import { AUTH_TAB_QUERY } from "./sign-in-required";
 
 // A tab that is not connected because its server asks for a sign-in first.
 const needsSignIn = (tab: ProjectTab) => !tab.isConnected && Boolean(tab.auth.oauthDiscovery);
@@ -47,6 +49,18 @@ function InfoPanels({ redirectUri, desktop }: { redirectUri: string; desktop: bo
   );
 }
 
+// One card per listed tab; the card of the tab the address names ("?tab=") starts open, in view.
+function ProjectCards({ listed, redirectUri }: { listed: ProjectTab[]; redirectUri: string }) {
+  const requested = useSearchParams()?.get(AUTH_TAB_QUERY) ?? null;
+  return (
+    <ul className="flex flex-col gap-3">
+      {listed.map((tab) => (
+        <ProjectAuthCard key={tab.id} tab={oauthTabOf(tab)} redirectUri={redirectUri} requested={tab.id === requested} />
+      ))}
+    </ul>
+  );
+}
+
 // The "/auth" page: per-project bearer tokens, API keys and OAuth 2.1 clients.
 export function AuthenticationScreen() {
   const tabs = useProjectTabStore((s) => s.tabs);
@@ -78,11 +92,9 @@ export function AuthenticationScreen() {
       ) : (
         <section className="flex flex-col gap-3">
           <h2 className="text-xs font-semibold tracking-wide text-muted">{listed.length} PROJECTS FOUND</h2>
-          <ul className="flex flex-col gap-3">
-            {listed.map((tab) => (
-              <ProjectAuthCard key={tab.id} tab={oauthTabOf(tab)} redirectUri={redirectUri} />
-            ))}
-          </ul>
+          <Suspense fallback={null}>
+            <ProjectCards listed={listed} redirectUri={redirectUri} />
+          </Suspense>
         </section>
       )}
       <InfoPanels redirectUri={redirectUri} desktop={desktop} />

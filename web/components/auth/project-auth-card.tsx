@@ -1,6 +1,6 @@
 "use client";
 import { ChevronDown, ChevronRight } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Badge } from "@/components/ui";
 import { hasOAuthToken, type OAuthTab } from "@/lib/oauth";
 import { useProjectTabStore } from "@/lib/stores";
@@ -26,13 +26,18 @@ function CardBadges({ tab }: { tab: OAuthTab }) {
 }
 
 // One project's credentials: a header that opens the card, the bearer token and API key, and OAuth.
-export function ProjectAuthCard({ tab, redirectUri }: { tab: OAuthTab; redirectUri: string }) {
-  const [expanded, setExpanded] = useState(false);
+// `requested`: the card the user was sent to, open and in view when it first shows.
+export function ProjectAuthCard({ tab, redirectUri, requested = false }: { tab: OAuthTab; redirectUri: string; requested?: boolean }) {
+  const [expanded, setExpanded] = useState(requested);
+  const card = useRef<HTMLLIElement>(null);
+  useEffect(() => {
+    if (requested) card.current?.scrollIntoView?.({ block: "start" });
+  }, [requested]);
   const updateTabAuth = useProjectTabStore((s) => s.updateTabAuth);
   const auth = tab.auth ?? {};
   const Chevron = expanded ? ChevronDown : ChevronRight;
   return (
-    <li className="rounded-lg border border-foreground/10 bg-foreground/[0.02]" data-testid="auth-card">
+    <li ref={card} className="rounded-lg border border-foreground/10 bg-foreground/[0.02]" data-testid="auth-card">
       <button
         type="button"
         className="flex w-full items-center gap-3 px-4 py-3 text-left"

@@ -2,10 +2,12 @@
 import dynamic from "next/dynamic";
 import { RefreshCw } from "lucide-react";
 import { useEffect, useState } from "react";
+import { SignInRequired } from "@/components/auth/sign-in-required";
 import { DeploymentEntry } from "@/components/deployment";
 import { connectTab } from "@/components/project-shell";
 import type { ListedTool } from "@/components/tools/tool-call";
 import { Button, IconButton } from "@/components/ui";
+import { asksForSignIn } from "@/lib/oauth/challenge";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { CANVAS_TOOL_LIMIT } from "./canvas-layout";
 import { ToolExecutor } from "./tool-executor";
@@ -66,6 +68,8 @@ export function CanvasPage() {
       <ToolsCanvas tools={tools} resources={resources} prompts={prompts} onToolClick={(t) => setExecuting(t as ListedTool)}
         onResourceClick={(r) => console.log("Resource clicked:", r.uri)} onPromptClick={(p) => console.log("Prompt clicked:", p.name)} />
     );
+  } else if (tab && asksForSignIn(tab)) {
+    body = <div className="flex justify-center py-24"><SignInRequired tab={tab} /></div>;
   } else if (tab?.connectionError) {
     body = (
       <Notice title="Connection Failed">

@@ -6,12 +6,14 @@ import {
 import Link from "next/link";
 import { usePathname, useRouter, useSearchParams } from "next/navigation";
 import { useCallback, useEffect, useState } from "react";
+import { SIGN_IN_REQUIRED_TITLE } from "@/components/auth/sign-in-required";
 import { ProjectSwitcher } from "@/components/project-switcher";
 import { useTheme } from "@/components/theme";
 import { IconButton, Tooltip, classNames } from "@/components/ui";
 import { fetchOrganizations } from "@/lib/account";
 import { trackPageView } from "@/lib/analytics";
 import { serviceSettings } from "@/lib/config/services";
+import { asksForSignIn } from "@/lib/oauth/challenge";
 import {
   APP_GROUP_ITEMS, NAVIGATION_SECTIONS, SETTINGS_ITEM, isAppGroupActive, isNavigationItemActive, type NavigationItem,
 } from "@/lib/shell-logic/sidebar-navigation";
@@ -59,6 +61,8 @@ export function Sidebar() {
   const cloudToken = useStudioStore((s) => s.tinselGateToken);
   const organizations = useStudioStore((s) => s.organizations);
   const status: Status = activeTab?.isConnected ? "connected" : activeTab?.isConnecting ? "connecting" : "disconnected";
+  // A server that asks for a sign-in says so where the status is read.
+  const signInAsked = asksForSignIn(activeTab);
 
   useEffect(() => {
     document.documentElement.classList.add("antialiased");
@@ -133,7 +137,7 @@ export function Sidebar() {
           <IconButton icon={Plus} label="Add / Manage Projects" size="sm" onClick={() => setSwitcherRequest(true)} />
         ) : (
           <div className="flex flex-col gap-1 rounded-md bg-foreground/5 p-2 text-xs">
-            <div className="flex justify-between"><span className="text-muted">Status</span><span data-testid="sidebar-status">{STATUS_TEXT[status]}</span></div>
+            <div className="flex justify-between"><span className="text-muted">Status</span><span data-testid="sidebar-status" className={classNames(signInAsked && "font-medium text-amber-600 dark:text-amber-400")}>{signInAsked ? SIGN_IN_REQUIRED_TITLE : STATUS_TEXT[status]}</span></div>
             <div className="flex justify-between">
               <span className="text-muted">Transport</span>
               <span data-testid="sidebar-transport">{activeTab?.project.connectionType === "http" ? "HTTP" : "STDIO"}</span>
@@ -144,7 +148,7 @@ export function Sidebar() {
           </div>
         )}
       </div>
-      <nav className="flex min-h-0 flex-1 flex-col gap-1 overflow-y-auto px-3" aria-label="Pages">
+      <nav className="flex min-h-0 flex-1 flex-col gap-1 overflow-y-auto overflow-x-hidden px-3" aria-label="Pages">
         <NavButton
           label="App"
           icon={LayoutGrid}

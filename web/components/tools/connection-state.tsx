@@ -1,6 +1,8 @@
 "use client";
+import { SignInRequired } from "@/components/auth/sign-in-required";
 import { connectTab } from "@/components/project-shell";
 import { Button, Spinner } from "@/components/ui";
+import { asksForSignIn } from "@/lib/oauth/challenge";
 import { useProjectTabStore } from "@/lib/stores";
 import type { ListedTool } from "./tool-call";
 import { toolDescription } from "./tool-list";
@@ -44,6 +46,9 @@ export function ConnectionState({ tools, onSelect }: { tools: ListedTool[]; onSe
         )}
       </div>
     );
+  }
+  if (tab && asksForSignIn(tab)) {
+    return <div className="flex justify-center p-12"><SignInRequired tab={tab} /></div>;
   }
   if (tab?.connectionError) {
     return (

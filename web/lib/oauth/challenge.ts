@@ -27,3 +27,9 @@ export function challengeDiscovery(metadataAddress: string, serverUrl: string): 
     wellKnownEndpoints: { protectedResource: metadataAddress },
   };
 }
+
+// A tab whose server refused its connect that way, and that is not connecting again: it waits for a sign-in.
+export function asksForSignIn(tab: { isConnected: boolean; isConnecting: boolean; connectionError: string | null } | null | undefined): boolean {
+  if (!tab || tab.isConnected || tab.isConnecting || !tab.connectionError) return false;
+  return refusalResourceMetadata(tab.connectionError) !== null;
+}

@@ -3,7 +3,7 @@ export type * from "./types";
 export { OAUTH_TAG } from "./types";
 export { base64url, codeChallengeS256, createCodeVerifier, createState } from "./pkce";
 export { checkedEndpoint, isAllowedEndpoint } from "./endpoints";
-export { challengeDiscovery, refusalResourceMetadata, CHALLENGE_DISCOVERY_TYPE } from "./challenge";
+export { asksForSignIn, challengeDiscovery, refusalResourceMetadata, CHALLENGE_DISCOVERY_TYPE } from "./challenge";
 export { maskToken } from "./token-preview";
 export {
   discoverAuth,
