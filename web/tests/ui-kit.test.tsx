@@ -3,6 +3,7 @@ import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ArrowLeft } from "lucide-react";
 import { Dialog, IconButton, SelectField, TabPanel, Tabs, TextField, ToastProvider, Tooltip, useToast } from "@/components/ui";
+import { tooltipPosition } from "@/components/ui/tooltip";
 
 afterEach(() => {
   cleanup();
@@ -176,6 +177,33 @@ describe("tooltip and text field", () => {
     const field = screen.getByRole("textbox", { name: "URL" });
     expect(field.getAttribute("aria-invalid")).toBe("true");
     expect(screen.getByRole("textbox", { description: "The server's address Required" })).toBe(field);
+  });
+});
+
+describe("tooltip placement", () => {
+  it("draws the bubble above the page, outside any clipping parent", () => {
+    render(
+      <div style={{ overflow: "auto", width: 40 }} data-testid="clipping">
+        <Tooltip text="Switch to dark theme" side="right"><button>Dark theme</button></Tooltip>
+      </div>,
+    );
+    fireEvent.mouseEnter(screen.getByRole("button", { name: "Dark theme" }).parentElement!);
+    const tip = screen.getByRole("tooltip");
+    expect(screen.getByTestId("clipping").contains(tip)).toBe(false);
+    expect(tip.parentElement).toBe(document.body);
+    expect(tip.className).toMatch(/\bfixed\b/);
+  });
+
+  const trigger = { left: 20, top: 100, right: 220, bottom: 130, width: 200, height: 30 };
+  const view = { width: 800, height: 600 };
+  it.each([
+    ["right of its trigger, centred", "right", trigger, { left: 228, top: 105 }],
+    ["above, centred", "top", trigger, { left: 60, top: 72 }],
+    ["below, centred", "bottom", trigger, { left: 60, top: 138 }],
+    ["inside the window's right edge", "right", { ...trigger, left: 600, right: 780 }, { left: 676, top: 105 }],
+    ["inside the window's left and top edges", "top", { ...trigger, left: 0, right: 20, width: 20, top: 5, bottom: 35 }, { left: 4, top: 4 }],
+  ] as const)("goes %s", (_, side, box, expected) => {
+    expect(tooltipPosition(side, box, { width: 120, height: 20 }, view)).toEqual(expected);
   });
 });
 
