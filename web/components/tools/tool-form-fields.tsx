@@ -1,5 +1,6 @@
 "use client";
 import { useId } from "react";
+import { GrowingTextArea } from "./growing-text-area";
 import { shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
 
 // One input per schema property.
@@ -9,7 +10,8 @@ const INPUT = `h-9 ${FRAME}`;
 const TEXT_AREA = `${FRAME} resize-y py-2 leading-5`;
 const MAX_ROWS = 12;
 
-// A text field grows with the lines it holds, so line breaks typed or pasted stay visible.
+// A text field grows with the lines it holds, so line breaks typed or pasted stay visible; where
+// the layout is known it also grows with the lines that wrap.
 const rowsFor = (text: string) => Math.min(MAX_ROWS, text.split("\n").length);
 
 const JSON_HINTS = { array: "JSON array", object: "JSON object" } as const;
@@ -60,11 +62,12 @@ function Field({ field, values, onChange }: { field: FormField; values: FormValu
           onChange={(e) => onChange(field.name, typedValue(field, e.target.value))}
         />
       ) : (
-        <textarea
+        <GrowingTextArea
           id={id}
           name={field.name}
           required={field.required}
           placeholder={field.description ?? (field.structured ? JSON_HINTS[field.structured] : undefined)}
+          maxRows={MAX_ROWS}
           rows={rowsFor(shownValue(field, values))}
           className={TEXT_AREA}
           value={shownValue(field, values)}
