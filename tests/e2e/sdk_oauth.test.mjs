@@ -45,12 +45,16 @@ async function addSdkServer(name) {
   await studio.waitForElement('[data-testid=sidebar]');
 }
 
-// On the authentication page: the refused tab's card, from its discovery to the opened address.
+const CARD_TOGGLE = `const card = [...document.querySelectorAll('[data-testid=auth-card]')].find((c) => c.textContent.includes(arguments[0]));
+  const toggle = card && card.querySelector('button[aria-expanded]');`;
+
+// On the authentication page: the refused tab's card (opened unless it is), from its discovery to
+// the opened address.
 async function signInFromCard(name) {
   await waitForBadge('Action Required', name);
-  await studio.click(await studio.findByScript(`
-    const card = [...document.querySelectorAll('[data-testid=auth-card]')].find((c) => c.textContent.includes(arguments[0]));
-    return card && card.querySelector('button[aria-expanded]');`, [name]));
+  if ((await studio.script(`${CARD_TOGGLE} return toggle && toggle.getAttribute('aria-expanded');`, [name])) !== 'true') {
+    await studio.click(await studio.findByScript(`${CARD_TOGGLE} return toggle;`, [name]));
+  }
   await studio.waitForText('The server refused the connection (HTTP 401) and named its OAuth metadata.');
   await studio.clickText('Discover Announced Endpoints');
   await studio.waitForText('✓ Discovery successful!');
@@ -88,7 +92,18 @@ let launchOutput = '';
 
 test('the refused connect asks for a sign-in, which the authentication page starts from the named metadata', async () => {
   await addSdkServer(NAME);
-  await openPage('Authentication', AUTH_HEADING);
+  // Where the user looks: the sidebar's status and the canvas say what to do, not "Connection Failed".
+  await waitFor(async () => (await studio.text('[data-testid=sidebar-status]')) === 'Action Required',
+    { timeoutMs: 60000, what: 'the status "Action Required"' });
+  const notice = await studio.waitForElement('[data-testid=sign-in-required]', { timeoutMs: 30000 });
+  assert.match(await studio.text(notice), /^Action Required\s*This server asks you to sign in/);
+  assert.equal(await studio.script('return document.body.innerText.includes("Connection Failed")'), false);
+  await keepScreenshot(studio, home, 'sdk-oauth-action-required.png');
+  await studio.clickText('Sign In on the Authentication Page', { within: '[data-testid=sign-in-required]' });
+  await studio.waitForText(AUTH_HEADING);
+  // The page opens at the tab's card.
+  await waitFor(async () => (await studio.script(`${CARD_TOGGLE} return toggle && toggle.getAttribute('aria-expanded');`, [NAME])) === 'true',
+    { what: 'the card of the refused tab to be open' });
   const address = await signInFromCard(NAME);
   const asked = new URL(address);
   assert.equal(`${asked.origin}${asked.pathname}`, `${server.authUrl}/authorize`);

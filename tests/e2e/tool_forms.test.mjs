@@ -83,3 +83,64 @@ test('a string argument typed on two lines is sent on two lines, and icon button
   assertSquareIcons(header, 16);
   await keepScreenshot(studio, home, 'tool-forms-logs-header.png');
 });
+
+test('a long one-line value wraps and shows whole in its field', async () => {
+  await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
+  await studio.waitForText('Tool Configuration');
+  await studio.click(await studio.waitForElement('[data-testid=tool-row][data-tool=echo]', { timeoutMs: 30000 }));
+  const field = '[data-testid=tool-form] textarea[name=message]';
+  await studio.waitForElement(field);
+  const measure = () => pageScript(`const area = document.querySelector(${JSON.stringify(field)});
+    return { height: area.getBoundingClientRect().height, scroll: area.scrollHeight, client: area.clientHeight, value: area.value };`);
+  const empty = await measure();
+  const path = `/home/developer/${'a-rather-long-folder-name/'.repeat(10)}settings.json`;
+  await studio.type(field, path, { clear: true });
+  const filled = await waitFor(async () => {
+    const now = await measure();
+    return now.value === path ? now : null;
+  }, { what: 'the typed path' });
+  assert.ok(!filled.value.includes('\n'));
+  assert.ok(filled.height > empty.height * 2, `the field did not grow with its wrapped lines: ${empty.height} px, then ${filled.height} px`);
+  assert.ok(filled.scroll <= filled.client + 1, `the field scrolls: ${filled.scroll} px of content in ${filled.client} px`);
+  await keepScreenshot(studio, home, 'tool-forms-long-value.png');
+});
+
+test('the sidebar shows its tooltips whole, above the page, and never scrolls sideways', async () => {
+  // Collapsed, every item has its label as a tooltip; the theme toggle is the last one.
+  await studio.click(await studio.waitForElement('[data-testid=sidebar] button[aria-label="Collapse Sidebar"]'));
+  const THEME_TOGGLE = `[...document.querySelectorAll('[data-testid=sidebar] nav button')]
+    .find((b) => /^(Light|Dark) theme$/.test(b.getAttribute('aria-label') || ''))`;
+  await waitFor(() => pageScript(`const toggle = ${THEME_TOGGLE}; if (!toggle) return false; toggle.focus(); return true;`),
+    { what: 'the theme toggle' });
+  const seen = await waitFor(() => pageScript(`const toggle = ${THEME_TOGGLE};
+    const tip = toggle && document.getElementById(toggle.getAttribute('aria-describedby'));
+    if (!tip || tip.hidden) return null;
+    const box = tip.getBoundingClientRect();
+    const sidebar = document.querySelector('[data-testid=sidebar]').getBoundingClientRect();
+    const nav = document.querySelector('[data-testid=sidebar] nav');
+    return { text: tip.textContent, box: [box.left, box.top, box.right, box.bottom], sidebarRight: sidebar.right,
+      window: [innerWidth, innerHeight], navScroll: [nav.scrollWidth, nav.clientWidth] };`), { what: 'the tooltip' });
+  assert.match(seen.text, /^(Light|Dark) theme$/);
+  const [left, top, right, bottom] = seen.box;
+  assert.ok(left >= 0 && top >= 0 && right <= seen.window[0] && bottom <= seen.window[1], `the tooltip leaves the window: ${seen.box}`);
+  assert.ok(right > seen.sidebarRight, `the tooltip stays inside the sidebar: ${seen.box}, sidebar to ${seen.sidebarRight}`);
+  assert.ok(seen.navScroll[0] <= seen.navScroll[1], `the sidebar scrolls sideways: ${seen.navScroll}`);
+  await keepScreenshot(studio, home, 'sidebar-tooltip-collapsed.png');
+
+  // Expanded, the theme toggle's own tooltip sits beside the sidebar's edge, whole.
+  await studio.click(await studio.waitForElement('[data-testid=sidebar] button[aria-label="Expand Sidebar"]'));
+  await waitFor(() => pageScript(`const toggle = [...document.querySelectorAll('[data-testid=sidebar] nav button')]
+    .find((b) => /^(Light|Dark) theme$/.test(b.innerText.trim()));
+    if (!toggle) return false;
+    toggle.focus();
+    const tip = document.getElementById(toggle.getAttribute('aria-describedby'));
+    if (!tip || tip.hidden) return false;
+    const box = tip.getBoundingClientRect();
+    const nav = document.querySelector('[data-testid=sidebar] nav');
+    const pageLeft = document.querySelector('[data-testid=page-area]').getBoundingClientRect().left;
+    const sidebarRight = document.querySelector('[data-testid=sidebar]').getBoundingClientRect().right;
+    return /^Switch to (light|dark) theme$/.test(tip.textContent) && box.left >= 0 && box.right <= innerWidth && nav.scrollWidth <= nav.clientWidth
+      && Math.abs(pageLeft - sidebarRight) < 1;`),
+  { what: 'the expanded toggle\'s tooltip, whole' });
+  await keepScreenshot(studio, home, 'sidebar-tooltip.png');
+});
