@@ -114,6 +114,7 @@ test('a widget that asks to open an address every 150 ms asks no more once decli
   await declineAndWatch(() => studio.clickText('Cancel', { within: '[role=dialog]' }));
   await keepScreenshot(studio, home, 'hostile-server-open-external-declined.png');
 
-  await openPage('Resources', 'No Resource Selected');
+  await studio.clickText('Resources', { within: '[data-testid=sidebar]' });
+  await studio.waitForElement('[data-testid=resources-page]');
   await waitFor(() => pageScript('return document.querySelector("[data-testid=tool-view]") === null'), { what: 'the tools page to go' });
 });
