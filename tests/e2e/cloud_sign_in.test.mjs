@@ -113,6 +113,28 @@ test('a deep link the studio did not ask for asks first, after checking the toke
   await studio.waitForText('Sign In', { within: 'header' });
 });
 
+test('a deep link the studio did not ask for whose token does not verify shows nothing and leaves no stored copy', async () => {
+  await studio.script(`window.__shownTexts = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        if (r.type === 'characterData') window.__shownTexts.push(r.target.textContent);
+        for (const node of r.addedNodes) window.__shownTexts.push(node.textContent);
+      }
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });`);
+  const unknown = 'token-the-cloud-never-issued';
+  assert.equal(await secondLaunch(signInLink(unknown)), 0);
+  await waitFor(() => profileRequestsWith(unknown).length === 1, { what: 'the check of the unknown token' });
+  // A link that verifies after it is still asked about: by then the first one has been handled.
+  const token = cloud.issueToken('user-1');
+  assert.equal(await secondLaunch(signInLink(token)), 0);
+  assert.equal(await studio.answerAlert({ accept: false }), 'Sign in as ada@example.test?');
+  await studio.waitForText('Sign-in cancelled.');
+  const shown = await studio.script('return window.__shownTexts.join("\\n")');
+  assert.doesNotMatch(shown, /Authentication|invalid or expired/);
+  assert.equal(await studio.script('return localStorage.getItem("pending_tinselgate_auth_callback")'), null);
+  await studio.waitForText('Sign In', { within: 'header' });
+});
+
 test('after all of these, local and session storage hold no token, refresh token or key', async () => {
   const stored = await studio.script(`
     const parts = [];

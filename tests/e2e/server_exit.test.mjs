@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { waitForSplashToGo } from './support/project_shell.mjs';
+import { addStdioServer, waitForSplashToGo } from './support/project_shell.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -17,10 +17,7 @@ test('a stdio server added from the dialog that ends at once shows why', async (
   await studio.waitForText('No projects yet');
   await waitForSplashToGo(studio);
   await studio.clickText('Add Server', { within: 'main' });
-  await studio.click(await studio.waitForText('Other Project'));
-  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Ends at once');
-  await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${server}`);
-  await studio.click('form button[type=submit]');
+  await addStdioServer(studio, 'Ends at once', `node ${server}`);
   await studio.waitForText('Connection Failed', { within: 'main', timeoutMs: 30000 });
   const text = await studio.script('return document.querySelector("main").textContent');
   assert.match(text, /after 1 attempt: MCP server process ended with exit code 1/);

@@ -16,6 +16,8 @@ afterEach(() => {
 const EVENT = "tinselgate-auth-callback";
 const PENDING_KEY = "pending_tinselgate_auth_callback";
 const profileRequests = () => standIns.cloud.requestsTo("/api/v1/auth/profile");
+// The configured cloud API on a loopback port where nothing listens.
+const useUnreachableCloud = async () => (await import("@/lib/stores")).useStudioStore.getState().setTinselgateApiUrl("http://127.0.0.1:1/api/v1");
 const callback = (token: string | null, more: Record<string, unknown> = {}) =>
   ({ token, apiUrl: null, error: null, error_description: null, ...more });
 
@@ -149,6 +151,41 @@ describe("deep-link sign-in", () => {
     await processor.process({ ...again, timestamp: Date.now() });
     await processor.process(again);
     expect(toasts).toEqual([{ kind: "error", message: "Authentication error: Try later" }]);
+  });
+
+  it.each([
+    { what: "unreachable cloud", given: async () => (await useUnreachableCloud(), standIns.cloud.issueToken("user-1")) },
+    { what: "unknown token", given: () => "unknown-token-0123456789" },
+    { what: "failing cloud", given: () => (standIns.cloud.replyOnce("GET", "/api/v1/auth/profile", { status: 500, body: {} }), standIns.cloud.issueToken("user-1")) },
+    { what: "reply that is not JSON", given: () => (standIns.cloud.replyOnce("GET", "/api/v1/auth/profile", { status: 200, body: "<html>" }), standIns.cloud.issueToken("user-1")) },
+  ])("a token link the studio did not ask for that cannot be verified ($what) shows nothing and logs no value", async ({ given }) => {
+    const { processor, toasts, questions, store } = await signInPage({ answer: true });
+    const token = await given();
+    localStorage.setItem(PENDING_KEY, JSON.stringify(callback(token, { timestamp: Date.now() })));
+    await processor.process(callback(token, { timestamp: Date.now() }));
+    expect(toasts).toEqual([]);
+    expect(questions).toEqual([]);
+    expect(store.getState().tinselGateToken).toBeNull();
+    expect(localStorage.getItem(PENDING_KEY)).toBeNull();
+    const logged = (["log", "warn", "error"] as const).flatMap((level) => vi.mocked(console[level]).mock.calls.flat()).map(String).join(" ");
+    expect(logged).toContain("could not be verified");
+    expect(logged).not.toContain(token);
+  });
+
+  it("removes the stored copy of an error link once it is handled, started here or not, and leaves another link's entry", async () => {
+    const { account, processor } = await signInPage();
+    const link = callback(null, { error: "access_denied", error_description: "No" });
+    const other = JSON.stringify(callback(null, { error: "server_error", timestamp: Date.now() }));
+    for (const started of [false, true]) {
+      if (started) account.noteStudioSignInStarted();
+      localStorage.setItem(PENDING_KEY, other);
+      await processor.process({ ...link, error_description: `${link.error_description} ${started}` });
+      expect(localStorage.getItem(PENDING_KEY)).toBe(other);
+      const delivered = { ...link, error_description: `again ${started}` };
+      localStorage.setItem(PENDING_KEY, JSON.stringify({ ...delivered, timestamp: Date.now() }));
+      await processor.process(delivered);
+      expect(localStorage.getItem(PENDING_KEY)).toBeNull();
+    }
   });
 
   it.each([

@@ -117,6 +117,32 @@ describe("tool list", () => {
   });
 });
 
+describe("long names", () => {
+  // The box that shows a name cuts it (the window check sees the layout) and holds it whole for hover.
+  const expectCut = (element: HTMLElement, text: string) => {
+    expect(element.title).toBe(text);
+    expect(element.textContent).toBe(text);
+    expect(element.className.split(" ")).toEqual(expect.arrayContaining(["min-w-0", "truncate"]));
+  };
+
+  it("cuts a 400-character tool name in the list, the suggestions, the tool view's title and the task button", async () => {
+    const name = `long_${"x".repeat(395)}`;
+    (TOOLS as Reply[]).unshift({ name, inputSchema: { type: "object" }, execution: { taskSupport: "optional" } });
+    try {
+      showPage();
+      const row = (await screen.findAllByTestId("tool-row")).find((r) => r.dataset.tool === name)!;
+      const shown = screen.getAllByTitle(name);
+      expect(shown).toHaveLength(2);
+      shown.forEach((element) => expectCut(element, name));
+      fireEvent.click(row);
+      expectCut(await screen.findByTestId("tool-name"), name);
+      expectCut(screen.getByTitle(`Run "${name}" as Async Task`), `Run "${name}" as Async Task`);
+    } finally {
+      TOOLS.shift();
+    }
+  });
+});
+
 describe("input form", () => {
   it("builds fields in schema order with their kinds, required marks and bounds", () => {
     const fields = formFields(FORM_TOOL.inputSchema);

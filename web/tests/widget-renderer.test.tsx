@@ -213,6 +213,43 @@ describe("widget host", () => {
     expect(opened()).toEqual([long]);
   });
 
+  it("drops a declined widget's further address requests until it loads again; Escape declines like Cancel", async () => {
+    openTab(0);
+    const view = show({ dataVersion: 1 });
+    const frame = await waitForFrame();
+    const posted = postsTo(frame);
+    const opened = () => shell.calls.filter(([c]) => c === "open_external_url").map(([, a]) => a.url);
+    const request = (href: string, id: string) => fromFrame(frame, { type: "ZANDOR_WIDGET_RPC", method: "openExternal", args: [{ href }], id });
+    // As a widget that asks again and again does: a burst after each answer.
+    const burst = async (prefix: string) => {
+      const before = answers(posted).length;
+      for (let i = 0; i < 3; i++) request(`https://example.com/${prefix}${i}`, `${prefix}${i}`);
+      await waitFor(() => expect(answers(posted)).toHaveLength(before + 3));
+    };
+    const answer = async (how: "Cancel" | "Open" | "Escape") => {
+      const dialog = await screen.findByRole("dialog");
+      if (how === "Escape") fireEvent.keyDown(dialog, { key: "Escape" });
+      else fireEvent.click(within(dialog).getByRole("button", { name: how }));
+      expect(screen.queryByRole("dialog")).toBeNull();
+    };
+
+    await burst("a");
+    await answer("Cancel");
+    await burst("b");
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    // A new result loads the widget again: it may ask, and a confirmed address opens once.
+    view.rerender({ dataVersion: 2 });
+    await burst("c");
+    await answer("Open");
+    expect(opened()).toEqual(["https://example.com/c0"]);
+    await burst("d");
+    await answer("Escape");
+    await burst("e");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(opened()).toEqual(["https://example.com/c0"]);
+  });
+
   it("ignores other windows, keeps two widgets' heights apart and answers only known methods", async () => {
     openTab(0);
     render(

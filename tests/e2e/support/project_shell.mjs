@@ -86,14 +86,17 @@ export const chooseHttpTransport = (studio) => studio.script(`const select = doc
   Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, 'http');
   select.dispatchEvent(new Event('change', { bubbles: true }));`);
 
-// Fills the open add-server dialog's "Other Project" tab with the reference server over stdio, named
-// "Everything", and adds it.
-export async function addReferenceServer(studio) {
+// Fills the open add-server dialog's "Other Project" tab with a stdio server of `name` started by
+// `command`, and adds it.
+export async function addStdioServer(studio, name, command) {
   await studio.click(await studio.waitForText('Other Project'));
-  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Everything');
-  await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${REFERENCE_SERVER}`);
+  await studio.type('input[placeholder="e.g. My Custom Server"]', name);
+  await studio.type('input[placeholder="uvx mcp-server-name"]', command);
   await studio.click('form button[type=submit]');
 }
+
+// The reference server over stdio, named "Everything".
+export const addReferenceServer = (studio) => addStdioServer(studio, 'Everything', `node ${REFERENCE_SERVER}`);
 
 // Fills the add-server dialog's "Other Project" tab for an HTTP server with a bearer token and
 // adds it.

@@ -1,7 +1,7 @@
 "use client";
 import { X } from "lucide-react";
 import { type FormEvent } from "react";
-import { IconButton, classNames } from "@/components/ui";
+import { ClippedText, IconButton, classNames } from "@/components/ui";
 import { WidgetRenderer, getToolOutputTemplate } from "@/components/widgets";
 import { ExecuteButton } from "@/components/tools/execute-button";
 import { isProjectTool, type ListedTool } from "@/components/tools/tool-call";
@@ -45,12 +45,12 @@ export function ToolExecutor({ tool, onClose }: { tool: ListedTool; onClose: () 
         onClick={(e) => e.stopPropagation()} aria-label="Tool Executor" data-testid="tool-executor">
         <header className="flex items-start gap-2">
           <div className="min-w-0 flex-1">
-            <h2 className="truncate text-base font-semibold">{tool.name}</h2>
+            <ClippedText as="h2" text={tool.name} className="text-base font-semibold" />
             <p className="text-xs text-zinc-500">Tool Executor</p>
           </div>
           <IconButton icon={X} label="Close" size="sm" onClick={onClose} />
         </header>
-        <p className="text-sm text-zinc-500">{toolDescription(tool)}</p>
+        <p className="text-sm text-zinc-500 [overflow-wrap:anywhere]">{toolDescription(tool)}</p>
         <form onSubmit={execute} className="flex flex-col gap-3">
           {fields.length === 0 ? <p className="text-sm text-zinc-500">No arguments required</p> : (
             <ToolFormFields fields={fields} values={values} onChange={setValue} />

@@ -3,7 +3,7 @@ import { AlertCircle, Folder, Layers, Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { AddServerDialog } from "@/components/shared/on-demand-dialogs";
 import { addProject } from "@/components/project-shell/project-flows";
-import { Tooltip, classNames } from "@/components/ui";
+import { ClippedText, Tooltip, classNames } from "@/components/ui";
 import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
 import { useProjectTabStore } from "@/lib/stores";
 import { SelectProjectDialog } from "./select-project-dialog";
@@ -80,7 +80,7 @@ export function ProjectSwitcher({ collapsed, openRequested = false, onOpenHandle
             ) : (
               <Folder aria-hidden className="h-4 w-4 text-muted" />
             )}
-            <span className="min-w-0 flex-1 truncate">{isAllMode ? "All Projects" : activeTab?.project.name ?? "No Project"}</span>
+            <ClippedText text={isAllMode ? "All Projects" : activeTab?.project.name ?? "No Project"} className="flex-1" />
             {activeTab?.isConnected && !error && <span aria-label="connected" className="h-2 w-2 rounded-full bg-emerald-500" />}
             {error && <span aria-label="connection error" className="h-2 w-2 rounded-full bg-red-500" />}
             {tabs.length > 1 && (

@@ -2,7 +2,7 @@
 import { AlertCircle, Box, Layers, Loader2, Plus, RotateCw, Trash2 } from "lucide-react";
 import { useRef, useState } from "react";
 import { connectTab, removeProjectTab, setAllProjectsMode, switchToTab, toggleTabConnection } from "@/components/project-shell/project-flows";
-import { Button, Dialog, IconButton, SearchField, classNames } from "@/components/ui";
+import { Button, ClippedText, Dialog, IconButton, SearchField, classNames } from "@/components/ui";
 import { connectionTypeLabel } from "@/lib/shell-logic/project-list";
 import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 
@@ -117,7 +117,7 @@ function ProjectRow({ tab, active, switching, onChoose }: { tab: ProjectTab; act
           )}
         />
         <span className="flex min-w-0 flex-col">
-          <span className="truncate text-sm font-medium">{tab.project.name}</span>
+          <ClippedText text={tab.project.name} className="text-sm font-medium" />
           <span className={classNames("truncate text-xs", error ? "text-red-500" : "text-muted")}>{stateText(tab)}</span>
         </span>
       </button>

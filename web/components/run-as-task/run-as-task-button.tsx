@@ -1,6 +1,6 @@
 "use client";
 import { useRouter } from "next/navigation";
-import { Badge, classNames } from "@/components/ui";
+import { Badge, ClippedText, classNames } from "@/components/ui";
 import type { ToolTaskSupport } from "@/components/widgets";
 import { useProjectTabStore } from "@/lib/stores";
 import type { TaskRecord } from "@/lib/tasks";
@@ -78,12 +78,12 @@ export function RunAsTaskButton({ toolName, toolArguments, taskSupport = "option
   }
   return (
     <button type="button" disabled={state === "triggering"} onClick={() => void start()}
-      className={classNames(base, "w-full justify-center px-4 py-2 text-sm", supportColour(required))}>
+      className={classNames(base, "w-full min-w-0 justify-center px-4 py-2 text-sm", supportColour(required))}>
       {state === "triggering"
         ? "Starting async task…"
         : required
-          ? (<>Run as Task (required for &quot;{toolName}&quot;)<Badge tone="warning">REQUIRED</Badge></>)
-          : `Run "${toolName}" as Async Task`}
+          ? (<><ClippedText text={`Run as Task (required for "${toolName}")`} /><Badge tone="warning">REQUIRED</Badge></>)
+          : <ClippedText text={`Run "${toolName}" as Async Task`} />}
     </button>
   );
 }

@@ -1,7 +1,7 @@
 "use client";
 import { SignInRequired } from "@/components/auth/sign-in-required";
 import { connectTab } from "@/components/project-shell";
-import { Button, Spinner } from "@/components/ui";
+import { Button, ClippedText, Spinner } from "@/components/ui";
 import { asksForSignIn } from "@/lib/oauth/challenge";
 import { useProjectTabStore } from "@/lib/stores";
 import type { ListedTool } from "./tool-call";
@@ -37,9 +37,9 @@ export function ConnectionState({ tools, onSelect }: { tools: ListedTool[]; onSe
             <h3 className="text-sm font-semibold">Suggested Tools</h3>
             {tools.slice(0, SUGGESTED_COUNT).map((tool) => (
               <button key={`${tool.projectId ?? ""}:${tool.name}`} type="button" onClick={() => onSelect(tool)}
-                className="flex flex-col items-start rounded-md border border-foreground/10 px-4 py-3 text-left hover:bg-foreground/5">
-                <span className="text-sm font-medium">{tool.name}</span>
-                <span className="text-xs text-muted">{toolDescription(tool)}</span>
+                className="flex min-w-0 flex-col items-start rounded-md border border-foreground/10 px-4 py-3 text-left hover:bg-foreground/5">
+                <ClippedText text={tool.name} className="text-sm font-medium" />
+                <span className="max-w-full text-xs text-muted [overflow-wrap:anywhere]">{toolDescription(tool)}</span>
               </button>
             ))}
           </div>

@@ -1,6 +1,6 @@
 "use client";
 import { RefreshCw } from "lucide-react";
-import { Badge, IconButton, SearchField } from "@/components/ui";
+import { Badge, ClippedText, IconButton, SearchField } from "@/components/ui";
 import { toolHasWidget } from "@/components/widgets";
 import type { ListedTool } from "./tool-call";
 
@@ -32,7 +32,7 @@ export function ToolList({ tools, loading, search, onSearch, onRefresh, onSelect
         <IconButton icon={RefreshCw} label="Refresh tools" size="sm" className="ml-auto" onClick={onRefresh} />
       </div>
       <SearchField value={search} onChange={onSearch} label="Search tools..." />
-      <ul className="flex flex-col gap-1 overflow-auto">
+      <ul className="flex flex-col gap-1 overflow-y-auto overflow-x-hidden">
         {loading
           ? Array.from({ length: PLACEHOLDER_ROWS }, (_, i) => <li key={i} className="h-12 animate-pulse rounded-md bg-foreground/5" data-testid="tool-placeholder" />)
           : shown.length === 0
@@ -41,11 +41,11 @@ export function ToolList({ tools, loading, search, onSearch, onRefresh, onSelect
               <li key={`${tool.projectId ?? ""}:${tool.name}`}>
                 <button type="button" data-testid="tool-row" data-tool={tool.name} onClick={() => onSelect(tool)}
                   className="flex w-full flex-col items-start gap-0.5 rounded-md px-3 py-2 text-left hover:bg-foreground/5">
-                  <span className="flex items-center gap-2 text-sm font-medium">
-                    {tool.name}
+                  <span className="flex w-full min-w-0 items-center gap-2 text-sm font-medium">
+                    <ClippedText text={tool.name} />
                     {toolHasWidget(tool) && <Badge tone="accent">UI</Badge>}
                   </span>
-                  <span className="line-clamp-2 text-xs text-muted">{toolDescription(tool)}</span>
+                  <span className="line-clamp-2 w-full text-xs [overflow-wrap:anywhere] text-muted">{toolDescription(tool)}</span>
                 </button>
               </li>
             ))}

@@ -2,7 +2,7 @@
 import { ArrowLeft } from "lucide-react";
 import { useRef, useState, type FormEvent } from "react";
 import { RunAsTaskButton } from "@/components/run-as-task";
-import { IconButton, classNames } from "@/components/ui";
+import { ClippedText, IconButton, classNames } from "@/components/ui";
 import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/components/widgets";
 import { errorText } from "@/lib/bridge";
 import { ExecuteButton } from "./execute-button";
@@ -60,16 +60,16 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
   return (
     <div className="flex h-screen flex-col" data-testid="tool-view">
       <header className="flex items-center gap-3 border-b border-foreground/10 px-4 py-3">
-        <IconButton icon={ArrowLeft} label="Back" size="sm" onClick={onBack} />
-        <h1 className="text-lg font-semibold" data-testid="tool-name">{tool.name}</h1>
-        <div className="ml-auto flex items-center gap-4">
+        <IconButton icon={ArrowLeft} label="Back" size="sm" className="shrink-0" onClick={onBack} />
+        <ClippedText as="h1" text={tool.name} className="flex-1 text-lg font-semibold" data-testid="tool-name" />
+        <div className="ml-auto flex shrink-0 items-center gap-4">
           {toolHasWidget(tool) && <PreviewControls size={previewSize} onChange={onPreviewSize} />}
           <button type="button" className="text-sm text-muted hover:text-foreground" onClick={onBack}>← Back to Tools</button>
         </div>
       </header>
       <div ref={view} className={classNames("flex min-h-0 flex-1", dragging && "select-none")}>
         <section className="flex flex-col gap-4 overflow-auto p-4" style={{ width: `${leftWidth}%` }} data-testid="tool-left-pane">
-          <p className="text-sm text-muted">{toolDescription(tool)}</p>
+          <p className="text-sm text-muted [overflow-wrap:anywhere]">{toolDescription(tool)}</p>
           <form onSubmit={execute} className="flex flex-col gap-4" data-testid="tool-form">
             <ToolFormFields fields={fields} values={values} onChange={setValue} />
             {result !== undefined && resultShown && <ResultBox result={result} durationMs={durationMs} onDismiss={() => setResultShown(false)} />}

@@ -4,6 +4,8 @@ export type { BadgeTone } from "./badge";
 export { Button, IconButton } from "./button";
 export type { ButtonProps, ButtonSize, ButtonVariant, IconButtonProps } from "./button";
 export { classNames } from "./class-names";
+export { ClippedText } from "./clipped-text";
+export type { ClippedTextProps } from "./clipped-text";
 export { Dialog } from "./dialog";
 export type { DialogProps, DialogSize } from "./dialog";
 export { ExternalLink } from "./external-link";

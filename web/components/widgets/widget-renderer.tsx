@@ -10,6 +10,7 @@ import { composeWidgetDocument } from "./widget-document";
 import { MIN_WIDGET_HEIGHT, widgetHeight } from "./widget-height";
 import { useEffectiveWidgetsPort } from "./widget-port";
 import { HOST_MESSAGES, WIDGET_MESSAGES } from "./widget-protocol";
+import { allowExternalOpenAgain } from "./external-open";
 import { OpenExternalDialog } from "./open-external-dialog";
 import { answerWidgetRequest } from "./widget-requests";
 import { widgetHtmlFromResource } from "./widget-resource";
@@ -188,6 +189,8 @@ export function WidgetRenderer({ uri, data, className = "", widgetsPort, project
   useEffect(() => {
     if (ready) post({ type: HOST_MESSAGES.themeChange, theme });
   }, [ready, theme, post]);
+  // Another widget or a new result: a widget the user declined to open an address for may ask again.
+  useEffect(() => allowExternalOpenAgain(hostId), [hostId, uri, projectPath, source, dataKey, dataVersion]);
 
   if (failed) {
     return (

@@ -56,6 +56,14 @@ function duplicateKey(callback: SignInCallback): string {
     : `error-${JSON.stringify([callback.error, callback.error_description])}`;
 }
 
+// Whether a stored entry is a copy of a delivered link: the same token, or for a link without
+// one, the same error.
+function sameLink(entry: SignInCallback | null, callback: SignInCallback): boolean {
+  if (!entry || typeof entry !== "object") return false;
+  if (callback.token) return entry.token === callback.token;
+  return !entry.token && (entry.error ?? null) === (callback.error ?? null) && (entry.error_description ?? null) === (callback.error_description ?? null);
+}
+
 // The API base a callback's token is checked against: its `apiUrl` only on the configured origin.
 function callbackBase(apiUrl: string | null): { base: string; accepted: boolean } {
   const configured = useStudioStore.getState().tinselGateApiUrl;
@@ -97,14 +105,14 @@ export function createSignInCallbackProcessor(options: SignInCallbackOptions): S
     return answer;
   }
 
-  async function verify(callback: SignInCallback & { token: string }): Promise<void> {
+  // `failed` reports a token that could not be verified.
+  async function verify(callback: SignInCallback & { token: string }, trusted: boolean, failed: (message: string) => void): Promise<void> {
     const { base, accepted } = callbackBase(callback.apiUrl);
-    const trusted = studioSignInPending();
     const response = await requestProfile(base, callback.token);
-    if (response.status === CLOUD_UNAUTHORIZED_STATUS) return error("Authentication token is invalid or expired. Please try again.");
-    if (!response.ok) return error(`Failed to verify authentication: ${response.statusText}`);
+    if (response.status === CLOUD_UNAUTHORIZED_STATUS) return failed("Authentication token is invalid or expired. Please try again.");
+    if (!response.ok) return failed(`Failed to verify authentication: ${response.statusText}`);
     const reply = (await response.json()) as { success?: unknown; data?: Record<string, unknown> };
-    if (reply?.success !== true || !reply.data) return error("Failed to get user profile. Please try again.");
+    if (reply?.success !== true || !reply.data) return failed("Failed to get user profile. Please try again.");
     const user = profileUser(reply.data);
 
     const { tinselGateToken, tinselGateUser } = useStudioStore.getState();
@@ -136,29 +144,33 @@ export function createSignInCallbackProcessor(options: SignInCallbackOptions): S
   }
 
   async function process(callback: SignInCallback): Promise<void> {
-    if (callback.token) dropPendingCopy(callback.token);
+    dropPendingCopy(callback);
     if (isDuplicate(duplicateKey(callback))) {
       console.log(TAG, `Skipping a duplicate ${callback.token ? "token" : "error"} callback`);
       return;
     }
-    // Any page can open the deep link: a link without a token for a sign-in the studio did not
-    // start is only noted (a token is asked about before it is taken).
-    if (!callback.token && !studioSignInPending()) return console.log(TAG, "Ignoring a callback for a sign-in the studio did not start");
+    // Any page can open the deep link: a link for a sign-in the studio did not start is only
+    // noted when it carries no token or one that cannot be verified, and a verified token is
+    // asked about before it is taken.
+    const started = studioSignInPending();
+    if (!callback.token && !started) return console.log(TAG, "Ignoring a callback for a sign-in the studio did not start");
     if (callback.error) return error(`Authentication error: ${callback.error_description || callback.error}`);
     if (!callback.token) return error("Authentication token not received. Please try again.");
+    const failed = started ? error : () => console.log(TAG, "Ignoring a token callback the studio did not ask for that could not be verified");
     try {
-      await verify({ ...callback, token: callback.token });
+      await verify({ ...callback, token: callback.token }, started, failed);
     } catch (failure) {
-      error(`Authentication error: ${failure instanceof Error && failure.message ? failure.message : "Unknown error occurred"}`);
+      failed(`Authentication error: ${failure instanceof Error && failure.message ? failure.message : "Unknown error occurred"}`);
     }
   }
 
   // The backend stores each callback before it dispatches the window event: once a delivery of
-  // that token arrives, the stored copy goes, so that no token is left in browser storage.
-  function dropPendingCopy(token: string): void {
+  // that link arrives, the stored copy goes, so that no token is left in browser storage and no
+  // error link is taken up again later.
+  function dropPendingCopy(callback: SignInCallback): void {
     try {
       const text = localStorage.getItem(PENDING_SIGN_IN_CALLBACK_KEY);
-      if (text !== null && (JSON.parse(text) as SignInCallback | null)?.token === token) {
+      if (text !== null && sameLink(JSON.parse(text) as SignInCallback | null, callback)) {
         localStorage.removeItem(PENDING_SIGN_IN_CALLBACK_KEY);
       }
     } catch {

@@ -1,4 +1,4 @@
-import { Badge, classNames, type BadgeTone } from "@/components/ui";
+import { Badge, ClippedText, classNames, type BadgeTone } from "@/components/ui";
 import { countOf } from "../shared/capitalize";
 import type { ProjectHealth } from "./health-status";
 import { CheckStatusIcon, OverallStatusIcon } from "./status-icons";
@@ -15,8 +15,8 @@ export function ProjectHealthCard({ summary }: { summary: ProjectHealth }) {
           <OverallStatusIcon status={summary.overallStatus} className="h-5 w-5" />
         </div>
         <div className="min-w-0 flex-1">
-          <p className="font-semibold">{summary.projectName}</p>
-          <p className="truncate text-xs text-muted">{summary.projectPath}</p>
+          <ClippedText as="p" text={summary.projectName} className="font-semibold" />
+          <ClippedText as="p" text={summary.projectPath} className="text-xs text-muted" />
         </div>
         <Badge tone={TONES[summary.overallStatus] ?? "neutral"}>{summary.overallStatus}</Badge>
         <span className="text-xs text-muted">{countOf(summary.checks.length, "check")}</span>
@@ -24,10 +24,10 @@ export function ProjectHealthCard({ summary }: { summary: ProjectHealth }) {
       {summary.checks.length > 0 && (
         <div className="mt-3 grid grid-cols-2 gap-2">
           {summary.checks.map((check, index) => (
-            <div key={`${check.name}-${index}`} className="rounded-md border border-foreground/10 p-2 text-xs">
+            <div key={`${check.name}-${index}`} className="min-w-0 rounded-md border border-foreground/10 p-2 text-xs">
               <div className="flex items-center gap-1.5">
                 <CheckStatusIcon status={check.status} className="h-3.5 w-3.5" />
-                <span className="font-medium">{check.name}</span>
+                <ClippedText text={check.name} className="font-medium" />
               </div>
               {check.message && <p className="mt-1 text-muted">{check.message}</p>}
             </div>

@@ -1,6 +1,6 @@
 "use client";
 import { Check, Copy, Loader2 } from "lucide-react";
-import { Button, classNames } from "@/components/ui";
+import { Button, ClippedText, classNames } from "@/components/ui";
 import { CenteredMessage } from "../shared/centered-message";
 import { messageText, type Prompt, type PromptResult } from "./prompt-rules";
 
@@ -44,8 +44,8 @@ export function PromptDetail({ prompt, executing, result, copied, onCopy }: Prom
   return (
     <section className="flex min-w-0 flex-1 flex-col overflow-auto" data-testid="prompt-detail">
       <header className="border-b border-foreground/10 p-6">
-        <h2 className="text-xl font-semibold">{prompt.title || prompt.name}</h2>
-        <p className="text-sm text-muted">{prompt.description || "Prompt template for LLM interactions"}</p>
+        <ClippedText as="h2" text={prompt.title || prompt.name} className="text-xl font-semibold" data-testid="prompt-title" />
+        <p className="text-sm text-muted [overflow-wrap:anywhere]">{prompt.description || "Prompt template for LLM interactions"}</p>
       </header>
       {executing ? (
         <CenteredMessage title="Processing Prompt">

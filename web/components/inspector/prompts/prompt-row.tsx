@@ -1,6 +1,6 @@
 "use client";
 import { Play } from "lucide-react";
-import { Badge, Button, classNames, TextField } from "@/components/ui";
+import { Badge, Button, ClippedText, classNames, TextField } from "@/components/ui";
 import { placeholderFor } from "../shared/placeholder";
 import { canRun, promptArguments, type Prompt } from "./prompt-rules";
 
@@ -29,7 +29,7 @@ export function PromptRow({ prompt, selected, expanded, executing, values, onVal
   return (
     <li data-testid="prompt-row" className={classNames("rounded-md border", selected ? "border-accent bg-accent/5" : "border-transparent")}>
       <button type="button" onClick={onClick} aria-expanded={args.length > 0 ? expanded : undefined} className="w-full px-3 py-2 text-left hover:bg-foreground/5">
-        <p className="truncate text-sm font-medium">{prompt.title || prompt.name}</p>
+        <ClippedText as="p" text={prompt.title || prompt.name} className="text-sm font-medium" />
         <p className="flex items-center gap-2 text-xs text-muted">
           <span>args • {args.length}</span>
           {prompt.projectName && prompt.projectId && <Badge tone="accent">{prompt.projectName}</Badge>}

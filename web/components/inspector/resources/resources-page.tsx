@@ -1,7 +1,7 @@
 "use client";
 import { Check, Copy } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { Button } from "@/components/ui";
+import { Button, ClippedText } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent } from "@/lib/analytics";
 import { api } from "@/lib/api";
@@ -126,8 +126,8 @@ export function ResourcesPage() {
         <section className="flex min-w-0 flex-1 flex-col" data-testid="resource-detail">
           <header className="flex items-center justify-between gap-4 border-b border-foreground/10 p-4">
             <div className="min-w-0">
-              <h2 className="truncate text-lg font-semibold">{selected.name || selected.uri}</h2>
-              <p className="truncate font-mono text-xs text-muted">{selected.uri}</p>
+              <ClippedText as="h2" text={selected.name || selected.uri} className="text-lg font-semibold" />
+              <ClippedText as="p" text={selected.uri} className="font-mono text-xs text-muted" />
             </div>
             <Button size="sm" icon={copied ? Check : Copy} onClick={() => void copy()}>{copied ? "Copied!" : "Copy"}</Button>
           </header>

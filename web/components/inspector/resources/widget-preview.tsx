@@ -1,6 +1,6 @@
 "use client";
 import { WidgetErrorBoundary } from "@/components/shared";
-import { classNames } from "@/components/ui";
+import { ClippedText, classNames } from "@/components/ui";
 import { WidgetRenderer } from "@/components/widgets";
 import type { WidgetEntry } from "./resource-rules";
 
@@ -17,7 +17,7 @@ export function WidgetPreview({ widget, chosen, onChoose }: WidgetPreviewProps) 
   return (
     <div className="space-y-4 p-6" data-testid="widget-preview">
       <div>
-        <p className="font-semibold">{widget.name}</p>
+        <ClippedText as="p" text={widget.name} className="font-semibold" />
         {widget.description && <p className="text-sm text-muted">{widget.description}</p>}
       </div>
       {examples.length > 1 && (
@@ -29,8 +29,9 @@ export function WidgetPreview({ widget, chosen, onChoose }: WidgetPreviewProps) 
                 key={index}
                 type="button"
                 aria-pressed={index === chosen}
+                title={ex.name}
                 onClick={() => onChoose(index)}
-                className={classNames("rounded-md border px-3 py-1 text-sm", index === chosen ? "border-accent bg-accent/10" : "border-foreground/15")}
+                className={classNames("max-w-full truncate rounded-md border px-3 py-1 text-sm", index === chosen ? "border-accent bg-accent/10" : "border-foreground/15")}
               >
                 {ex.name}
               </button>

@@ -2,7 +2,7 @@
 import { RefreshCw, Trash2, XCircle } from "lucide-react";
 import { useState } from "react";
 import { MarkdownView } from "@/components/markdown";
-import { Button, classNames, IconButton } from "@/components/ui";
+import { Button, ClippedText, classNames, IconButton } from "@/components/ui";
 import { getTaskStatusBadgeClasses, isTerminalStatus, type TaskRecord } from "@/lib/tasks";
 import { jsonText } from "../shared/json-text";
 import { looksLikeJson, relativeTime, resultText } from "./task-rules";
@@ -48,14 +48,14 @@ export function TaskDetail({ task, refreshing, onRefresh, onCancel, onRemove }: 
     <section className="min-w-0 flex-1 space-y-6 overflow-auto p-6" data-testid="task-detail">
       <header className="flex items-start justify-between gap-4">
         <div className="min-w-0 space-y-1">
-          <h2 className="text-xl font-semibold">{task.toolName}</h2>
-          {task.projectName && <p className="text-sm text-muted">{task.projectName}</p>}
+          <ClippedText as="h2" text={task.toolName} className="text-xl font-semibold" />
+          {task.projectName && <ClippedText as="p" text={task.projectName} className="text-sm text-muted" />}
           <div className="flex items-center gap-2">
             <TaskStatusBadge status={task.status} full />
             <span className="font-mono text-xs text-muted">ID: {task.taskId}</span>
           </div>
         </div>
-        <div className="flex items-center gap-1">
+        <div className="flex shrink-0 items-center gap-1">
           {!terminal && (
             <>
               <Button size="sm" icon={RefreshCw} busy={refreshing} title="Refresh task status" onClick={onRefresh}>Refresh</Button>

@@ -1,6 +1,6 @@
 "use client";
 import { Loader2 } from "lucide-react";
-import { classNames, SearchField } from "@/components/ui";
+import { ClippedText, classNames, SearchField } from "@/components/ui";
 import type { TaskRecord } from "@/lib/tasks";
 import { capitalize } from "../shared/capitalize";
 import { relativeTime, STATUS_FILTERS, type StatusFilter } from "./task-rules";
@@ -52,12 +52,12 @@ export function TaskList({ tasks, counts, filter, onFilterChange, search, onSear
                   className={classNames("w-full rounded-md border px-3 py-2 text-left", task.taskId === selectedId ? "border-accent bg-accent/5" : "border-transparent hover:bg-foreground/5")}
                 >
                   <p className="flex items-center gap-2 text-sm font-medium">
-                    <span className="truncate">{task.toolName}</span>
+                    <ClippedText text={task.toolName} />
                     {refreshing.has(task.taskId) && <Loader2 aria-label="Refreshing" className="h-3 w-3 animate-spin" />}
                     <span className="ml-auto"><TaskStatusBadge status={task.status} /></span>
                   </p>
                   <p className="truncate text-xs text-muted">{task.statusMessage || relativeTime(task.lastUpdatedAt ?? task.createdAt)}</p>
-                  {task.projectName && <p className="truncate text-xs text-muted">{task.projectName}</p>}
+                  {task.projectName && <ClippedText as="p" text={task.projectName} className="text-xs text-muted" />}
                 </button>
               </li>
             ))}

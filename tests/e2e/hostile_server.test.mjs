@@ -1,0 +1,120 @@
+// A server that abuses the window, in the real window: a widget that asks to open an address every
+// 150 ms cannot hold the user in the dialog, and 400-character names without a space are cut
+// instead of pushing the page's controls out of the window.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { addStdioServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
+import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const SERVER = path.resolve(here, '../fixtures/stdio/hostile_widget_server.mjs');
+const ESCAPE = '\uE00C';
+
+const { studio, home } = studioForFile();
+const test = testWithScreenshots(studio, home, 'hostile-server');
+const pageScript = (body, args) => studio.script(body, args);
+const dialogShown = () => pageScript('return Boolean(document.querySelector("[role=dialog]"))');
+
+// The box of the first element that matches `css`, the window's width and whether the page
+// scrolls sideways.
+const layout = (css) => pageScript(`const e = document.querySelector(${JSON.stringify(css)});
+  const box = e && e.getBoundingClientRect();
+  return { left: box && box.left, right: box && box.right, title: e && e.title, cut: e ? e.scrollWidth > e.clientWidth : null,
+           width: window.innerWidth, sideways: document.scrollingElement.scrollWidth > window.innerWidth };`);
+
+async function openPage(link, heading) {
+  await studio.clickText(link, { within: '[data-testid=sidebar]' });
+  await studio.waitForText(heading);
+}
+
+test('the hostile server is added over stdio', async () => {
+  await studio.waitForText('No projects yet', { timeoutMs: 30000 });
+  await waitForSplashToGo(studio);
+  await studio.clickText('Add Server', { within: 'main' });
+  await addStdioServer(studio, 'Hostile', `node ${SERVER}`);
+  await waitForStatus(studio, 'Connected');
+});
+
+test('a 400-character tool or prompt name is cut with the whole name on hover, and every control stays in the window', async () => {
+  await openPage('Tools', 'Tool Configuration');
+  const row = '[data-testid=tool-row][data-tool^=long_tool_]';
+  await studio.waitForElement(row, { timeoutMs: 30000 });
+  const name = await pageScript(`return document.querySelector(${JSON.stringify(row)}).dataset.tool`);
+  assert.equal(name.length, 400);
+  const listed = await layout(`${row} [title]`);
+  assert.equal(listed.title, name);
+  assert.ok(listed.cut, 'the listed name is not cut');
+  assert.ok(listed.right <= (await layout('[data-testid=tool-list]')).right, 'the listed name leaves its list');
+  assert.equal(listed.sideways, false, 'the tools page scrolls sideways');
+
+  await studio.click(row);
+  await waitFor(async () => (await layout('[data-testid=tool-name]')).title === name, { what: 'the view of the long tool' });
+  const backBox = await pageScript(`const back = [...document.querySelectorAll('[data-testid=tool-view] header button')]
+    .find((b) => b.textContent === '← Back to Tools');
+    const box = back.getBoundingClientRect();
+    return { left: box.left, right: box.right };`);
+  const title = await layout('[data-testid=tool-name]');
+  assert.ok(backBox.left >= 0 && backBox.right <= title.width, `"← Back to Tools" sits at ${backBox.left}-${backBox.right} in a window ${title.width} px wide`);
+  assert.ok(title.cut, 'the tool view title is not cut');
+  assert.equal(title.sideways, false, 'the tool view scrolls sideways');
+  await keepScreenshot(studio, home, 'hostile-server-long-tool-name.png');
+  await studio.clickText('← Back to Tools');
+  await studio.waitForText('Tool Configuration');
+
+  await openPage('Prompts', 'No Prompt Selected');
+  await studio.click(await studio.waitForElement('[data-testid=prompt-row] button', { timeoutMs: 30000 }));
+  const prompt = await waitFor(async () => {
+    const seen = await layout('[data-testid=prompt-title]');
+    return seen.title ? seen : null;
+  }, { what: 'the prompt detail' });
+  assert.match(prompt.title, /^long_prompt_y+$/);
+  assert.equal(prompt.title.length, 400);
+  assert.ok(prompt.cut, 'the prompt title is not cut');
+  assert.ok(prompt.right <= prompt.width, 'the prompt title leaves the window');
+  assert.equal(prompt.sideways, false, 'the prompts page scrolls sideways');
+  const detail = await pageScript('const e = document.querySelector("[data-testid=prompt-detail]"); return e.scrollWidth - e.clientWidth');
+  assert.ok(detail <= 0, `the prompt pane scrolls ${detail} px sideways`);
+  const listedPrompt = await layout('[data-testid=prompt-row] [title]');
+  assert.equal(listedPrompt.title, prompt.title);
+  assert.ok(listedPrompt.cut, 'the listed prompt name is not cut');
+  await keepScreenshot(studio, home, 'hostile-server-long-prompt-name.png');
+});
+
+// The number of address requests the widget has posted since the page started counting.
+const asks = () => pageScript('return window.__openAsks');
+
+// After `answer` closes the dialog, the widget asks several times more and the dialog stays away
+// (a request that got through would keep it up until answered).
+async function declineAndWatch(answer) {
+  await studio.waitForText('Open external address?', { timeoutMs: 30000 });
+  await answer();
+  await waitFor(async () => !(await dialogShown()), { what: 'the dialog to close' });
+  const after = await asks();
+  await waitFor(async () => (await asks()) >= after + 6, { timeoutMs: 30000, what: 'the widget to ask six times more' });
+  assert.equal(await dialogShown(), false, 'the dialog came back');
+}
+
+async function executeOpenLoop() {
+  await studio.clickText('Execute Tool');
+  await studio.waitForElement('[data-testid=widget-frame]', { timeoutMs: 30000 });
+}
+
+test('a widget that asks to open an address every 150 ms asks no more once declined, and the user can leave the page', async () => {
+  await openPage('Tools', 'Tool Configuration');
+  await pageScript(`window.__openAsks = 0;
+    window.addEventListener('message', (e) => { if (e.data && e.data.method === 'openExternal') window.__openAsks += 1; });`);
+  await studio.click(await studio.waitForElement('[data-testid=tool-row][data-tool=open_loop]', { timeoutMs: 30000 }));
+  await executeOpenLoop();
+  await declineAndWatch(() => studio.type('[role=dialog] button', ESCAPE));
+
+  // A new result loads the widget again: it may ask once more, and "Cancel" stops it as well.
+  await executeOpenLoop();
+  await declineAndWatch(() => studio.clickText('Cancel', { within: '[role=dialog]' }));
+  await keepScreenshot(studio, home, 'hostile-server-open-external-declined.png');
+
+  await studio.clickText('Resources', { within: '[data-testid=sidebar]' });
+  await studio.waitForElement('[data-testid=resources-page]');
+  await waitFor(() => pageScript('return document.querySelector("[data-testid=tool-view]") === null'), { what: 'the tools page to go' });
+});
