@@ -201,6 +201,16 @@ void StdioExchange::end_output() {
     if (exit_text_) text = *exit_text_;
   }
   fail_waiting(text);
+  {
+    std::lock_guard lock(wait_mutex_);
+    output_answered_ = true;
+  }
+  exit_noted_.notify_all();
+}
+
+bool StdioExchange::wait_output_answered(std::chrono::milliseconds limit) {
+  std::unique_lock lock(wait_mutex_);
+  return exit_noted_.wait_for(lock, limit, [&] { return output_answered_; });
 }
 
 Result<void> StdioExchange::write_failure(std::size_t line_size, const std::string& error) {
@@ -312,6 +322,11 @@ void StdioExchange::request_async(const json& id, const std::string& method, std
   send_async(std::move(line), [this, id_key, waiter](Result<void> written) {
     if (!written) write_failed(id_key, waiter, written.failure());
   });
+}
+
+bool StdioExchange::closed() {
+  std::lock_guard lock(write_mutex_);
+  return closed_reason_.has_value();
 }
 
 void StdioExchange::close(const std::string& reason) {
