@@ -201,17 +201,10 @@ void StdioExchange::end_output() {
     if (exit_text_) text = *exit_text_;
   }
   fail_waiting(text);
-  {
-    std::lock_guard lock(wait_mutex_);
-    output_answered_ = true;
-  }
-  exit_noted_.notify_all();
+  output_answered_.set();
 }
 
-bool StdioExchange::wait_output_answered(std::chrono::milliseconds limit) {
-  std::unique_lock lock(wait_mutex_);
-  return exit_noted_.wait_for(lock, limit, [&] { return output_answered_; });
-}
+bool StdioExchange::wait_output_answered(std::chrono::milliseconds limit) { return output_answered_.wait_for(limit); }
 
 Result<void> StdioExchange::write_failure(std::size_t line_size, const std::string& error) {
   if (line_size < kWriterBuffer) return fail("Failed to flush stdin: " + error);

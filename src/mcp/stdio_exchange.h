@@ -19,6 +19,7 @@
 #include "mcp/jsonrpc_records.h"
 #include "platform/process.h"
 #include "util/deadline_timer.h"
+#include "util/done_signal.h"
 #include "util/result.h"
 
 namespace md::mcp {
@@ -112,7 +113,7 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   std::mutex wait_mutex_;
   std::map<std::string, std::deque<std::shared_ptr<Waiter>>> waiting_;  // by the id's JSON text
   bool output_ended_ = false;
-  bool output_answered_ = false;  // under wait_mutex_: end_output has answered the waiting requests
+  DoneSignal output_answered_;  // end_output has answered the waiting requests
   std::optional<std::string> close_text_;  // under wait_mutex_
   std::optional<std::string> exit_text_;   // under wait_mutex_
   std::condition_variable exit_noted_;
