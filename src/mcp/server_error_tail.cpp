@@ -11,18 +11,9 @@ void ServerErrorTail::add(std::string_view line) {
   lines_.push_back(std::move(kept));
 }
 
-void ServerErrorTail::finish() {
-  {
-    std::lock_guard lock(mutex_);
-    finished_ = true;
-  }
-  finished_changed_.notify_all();
-}
+void ServerErrorTail::finish() { finished_.set(); }
 
-bool ServerErrorTail::wait_finished(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  return finished_changed_.wait_for(lock, limit, [&] { return finished_; });
-}
+bool ServerErrorTail::wait_finished(std::chrono::milliseconds limit) { return finished_.wait_for(limit); }
 
 std::vector<std::string> ServerErrorTail::lines() const {
   std::lock_guard lock(mutex_);

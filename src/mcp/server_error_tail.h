@@ -1,13 +1,14 @@
 #pragma once
 // The last lines of a stdio server's error stream, kept for the error that reports its exit.
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/done_signal.h"
 
 namespace md::mcp {
 
@@ -23,9 +24,8 @@ class ServerErrorTail {
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable finished_changed_;
   std::deque<std::string> lines_;
-  bool finished_ = false;
+  DoneSignal finished_;
 };
 
 }  // namespace md::mcp

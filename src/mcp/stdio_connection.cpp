@@ -17,6 +17,8 @@ namespace {
 
 // How long the exit waits for the error stream to end (a child of the server may hold it open).
 constexpr std::chrono::milliseconds kErrorTailWait{500};
+// How long the announcement of an exit waits for the calls that the exit fails to be answered.
+constexpr std::chrono::milliseconds kOutputAnsweredWait{1000};
 
 std::string command_line(const std::string& command, const std::vector<std::string>& args) {
   return command + " " + join(args, " ");
@@ -32,16 +34,27 @@ std::string server_ended_text(const Result<platform::ExitStatus>& status, const 
 
 StdioMcpConnection::StdioMcpConnection(platform::Child child, std::shared_ptr<StdioExchange> channel,
                                        std::unique_ptr<ServerLogReaderThread> error_reader,
-                                       std::shared_ptr<ServerErrorTail> error_tail)
+                                       std::shared_ptr<ServerErrorTail> error_tail, std::string connection_id,
+                                       std::optional<shell::AppHandle> app)
     : pid(static_cast<std::uint32_t>(child.pid())),
       exchange(std::move(channel)),
       process_(std::move(child)),
       error_reader_(std::move(error_reader)),
       error_tail_(std::move(error_tail)) {
-  exit_watch_ = std::thread([this] {
+  exit_watch_ = std::thread([this, id = std::move(connection_id), app = std::move(app)] {
     auto status = process_.wait();
     (void)error_tail_->wait_finished(kErrorTailWait);  // its last lines may still be in the pipe
-    exchange->server_exited(server_ended_text(status, error_tail_->lines()));
+    std::string text = server_ended_text(status, error_tail_->lines());
+    exchange->server_exited(text);
+    if (!app) return;
+    // The calls it failed are answered before the page hears of the end, so that they fail with
+    // its text rather than with the disconnect that the page then starts.
+    (void)exchange->wait_output_answered(kOutputAnsweredWait);
+    if (exchange->closed()) return;  // a disconnect ended it: nothing to announce
+    log_out("[MCP] STDIO server of connection " + id + " ended by itself");
+    if (auto sent = shell::emit_event(*app, kServerEndedEvent, ordered_json{{"connectionId", id}, {"message", text}}); !sent) {
+      log_err("[MCP] Failed to emit the server-ended event: " + sent.error());
+    }
   });
 }
 
@@ -131,7 +144,8 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
   auto error_tail = std::make_shared<ServerErrorTail>();
   ServerLogReaderInputs reader{std::move(errors), stores.logs, stores.discoveries, std::nullopt, server.cwd};
   reader.tail = error_tail;
-  reader.app = stores.app_handle.with([](auto& handle) { return handle; });
+  const std::optional<shell::AppHandle> app = stores.app_handle.with([](auto& handle) { return handle; });
+  reader.app = app;
   reader.connection_id = id;
   reader.server_name = server.name;
   auto error_reader = std::make_unique<ServerLogReaderThread>(std::move(reader));
@@ -144,7 +158,7 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
   });
   auto connection =
       std::make_shared<StdioMcpConnection>(std::move(*child), std::move(exchange), std::move(error_reader),
-                                           std::move(error_tail));
+                                           std::move(error_tail), id, app);
   stores.connections.with([&](auto& map) { map[id] = std::move(connection); });
   return id;
 }

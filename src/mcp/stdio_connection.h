@@ -26,8 +26,11 @@ namespace md::mcp {
 // stops and joins every one of them.
 class StdioMcpConnection {
  public:
+  // With an application handle, a server that exits by itself (not ended by `end`) is announced
+  // to the page as kServerEndedEvent.
   StdioMcpConnection(platform::Child child, std::shared_ptr<StdioExchange> exchange,
-                     std::unique_ptr<ServerLogReaderThread> error_reader, std::shared_ptr<ServerErrorTail> error_tail);
+                     std::unique_ptr<ServerLogReaderThread> error_reader, std::shared_ptr<ServerErrorTail> error_tail,
+                     std::string connection_id = {}, std::optional<shell::AppHandle> app = std::nullopt);
   ~StdioMcpConnection();  // ends the connection at once when `end` was not called
   StdioMcpConnection(const StdioMcpConnection&) = delete;
   StdioMcpConnection& operator=(const StdioMcpConnection&) = delete;
@@ -75,6 +78,9 @@ struct StdioServerCommand {
 // code 1" (or the signal), then its last error-stream lines.
 inline constexpr const char* kServerEndedText = "MCP server process ended with ";
 std::string server_ended_text(const Result<platform::ExitStatus>& status, const std::vector<std::string>& last_lines);
+// The event of a server that exited by itself: {"connectionId", "message"}, the message being the
+// text its calls now fail with.
+inline constexpr const char* kServerEndedEvent = "mcp-server-ended";
 
 // Merges the caller's variables with the project's `.env` (the caller's win) and starts the
 // server. Answers the new connection id.

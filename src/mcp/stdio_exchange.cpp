@@ -201,7 +201,10 @@ void StdioExchange::end_output() {
     if (exit_text_) text = *exit_text_;
   }
   fail_waiting(text);
+  output_answered_.set();
 }
+
+bool StdioExchange::wait_output_answered(std::chrono::milliseconds limit) { return output_answered_.wait_for(limit); }
 
 Result<void> StdioExchange::write_failure(std::size_t line_size, const std::string& error) {
   if (line_size < kWriterBuffer) return fail("Failed to flush stdin: " + error);
@@ -312,6 +315,11 @@ void StdioExchange::request_async(const json& id, const std::string& method, std
   send_async(std::move(line), [this, id_key, waiter](Result<void> written) {
     if (!written) write_failed(id_key, waiter, written.failure());
   });
+}
+
+bool StdioExchange::closed() {
+  std::lock_guard lock(write_mutex_);
+  return closed_reason_.has_value();
 }
 
 void StdioExchange::close(const std::string& reason) {

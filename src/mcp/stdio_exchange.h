@@ -19,6 +19,7 @@
 #include "mcp/jsonrpc_records.h"
 #include "platform/process.h"
 #include "util/deadline_timer.h"
+#include "util/done_signal.h"
 #include "util/result.h"
 
 namespace md::mcp {
@@ -42,6 +43,9 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   // The server process has exited: what its output still holds is read, then every waiting and
   // later request fails with `exit_text`, even while a child of the server keeps the output open.
   void server_exited(std::string exit_text);
+  // Waits up to `limit` until the server's output has ended and the requests that waited on it
+  // have been answered (with their replies or the failure). Answers whether that happened.
+  bool wait_output_answered(std::chrono::milliseconds limit);
   // After `close`: ends the reader (at once, whoever holds the output) and waits for both threads.
   void stop();
 
@@ -55,6 +59,8 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   // Closes the server's input (after a write in progress) and fails every waiting request and
   // queued write with `reason`; later calls fail with it too.
   void close(const std::string& reason);
+  // Whether `close` was called (the connection is being ended by its owner).
+  bool closed();
 
  private:
   struct Waiter {
@@ -107,6 +113,7 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   std::mutex wait_mutex_;
   std::map<std::string, std::deque<std::shared_ptr<Waiter>>> waiting_;  // by the id's JSON text
   bool output_ended_ = false;
+  DoneSignal output_answered_;  // end_output has answered the waiting requests
   std::optional<std::string> close_text_;  // under wait_mutex_
   std::optional<std::string> exit_text_;   // under wait_mutex_
   std::condition_variable exit_noted_;

@@ -99,6 +99,21 @@ describe("chat tabs", () => {
     expect(again.getState().tabs[0].messages[0].file).toEqual({ name: "map.png", type: "image/png", data: "" });
   });
 
+  it("saves tool-call arguments and texts without credentials; memory keeps them for the next turn", async () => {
+    const store = await freshStore();
+    store.getState().createTab(null);
+    const args = { query: "forecast", apiKey: "wx-key-77", options: { "X-Session-Token": "st-88" } };
+    store.getState().addMessage({ role: "assistant", content: "", toolCalls: [{ id: "c1", name: "weather", arguments: args, result: "ok" }] });
+    store.getState().addMessage({ role: "assistant", content: "I used Bearer sk-live-9f8e7d6c for that." });
+
+    const text = localStorage.getItem(KEY)!;
+    for (const secret of ["wx-key-77", "st-88", "sk-live-9f8e7d6c"]) expect(text).not.toContain(secret);
+    const [tab] = saved();
+    expect(tab.messages[0].toolCalls[0].arguments).toEqual({ query: "forecast", apiKey: "[redacted]", options: { "X-Session-Token": "[redacted]" } });
+    expect(tab.messages[1].content).toBe("I used Bearer [redacted] for that.");
+    expect(store.getState().getActiveMessages()[0].toolCalls![0].arguments).toEqual(args);
+  });
+
   it("keeps working in memory when storage is full", async () => {
     const store = await freshStore();
     store.getState().createTab(null);

@@ -182,6 +182,39 @@ describe("project manager", () => {
     expect(screen.queryByText("Support")).toBeNull();
   });
 
+  it("shows an ended server's tab as disconnected with the server's text; Connect starts it again", async () => {
+    sessionStorage.setItem(SPLASH_SHOWN_KEY, "true");
+    useStudioStore.setState({ isHydrated: true });
+    const { api, end } = connectionTable();
+    installConnectionApi(api);
+    const view = render(<ThemeProvider><ProjectManager><p>tools page</p></ProjectManager></ThemeProvider>);
+    await act(() => openTabs("A"));
+    expect((await screen.findByTestId("sidebar-status")).textContent).toBe("Connected");
+    let switched = 0;
+    const count = () => (switched += 1);
+    window.addEventListener("project-switched", count);
+
+    const text = "MCP server process ended with exit code 3. Last lines of its error output:\nFatal: the database went away";
+    act(() => end("stdio://A", text));
+    expect(screen.getByTestId("sidebar-status").textContent).toBe("Disconnected");
+    expect(useProjectTabStore.getState().tabs[0]).toMatchObject({ isConnected: false, isConnecting: false, connectionError: text });
+    expect(useStudioStore.getState().connection).toMatchObject({ connected: false, status: "disconnected" });
+    expect(switched).toBe(1);
+    window.removeEventListener("project-switched", count);
+
+    fireEvent.click(screen.getByTestId("project-switcher-trigger"));
+    const dialog = screen.getByRole("dialog");
+    expect(within(dialog).getByText(`Error: ${text}`, { normalizer: (t) => t })).toBeTruthy();
+    await act(async () => fireEvent.click(within(dialog).getByRole("switch", { name: "Connect" })));
+    await waitFor(() => expect(useProjectTabStore.getState().tabs[0]).toMatchObject({ isConnected: true, connectionError: null }));
+    expect(api.connectToStdioServer).toHaveBeenCalledTimes(2);
+
+    // Once the shell is gone, an end no longer reaches the tabs.
+    view.unmount();
+    act(() => end("stdio://A", text));
+    expect(useProjectTabStore.getState().tabs[0].isConnected).toBe(true);
+  });
+
   it("shows the splash once per window", () => {
     vi.useFakeTimers();
     const first = render(<SplashScreen />);

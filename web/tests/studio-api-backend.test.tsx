@@ -5,9 +5,11 @@ import path from "node:path";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { HotReloadHandler } from "@/components/hot-reload/hot-reload-handler";
 import { OAuthDiscoveryListener } from "@/components/oauth-discovery-listener";
-import { api } from "@/lib/api";
+import { addProject, installConnectionApi, toggleTabConnection, watchEndedServers } from "@/components/project-shell";
+import { api, StudioApi } from "@/lib/api";
 import { useReloadCards, type ReloadStatus } from "@/lib/hot-reload/reload-cards";
-import { useProjectTabStore } from "@/lib/stores/project-tabs";
+import { useProjectTabStore, type ProjectRecord } from "@/lib/stores/project-tabs";
+import { useStudioStore } from "@/lib/stores";
 import { installBackendShell, SOURCE_DIR, type BackendShell } from "./support/backend-shell";
 
 // The connection flow, hot reload and OAuth discovery against the real command table, with the
@@ -166,5 +168,59 @@ describe("connecting projects through the real backend", () => {
     const all = (await api.getTools({ mode: "all" })).tools;
     expect(all.find((t) => t.name === "echo")).toMatchObject({ projectId: "stdio://everything", projectName: "everything" });
     expect(await api.getHealth()).toMatchObject({ status: "ok", mode: "desktop", connected: true, projectPath: "stdio://everything" });
+  }, 60_000);
+});
+
+describe("a connected stdio server that ends", () => {
+  const ENDS = path.join(SOURCE_DIR, "tests/fixtures/stdio/ends_after_initialize.js");
+  const record: ProjectRecord = {
+    name: "ends", path: "stdio://ends", connectionType: "stdio", command: "node", args: [ENDS],
+    hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "",
+  };
+  const ENDED = /^MCP server process ended with exit code 3\. Last lines of its error output:\nFatal: the database went away/;
+  const tab = () => useProjectTabStore.getState().tabs[0];
+  let flows: StudioApi;
+  let stopMarking: () => void;
+
+  beforeEach(() => {
+    flows = new StudioApi();
+    installConnectionApi(flows);
+    stopMarking = watchEndedServers();
+  });
+  afterEach(async () => {
+    stopMarking();
+    await flows.disconnectAll();
+    installConnectionApi(api);
+  });
+
+  async function connected(): Promise<number> {
+    await addProject(record);
+    expect(tab()).toMatchObject({ isConnected: true, isConnecting: false, connectionError: null });
+    expect(useStudioStore.getState().connection.status).toBe("connected");
+    return flows.manager.listConnections().length;
+  }
+
+  it("a call's error disconnects the tab with the server's text, and Connect starts a new server", async () => {
+    expect(await connected()).toBe(1);
+    const failure = await flows.callToolOnProject(record.path, "anything", {}).then(() => null, (e: Error) => e.message);
+    expect(failure).toMatch(ENDED);
+    await waitFor(() => expect(tab()).toMatchObject({ isConnected: false, isConnecting: false, connectionError: failure }), LONG);
+    expect(useStudioStore.getState().connection).toMatchObject({ connected: false, status: "disconnected" });
+    expect(flows.isConnectedTo(record.path)).toBe(false);
+    expect(flows.manager.listConnections()).toEqual([]);
+
+    await toggleTabConnection(tab().id);
+    expect(tab()).toMatchObject({ isConnected: true, connectionError: null });
+    expect(flows.manager.listConnections()).toHaveLength(1);
+    expect(backend.events.filter((e) => e.event === "mcp-server-ended")).toHaveLength(1);
+  }, 60_000);
+
+  it("the backend's event disconnects the tab when no call is waiting", async () => {
+    await connected();
+    // A notification waits for no reply: only the backend's event tells of the end.
+    await flows.manager.sendRequest(flows.connections.get(record.path)!.mcpConnectionId, "notifications/roots/list_changed", {});
+    await waitFor(() => expect(tab()).toMatchObject({ isConnected: false, connectionError: expect.stringMatching(ENDED) }), LONG);
+    expect(flows.isConnectedTo(record.path)).toBe(false);
+    expect(useStudioStore.getState().connection.status).toBe("disconnected");
   }, 60_000);
 });

@@ -155,6 +155,64 @@ describe("connecting a framework project", () => {
   });
 });
 
+describe("a server that ends once connected", () => {
+  const ENDED = "MCP server process ended with exit code 3. Last lines of its error output:\nFatal: the database went away";
+
+  it("is disconnected on the backend's event or a call's error, once, with its watcher and widget server stopped", async () => {
+    const ended = new Set<string>();
+    const backend = installProjectBackend({
+      answers: {
+        mcp_send_message: ({ connectionId, id }) => {
+          if (ended.has(connectionId as string)) throw ENDED;
+          return { jsonrpc: "2.0", id, result: {} };
+        },
+      },
+    });
+    const api = new StudioApi();
+    const told: Array<[string, string]> = [];
+    api.onServerEnded((key, message) => told.push([key, message]));
+    expect(await settle(api.connectToProject(FOLDER, "npx", TSX))).toBeNull();
+
+    backend.emit("mcp-server-ended", { connectionId: "conn-1", message: ENDED });
+    backend.emit("mcp-server-ended", { connectionId: "conn-1", message: ENDED });
+    await vi.runAllTimersAsync();
+    expect(told).toEqual([[FOLDER, ENDED]]);
+    expect(api.isConnectedTo(FOLDER)).toBe(false);
+    expect(backend.commands("mcp_disconnect")).toEqual([{ connectionId: "conn-1" }]);
+    expect(backend.commands("stop_file_watcher")).toHaveLength(1);
+    expect(backend.commands("widgets_stop_server")).toHaveLength(1);
+
+    // Connected again, the server ends under a call: the call fails with the text, and the event
+    // that follows changes nothing more.
+    expect(await settle(api.connectToStdioServer("echo", "node", ["server.js"]))).toBeNull();
+    ended.add("conn-2");
+    expect(await settle(api.callToolOnProject("stdio://echo", "t", {}).then(() => {}))).toBe(ENDED);
+    backend.emit("mcp-server-ended", { connectionId: "conn-2", message: ENDED });
+    await vi.runAllTimersAsync();
+    expect(backend.commands("mcp_disconnect")).toEqual([{ connectionId: "conn-1" }, { connectionId: "conn-2" }]);
+    expect(told).toEqual([[FOLDER, ENDED], ["stdio://echo", ENDED]]);
+    expect(api.getConnectedProjects()).toEqual([]);
+  });
+
+  it("fails the connect when it ends during the handshake, and leaves the listeners alone", async () => {
+    const backend: ReturnType<typeof installProjectBackend> = installProjectBackend({
+      hasWidgets: false,
+      initialize: (id) => {
+        backend.emit("mcp-server-ended", { connectionId: "conn-1", message: ENDED });
+        return { jsonrpc: "2.0", id, result: {} };
+      },
+    });
+    const api = new StudioApi();
+    const told: string[] = [];
+    api.onServerEnded((key) => told.push(key));
+    expect(await settle(api.connectToStdioServer("echo", "node", ["server.js"]))).toBe(`Failed to connect to STDIO server after 1 attempt: ${ENDED}`);
+    expect(told).toEqual([]);
+    expect(api.connections.size).toBe(0);
+    expect(backend.open.size).toBe(0);
+    expect(switched).toBe(0);
+  });
+});
+
 describe("servers, keys and the active project", () => {
   it("keys stdio servers by name, moves the active key on disconnect and clears the stored port at the end", async () => {
     const backend = installProjectBackend();

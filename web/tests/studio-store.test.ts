@@ -74,7 +74,8 @@ describe("studio store setters", () => {
     ["setApiKey", (s) => s.setApiKey(SECRET)],
     ["setElevenLabsApiKey", (s) => s.setElevenLabsApiKey(SECRET)],
     ["setOAuthState", (s) => s.setOAuthState({ currentToken: { access_token: SECRET }, authServerUrl: "https://a" })],
-    ["setTinselgateAuth", (s) => s.setTinselgateAuth(SECRET, { id: "u", email: "e@x", organizations: [] }, `${SECRET}-refresh`)],
+    // The cloud's user record is saved, and its organizations may carry a credential.
+    ["setTinselgateAuth", (s) => s.setTinselgateAuth(SECRET, { id: "u", email: "e@x", organizations: [{ id: "o", name: "Org", apiKey: SECRET }] }, `${SECRET}-refresh`)],
     ["setCurrentModel", (s) => s.setCurrentModel("openai/gpt-4o")],
     ["setGuardrailsEnabled", (s) => s.setGuardrailsEnabled(false)],
     ["setRenderUiWidgets", (s) => s.setRenderUiWidgets(false)],

@@ -82,6 +82,28 @@ describe("task store", () => {
     expect((kept.result as { content: Array<{ text: string }> }).content[0].text).toBe(secretText);
   });
 
+  it("saves credentials under any member name, nested, and in texts as redacted; memory keeps them", async () => {
+    const args = {
+      headers: { Authorization: "Bearer sk-live-4eC39HqLyjWDarjtT1zdp7dc" },
+      login: { user: "ann", Password: "hunter2-secret" },
+      note: "call it with Bearer sk-live-4eC39HqLyjWDarjtT1zdp7dc",
+      limit: 5,
+    };
+    const store = useTaskStore.getState();
+    store.addTask({ ...task("t-auth", "2026-01-01T00:00:00.000Z", "/p/a"), toolArguments: args });
+    store.updateTask("t-auth", "/p/a", { status: "failed", statusMessage: "refused Basic YW5uOmh1bnRlcjI=" });
+    const text = localStorage.getItem(TASKS_STORAGE_NAME)!;
+    for (const secret of ["sk-live-4eC39HqLyjWDarjtT1zdp7dc", "hunter2-secret", "YW5uOmh1bnRlcjI="]) expect(text).not.toContain(secret);
+    const saved = JSON.parse(text).state.tasksByProject["/p/a"]["t-auth"];
+    expect(saved.toolArguments).toEqual({
+      headers: { Authorization: "[redacted]" }, login: { user: "ann", Password: "[redacted]" }, note: "call it with Bearer [redacted]", limit: 5,
+    });
+    expect(saved.statusMessage).toBe("refused Basic [redacted]");
+
+    // Memory keeps the arguments as given.
+    expect(useTaskStore.getState().getTask("t-auth", "/p/a")!.toolArguments).toEqual(args);
+  });
+
   it.each([
     ["not json", 0],
     [JSON.stringify({ state: { tasksByProject: [1, 2] }, version: 0 }), 0],

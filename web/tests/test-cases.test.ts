@@ -95,6 +95,29 @@ describe("the test-case store", () => {
     expect(useTestCaseStore.getState().testCases[0].lastRunMessages![1].toolCalls![0].result).toEqual({ access_token: "tok-secret-1", user: "ann" });
   });
 
+  it("saves the run's tool-call arguments without credentials and the case's own arguments as written", async () => {
+    const store = useTestCaseStore.getState();
+    store.setCurrentProject("auth");
+    const expected = [expect_("sign_in", { token: "case-tok-1" })];
+    const id = store.addTestCase({ title: "sign in", scenario: "", userPrompt: "sign in with case-tok-1", expectedToolCalls: expected, expectedOutput: "" });
+    const args = { token: "run-tok-2", profile: { apiKey: "run-key-3" } };
+    const messages: RunMessage[] = [
+      { role: "user", content: "sign in with case-tok-1" },
+      { role: "assistant", content: "", toolCalls: [{ id: "c1", name: "sign_in", arguments: args }] },
+    ];
+    store.recordTestRun({ testCaseId: id, status: "failed", duration: 5, model: "m", messages, toolCallsMatched: false, timestamp: "t", errorMessage: "Bearer run-tok-2 refused" });
+    await Promise.resolve();
+    const cases = localStorage.getItem("marrowdesk_test_cases_auth")!;
+    const history = localStorage.getItem("marrowdesk_test_run_history_auth")!;
+    for (const text of [cases, history]) for (const secret of ["run-tok-2", "run-key-3"]) expect(text).not.toContain(secret);
+    const [savedCase] = JSON.parse(cases);
+    expect(savedCase.expectedToolCalls).toEqual(expected);
+    expect(savedCase.userPrompt).toBe("sign in with case-tok-1");
+    expect(savedCase.lastRunMessages[1].toolCalls[0].arguments).toEqual({ token: "[redacted]", profile: { apiKey: "[redacted]" } });
+    expect(JSON.parse(history)[0]).toMatchObject({ errorMessage: "Bearer [redacted] refused" });
+    expect(useTestCaseStore.getState().runHistory[0].messages[1].toolCalls![0].arguments).toEqual(args);
+  });
+
   it("a case left running loads as idle; a refused save keeps the lists in memory and says so", async () => {
     localStorage.setItem("marrowdesk_test_cases_default", JSON.stringify([{ id: "a", title: "x", status: "running", expectedToolCalls: [] }]));
     const store = useTestCaseStore.getState();
@@ -184,6 +207,23 @@ describe("generation and runs against the gateway stand-in and the reference ser
     expect(JSON.stringify(log[1].toolCalls![0].result)).toContain("Echo: hi");
     expect(log[3].content).toBe("Echoed hi.");
     expect(useTestCaseStore.getState().runHistory.map((r) => [r.testCaseId, r.status])).toEqual([[failing, "failed"], [pass, "passed"]]);
+  }, 60_000);
+
+  it("a case whose expected arguments carry a credential passes again after the lists are read back", async () => {
+    const credential = "Bearer sk-live-0a1b2c3d";
+    const id = useTestCaseStore.getState().addTestCase({
+      title: "Echo a header", scenario: "", userPrompt: "echo it", expectedToolCalls: [expect_("echo", { message: credential })], expectedOutput: "",
+    });
+    const script = () => gateway.scriptChat(toolCalls([{ id: "call-h", name: "echo", arguments: { message: credential } }]), assistantText("Echoed."));
+    script();
+    await runAll("strict", client);
+    await Promise.resolve();
+    expect(localStorage.getItem("marrowdesk_test_run_history_default")).not.toContain("sk-live-0a1b2c3d");
+
+    useTestCaseStore.getState().loadFromStorage("default");
+    script();
+    await runAll("strict", client);
+    expect(useTestCaseStore.getState().runHistory.map((r) => [r.testCaseId, r.status])).toEqual([[id, "passed"], [id, "passed"]]);
   }, 60_000);
 
   it("a run and a generation that end after a project switch land in the project they began in", async () => {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "mcp/stdio_messages.h"
 #include "mcp/stdio_program.h"
 #include "platform/environment.h"
 #include "stdio_test_support.h"
@@ -82,6 +83,26 @@ TEST_F(StdioConnection, FailedStartsExplainThemselvesAndRegisterNothing) {
   for (const std::string& folder : platform::split_path_list(platform::get_env("PATH").value_or(""))) {
     EXPECT_NE(missing.text.find(folder), std::string::npos) << folder << " in " << missing.text;
   }
+}
+
+// A server that exits by itself is announced once, with the text its calls now fail with; one
+// ended by a disconnect is not announced.
+TEST_F(StdioConnection, AServerThatEndsByItselfIsAnnouncedAndADisconnectedOneIsNot) {
+  backend.app_state().mcp_app_handle.with([&](auto& handle) { handle = backend.app; });
+  std::string ends = connect_fake();
+  std::string stays = connect_fake();
+  EXPECT_FALSE(send(ends, "die").ok);
+  ASSERT_TRUE(backend.app->wait_for_events(mcp::kServerEndedEvent, 1, std::chrono::seconds(30)));
+  auto after = send(ends, "echo");
+  EXPECT_FALSE(after.ok);
+  json payload = json::parse(backend.app->events_named(mcp::kServerEndedEvent).at(0).payload);
+  EXPECT_EQ(payload["connectionId"], ends);
+  EXPECT_EQ(payload["message"], after.text);
+  EXPECT_TRUE(starts_with(payload["message"].get<std::string>(), "MCP server process ended with exit code 3.")) << payload;
+
+  EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", stays}}).text, "null");
+  mcp::wait_for_stdio_disconnects();  // the ended server's exit watch has finished
+  EXPECT_EQ(backend.app->events_named(mcp::kServerEndedEvent).size(), 1u);
 }
 
 TEST(StdioProgram, TheMissingProgramTextNamesWhereThatPlatformLooked) {

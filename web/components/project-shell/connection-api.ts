@@ -12,6 +12,8 @@ export interface ConnectionApi {
   setActiveProject: (key: string) => void;
   isConnectedTo: (key: string) => boolean;
   getWidgetsPort: (key?: string) => number | null;
+  // Listens for connected servers that have ended (their connection already closed).
+  onServerEnded?: (listener: (key: string, message: string) => void) => () => void;
 }
 
 let current: ConnectionApi = api;

@@ -33,6 +33,21 @@ function markFailed(tabId: string, error: unknown): void {
   }
 }
 
+// A connected server that has ended: its tab is disconnected with the server's text as its error
+// (so "Connect" starts it again), and the pages reload without it.
+export function markServerEnded(key: string, message: string): void {
+  const tab = tabs().getTabByProjectPath(key);
+  if (!tab) return;
+  tabs().updateTabConnection(tab.id, { isConnected: false, isConnecting: false, connectionError: message });
+  if (tabs().activeTabId === tab.id) setConnected(false);
+  dispatchProjectSwitched();
+}
+
+// Marks the tabs of ended servers while the shell is mounted; answers the function that stops.
+export function watchEndedServers(): () => void {
+  return connectionApi().onServerEnded?.(markServerEnded) ?? (() => {});
+}
+
 // Connects an existing tab (a switch, "Retry connection", the reconnection after a removal).
 export async function connectTab(tabId: string): Promise<void> {
   const tab = tabs().tabs.find((t) => t.id === tabId);

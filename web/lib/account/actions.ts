@@ -1,8 +1,8 @@
 import { CLOUD_UNAUTHORIZED_STATUS } from "@/lib/cloud/cloud-service";
 import { identifyUser } from "@/lib/analytics";
 import { getStudioUsageStatus } from "@/lib/gateway/usage";
-import { STUDIO_KEYS, useStudioStore } from "@/lib/stores";
-import { writeSetting } from "@/lib/stores/storage";
+import { useStudioStore } from "@/lib/stores";
+import { writeCloudUser } from "@/lib/stores/studio-store";
 import { listDeployableProjects, listOrganizations, resetCloudAuth } from "./cloud-api";
 import { organizationId, profileUser, requestProfile } from "./profile";
 
@@ -38,7 +38,7 @@ export async function fetchTinselgateProfile(): Promise<void> {
     const user = profileUser(reply.data);
     // A token replaced or removed meanwhile wins over this answer.
     if (store().tinselGateToken !== token) return;
-    writeSetting(STUDIO_KEYS.cloudUser, JSON.stringify(user));
+    writeCloudUser(user);
     useStudioStore.setState({ tinselGateUser: user });
     identifyUser(user.id, user.email, {
       first_name: user.firstName, last_name: user.lastName, organizations_count: user.organizations.length,

@@ -1,6 +1,6 @@
-import { errorText, invoke, isDesktopShell } from "@/lib/bridge/shell";
+import { errorText, invoke, isDesktopShell, listen } from "@/lib/bridge/shell";
 import { startWatching, stopWatching } from "@/lib/hot-reload/source-watching";
-import { McpClientManager } from "@/lib/mcp/client-manager";
+import { McpClientManager, SERVER_ENDED_TEXT } from "@/lib/mcp/client-manager";
 import { PROJECT_SWITCHED_EVENT, WIDGETS_PORT_KEY } from "@/lib/stores/project-tabs";
 import { removeSetting, writeSetting } from "@/lib/stores/storage";
 import { httpBaseUrl, HTTP_KEY_PREFIX, STDIO_KEY_PREFIX } from "./connection-keys";
@@ -23,8 +23,9 @@ export const PREFERRED_WIDGETS_PORT = 3001;
 export const WIDGET_SERVER_START_WAIT_MS = 3000;
 export const SERVER_START_WAIT_MS = 2000;
 export const INITIALIZE_ATTEMPTS = 5;
-// The start of the backend's error once the server process has ended: asking again cannot help.
-export const SERVER_ENDED_TEXT = "MCP server process ended with ";
+export { SERVER_ENDED_TEXT };
+// The backend's event for a stdio server that exited by itself: {connectionId, message}.
+export const SERVER_ENDED_EVENT = "mcp-server-ended";
 export const INITIALIZE_PARAMS = {
   protocolVersion: "2024-11-05",
   capabilities: { tools: {}, resources: {}, prompts: {} },
@@ -49,6 +50,10 @@ interface HandshakeSteps {
 
 const attemptsText = (attempts: number) => `${attempts} attempt${attempts === 1 ? "" : "s"}`;
 
+// Told of a connected server that has ended, after its connection was closed: its key and the
+// text its calls failed with.
+export type ServerEndedListener = (key: string, message: string) => void;
+
 export class ConnectionFlow {
   readonly manager = new McpClientManager();
   readonly connections = new Map<string, ProjectConnection>();
@@ -58,6 +63,14 @@ export class ConnectionFlow {
   // The key of every connection ever stored, kept after its disconnect, so that what an earlier
   // connection logged still names its key.
   private readonly keysOfConnections = new Map<string, string>();
+  // The connections whose server has ended, with the text their calls fail with.
+  private readonly endedServers = new Map<string, string>();
+  private readonly endedListeners = new Set<ServerEndedListener>();
+  private listeningForEnds = false;
+
+  constructor() {
+    this.manager.onServerEnded = (id, message) => void this.serverEnded(id, message);
+  }
 
   get currentConnectionId(): string | null {
     if (this.activeProjectPath === null) return null;
@@ -118,6 +131,25 @@ export class ConnectionFlow {
       }
     }
     console.log(`[Studio] Disconnected from ${key}`);
+  }
+
+  // Listens for connected servers that end; answers the function that stops listening.
+  onServerEnded(listener: ServerEndedListener): () => void {
+    this.endedListeners.add(listener);
+    return () => this.endedListeners.delete(listener);
+  }
+
+  // A server reported ended, by its event or by a call's error. One still connecting fails its
+  // handshake; a connected one is disconnected (its watcher and widget server stop too) and the
+  // listeners are told, once.
+  async serverEnded(connectionId: string, message: string): Promise<void> {
+    if (this.endedServers.has(connectionId)) return;
+    this.endedServers.set(connectionId, message);
+    const key = this.keysOfConnections.get(connectionId);
+    if (key === undefined || this.connections.get(key)?.mcpConnectionId !== connectionId || this.inFlight.has(key)) return;
+    console.warn(`[Studio] The server of ${key} has ended:`, message);
+    await this.disconnectProject(key);
+    for (const listener of [...this.endedListeners]) listener(key, message);
   }
 
   async disconnect(): Promise<void> {
@@ -247,6 +279,7 @@ export class ConnectionFlow {
       }
     }
 
+    this.listenForEndedServers();
     const id = await this.manager.connect("project", { type: "stdio", command, args, cwd: folder, env });
     await this.store(folder, { mcpConnectionId: id, widgetsPort, widgetsPid, projectPath: folder, widgetsPath });
     await wait(SERVER_START_WAIT_MS);
@@ -261,9 +294,23 @@ export class ConnectionFlow {
     });
   }
 
+  // The backend announces servers that exit by themselves; the flow listens from its first stdio connect.
+  private listenForEndedServers(): void {
+    if (this.listeningForEnds) return;
+    this.listeningForEnds = true;
+    void listen<{ connectionId?: unknown; message?: unknown }>(SERVER_ENDED_EVENT, (payload) => {
+      if (typeof payload?.connectionId !== "string") return;
+      void this.serverEnded(payload.connectionId, typeof payload.message === "string" ? payload.message : SERVER_ENDED_TEXT);
+    }).catch((error) => {
+      this.listeningForEnds = false;
+      console.warn("[Studio] Failed to listen for ended servers:", errorText(error));
+    });
+  }
+
   private async openStdioServer(
     key: string, name: string, command: string, args: string[], env: Record<string, string>,
   ): Promise<void> {
+    this.listenForEndedServers();
     const id = await this.manager.connect(name, { type: "stdio", command, args, env });
     await this.store(key, { mcpConnectionId: id, widgetsPort: null, widgetsPid: null, projectPath: key, widgetsPath: null });
     await wait(SERVER_START_WAIT_MS);
@@ -290,6 +337,9 @@ export class ConnectionFlow {
         await this.manager.sendRequest(connectionId, "notifications/initialized", {});
         if (steps.logDetails) console.log("[MCP] Sent initialized notification");
         await steps.connected();
+        // A server that ended while connecting has failed the connect.
+        const ended = this.endedServers.get(connectionId);
+        if (ended !== undefined) throw new Error(ended);
         dispatchProjectSwitched();
         return;
       } catch (error) {

@@ -2,7 +2,7 @@ export { useChatTabStore, defaultTabName, ALL_PROJECTS_TAB_NAME } from "./chat-t
 export type { ChatTabStore } from "./chat-tabs";
 export type { ChatTab, ChatAttachment } from "./chat-tab";
 export { CHAT_TABS_KEY, PERSISTED_MESSAGES_PER_TAB, savedTabs } from "./persisted-tabs";
-export { REDACTED } from "./redaction";
+export { REDACTED } from "@/lib/redaction";
 export { MAX_CHAT_TOKENS, estimateMessageTokens, estimateTextTokens } from "./tokens";
 export { buildHistoryWindow, HISTORY_WINDOW_SIZE } from "./history-window";
 export { isAuthError } from "./auth-errors";

@@ -1,17 +1,17 @@
 import type { ChatMessage } from "@/lib/gateway";
 import { readJsonSetting, writeSetting } from "@/lib/stores/storage";
 import type { ChatTab } from "./chat-tab";
-import { redactMessage } from "./redaction";
+import { redactSecrets } from "@/lib/redaction";
 import { isRecord } from "@/lib/is-record";
 
 // The saved form of the chat tabs: the newest messages of each, attachments without their data and
-// tool results without their tokens. Memory keeps everything.
+// messages without their credentials. Memory keeps everything.
 
 export const CHAT_TABS_KEY = "marrowdesk_chat_tabs";
 export const PERSISTED_MESSAGES_PER_TAB = 50;
 
 export function savedMessage(message: ChatMessage): ChatMessage {
-  const saved = redactMessage(message);
+  const saved = { ...redactSecrets(message) };
   if (message.file) saved.file = { name: message.file.name, type: message.file.type } as ChatMessage["file"];
   return saved;
 }

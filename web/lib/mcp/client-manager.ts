@@ -1,4 +1,4 @@
-import { invoke, isDesktopShell } from "@/lib/bridge/shell";
+import { errorText, invoke, isDesktopShell } from "@/lib/bridge/shell";
 import { uniqueId } from "@/lib/ids";
 import { useTrafficLogStore, type TrafficEntry } from "./traffic-log";
 import { isRecord } from "@/lib/is-record";
@@ -36,6 +36,9 @@ export const DESKTOP_SHELL_NAME = "The Marrowdesk desktop shell";
 export const MASKED_CREDENTIAL = "••••••••";
 const MASKED_META_KEYS = ["jwtToken", "token", "apiKey"];
 
+// The start of the backend's error once a stdio server process has ended: asking again cannot help.
+export const SERVER_ENDED_TEXT = "MCP server process ended with ";
+
 // A fresh id per request, notifications included.
 export const makeRequestId = () => uniqueId();
 
@@ -60,6 +63,8 @@ export function maskCredentials(params: unknown): unknown {
 export class McpClientManager {
   private connections = new Map<string, McpConnectionRecord>();
   private command: CommandCall | null = null;
+  // Told when a call finds the stdio server of a connection ended, with the call's error text.
+  onServerEnded: ((connectionId: string, message: string) => void) | null = null;
 
   // The shell's command call, kept once found; null outside the desktop shell.
   private commandCall(): CommandCall | null {
@@ -137,7 +142,13 @@ export class McpClientManager {
         id: isNotification ? null : requestId,
       });
     } else {
-      reply = await call<McpReply>("mcp_send_message", { connectionId, method, params: params ?? null, id: requestId });
+      try {
+        reply = await call<McpReply>("mcp_send_message", { connectionId, method, params: params ?? null, id: requestId });
+      } catch (error) {
+        const text = errorText(error);
+        if (text.startsWith(SERVER_ENDED_TEXT)) this.onServerEnded?.(connectionId, text);
+        throw error;
+      }
     }
 
     if (!isNotification) {

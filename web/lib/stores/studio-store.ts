@@ -5,6 +5,7 @@ import { GATEWAY_PATHS } from "@/lib/cloud/model-gateway";
 import { buildDefaults, defaultConsoleSignInUrl } from "@/lib/config/services";
 import { DEFAULT_MODEL, FALLBACK_MODELS, getProviders, type ModelAccess, type ModelInfo } from "./model-catalogue";
 import { readJsonSetting, readSetting, removeSetting, writeSetting } from "./storage";
+import { redactSecrets } from "@/lib/redaction";
 
 // The interface's global store of settings and working state. Plain settings live in local storage,
 // one key each; secrets in the credential store under the same key names.
@@ -300,6 +301,11 @@ function readCloudUser(): CloudUser | null {
   return user && typeof user === "object" && !Array.isArray(user) ? (user as CloudUser) : null;
 }
 
+// The cloud's user record as it is saved: without credentials its organizations may carry.
+export function writeCloudUser(user: CloudUser): void {
+  writeSetting(STUDIO_KEYS.cloudUser, JSON.stringify(redactSecrets(user)));
+}
+
 // Every persisted field as storage holds it, falling back to the start values.
 function persistedFields(): Partial<StudioFields> {
   const temperature = readSetting(STUDIO_KEYS.temperature);
@@ -386,7 +392,7 @@ export const useStudioStore = create<StudioStore>((set, get) => {
 
     setTinselgateAuth: (token, user, refreshToken) => {
       settle(setSecret(STUDIO_KEYS.cloudToken, token));
-      writeSetting(STUDIO_KEYS.cloudUser, JSON.stringify(user));
+      writeCloudUser(user);
       if (refreshToken) settle(setSecret(STUDIO_KEYS.cloudRefreshToken, refreshToken));
       set({ tinselGateToken: token, tinselGateUser: user, ...(refreshToken ? { tinselGateRefreshToken: refreshToken } : {}) });
     },

@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import { createJSONStorage, persist } from "zustand/middleware";
-import { redactTokens, redactToolResult } from "@/lib/chat/redaction";
+import { redactSecrets } from "@/lib/redaction";
 import { isRecord } from "@/lib/is-record";
 
 // Tasks started as MCP tasks, per project, kept across restarts of the interface.
@@ -59,16 +59,12 @@ function usableRecords(stored: unknown): TasksByProject {
   return usable;
 }
 
-// The stored form of the records: arguments and results without their token-like members. Memory
-// keeps them whole.
+// The stored form of the records: arguments, results and status texts without their credentials.
+// Memory keeps them whole. Only the records are redacted: the keys are project paths and task ids.
 function savedRecords(tasksByProject: TasksByProject): TasksByProject {
   const saved: TasksByProject = {};
   for (const [key, tasks] of Object.entries(tasksByProject)) {
-    saved[key] = Object.fromEntries(Object.entries(tasks).map(([id, task]) => {
-      const copy: TaskRecord = { ...task, toolArguments: redactTokens(task.toolArguments) as TaskRecord["toolArguments"] };
-      if (task.result !== undefined) copy.result = redactToolResult(task.result);
-      return [id, copy];
-    }));
+    saved[key] = Object.fromEntries(Object.entries(tasks).map(([id, task]) => [id, redactSecrets(task)]));
   }
   return saved;
 }

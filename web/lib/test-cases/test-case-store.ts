@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { redactMessage } from "@/lib/chat/redaction";
+import { redactSecrets } from "@/lib/redaction";
 import { projectKeyOf as projectKey, readSetting, trySetting } from "@/lib/stores/storage";
 import {
   newAssertionId, newTestCaseId, RUN_HISTORY_LIMIT, RUN_HISTORY_PREFIX, TEST_CASES_PREFIX,
@@ -76,9 +76,10 @@ function readLists(key: string): { testCases: TestCase[] | null; runHistory: Tes
   };
 }
 
-// Run logs are stored as the chat saves its conversations: tool results without their tokens.
-const savedCase = (c: TestCase): TestCase => (c.lastRunMessages ? { ...c, lastRunMessages: c.lastRunMessages.map(redactMessage) } : c);
-const savedRun = (run: TestRun): TestRun => ({ ...run, messages: run.messages.map(redactMessage) });
+// Run logs are stored without their credentials, as the chat saves its conversations. A case's own
+// prompt, expected calls and output are the user's test and are stored as written.
+const savedCase = (c: TestCase): TestCase => (c.lastRunMessages ? { ...c, lastRunMessages: redactSecrets(c.lastRunMessages) } : c);
+const savedRun = (run: TestRun): TestRun => redactSecrets(run);
 
 // Stores the lists under a project key; answers the error text of a refused write, or null.
 function writeLists(key: string, { testCases, runHistory }: Lists): string | null {

@@ -3,9 +3,10 @@ import type { ConnectionApi } from "@/components/project-shell";
 
 // An in-page table of connections behind the connection flow's operations, for the screens'
 // tests. `outcome` decides each connect: undefined connects, a text fails with it, a promise
-// settles it.
+// settles it. `end` plays a connected server that has ended.
 export function connectionTable(outcome: (key: string) => string | Promise<void> | undefined = () => undefined) {
   const connected = new Set<string>();
+  const endedListeners = new Set<(key: string, message: string) => void>();
   let active: string | null = null;
   const connect = async (key: string) => {
     const result = outcome(key);
@@ -27,6 +28,15 @@ export function connectionTable(outcome: (key: string) => string | Promise<void>
     }),
     isConnectedTo: vi.fn((key: string) => connected.has(key)),
     getWidgetsPort: vi.fn(() => null),
+    onServerEnded: (listener) => {
+      endedListeners.add(listener);
+      return () => endedListeners.delete(listener);
+    },
   };
-  return { api, connected, active: () => active };
+  const end = (key: string, message: string) => {
+    connected.delete(key);
+    if (active === key) active = [...connected][0] ?? null;
+    endedListeners.forEach((listener) => listener(key, message));
+  };
+  return { api, connected, active: () => active, end };
 }
