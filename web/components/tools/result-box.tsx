@@ -1,5 +1,7 @@
 "use client";
 import { Check, Copy, X } from "lucide-react";
+import { useMemo } from "react";
+import { PreviewedText } from "@/components/shared/previewed-text";
 import { IconButton, classNames } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { ResultStatus, WRAPPED_TEXT, resultFailed } from "./result-status";
@@ -8,7 +10,7 @@ import { ResultStatus, WRAPPED_TEXT, resultFailed } from "./result-status";
 
 export function ResultBox({ result, durationMs, onDismiss }: { result: unknown; durationMs: number | null; onDismiss: () => void }) {
   const { copied, copy } = useCopyMark<true>("Failed to copy:");
-  const json = JSON.stringify(result, null, 2) ?? String(result);
+  const json = useMemo(() => JSON.stringify(result, null, 2) ?? String(result), [result]);
 
   return (
     <section className="rounded-md border border-foreground/10" data-testid="tool-result" data-failed={resultFailed(result)}>
@@ -18,7 +20,9 @@ export function ResultBox({ result, durationMs, onDismiss }: { result: unknown; 
         <IconButton icon={X} label="Dismiss" size="sm" className="-my-1 ml-auto" onClick={onDismiss} />
       </header>
       <div className="relative">
-        <pre className={classNames("max-h-[480px] overflow-auto p-3 pr-12 text-xs", WRAPPED_TEXT)} data-testid="tool-result-json">{json}</pre>
+        <PreviewedText text={json} fileName="tool-result.json" type="application/json">
+          {(shown) => <pre className={classNames("max-h-[480px] overflow-auto p-3 pr-12 text-xs", WRAPPED_TEXT)} data-testid="tool-result-json">{shown}</pre>}
+        </PreviewedText>
         <IconButton icon={copied ? Check : Copy} label="Copy result" size="sm" className="absolute right-2 top-2" onClick={() => void copy(json, true)} />
       </div>
     </section>
