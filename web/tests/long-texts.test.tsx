@@ -37,7 +37,7 @@ describe("the preview of a long text", () => {
 
   it("states the shown and the whole size", () => {
     const text = "x".repeat(PREVIEW_CHARACTERS) + "é".repeat(1024 * 1024);
-    expect(previewNotice(previewOf(text))).toBe("Showing the first 256 KB of 2.3 MB (1,310,720 characters)");
+    expect(previewNotice(previewOf(text))).toBe("Showing the first 262,144 of 1,310,720 characters (2.3 MB)");
   });
 });
 

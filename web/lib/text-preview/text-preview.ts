@@ -39,8 +39,9 @@ export function previewOf(text: string, limit = PREVIEW_CHARACTERS): TextPreview
   return { shown, cut: shown.length < text.length, wholeCharacters: text.length, wholeBytes: utf8Length(text) };
 }
 
-// "Showing the first 256 KB of 20 MB (20,971,619 characters)".
+const count = (n: number) => n.toLocaleString("en-US");
+
+// "Showing the first 262,144 of 20,971,619 characters (20 MB)".
 export function previewNotice(preview: TextPreview): string {
-  const whole = `${formatBytes(preview.wholeBytes)} (${preview.wholeCharacters.toLocaleString("en-US")} characters)`;
-  return `Showing the first ${formatBytes(utf8Length(preview.shown))} of ${whole}`;
+  return `Showing the first ${count(preview.shown.length)} of ${count(preview.wholeCharacters)} characters (${formatBytes(preview.wholeBytes)})`;
 }
