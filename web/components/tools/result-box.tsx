@@ -19,12 +19,14 @@ export function ResultBox({ result, durationMs, onDismiss }: { result: unknown; 
         {durationMs !== null && <span className="mt-0.5 shrink-0 text-xs text-muted" data-testid="tool-duration">{durationMs}ms</span>}
         <IconButton icon={X} label="Dismiss" size="sm" className="-my-1 ml-auto" onClick={onDismiss} />
       </header>
-      <div className="relative">
-        <PreviewedText text={json} fileName="tool-result.json" type="application/json">
-          {(shown) => <pre className={classNames("max-h-[480px] overflow-auto p-3 pr-12 text-xs", WRAPPED_TEXT)} data-testid="tool-result-json">{shown}</pre>}
-        </PreviewedText>
-        <IconButton icon={copied ? Check : Copy} label="Copy result" size="sm" className="absolute right-2 top-2" onClick={() => void copy(json, true)} />
-      </div>
+      <PreviewedText text={json} fileName="tool-result.json" type="application/json">
+        {(shown) => (
+          <div className="relative">
+            <pre className={classNames("max-h-[480px] overflow-auto p-3 pr-12 text-xs", WRAPPED_TEXT)} data-testid="tool-result-json">{shown}</pre>
+            <IconButton icon={copied ? Check : Copy} label="Copy result" size="sm" className="absolute right-2 top-2" onClick={() => void copy(json, true)} />
+          </div>
+        )}
+      </PreviewedText>
     </section>
   );
 }

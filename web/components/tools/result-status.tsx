@@ -35,7 +35,7 @@ export function StatusLine({ failed, reason, className }: { failed: boolean; rea
       <span aria-hidden className={`mt-1.5 h-2 w-2 shrink-0 rounded-full ${failed ? "bg-red-500" : "bg-emerald-500"}`} />
       <span className="shrink-0 font-medium">{failed ? "Status: Failed" : "Status: Success"}</span>
       {failed && reason && (
-        <div className="flex min-w-0 flex-col gap-1">
+        <div className="flex min-w-0 flex-1 flex-col gap-1">
           <PreviewedText text={reason} fileName="tool-error.txt">
             {(shown) => <span className={classNames("min-w-0 text-red-500", WRAPPED_TEXT)} data-testid="tool-failure-reason">{shown}</span>}
           </PreviewedText>
