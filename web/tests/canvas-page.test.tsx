@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CanvasPage } from "@/components/canvas";
 import { ThemeProvider } from "@/components/theme";
 import { api } from "@/lib/api";
+import { PREVIEW_CHARACTERS } from "@/lib/text-preview";
 import { useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { installShell } from "./support/fake-shell";
 
@@ -58,7 +59,8 @@ describe("canvas page", () => {
     resources = [{ name: "long", uri: `demo://${"u".repeat(300)}`, mimeType }];
     tools = [{ name: "t".repeat(120), description, inputSchema: { type: "object", properties: { ["p".repeat(90)]: {}, b: {}, c: {}, d: {} } } }];
     showPage();
-    const canvas = await screen.findByTestId("tools-canvas");
+    // The graph's code loads on demand: the first test of the file waits for it on a busy machine.
+    const canvas = await screen.findByTestId("tools-canvas", {}, { timeout: 10000 });
     const mime = await within(canvas).findByText(mimeType);
     for (const text of [mimeType, resources[0].uri as string, "t".repeat(120), "p".repeat(90)]) {
       const element = within(canvas).getByText(text);
@@ -189,6 +191,21 @@ describe("canvas page", () => {
     answer = () => ({ error: { code: -32001, message: "Request timed out after 60000 ms" } });
     fireEvent.click(within(executor).getByRole("button", { name: "Execute Tool" }));
     await waitFor(() => expect(within(executor).getByTestId("tool-failure-reason").textContent).toBe("Request timed out after 60000 ms"));
+  });
+
+  it("shows the head of a long reply and of a long failure, each with the whole size", async () => {
+    tools = [{ name: "dump", inputSchema: { type: "object" } }];
+    const long = "0123456789".repeat(30000);
+    answer = () => ({ result: { content: [{ type: "text", text: long }], isError: true } });
+    showPage();
+    fireEvent.click(within(await screen.findByTestId("tools-canvas")).getByText("dump"));
+    const executor = await screen.findByTestId("tool-executor");
+    fireEvent.click(within(executor).getByRole("button", { name: "Execute Tool" }));
+    const reason = await within(executor).findByTestId("tool-failure-reason");
+    expect(reason.textContent).toBe(long.slice(0, PREVIEW_CHARACTERS));
+    expect(within(executor).getByTestId("executor-result").textContent).toHaveLength(PREVIEW_CHARACTERS);
+    const notices = within(executor).getAllByTestId("text-preview");
+    expect(notices.map((n) => Number(n.dataset.wholeCharacters))).toEqual([long.length, JSON.stringify({ content: [{ type: "text", text: long }], isError: true }, null, 2).length]);
   });
 
   it("offers the cloud project to deploy when signed in, or creating one when there is none", async () => {

@@ -1,6 +1,7 @@
 "use client";
 import { Bot, FileText } from "lucide-react";
 import { MarkdownView } from "@/components/markdown";
+import { PreviewedText } from "@/components/shared/previewed-text";
 import type { ChatMessage, ChatTool } from "@/lib/gateway";
 import { callView, type RenderFlags } from "./tool-call-data";
 import { ToolCallView } from "./tool-call-view";
@@ -29,7 +30,9 @@ export function MessageView({ message, tools, flags }: { message: ChatMessage; t
     <div className="flex gap-2" data-message="assistant">
       <Bot className="mt-1 h-5 w-5 shrink-0" aria-hidden />
       <div className="flex min-w-0 flex-1 flex-col gap-2">
-        {flags.text && message.content?.trim() && <MarkdownView content={message.content} />}
+        {flags.text && message.content?.trim() && (
+          <PreviewedText text={message.content} fileName="chat-message.txt">{(shown) => <MarkdownView content={shown} />}</PreviewedText>
+        )}
         {message.file && <Attachment file={message.file} />}
         {(message.toolCalls ?? []).map((call) => <ToolCallView key={call.id} view={callView(call, tools, flags)} />)}
       </div>

@@ -1,6 +1,7 @@
 "use client";
 import { X } from "lucide-react";
 import type { ReactNode } from "react";
+import { PreviewedText } from "@/components/shared/previewed-text";
 import { IconButton } from "@/components/ui";
 import { countOf, formatDetailDuration, formatSize, formatTime, NODE_TYPES, type OpsNode } from "@/lib/ops-flow";
 
@@ -17,11 +18,14 @@ function Row({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
-function Section({ title, open, children }: { title: string; open: boolean; children: ReactNode }) {
+// A long text shows its head; the whole is saved under the section's title.
+function Section({ title, open, text }: { title: string; open: boolean; text: string }) {
   return (
     <details open={open} className="rounded border border-foreground/10">
       <summary className="cursor-pointer px-2 py-1 font-medium">{title}</summary>
-      <pre className="max-h-48 overflow-auto whitespace-pre-wrap break-words px-2 py-1 font-mono text-[11px]">{children}</pre>
+      <PreviewedText text={text} fileName={`${title.toLowerCase().replace(/ /g, "-")}.txt`}>
+        {(shown) => <pre className="max-h-48 overflow-auto whitespace-pre-wrap break-words px-2 py-1 font-mono text-[11px]">{shown}</pre>}
+      </PreviewedText>
     </details>
   );
 }
@@ -33,7 +37,7 @@ function TypeDetails({ node }: { node: OpsNode }) {
       return (
         <>
           {data.hasImage && <p>Contains image attachment</p>}
-          <Section title="Prompt Content" open>{data.content ?? ""}</Section>
+          <Section title="Prompt Content" open text={data.content ?? ""} />
         </>
       );
     case "llm_call":
@@ -53,7 +57,7 @@ function TypeDetails({ node }: { node: OpsNode }) {
       return (
         <>
           <Row label="Tool Name">{data.toolName}</Row>
-          {data.toolArgs && Object.keys(data.toolArgs).length > 0 && <Section title="Arguments" open>{json(data.toolArgs)}</Section>}
+          {data.toolArgs && Object.keys(data.toolArgs).length > 0 && <Section title="Arguments" open text={json(data.toolArgs)} />}
         </>
       );
     case "tool_result":
@@ -62,14 +66,14 @@ function TypeDetails({ node }: { node: OpsNode }) {
           <Row label="Tool Name">{data.toolName}</Row>
           <Row label="Result Size">{formatSize(data.resultSize ?? 0)}</Row>
           {data.error && <Row label="Error">{data.error}</Row>}
-          <Section title="Result Data" open={data.status !== "error"}>{json(data.result)}</Section>
+          <Section title="Result Data" open={data.status !== "error"} text={json(data.result)} />
         </>
       );
     case "widget_render":
       return (
         <>
           <Row label="Component">{data.componentName}</Row>
-          <Section title="Widget URI" open>{data.widgetUri ?? ""}</Section>
+          <Section title="Widget URI" open text={data.widgetUri ?? ""} />
           <Row label="Data Size">{formatSize(data.dataSize ?? 0)}</Row>
         </>
       );
@@ -78,7 +82,7 @@ function TypeDetails({ node }: { node: OpsNode }) {
         <>
           <Row label="Token Count">{data.tokenCount ?? 0}</Row>
           {data.hasToolCalls && <p>{countOf(data.toolCallCount ?? 0, "tool call")}</p>}
-          <Section title="Response Content" open>{data.content ?? ""}</Section>
+          <Section title="Response Content" open text={data.content ?? ""} />
         </>
       );
   }

@@ -1,6 +1,7 @@
 "use client";
 import { Check, TriangleAlert } from "lucide-react";
-import { useState } from "react";
+import { useMemo, useState } from "react";
+import { PreviewedText } from "@/components/shared/previewed-text";
 import { callView } from "@/components/chat/tool-call-data";
 import { ToolCallWidget } from "@/components/chat/tool-call-widget";
 import { MarkdownView } from "@/components/markdown";
@@ -50,11 +51,20 @@ function FormattedLog({ log, expected }: { log: RunMessage[]; expected: string[]
               const view = callView(call, tools, SHOW_WIDGETS);
               return view.widgetUri && <ToolCallWidget key={call.id} uri={view.widgetUri} data={view.data} tool={view.tool} />;
             })}
-            <MarkdownView content={m.content} />
+            <PreviewedText text={m.content ?? ""} fileName="test-run-message.txt">{(shown) => <MarkdownView content={shown} />}</PreviewedText>
           </div>
         ),
       )}
     </div>
+  );
+}
+
+export function RawLog({ log }: { log: RunMessage[] }) {
+  const json = useMemo(() => JSON.stringify(log, null, 2), [log]);
+  return (
+    <PreviewedText text={json} fileName="test-run.json" type="application/json">
+      {(shown) => <pre className={`overflow-auto text-xs ${WRAPPED_TEXT}`}>{shown}</pre>}
+    </PreviewedText>
   );
 }
 
@@ -72,7 +82,7 @@ export function RunResult({ testCase, modelName }: { testCase: TestCase; modelNa
         <button aria-pressed={!raw} onClick={() => setRaw(false)}>Formatted</button>
         <button aria-pressed={raw} onClick={() => setRaw(true)}>Raw</button>
       </div>
-      {raw ? <pre className={`overflow-auto text-xs ${WRAPPED_TEXT}`}>{JSON.stringify(log, null, 2)}</pre>
+      {raw ? <RawLog log={log} />
         : <FormattedLog log={log} expected={testCase.expectedToolCalls.map((a) => a.toolName).filter(Boolean)} />}
     </div>
   );

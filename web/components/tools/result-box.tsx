@@ -1,5 +1,7 @@
 "use client";
 import { Check, Copy, X } from "lucide-react";
+import { useMemo } from "react";
+import { PreviewedText } from "@/components/shared/previewed-text";
 import { IconButton, classNames } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { ResultStatus, WRAPPED_TEXT, resultFailed } from "./result-status";
@@ -8,7 +10,7 @@ import { ResultStatus, WRAPPED_TEXT, resultFailed } from "./result-status";
 
 export function ResultBox({ result, durationMs, onDismiss }: { result: unknown; durationMs: number | null; onDismiss: () => void }) {
   const { copied, copy } = useCopyMark<true>("Failed to copy:");
-  const json = JSON.stringify(result, null, 2) ?? String(result);
+  const json = useMemo(() => JSON.stringify(result, null, 2) ?? String(result), [result]);
 
   return (
     <section className="rounded-md border border-foreground/10" data-testid="tool-result" data-failed={resultFailed(result)}>
@@ -17,10 +19,14 @@ export function ResultBox({ result, durationMs, onDismiss }: { result: unknown; 
         {durationMs !== null && <span className="mt-0.5 shrink-0 text-xs text-muted" data-testid="tool-duration">{durationMs}ms</span>}
         <IconButton icon={X} label="Dismiss" size="sm" className="-my-1 ml-auto" onClick={onDismiss} />
       </header>
-      <div className="relative">
-        <pre className={classNames("max-h-[480px] overflow-auto p-3 pr-12 text-xs", WRAPPED_TEXT)} data-testid="tool-result-json">{json}</pre>
-        <IconButton icon={copied ? Check : Copy} label="Copy result" size="sm" className="absolute right-2 top-2" onClick={() => void copy(json, true)} />
-      </div>
+      <PreviewedText text={json} fileName="tool-result.json" type="application/json">
+        {(shown) => (
+          <div className="relative">
+            <pre className={classNames("max-h-[480px] overflow-auto p-3 pr-12 text-xs", WRAPPED_TEXT)} data-testid="tool-result-json">{shown}</pre>
+            <IconButton icon={copied ? Check : Copy} label="Copy result" size="sm" className="absolute right-2 top-2" onClick={() => void copy(json, true)} />
+          </div>
+        )}
+      </PreviewedText>
     </section>
   );
 }

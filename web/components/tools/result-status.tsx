@@ -1,4 +1,5 @@
 import { firstContentText } from "@/lib/gateway";
+import { PreviewedText } from "@/components/shared/previewed-text";
 import { classNames } from "@/components/ui";
 
 // Whether a result is a failure, and why: the text of a call that failed, or the server's own text
@@ -33,7 +34,13 @@ export function StatusLine({ failed, reason, className }: { failed: boolean; rea
     <div className={classNames("flex min-w-0 flex-1 items-start gap-2", className)}>
       <span aria-hidden className={`mt-1.5 h-2 w-2 shrink-0 rounded-full ${failed ? "bg-red-500" : "bg-emerald-500"}`} />
       <span className="shrink-0 font-medium">{failed ? "Status: Failed" : "Status: Success"}</span>
-      {failed && reason && <span className={classNames("min-w-0 text-red-500", WRAPPED_TEXT)} data-testid="tool-failure-reason">{reason}</span>}
+      {failed && reason && (
+        <div className="flex min-w-0 flex-1 flex-col gap-1">
+          <PreviewedText text={reason} fileName="tool-error.txt">
+            {(shown) => <span className={classNames("min-w-0 text-red-500", WRAPPED_TEXT)} data-testid="tool-failure-reason">{shown}</span>}
+          </PreviewedText>
+        </div>
+      )}
     </div>
   );
 }

@@ -1,6 +1,8 @@
 "use client";
 import { Check, Copy } from "lucide-react";
 import { useState } from "react";
+import { PreviewedText } from "@/components/shared/previewed-text";
+import { headOf } from "@/lib/text-preview";
 import { Badge, classNames, IconButton } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { JsonSection } from "../shared/json-section";
@@ -8,6 +10,8 @@ import { localTime } from "../shared/local-time";
 import { entryCopyText, type LogViewEntry, type TrafficViewEntry } from "./log-view";
 
 export const ROW_COPIED_MS = 1500;
+// The one-line summary shows no more of a message than a row can hold.
+const SUMMARY_CHARACTERS = 1000;
 
 function edgeColour(entry: LogViewEntry): string {
   if (entry.source === "server") {
@@ -43,7 +47,7 @@ export function LogRow({ entry, showSource, showProject }: { entry: LogViewEntry
   const [open, setOpen] = useState(false);
   const { copied, copy } = useCopyMark<true>("Failed to copy to the clipboard:", ROW_COPIED_MS);
   const traffic = entry.source === "traffic" ? entry : null;
-  const mainText = entry.source === "traffic" ? entry.method : entry.message;
+  const mainText = headOf(entry.source === "traffic" ? entry.method : entry.message, SUMMARY_CHARACTERS);
   const duration = traffic?.direction === "response" && traffic.durationMs !== undefined ? `${traffic.durationMs}ms` : null;
 
   return (
@@ -67,7 +71,9 @@ export function LogRow({ entry, showSource, showProject }: { entry: LogViewEntry
           {entry.source === "traffic" ? (
             <TrafficDetails entry={entry} />
           ) : (
-            <pre className="mt-2 whitespace-pre-wrap break-all rounded bg-foreground/5 p-2 font-mono text-xs">{entry.message}</pre>
+            <PreviewedText text={entry.message} fileName="log-message.txt">
+              {(shown) => <pre className="mt-2 whitespace-pre-wrap break-all rounded bg-foreground/5 p-2 font-mono text-xs">{shown}</pre>}
+            </PreviewedText>
           )}
         </div>
       )}

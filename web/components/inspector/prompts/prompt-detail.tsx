@@ -1,5 +1,6 @@
 "use client";
 import { Check, Copy, Loader2 } from "lucide-react";
+import { PreviewedText } from "@/components/shared/previewed-text";
 import { Button, ClippedText, classNames } from "@/components/ui";
 import { CenteredMessage } from "../shared/centered-message";
 import { messageText, type Prompt, type PromptResult } from "./prompt-rules";
@@ -23,13 +24,17 @@ function Results({ result, copied, onCopy }: { result: PromptResult; copied: boo
       {messages.map((message, index) => (
         <div key={index} data-testid="prompt-message" className={classNames("flex flex-col gap-1", message.role === "user" ? "items-end" : "items-start")}>
           <span className="text-xs font-semibold uppercase text-muted">{message.role}</span>
-          <pre className="max-w-full whitespace-pre-wrap break-words rounded-md bg-foreground/5 p-3 font-mono text-sm">{messageText(message.content)}</pre>
+          <PreviewedText text={messageText(message.content)} fileName={`prompt-message-${index + 1}.txt`}>
+            {(shown) => <pre className="max-w-full whitespace-pre-wrap break-words rounded-md bg-foreground/5 p-3 font-mono text-sm">{shown}</pre>}
+          </PreviewedText>
         </div>
       ))}
       {"error" in result && (
         <div role="alert" className="rounded-md border border-red-500/30 bg-red-500/10 p-3">
           <p className="font-semibold text-red-600 dark:text-red-400">Execution Error</p>
-          <p className="text-sm">{result.error}</p>
+          <PreviewedText text={result.error} fileName="prompt-error.txt">
+            {(shown) => <p className="whitespace-pre-wrap break-words text-sm">{shown}</p>}
+          </PreviewedText>
         </div>
       )}
     </div>

@@ -2,6 +2,7 @@
 import { RefreshCw, Trash2, XCircle } from "lucide-react";
 import { useState } from "react";
 import { MarkdownView } from "@/components/markdown";
+import { PreviewedText } from "@/components/shared/previewed-text";
 import { Button, ClippedText, classNames, IconButton } from "@/components/ui";
 import { getTaskStatusBadgeClasses, isTerminalStatus, type TaskRecord } from "@/lib/tasks";
 import { jsonText } from "../shared/json-text";
@@ -34,7 +35,9 @@ function TaskResult({ text }: { text: string }) {
         <Button size="sm" variant="ghost" onClick={() => setExpanded(!expanded)}>{expanded ? "Collapse" : "Expand"}</Button>
       </div>
       <div data-testid="task-result" className={classNames("overflow-auto rounded-md border border-foreground/10 p-3", !expanded && "max-h-64")}>
-        {looksLikeJson(text) ? <pre className="whitespace-pre-wrap break-all font-mono text-xs">{text}</pre> : <MarkdownView content={text} />}
+        <PreviewedText text={text} fileName="task-result.txt">
+          {(shown) => (looksLikeJson(text) ? <pre className="whitespace-pre-wrap break-all font-mono text-xs">{shown}</pre> : <MarkdownView content={shown} />)}
+        </PreviewedText>
       </div>
     </section>
   );

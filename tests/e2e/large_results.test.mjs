@@ -1,0 +1,140 @@
+// A server that answers with 20 MB of text, in the real window: the page stays answering, shows the
+// head of the result with the whole size, and saves the whole text; a 5 MB error text the same.
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { largeText, LARGE_ERROR_SIZE, LARGE_TEXT_SIZE } from '../fixtures/large_result_server.mjs';
+import { waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
+import { keepScreenshot, processTree, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const server = path.resolve(here, '../fixtures/large_result_server.mjs');
+const PREVIEW_CHARACTERS = 256 * 1024;
+// The page must answer within a second of the result; the deadline leaves room for a busy machine
+// and still fails the minutes-long freeze of a page that lays the whole text out.
+const ANSWER_DEADLINE_MS = 5000;
+
+const { studio, home } = studioForFile();
+const test = testWithScreenshots(studio, home, 'large-results');
+const pageScript = (body, args) => studio.script(body, args);
+
+// From the moment an element matching `css` appears, how long until the page has drawn a frame and
+// is free to run the next task: noted in the page, so a frozen page cannot hide it.
+const watchArrival = (css) => pageScript(`window.__arrival = null;
+  const observer = new MutationObserver(() => {
+    if (!document.querySelector(arguments[0])) return;
+    observer.disconnect();
+    const seen = performance.now();
+    requestAnimationFrame(() => setTimeout(() => { window.__arrival = { seen, answered: performance.now() }; }));
+  });
+  observer.observe(document.body, { childList: true, subtree: true });`, [css]);
+
+async function assertAnswered(what) {
+  const arrival = await waitFor(() => pageScript('return window.__arrival'), { timeoutMs: 180000, intervalMs: 200, what });
+  const busy = arrival.answered - arrival.seen;
+  assert.ok(busy < ANSWER_DEADLINE_MS, `the page was busy for ${Math.round(busy)} ms after ${what}`);
+  // And a driver's script is answered at once.
+  assert.equal(await pageScript('return document.readyState'), 'complete');
+}
+
+const rssOfWebProcesses = () => processTree(studio.studioPid()).map((pid) => {
+  try {
+    if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess')) return 0;
+    return Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]) * 1024;
+  } catch {
+    return 0;
+  }
+}).reduce((a, b) => a + b, 0);
+
+// Opens a tool from the list, which may draw itself again while the server's tools arrive.
+const openTool = (name) => waitFor(async () => {
+  if (await pageScript('return Boolean(document.querySelector("[data-testid=tool-view]"))')) return true;
+  await studio.click(`[data-testid=tool-row][data-tool=${name}]`);
+  return false;
+}, { timeoutMs: 30000, what: `the tool ${name} to open` });
+
+// The text of the saved file once it is whole (it is JSON, so a part of it does not read).
+function savedJson(name) {
+  const file = path.join(home.root, 'Downloads', name);
+  return waitFor(() => {
+    try {
+      const text = readFileSync(file, 'utf8');
+      JSON.parse(text);
+      return text;
+    } catch {
+      return undefined;
+    }
+  }, { timeoutMs: 60000, intervalMs: 500, what: `the whole file ${name}` });
+}
+
+test('a 20 MB result leaves the page answering, shows its head and size, and is saved whole', async (t) => {
+  await studio.waitForText('No projects yet', { timeoutMs: 30000 });
+  await waitForSplashToGo(studio);
+  await studio.clickText('Add Server', { within: 'main' });
+  await studio.click(await studio.waitForText('Other Project'));
+  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Large results');
+  await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${server}`);
+  await studio.click('form button[type=submit]');
+  await waitForStatus(studio, 'Connected');
+  await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
+  await openTool('large_text');
+  await studio.waitForText('Execute Tool');
+  const before = rssOfWebProcesses();
+
+  await watchArrival('[data-testid=tool-result-json]');
+  await studio.clickText('Execute Tool');
+  await assertAnswered('the 20 MB result');
+
+  const shown = await pageScript(`const box = document.querySelector('[data-testid=tool-result]');
+    const notice = box.querySelector('[data-testid=text-preview]');
+    return { shown: box.querySelector('[data-testid=tool-result-json]').textContent.length,
+      noticed: notice && Number(notice.dataset.shownCharacters), whole: notice && Number(notice.dataset.wholeCharacters),
+      size: notice && notice.querySelector('[data-testid=text-preview-size]').textContent };`);
+  assert.equal(shown.shown, PREVIEW_CHARACTERS);
+  assert.equal(shown.noticed, PREVIEW_CHARACTERS);
+  assert.match(shown.size, /^Showing the first 262,144 of [\d,]+ characters \(2\d(\.\d)? MB\)$/);
+  await keepScreenshot(studio, home, 'large-results-preview.png');
+  t.diagnostic(`web process memory: ${Math.round(before / 2 ** 20)} MB before, ${Math.round(rssOfWebProcesses() / 2 ** 20)} MB with the result`);
+
+  await studio.clickText('Save to file', { within: '[data-testid=tool-result]' });
+  const saved = await savedJson('tool-result.json');
+  assert.equal(saved.length, shown.whole);
+  assert.equal(shown.size, `Showing the first 262,144 of ${saved.length.toLocaleString('en-US')} characters (${shown.size.match(/\((\S+ MB)\)/)[1]})`);
+  assert.equal(shown.size.match(/\((\S+) MB\)/)[1], String(parseFloat((Buffer.byteLength(saved) / 2 ** 20).toFixed(1))));
+  const reply = JSON.parse(saved);
+  assert.equal(reply.content[0].text, largeText(LARGE_TEXT_SIZE));
+  assert.equal(saved, JSON.stringify(reply, null, 2));
+});
+
+test('a 5 MB error text shows its head beside the failed status, and is saved whole', async () => {
+  await studio.click('[data-testid=tool-view] header button[aria-label=Back]');
+  await waitFor(() => pageScript('return !document.querySelector("[data-testid=tool-view]")'), { what: 'the tool list' });
+  await openTool('large_error');
+  await studio.waitForText('Execute Tool');
+  await watchArrival('[data-testid=tool-failure-reason]');
+  await studio.clickText('Execute Tool');
+  await assertAnswered('the 5 MB error');
+
+  const reason = await pageScript(`const reason = document.querySelector('[data-testid=tool-failure-reason]');
+    return { shown: reason.textContent, notices: document.querySelectorAll('[data-testid=tool-result] [data-testid=text-preview]').length };`);
+  const whole = largeText(LARGE_ERROR_SIZE);
+  assert.equal(reason.shown, whole.slice(0, PREVIEW_CHARACTERS));
+  // One for the reason, one for the result's JSON.
+  assert.equal(reason.notices, 2);
+  await keepScreenshot(studio, home, 'large-results-error.png');
+
+  await studio.clickText('Save to file', { within: '[data-testid=tool-result] header' });
+  const file = path.join(home.root, 'Downloads', 'tool-error.txt');
+  const saved = await waitFor(() => {
+    try {
+      const text = readFileSync(file, 'utf8');
+      return text.length === whole.length ? text : undefined;
+    } catch {
+      return undefined;
+    }
+  }, { timeoutMs: 60000, intervalMs: 500, what: 'the whole error file' });
+  assert.equal(saved, whole);
+  assert.deepEqual(readdirSync(path.join(home.root, 'Downloads')).sort(), ['tool-error.txt', 'tool-result.json']);
+});

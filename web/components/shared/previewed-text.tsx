@@ -1,0 +1,40 @@
+"use client";
+import { Check, Copy, Download } from "lucide-react";
+import { useMemo, type ReactNode } from "react";
+import { Button } from "@/components/ui";
+import { useCopyMark } from "@/components/ui/use-copy-mark";
+import { previewNotice, previewOf, type TextPreview } from "@/lib/text-preview";
+import { saveTextFile } from "./save-file";
+
+export interface PreviewedTextProps {
+  text: string;
+  // The name the whole text is offered under when saved.
+  fileName: string;
+  type?: string;
+  // Draws the part of the text that is shown (colouring and line numbers apply to it alone).
+  children: (shown: string) => ReactNode;
+}
+
+function PreviewNotice({ preview, text, fileName, type }: { preview: TextPreview; text: string; fileName: string; type: string }) {
+  const { copied, copy } = useCopyMark<true>("Failed to copy:");
+  return (
+    <div role="note" data-testid="text-preview" data-shown-characters={preview.shown.length} data-whole-characters={preview.wholeCharacters}
+      className="flex flex-wrap items-center gap-2 rounded border border-amber-500/30 bg-amber-500/10 px-2 py-1 text-xs">
+      <span className="min-w-0 flex-1" data-testid="text-preview-size">{previewNotice(preview)}</span>
+      <Button size="sm" variant="ghost" icon={copied ? Check : Copy} onClick={() => void copy(text, true)}>{copied ? "Copied!" : "Copy all"}</Button>
+      <Button size="sm" variant="ghost" icon={Download} onClick={() => saveTextFile(fileName, text, type)}>Save to file</Button>
+    </div>
+  );
+}
+
+// A server's text, bounded: a long one shows its head, says how large the whole is, and offers the
+// whole by copy and as a saved file.
+export function PreviewedText({ text, fileName, type = "text/plain", children }: PreviewedTextProps) {
+  const preview = useMemo(() => previewOf(text), [text]);
+  return (
+    <>
+      {preview.cut && <PreviewNotice preview={preview} text={text} fileName={fileName} type={type} />}
+      {children(preview.shown)}
+    </>
+  );
+}

@@ -1,0 +1,2 @@
+export { PREVIEW_CHARACTERS, headOf, previewNotice, previewOf, utf8Length } from "./text-preview";
+export type { TextPreview } from "./text-preview";

@@ -1,0 +1,145 @@
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import type { ReactElement } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { MessageView } from "@/components/chat/message-view";
+import { LogRow } from "@/components/inspector/logs/log-row";
+import { PromptDetail } from "@/components/inspector/prompts/prompt-detail";
+import { ResourceContent } from "@/components/inspector/resources/resource-content";
+import { TaskDetail } from "@/components/inspector/tasks/task-detail";
+import { OpsNodeDetails } from "@/components/ops-flow/ops-node-details";
+import { PreviewedText } from "@/components/shared/previewed-text";
+import { RunResult } from "@/components/test-cases/run-result";
+import { ResultBox } from "@/components/tools/result-box";
+import { headOf, PREVIEW_CHARACTERS, previewNotice, previewOf, utf8Length } from "@/lib/text-preview";
+
+// A server's text longer than the preview, in few long lines (so the page under test stays small).
+const LINE = "line é ".padEnd(8000, "-");
+const LONG = Array.from({ length: 40 }, (_, i) => `${i} ${LINE}`).join("\n");
+
+describe("the preview of a long text", () => {
+  it.each([
+    ["a short text is whole", "abc", 5, "abc", false],
+    ["a text of exactly the limit is whole", "abcde", 5, "abcde", false],
+    ["a longer one keeps its head", "abcdefg", 5, "abcde", true],
+    ["a cut never splits a surrogate pair", "abcd😀xyz", 5, "abcd", true],
+    ["a pair that ends at the limit stays", "abc😀xyz", 5, "abc😀", true],
+  ])("%s", (_, text, limit, shown, cut) => {
+    const preview = previewOf(text, limit);
+    expect(preview).toEqual({ shown, cut, wholeCharacters: text.length, wholeBytes: new TextEncoder().encode(text).length });
+    expect(headOf(text, limit)).toBe(shown);
+  });
+
+  it("counts UTF-8 bytes as the encoder writes them, lone surrogates too", () => {
+    for (const text of ["", "plain", "é", "€", "😀", "a\ud800b", "\udc00", "x\ud83d"]) {
+      expect(utf8Length(text), JSON.stringify(text)).toBe(new TextEncoder().encode(text).length);
+    }
+  });
+
+  it("states the shown and the whole size", () => {
+    const text = "x".repeat(PREVIEW_CHARACTERS) + "é".repeat(1024 * 1024);
+    expect(previewNotice(previewOf(text))).toBe("Showing the first 262,144 of 1,310,720 characters (2.3 MB)");
+  });
+});
+
+describe("a long text on the page", () => {
+  let writeText: ReturnType<typeof vi.fn>;
+  let saved: Blob[];
+  let downloads: string[];
+  beforeEach(() => {
+    writeText = vi.fn(async () => {});
+    Object.assign(navigator, { clipboard: { writeText } });
+    saved = [];
+    downloads = [];
+    URL.createObjectURL = vi.fn((blob: Blob) => (saved.push(blob), `blob:saved/${saved.length}`));
+    URL.revokeObjectURL = vi.fn();
+    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
+      downloads.push(this.download);
+    });
+  });
+  afterEach(() => {
+    cleanup();
+    vi.restoreAllMocks();
+  });
+
+  it("shows its head only, and offers the whole by copy and as a saved file", async () => {
+    render(<PreviewedText text={LONG} fileName="whole.txt">{(shown) => <pre data-testid="shown">{shown}</pre>}</PreviewedText>);
+    expect(screen.getByTestId("shown").textContent).toBe(LONG.slice(0, PREVIEW_CHARACTERS));
+    const notice = screen.getByTestId("text-preview");
+    expect(notice.dataset.wholeCharacters).toBe(String(LONG.length));
+    expect(within(notice).getByTestId("text-preview-size").textContent).toBe(previewNotice(previewOf(LONG)));
+
+    fireEvent.click(within(notice).getByRole("button", { name: "Copy all" }));
+    await waitFor(() => expect(writeText).toHaveBeenCalledWith(LONG));
+    expect(await within(notice).findByRole("button", { name: "Copied!" })).toBeTruthy();
+
+    fireEvent.click(within(notice).getByRole("button", { name: "Save to file" }));
+    expect(downloads).toEqual(["whole.txt"]);
+    expect(await saved[0].text()).toBe(LONG);
+  });
+
+  it("adds nothing to a text that fits", () => {
+    render(<PreviewedText text="short" fileName="whole.txt">{(shown) => <pre data-testid="shown">{shown}</pre>}</PreviewedText>);
+    expect(screen.getByTestId("shown").textContent).toBe("short");
+    expect(screen.queryByTestId("text-preview")).toBeNull();
+  });
+
+  const task = { taskId: "t1", toolName: "slow", toolArguments: {}, status: "completed", createdAt: new Date().toISOString() };
+  const logEntry = { id: "1", timestamp: new Date().toISOString(), source: "server" as const, level: "info", message: LONG };
+  const traffic = {
+    id: "2", timestamp: new Date().toISOString(), source: "traffic" as const, direction: "response" as const, method: "tools/call", requestId: "r1", connectionId: "c1",
+    result: { content: [{ type: "text", text: LONG }] }, transportType: "stdio" as const,
+  };
+  const opsNode = { id: "n1", type: "tool_result" as const, timestamp: 0, turnId: "t", data: { label: "slow", toolName: "slow", status: "success" as const, result: LONG } };
+  const testCase = {
+    id: "c1", title: "case", scenario: "", userPrompt: "", expectedToolCalls: [], expectedOutput: "", status: "passed" as const,
+    lastRunMessages: [{ role: "user" as const, content: "go" }, { role: "tool" as const, content: LONG, toolCallId: "x" }, { role: "assistant" as const, content: LONG }],
+  };
+  const flags = { widgets: false, text: true };
+  const openRow = (view: HTMLElement) => fireEvent.click(view.querySelector("button[aria-expanded=false]")!);
+
+  // Each place that shows a server's text, with the click that opens it where it starts closed.
+  const PLACES: Array<[string, ReactElement, ((view: HTMLElement) => void)?]> = [
+    ["the tools page's result", <ResultBox result={{ content: [{ type: "text", text: LONG }] }} durationMs={1} onDismiss={() => {}} />],
+    ["the tools page's error", <ResultBox result={{ content: [{ type: "text", text: LONG }], isError: true }} durationMs={1} onDismiss={() => {}} />],
+    ["a resource's content", <ResourceContent text={LONG} language="text" />],
+    ["a prompt's message", <PromptDetail prompt={{ name: "p" }} executing={false} result={{ messages: [{ role: "user", content: { type: "text", text: LONG } }] }} copied={false} onCopy={() => {}} />],
+    ["a prompt's error", <PromptDetail prompt={{ name: "p" }} executing={false} result={{ error: LONG }} copied={false} onCopy={() => {}} />],
+    ["a task's result", <TaskDetail task={{ ...task, result: { content: [{ type: "text", text: LONG }] } }} refreshing={false} onRefresh={() => {}} onCancel={() => {}} onRemove={() => {}} />],
+    ["a task's result as rich text", <TaskDetail task={{ ...task, result: `Done. ${LONG}` }} refreshing={false} onRefresh={() => {}} onCancel={() => {}} onRemove={() => {}} />],
+    ["an opened server log row", <ul><LogRow entry={logEntry} showSource showProject={false} /></ul>, openRow],
+    ["an opened traffic row", <ul><LogRow entry={traffic} showSource showProject={false} /></ul>, openRow],
+    ["a chat tool result in the operation flow", <OpsNodeDetails node={opsNode} onClose={() => {}} />],
+    ["a chat message", <MessageView message={{ role: "assistant", content: LONG }} tools={[]} flags={flags} />],
+    ["a test run, formatted", <RunResult testCase={testCase} modelName="m" />],
+    ["a test run, raw", <RunResult testCase={testCase} modelName="m" />, (view) => fireEvent.click(within(view).getByText("Raw"))],
+  ];
+
+  it.each(PLACES)("%s shows a bounded preview and states the whole size", (_, element, open) => {
+    const { container } = render(element);
+    open?.(container);
+    const notices = screen.getAllByTestId("text-preview");
+    for (const notice of notices) expect(Number(notice.dataset.wholeCharacters)).toBeGreaterThanOrEqual(LONG.length);
+    // No place holds the whole text: one preview's worth per notice, besides a few short lines.
+    expect(container.textContent!.length).toBeLessThan(notices.length * PREVIEW_CHARACTERS + 2000);
+    expect(container.textContent).toContain(LONG.slice(0, 1000));
+  });
+
+  it("numbers and colours only the preview of a resource", () => {
+    const json = JSON.stringify(Array.from({ length: 100 }, (_, i) => ({ row: i, text: LINE.slice(0, 3000) })), null, 2);
+    render(<ResourceContent text={json} language="json" />);
+    const content = screen.getByTestId("resource-content");
+    const shown = json.slice(0, PREVIEW_CHARACTERS);
+    expect(content.querySelector("code")!.textContent).toBe(shown);
+    expect(content.querySelector("[aria-hidden]")!.children).toHaveLength(shown.split("\n").length);
+    expect(content.querySelectorAll("code span").length).toBeGreaterThan(0);
+    fireEvent.click(screen.getByText("Save to file"));
+    expect(downloads).toEqual(["resource.json"]);
+  });
+
+  it("cuts the one-line summary of a log row", () => {
+    render(<ul><LogRow entry={logEntry} showSource showProject={false} /></ul>);
+    const summary = screen.getByTestId("log-text");
+    expect(summary.textContent).toBe(LONG.slice(0, 1000));
+    expect(summary.title).toBe(LONG.slice(0, 1000));
+  });
+});
