@@ -294,9 +294,8 @@ TEST_F(GenerateFromSpec, AnExistingProjectFolderIsRefusedUntouched) {
   const std::pair<const char*, const char*> cases[] = {{"shop", "folder"}, {"hidden", "folder"}, {"plain", "file"}};
   for (const auto& [name, kind] : cases) {
     auto answer = generate(model(name));
+    EXPECT_EQ(answer.text, test::taken_folder_text(kind, name, root.path()));
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.text, std::string("A ") + kind + " named \"" + name + "\" already exists in " +
-                               root.path().string() + ": choose another name or folder");
   }
   EXPECT_EQ(test::folder_contents(root.path()), before);
   EXPECT_TRUE(calls().empty());

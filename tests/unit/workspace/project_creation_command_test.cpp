@@ -136,9 +136,8 @@ TEST_F(ProjectCreation, AnExistingProjectFolderIsRefusedUntouched) {
   const std::pair<const char*, const char*> cases[] = {{"taken", "folder"}, {"hidden", "folder"}, {"plain", "file"}};
   for (const auto& [name, kind] : cases) {
     auto answer = create({{"projectName", name}, {"template", "starter"}, {"directory", parent.path().string()}});
+    EXPECT_EQ(answer.text, test::taken_folder_text(kind, name, parent.path()));
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.text, std::string("A ") + kind + " named \"" + name + "\" already exists in " +
-                               parent.path().string() + ": choose another name or folder");
   }
   EXPECT_EQ(test::folder_contents(parent.path()), before);
   EXPECT_FALSE(std::filesystem::exists(machine.root / "npx.args"));

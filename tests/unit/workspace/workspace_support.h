@@ -55,4 +55,9 @@ inline std::map<std::string, std::string> folder_contents(const std::filesystem:
   return out;
 }
 
+// The refusal of a project folder that is already there ("folder" or "file").
+inline std::string taken_folder_text(const std::string& kind, const std::string& name, const std::filesystem::path& parent) {
+  return "A " + kind + " named \"" + name + "\" already exists in " + parent.string() + ": choose another name or folder";
+}
+
 }  // namespace md::test
