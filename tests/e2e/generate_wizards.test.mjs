@@ -1,7 +1,7 @@
 // The create-project and generate wizards in the real window, with the framework CLI played by the
 // npx stand-in first on the studio's PATH, and an OpenAPI document served on loopback.
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
@@ -124,6 +124,59 @@ test('a failing CLI shows "Error: " and the backend\'s text, "Retry" clears the 
   await studio.clickText('Back');
   await studio.clickText('Cancel');
   await waitFor(async () => (await studio.script('return document.querySelectorAll("[role=dialog]").length')) === 1, { what: 'the wizard to close' });
+});
+
+// Every entry under a folder, hidden ones too: file contents by relative path, folders as "dir".
+function folderContents(root, relative = '') {
+  const out = {};
+  for (const entry of readdirSync(path.join(root, relative), { withFileTypes: true })) {
+    const name = path.join(relative, entry.name);
+    if (entry.isDirectory()) Object.assign(out, { [name]: 'dir' }, folderContents(root, name));
+    else out[name] = readFileSync(path.join(root, name), 'base64');
+  }
+  return out;
+}
+
+test('creating or generating into an existing project folder says so and changes none of its files', async () => {
+  const project = path.join(home.root, 'deploy-me');
+  const files = {
+    'package.json': '{"name":"deploy-me","dependencies":{"@quellwork/core":"^1.0.0"}}\n',
+    'src/index.ts': 'export default 1;\n',
+    'src/modules/calculator/calculator.module.ts': 'export class CalculatorModule {}\n',
+    '.env.example': 'KEEP=1\n',
+  };
+  for (const [name, text] of Object.entries(files)) {
+    mkdirSync(path.dirname(path.join(project, name)), { recursive: true });
+    writeFileSync(path.join(project, name), text);
+  }
+  const before = folderContents(project);
+  const calls = initCalls();
+  const notice = `Error: A folder named "deploy-me" already exists in ${home.root}: choose another name or folder`;
+
+  await openCreateWizard();
+  await fillAndStart({ name: 'deploy-me' });
+  await studio.waitForText(notice, { timeoutMs: 60000 });
+  await keepScreenshot(studio, home, 'create-project-folder-taken.png');
+  await studio.clickText('Back');
+  await studio.clickText('Cancel');
+
+  await studio.clickText('API to MCP');
+  await setField('input[placeholder$="swagger.json"]', `${documentBase}/pets.json`);
+  await studio.clickText('Continue with Swagger');
+  await studio.waitForText('Generate from API Spec');
+  await studio.waitForText(home.root, { timeoutMs: 60000 });
+  await setField('input[placeholder="my-api-mcp"]', 'deploy-me');
+  await waitFor(() => buttonEnabled('Generate Project'), { what: '"Generate Project" to be enabled' });
+  await studio.clickText('Generate Project');
+  await studio.clickText('Start');
+  await studio.waitForText(notice, { timeoutMs: 60000 });
+  await keepScreenshot(studio, home, 'generate-folder-taken.png');
+  await studio.clickText('Back');
+  await studio.clickText('Cancel');
+  await waitFor(async () => (await studio.script('return document.querySelectorAll("[role=dialog]").length')) === 1, { what: 'the wizard to close' });
+
+  assert.deepEqual(folderContents(project), before);
+  assert.equal(initCalls(), calls);
 });
 
 test('"API to MCP" reports an address that answers 404', async () => {

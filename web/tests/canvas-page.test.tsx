@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CanvasPage } from "@/components/canvas";
 import { ThemeProvider } from "@/components/theme";
@@ -219,5 +219,19 @@ describe("canvas page", () => {
     useStudioStore.setState({ deployableProjects: [] });
     showPage();
     expect(await screen.findByRole("button", { name: "Create Cloud Project" })).toBeTruthy();
+  });
+
+  it("keeps an open deployment dialog when the sign-in is reset", async () => {
+    useStudioStore.setState({ tinselGateToken: "cloud-token", currentOrganizationId: null, deployableProjects: [{ id: "p1", name: "engine" }] });
+    showPage();
+    fireEvent.change(await screen.findByLabelText("Cloud project"), { target: { value: "p1" } });
+    fireEvent.click(screen.getByRole("button", { name: "Deploy" }));
+    const dialog = await screen.findByRole("dialog", { name: "Deploy to Tinselgate" });
+    // The fake shell packs nothing: the run fails at once.
+    await within(dialog).findByText("Deployment Failed");
+    act(() => useStudioStore.getState().clearTinselgateAuth());
+    expect(screen.queryByLabelText("Cloud project")).toBeNull();
+    expect(screen.getByRole("dialog", { name: "Deploy to Tinselgate" })).toBe(dialog);
+    expect(within(dialog).getByText("Deployment Failed")).toBeTruthy();
   });
 });

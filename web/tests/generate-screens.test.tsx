@@ -27,12 +27,27 @@ const HOME = { current_path: "/home/me", parent_path: "/home", contents: [{ name
 function shell(answers: Answers) {
   return installShell({
     get_home_dir: () => "/home/me",
-    browse_directory: () => HOME,
+    // Only the home folder is there: a new project's folder is not.
+    browse_directory: ({ path }) => {
+      if (path === HOME.current_path) return HOME;
+      throw `Directory does not exist: ${path}`;
+    },
     detect_installed_ides: () => [{ id: "vscode", name: "VS Code", installed: true, path: null }],
     open_in_ide: () => null,
     ...answers,
   });
 }
+
+// The home folder with a project folder "taken" that holds a file and an empty folder "empty".
+const withProjectFolders: Answers = {
+  browse_directory: ({ path }) => {
+    if (path === HOME.current_path) return HOME;
+    const contents = path === "/home/me/taken" ? [{ name: "package.json", path: `${path}/package.json`, is_dir: false, is_zandor_project: false }] : [];
+    if (path === "/home/me/taken" || path === "/home/me/empty") return { current_path: path, parent_path: "/home/me", contents };
+    throw `Directory does not exist: ${path}`;
+  },
+};
+const TAKEN = 'Error: A folder named "taken" already exists in /home/me: choose another name or folder';
 
 const cliLine = (line: string, stream_type = "info") => ({ line, stream_type, timestamp: 1 });
 const logLines = () => Array.from(screen.getByTestId("cli-output").querySelectorAll("[data-kind]")).map((l) => l.textContent);
@@ -167,6 +182,26 @@ describe("generate wizard", { timeout: 30_000 }, () => {
     await waitFor(() => expect(logLines().filter((l) => l === text)).toHaveLength(1));
     expect(logLines()[0]).toBe('Generating project "my-api" from openapi spec...');
   });
+
+  it("refuses a project folder that holds something before generating, and uses an empty one", async () => {
+    const { calls } = open({ ...withProjectFolders, generate_from_spec: ({ config }) => {
+      const { projectPath, projectName } = config as { projectPath: string; projectName: string };
+      return { success: true, project_path: `${projectPath}/${projectName}`, project_name: projectName, error: null };
+    } });
+    await screen.findByText("/home/me");
+    fireEvent.change(screen.getByLabelText(/Project Name/), { target: { value: "taken" } });
+    fireEvent.click(button("Generate Project"));
+    fireEvent.click(button("Start"));
+    await screen.findByText(TAKEN);
+    expect(screen.getByTestId("run-heading").textContent).toBe("Generation Failed");
+    expect(calls.some(([command]) => command === "generate_from_spec")).toBe(false);
+
+    fireEvent.click(button("Back"));
+    fireEvent.change(screen.getByLabelText(/Project Name/), { target: { value: "empty" } });
+    fireEvent.click(button("Generate Project"));
+    fireEvent.click(button("Retry"));
+    await screen.findByText("Project Created!");
+  });
 });
 
 function environment(criticalOk: boolean, status = "All tools ready"): SystemEnvironment {
@@ -262,6 +297,28 @@ describe("create-project wizard", { timeout: 30_000 }, () => {
     expect((screen.getByLabelText("Author") as HTMLInputElement).value).toBe("-x");
     expect(screen.getByText("/home/me")).toBeTruthy();
   });
+
+  it("refuses a project folder that holds something before creating, and uses an empty one", async () => {
+    const { calls } = open({
+      ...withProjectFolders,
+      create_zandor_project: ({ projectName }) =>
+        ({ success: true, error: null, project_path: `/home/me/${projectName}`, project_name: projectName, node_version: "v22.1.0" }),
+      verify_zandor_project: () => true,
+    });
+    await screen.findByText("/home/me");
+    fireEvent.change(screen.getByLabelText(/Project Name/), { target: { value: "taken" } });
+    await waitFor(() => expect(button("Create Project").disabled).toBe(false));
+    fireEvent.click(button("Create Project"));
+    fireEvent.click(button("Start"));
+    await screen.findByText(TAKEN);
+    expect(calls.some(([command]) => command === "create_zandor_project")).toBe(false);
+
+    fireEvent.click(button("Back"));
+    fireEvent.change(screen.getByLabelText(/Project Name/), { target: { value: "empty" } });
+    fireEvent.click(button("Create Project"));
+    fireEvent.click(button("Retry"));
+    await screen.findByText("Project Created!");
+  });
 });
 
 it("the add-server dialog's Create App opens the create wizard over it", async () => {
@@ -287,6 +344,7 @@ describe("Generate MCP App dialog", { timeout: 30_000 }, () => {
     return { onProjectCreated, onClose };
   }
   const dropZone = () => screen.getByTestId("postman-drop-zone");
+  const urlField = () => screen.getByPlaceholderText("https://api.example.com/swagger.json");
   const choose = (file: File) => fireEvent.change(screen.getByTestId("postman-file-input"), { target: { files: [file] } });
 
   it("opens on API to MCP; a URL hides the drop zone and a file hides the URL", () => {
@@ -334,6 +392,19 @@ describe("Generate MCP App dialog", { timeout: 30_000 }, () => {
     fireEvent.click(within(wizard).getByRole("button", { name: "Cancel" }));
     expect(screen.queryByRole("dialog", { name: "Generate from API Spec" })).toBeNull();
     expect(within(dropZone()).getByText("team.json")).toBeTruthy();
+  });
+
+  it.each([
+    ["another file", () => choose(new File(["{ nope"], "broken.json")), () => choose(postman())],
+    ["another address", () => fireEvent.change(urlField(), { target: { value: "http://127.0.0.1:9/a.json" } }),
+      () => fireEvent.change(urlField(), { target: { value: "http://127.0.0.1:9/b.json" } })],
+  ])("clears the last read's failure when %s is chosen", async (_, first, next) => {
+    open();
+    first();
+    fireEvent.click(screen.getByRole("button", { name: /^Continue with/ }));
+    await waitFor(() => expect(screen.getByTestId("import-error").textContent).not.toBe(""));
+    next();
+    expect(screen.getByTestId("import-error").textContent).toBe("");
   });
 
   it("keeps the chosen integration's Continue inert, and Create App opens the create wizard", async () => {

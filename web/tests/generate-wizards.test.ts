@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   buildGenerationConfig, canCreate, canGenerate, collectionCountText, collectionToggleLabel, createdProjectRecord,
   creationHeading, creationPercent, generationProgress, generationStatusMessage, initialFeatures, projectNameFromTitle,
-  runCreation, runGeneration, selectAll, selectionCountText, selectNone, showsCreationPercent, toggleCollection,
+  projectFolderPath, runCreation, runGeneration, takenProjectFolder, selectAll, selectionCountText, selectNone, showsCreationPercent, toggleCollection,
   toggleOperation, type CreationChoices, type GenerationChoices, type GenerationStatus, type LogLine,
 } from "@/lib/generate";
 import type { ParsedApi, ParsedSpec } from "@/lib/spec-import";
@@ -144,7 +144,7 @@ describe("generation run", () => {
       ["Selected 2 APIs from 2 collections", "info"],
       ["Project generated successfully!", "info"],
     ]);
-    const sent = calls[0][1].config as Record<string, unknown>;
+    const sent = calls.find(([command]) => command === "generate_from_spec")![1].config as Record<string, unknown>;
     expect(JSON.parse(JSON.stringify(sent))).toEqual({
       spec: choices().spec, selectedApis: ["d", "a"], projectName: "shop-mcp", projectPath: "/home/u/projects",
       description: "Orders",
@@ -189,6 +189,27 @@ describe("generation run", () => {
   });
 });
 
+describe("project folder", () => {
+  it.each([
+    ["/home/u", "/home/u/shop"], ["/", "/shop"], ["C:\\Users\\u", "C:\\Users\\u\\shop"], ["C:\\", "C:\\shop"],
+  ])("of %s joined with the name is %s", (parent, joined) => {
+    expect(projectFolderPath(parent, "shop")).toBe(joined);
+  });
+
+  const entry = { name: "a", path: "/p/shop/a", is_dir: false, is_zandor_project: false };
+  it.each([
+    ["missing", fail("Directory does not exist: /p/shop"), null],
+    ["an empty folder", () => ({ current_path: "/p/shop", parent_path: "/p", contents: [] }), null],
+    ["a folder with an entry", () => ({ current_path: "/p/shop", parent_path: "/p", contents: [entry] }),
+      'A folder named "shop" already exists in /p: choose another name or folder'],
+    ["a file", fail("Path is not a directory: /p/shop"), 'A file named "shop" already exists in /p: choose another name or folder'],
+    ["unreadable (left to the backend)", fail("Failed to read directory: Permission denied"), null],
+  ])("that is %s gives %j", async (_, answer, notice) => {
+    installShell({ browse_directory: answer });
+    expect(await takenProjectFolder("/p", "shop")).toBe(notice);
+  });
+});
+
 describe("create-project run", () => {
   const create = (overrides: Partial<CreationChoices> = {}): CreationChoices => ({
     projectName: " weather ", template: "basic", directory: "/home/u", author: "   ", description: "", criticalToolsOk: true,
@@ -197,14 +218,18 @@ describe("create-project run", () => {
 
   it("leaves out a blank author, sends the OAuth template as full-featured, and verifies", async () => {
     const { calls } = installShell({
+      browse_directory: fail("Directory does not exist: /home/u/weather"),
       create_zandor_project: () => ({ success: true, error: null, project_path: "/home/u/weather", project_name: "weather", node_version: "v20.1.0" }),
       verify_zandor_project: () => true,
     });
     const { log, steps, run } = recorder();
     const outcome = await runCreation(create({ template: "full-featured" }), run);
     expect(outcome).toEqual({ phase: "success", projectPath: "/home/u/weather", projectName: "weather", nodeVersion: "v20.1.0" });
-    expect(JSON.parse(JSON.stringify(calls[0][1]))).toEqual({ projectName: "weather", template: "full-featured", directory: "/home/u" });
-    expect(calls[1]).toEqual(["verify_zandor_project", { projectPath: "/home/u/weather" }]);
+    // The project folder is asked about first: nothing is there.
+    expect(calls.map(([command]) => command)).toEqual(["browse_directory", "create_zandor_project", "verify_zandor_project"]);
+    expect(calls[0][1]).toEqual({ path: "/home/u/weather" });
+    expect(JSON.parse(JSON.stringify(calls[1][1]))).toEqual({ projectName: "weather", template: "full-featured", directory: "/home/u" });
+    expect(calls[2]).toEqual(["verify_zandor_project", { projectPath: "/home/u/weather" }]);
     expect(steps).toEqual(["creating", "clear", "verifying", "success"]);
     expect(log.map((l) => l.text)).toEqual([
       'Creating project "weather" with template "full-featured"...', "Verifying project...",

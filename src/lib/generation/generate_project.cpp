@@ -47,6 +47,7 @@ ordered_json generation_result(const fs::path& project, const GenerationConfig& 
 Result<ordered_json> generate_project_from_spec(const shell::AppHandle& app, const GenerationConfig& config) {
   const ProjectCreationRequest request = base_project_request(config);
   if (auto checked = check_creation_values(request); !checked) return checked.failure();
+  if (auto free = check_project_folder_free(request); !free) return free.failure();
   info(app, "Generating project '" + config.project_name + "' from " + config.spec.source + " spec...");
   info(app, "Selected " + std::to_string(config.selected_apis.size()) + " APIs");
 

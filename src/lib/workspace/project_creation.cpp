@@ -59,6 +59,19 @@ Result<void> check_creation_values(const ProjectCreationRequest& r) {
   return {};
 }
 
+Result<void> check_project_folder_free(const ProjectCreationRequest& r) {
+  namespace fs = std::filesystem;
+  fs::path project = platform::path_from_text(r.directory) / platform::path_from_text(r.project_name);
+  std::error_code ec;
+  fs::file_type type = fs::symlink_status(project, ec).type();
+  // Unknown (the parent cannot be read): the tool's own run reports it.
+  if (type == fs::file_type::not_found || type == fs::file_type::none) return {};
+  bool folder = fs::is_directory(project, ec);
+  if (folder && fs::is_empty(project, ec) && !ec) return {};
+  return fail(std::string(folder ? "A folder" : "A file") + " named \"" + r.project_name + "\" already exists in " +
+              r.directory + ": choose another name or folder");
+}
+
 Result<std::filesystem::path> run_project_init(const shell::AppHandle& app, const ProjectCreationRequest& r,
                                                const NpxLauncher& launcher) {
   std::filesystem::path directory = platform::path_from_text(r.directory);
@@ -80,6 +93,7 @@ Result<std::filesystem::path> run_project_init(const shell::AppHandle& app, cons
 
 Result<ordered_json> create_zandor_project(const shell::AppHandle& app, const ProjectCreationRequest& r) {
   if (auto checked = check_creation_values(r); !checked) return checked.failure();
+  if (auto free = check_project_folder_free(r); !free) return free.failure();
   emit_cli_output(app, "Creating Zandor project '" + r.project_name + "' with template '" + r.template_name + "'...",
                   "info");
   auto project = run_project_init(app, r, NpxLauncher::for_node_in_use());

@@ -38,4 +38,8 @@ Result<ordered_json> create_zandor_project(const shell::AppHandle& app, const Pr
 // "-", NUL, CR or LF), and project names that are not one folder name.
 Result<void> check_creation_values(const ProjectCreationRequest& request);
 
+// Refuses a project folder (the parent joined with the name) that exists and is not an empty
+// folder: the tool's init and the generator write into whatever is there.
+Result<void> check_project_folder_free(const ProjectCreationRequest& request);
+
 }  // namespace md

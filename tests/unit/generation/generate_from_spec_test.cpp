@@ -279,5 +279,34 @@ TEST_F(GenerateFromSpec, RefusedValuesRunNothing) {
   EXPECT_TRUE(test::cli_lines(*backend.app).empty());
 }
 
+// Nothing of the pipeline (the CLI's init, the starter module's removal, .env.example) reaches a
+// project folder that holds anything; an empty one is generated into.
+TEST_F(GenerateFromSpec, AnExistingProjectFolderIsRefusedUntouched) {
+  test::TempDir root;
+  parent = root.path();
+  root.write("shop/package.json", R"({"dependencies":{"@quellwork/core":"1"}})");
+  root.write("shop/src/index.ts", "export {};\n");
+  root.write("shop/src/modules/calculator/calculator.module.ts", "export class CalculatorModule {}\n");
+  root.write("shop/.env.example", "KEEP=1\n");
+  root.write("hidden/.git/HEAD", "ref: refs/heads/main\n");
+  root.write("plain", "a file");
+  const auto before = test::folder_contents(root.path());
+  const std::pair<const char*, const char*> cases[] = {{"shop", "folder"}, {"hidden", "folder"}, {"plain", "file"}};
+  for (const auto& [name, kind] : cases) {
+    auto answer = generate(model(name));
+    EXPECT_EQ(answer.text, test::taken_folder_text(kind, name, root.path()));
+    EXPECT_FALSE(answer.ok);
+  }
+  EXPECT_EQ(test::folder_contents(root.path()), before);
+  EXPECT_TRUE(calls().empty());
+  EXPECT_TRUE(test::cli_lines(*backend.app).empty());
+
+  root.mkdir("empty");
+  auto answer = generate(model("empty"));
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_FALSE(fs::exists(root / "empty/src/modules/calculator"));
+  EXPECT_TRUE(fs::exists(root / "empty/.env.example"));
+}
+
 }  // namespace
 }  // namespace md

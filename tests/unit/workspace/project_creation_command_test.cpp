@@ -123,6 +123,32 @@ TEST_F(ProjectCreation, RefusedValuesRunNothingAndCreateNothing) {
   EXPECT_TRUE(test::cli_lines(*backend.app).empty());
 }
 
+// A project folder with anything in it is refused before the tool runs, and stays byte for byte;
+// an empty one is used.
+TEST_F(ProjectCreation, AnExistingProjectFolderIsRefusedUntouched) {
+  test::TempDir parent;
+  parent.write("taken/package.json", R"({"dependencies":{"@quellwork/core":"1"}})");
+  parent.write("taken/src/modules/calculator/calculator.module.ts", "export class CalculatorModule {}\n");
+  parent.write("taken/.env.example", "KEEP=1\n");
+  parent.write("hidden/.git/HEAD", "ref: refs/heads/main\n");
+  parent.write("plain", "a file");
+  const auto before = test::folder_contents(parent.path());
+  const std::pair<const char*, const char*> cases[] = {{"taken", "folder"}, {"hidden", "folder"}, {"plain", "file"}};
+  for (const auto& [name, kind] : cases) {
+    auto answer = create({{"projectName", name}, {"template", "starter"}, {"directory", parent.path().string()}});
+    EXPECT_EQ(answer.text, test::taken_folder_text(kind, name, parent.path()));
+    EXPECT_FALSE(answer.ok);
+  }
+  EXPECT_EQ(test::folder_contents(parent.path()), before);
+  EXPECT_FALSE(std::filesystem::exists(machine.root / "npx.args"));
+  EXPECT_TRUE(test::cli_lines(*backend.app).empty());
+
+  parent.mkdir("empty");
+  auto answer = create({{"projectName", "empty"}, {"template", "starter"}, {"directory", parent.path().string()}});
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_TRUE(std::filesystem::exists(parent / "empty/package.json"));
+}
+
 TEST(ProjectCreationPrivateNode, RunsThePrivateNpxWithItsFolderFirstInPath) {
   test::Machine machine;  // no system Node.js
   machine.private_copy("dist", "echo v20.11.0\n");

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the workspace tests: stub programs, the recorded cli-output and progress events.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,23 @@ inline std::vector<std::string> progress_events(const RecordingApp& app, const s
   std::vector<std::string> out;
   for (const auto& e : app.events_named(name)) out.push_back(e.payload);
   return out;
+}
+
+// Every entry under a folder, hidden ones too: a file's content by its relative path, a folder as
+// its path with a trailing "/".
+inline std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string relative = entry.path().lexically_relative(folder).generic_string();
+    if (entry.is_directory()) out[relative + "/"] = "";
+    else out[relative] = read_file(entry.path());
+  }
+  return out;
+}
+
+// The refusal of a project folder that is already there ("folder" or "file").
+inline std::string taken_folder_text(const std::string& kind, const std::string& name, const std::filesystem::path& parent) {
+  return "A " + kind + " named \"" + name + "\" already exists in " + parent.string() + ": choose another name or folder";
 }
 
 }  // namespace md::test

@@ -40,7 +40,6 @@ export function CanvasPage() {
   const tab = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId) ?? null);
   const allMode = useProjectTabStore((s) => s.isAllMode);
   const anyConnected = useProjectTabStore((s) => s.tabs.some((t) => t.isConnected));
-  const cloudToken = useStudioStore((s) => s.tinselGateToken);
   const tools = useStudioStore((s) => s.tools) as ListedTool[];
   const resources = useStudioStore((s) => s.resources);
   const prompts = useStudioStore((s) => s.prompts);
@@ -86,7 +85,7 @@ export function CanvasPage() {
       <header className="flex items-center gap-3 border-b border-zinc-500/20 px-4 py-3">
         <h1 className="text-lg font-semibold">App Canvas</h1>
         <div className="ml-auto flex items-center gap-2">
-          {cloudToken && tab?.isConnected && !allMode && <DeploymentEntry localProjectPath={tab.project.path} />}
+          {tab?.isConnected && !allMode && <DeploymentEntry localProjectPath={tab.project.path} />}
           <IconButton icon={RefreshCw} label="Refresh" size="sm" onClick={() => void reload()} />
         </div>
       </header>

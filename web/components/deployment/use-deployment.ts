@@ -13,7 +13,7 @@ export interface DeploymentState {
 const INITIAL: DeploymentState = { stage: "preparing", progress: 0, error: null, deploymentId: null, status: null };
 
 function applyOutcome(state: DeploymentState, outcome: PollOutcome): DeploymentState {
-  const next = { ...state, status: outcome.record };
+  const next = { ...state, status: outcome.record ?? state.status };
   if (outcome.kind === "deploying") return { ...next, stage: "deploying" };
   if (outcome.kind === "completed") return { ...next, stage: "completed", progress: 100 };
   if (outcome.kind === "failed") return { ...next, stage: "failed", error: outcome.message };

@@ -57,6 +57,12 @@ function OpenDialog({ onClose, onProjectCreated }: GenerateAppDialogProps) {
     }
   };
 
+  // A new file or address makes the last read's failure stale.
+  const changeSource = (next: SpecSource) => {
+    setSource(next);
+    setError(null);
+  };
+
   const created = (record: ProjectRecord) => {
     onProjectCreated(record);
     onClose();
@@ -70,7 +76,7 @@ function OpenDialog({ onClose, onProjectCreated }: GenerateAppDialogProps) {
           <CreateAppTab onCreateProject={() => setCreating(true)} />
         </TabPanel>
         <TabPanel tabsId="generate-app" value="api" current={tab}>
-          <ApiToMcpTab source={source} onSourceChange={setSource} error={error} parsing={parsing} onContinue={() => void read()} />
+          <ApiToMcpTab source={source} onSourceChange={changeSource} error={error} parsing={parsing} onContinue={() => void read()} />
         </TabPanel>
         <TabPanel tabsId="generate-app" value="marketplace" current={tab}>
           <IntegrationsTab />

@@ -211,3 +211,17 @@ export async function getHomeDir(): Promise<string> {
 export async function browseDirectory(path: string): Promise<DirectoryListing> {
   return invokeLogged<DirectoryListing>("browse_directory", { path });
 }
+
+const NOTHING_AT_PATH = "Directory does not exist: ";
+
+// A folder's listing, or null when nothing is at `path` (outside the desktop app too): the wizards
+// ask it of a new project's folder, which is expected to be missing, so that is not logged.
+export async function listFolderIfPresent(path: string): Promise<DirectoryListing | null> {
+  if (!isDesktopShell()) return null;
+  try {
+    return await invoke<DirectoryListing>("browse_directory", { path });
+  } catch (error) {
+    if (errorText(error).startsWith(NOTHING_AT_PATH)) return null;
+    throw error;
+  }
+}

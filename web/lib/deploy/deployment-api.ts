@@ -1,4 +1,4 @@
-import { NOT_AUTHENTICATED_TEXT, UNAUTHORIZED_REDIRECT_TEXT, resetCloudAuth } from "@/lib/account/cloud-api";
+import { NOT_AUTHENTICATED_TEXT, TinselgateApiError, UNAUTHORIZED_REDIRECT_TEXT, resetCloudAuth } from "@/lib/account/cloud-api";
 import {
   CLOUD_API_PATHS, CLOUD_UNAUTHORIZED_STATUS, cloudData, cloudHeaders, withBase,
   type DeploymentPresignData, type DeploymentStatusData,
@@ -60,7 +60,7 @@ async function deploymentRequest(path: string, init: RequestInit, failure: (resp
   const response = await fetch(deploymentUrl(path), { ...init, headers: cloudHeaders(token) });
   if (response.status === CLOUD_UNAUTHORIZED_STATUS) {
     resetCloudAuth();
-    throw new Error(UNAUTHORIZED_REDIRECT_TEXT);
+    throw new TinselgateApiError(UNAUTHORIZED_REDIRECT_TEXT, response.status);
   }
   if (!response.ok) throw new Error(await failure(response));
   return response;

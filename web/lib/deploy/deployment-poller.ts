@@ -1,3 +1,4 @@
+import { TinselgateApiError } from "@/lib/account/cloud-api";
 import type { DeploymentStatusData } from "@/lib/cloud/cloud-service";
 import { getDeploymentStatus } from "./deployment-api";
 import { POLL_AFTER_FAILURE_MS, nextPollDelay } from "./poll-interval";
@@ -5,7 +6,8 @@ import { POLL_AFTER_FAILURE_MS, nextPollDelay } from "./poll-interval";
 export type PollOutcome =
   | { kind: "deploying" | "waiting"; record: DeploymentStatusData }
   | { kind: "completed"; record: DeploymentStatusData }
-  | { kind: "failed"; record: DeploymentStatusData; message: string };
+  // No record when the cloud refused the sign-in.
+  | { kind: "failed"; record: DeploymentStatusData | null; message: string };
 
 const FAILED_STATUSES = new Set(["failed", "rejected", "expired"]);
 
@@ -30,12 +32,19 @@ export class DeploymentPoller {
     const poll = async () => {
       this.timer = null;
       let record: DeploymentStatusData | null = null;
+      let signedOut: string | null = null;
       try {
         record = await getDeploymentStatus(deploymentId);
       } catch (error) {
         console.error("[Deployment] Status request failed:", error instanceof Error ? error.message : String(error));
+        // The sign-in is gone (reset by the request): asking again cannot succeed.
+        if (error instanceof TinselgateApiError && error.isUnauthorized) signedOut = error.message;
       }
       if (generation !== this.generation) return;
+      if (signedOut !== null) {
+        this.onOutcome({ kind: "failed", record: null, message: signedOut });
+        return;
+      }
       if (!record) {
         this.timer = setTimeout(poll, POLL_AFTER_FAILURE_MS);
         return;

@@ -3,6 +3,7 @@ import { createZandorProject, verifyZandorProject } from "@/lib/bridge";
 import { optionalText } from "./generation-config";
 import { failureText } from "./failure";
 import { ownLogLine, type LogLine } from "./log";
+import { takenProjectFolder } from "./project-folder";
 
 export const PROJECT_TEMPLATES = [
   { id: "basic", name: "Basic", description: "Minimal MCP server with default setup" },
@@ -81,6 +82,8 @@ export async function runCreation(choices: CreationChoices, run: CreationRun): P
   run.clearLog();
   run.appendLog(ownLogLine(`Creating project "${args.projectName}" with template "${args.template}"...`, "info"));
   try {
+    const taken = await takenProjectFolder(args.directory, args.projectName);
+    if (taken) throw new Error(taken);
     const result = await create(args.projectName, args.template, args.directory, args.author, args.description);
     if (!result.success) throw new Error(result.error || "Project creation failed");
     const projectPath = result.project_path ?? "";

@@ -7,3 +7,4 @@ export * from "./failure";
 export * from "./created-project";
 export * from "./run-generation";
 export * from "./create-project";
+export * from "./project-folder";

@@ -4,6 +4,7 @@ import { generateFromSpec } from "@/lib/bridge";
 import { buildGenerationConfig, canGenerate, type GenerationChoices } from "./generation-config";
 import { failureText } from "./failure";
 import { ownLogLine, type LogLine } from "./log";
+import { takenProjectFolder } from "./project-folder";
 
 export type GenerationOutcome =
   | { status: "success"; projectPath: string; projectName: string }
@@ -26,7 +27,10 @@ export async function runGeneration(choices: GenerationChoices, run: GenerationR
   run.appendLog(ownLogLine(
     `Selected ${choices.selection.length} APIs from ${choices.spec.collections.length} collections`, "info"));
   try {
-    const result = await generate(buildGenerationConfig(choices));
+    const config = buildGenerationConfig(choices);
+    const taken = await takenProjectFolder(config.projectPath, config.projectName);
+    if (taken) throw new Error(taken);
+    const result = await generate(config);
     if (!result.success) throw new Error(result.error || "Project generation failed");
     run.appendLog(ownLogLine("Project generated successfully!", "info"));
     return { status: "success", projectPath: result.project_path ?? "", projectName: result.project_name ?? "" };
