@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "util/text.h"
 #include "generate_spec/env_example.h"
 #include "generate_spec/module_registration.h"
 #include "generate_spec/text_file.h"
@@ -47,7 +48,8 @@ ordered_json generation_result(const fs::path& project, const GenerationConfig& 
 Result<ordered_json> generate_project_from_spec(const shell::AppHandle& app, const GenerationConfig& config) {
   const ProjectCreationRequest request = base_project_request(config);
   if (auto checked = check_creation_values(request); !checked) return checked.failure();
-  info(app, "Generating project '" + config.project_name + "' from " + config.spec.source + " spec...");
+  info(app, "Generating project '" + quoted_excerpt(config.project_name) + "' from " + quoted_excerpt(config.spec.source) +
+                " spec...");
   info(app, "Selected " + std::to_string(config.selected_apis.size()) + " APIs");
 
   // Asked once: every npx run of this generation uses the same Node.js.
@@ -81,7 +83,7 @@ Result<ordered_json> generate_project_from_spec(const shell::AppHandle& app, con
   if (!env) return fail("Failed to write .env.example: " + env.error());
   info(app, "Generated .env.example with configuration");
   info(app, "Project generated successfully!");
-  info(app, "Location: " + platform::path_text(*project));
+  info(app, "Location: " + quoted_excerpt(platform::path_text(*project)));
   return generation_result(*project, config);
 }
 

@@ -68,7 +68,7 @@ Result<std::filesystem::path> run_project_init(const shell::AppHandle& app, cons
     if (ec) return fail("Failed to create directory: " + ec.message());
   }
   std::vector<std::string> args = creation_arguments(r);
-  emit_cli_output(app, "Running: npx " + join(args, " "), "info");
+  emit_cli_output(app, "Running: " + quoted_excerpt_joined("npx", args, " "), "info");
 
   auto exit = launcher.run_streaming(app, args, directory, classify_creation_stderr);
   if (!exit) return exit.failure();
@@ -80,13 +80,14 @@ Result<std::filesystem::path> run_project_init(const shell::AppHandle& app, cons
 
 Result<ordered_json> create_zandor_project(const shell::AppHandle& app, const ProjectCreationRequest& r) {
   if (auto checked = check_creation_values(r); !checked) return checked.failure();
-  emit_cli_output(app, "Creating Zandor project '" + r.project_name + "' with template '" + r.template_name + "'...",
+  emit_cli_output(app, "Creating Zandor project '" + quoted_excerpt(r.project_name) + "' with template '" +
+                           quoted_excerpt(r.template_name) + "'...",
                   "info");
   auto project = run_project_init(app, r, NpxLauncher::for_node_in_use());
   if (!project) return project.failure();
   std::string project_text = platform::path_text(*project);
   emit_cli_output(app, "Project created successfully!", "info");
-  emit_cli_output(app, "Location: " + project_text, "info");
+  emit_cli_output(app, "Location: " + quoted_excerpt(project_text), "info");
 
   ordered_json out;
   out["success"] = true;
