@@ -40,7 +40,7 @@ void drop_removed_project(FileWatcherManager& manager, const std::string& projec
       auto found = watchers.find(project_path);
       if (found == watchers.end() || found->second.get() != notifier) return;  // stopped or replaced meanwhile
       watchers.erase(found);
-      log_out("[FileWatcher] Project folder removed, stopped watching project: " + project_path);
+      log_out("[FileWatcher] Project folder removed, stopped watching project: " + quoted_excerpt(project_path));
     });
   });
 }
@@ -49,7 +49,7 @@ void drop_removed_project(FileWatcherManager& manager, const std::string& projec
 
 Result<void> start_file_watcher(FileWatcherManager& manager, const std::string& project_path) {
   fs::path project = platform::path_from_text(project_path);
-  if (!metadata_readable(project)) return fail("Project path does not exist: " + project_path);
+  if (!metadata_readable(project)) return fail("Project path does not exist: " + quoted_excerpt(project_path));
 
   auto app = manager.app_handle.with([](auto& handle) { return handle; });
   if (!app) return fail("App handle not set");
@@ -70,16 +70,16 @@ Result<void> start_file_watcher(FileWatcherManager& manager, const std::string& 
     if (auto watched = (*notifier)->watch(src, true); !watched) {
       return fail("Failed to watch src directory: " + watched.error());
     }
-    log_out("[FileWatcher] Watching src directory: " + platform::path_text(src));
+    log_out("[FileWatcher] Watching src directory: " + quoted_excerpt(platform::path_text(src)));
   }
   if (auto watched = (*notifier)->watch(project, false); !watched) {
     return fail("Failed to watch project root: " + watched.error());
   }
-  log_out("[FileWatcher] Watching project root: " + project_path);
+  log_out("[FileWatcher] Watching project root: " + quoted_excerpt(project_path));
 
   manager.watchers.with([&](auto& watchers) {
     watchers[project_path] = std::move(notifier.value());  // a watcher of the same text stops here
-    log_out("[FileWatcher] Started watching project: " + project_path);
+    log_out("[FileWatcher] Started watching project: " + quoted_excerpt(project_path));
   });
   return {};
 }
@@ -89,7 +89,7 @@ void stop_file_watcher(FileWatcherManager& manager, const std::string& project_p
     auto found = watchers.find(project_path);
     if (found == watchers.end()) return;
     watchers.erase(found);
-    log_out("[FileWatcher] Stopped watching project: " + project_path);
+    log_out("[FileWatcher] Stopped watching project: " + quoted_excerpt(project_path));
   });
 }
 
@@ -126,7 +126,7 @@ void emit_file_changes(const shell::AppHandle& app, const std::string& project_p
     if (is_relevant_change(text, project_path)) changed.push_back(std::move(text));
   }
   if (changed.empty()) return;
-  log_out("[FileWatcher] Relevant changes detected in " + project_path + ": " + debug_list(changed));
+  log_out("[FileWatcher] Relevant changes detected in " + quoted_excerpt(project_path) + ": " + debug_list(changed));
 
   json payload = {{"changedFiles", changed}, {"projectPath", project_path}, {"timestamp", platform::unix_time_seconds()}};
   // Emitting only queues the event, so a watcher being stopped never waits on it.

@@ -92,10 +92,10 @@ std::string body_too_long_text(std::size_t limit) { return fmt::format("Response
 
 Result<void> check_header(std::string_view name, std::string_view value) {
   bool name_ok = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return is_token_char(c); });
-  if (!name_ok) return fail("Invalid HTTP header name " + debug_quoted(name));
+  if (!name_ok) return fail("Invalid HTTP header name " + debug_quoted(quoted_excerpt(name)));
   for (unsigned char c : value) {
     if ((c < 0x20 && c != '\t') || c == 0x7F) {
-      return fail("Invalid HTTP header value for " + debug_quoted(name) +
+      return fail("Invalid HTTP header value for " + debug_quoted(quoted_excerpt(name)) +
                   ": control characters (such as CR or LF) are not allowed");
     }
   }

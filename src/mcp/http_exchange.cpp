@@ -27,7 +27,7 @@ Result<json> reply_from_queue(HttpMcpConnection& connection, const std::string& 
     case ReplyWait::reply:
       return std::move(reply.message);
     case ReplyWait::timed_out:
-      return fail(fmt::format("Timeout waiting for response to '{}'", method));
+      return fail(fmt::format("Timeout waiting for response to '{}'", quoted_excerpt(method)));
     case ReplyWait::closed:
       return fail("SSE channel closed");
     case ReplyWait::invalid:
@@ -40,7 +40,7 @@ Result<json> reply_from_body(HttpResponse& response, const std::string& method, 
                              const AnswerPoster& answer, const shell::Settings& settings) {
   if (contains(content_type, "text/event-stream")) {
     if (auto reply = read_event_stream_reply(response, settings.http_send_sse_window, answer)) return std::move(*reply);
-    return fail(fmt::format("Failed to parse SSE response for '{}'", method));
+    return fail(fmt::format("Failed to parse SSE response for '{}'", quoted_excerpt(method)));
   }
   auto body = response.read_all();
   if (!body) return body.failure();  // the cause, not an empty body
@@ -50,7 +50,8 @@ Result<json> reply_from_body(HttpResponse& response, const std::string& method, 
     if (reply) return std::move(*reply);
     if (contains(content_type, "application/json")) return fail("Invalid JSON: " + reply.error());
   }
-  return fail(fmt::format("Empty or unparseable response for '{}' (status={}, ct={})", method, response.status(),
+  return fail(fmt::format("Empty or unparseable response for '{}' (status={}, ct={})", quoted_excerpt(method),
+                          response.status(),
                           content_type));
 }
 
@@ -71,7 +72,7 @@ Result<json> send_http_message(HttpMcpConnectionState& state, const std::string&
                                const std::string& method, const std::optional<json>& params,
                                const std::optional<json>& id) {
   auto connection = find_http_connection(state, connection_id);
-  if (!connection) return fail("HTTP connection not found: " + connection_id);
+  if (!connection) return fail("HTTP connection not found: " + quoted_excerpt(connection_id));
   bool notification = is_notification_method(method);
   std::string body = to_json_text(build_request(method, params, id));
   std::string endpoint = connection->endpoint.with([](const std::string& e) { return e; });

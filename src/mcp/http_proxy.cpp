@@ -81,7 +81,7 @@ Result<HttpProxyResponse> http_proxy(const std::string& url, const std::string& 
   auto client = HttpClient::build(options);
   if (!client) return fail("Failed to build HTTP client: " + client.error());
   std::string upper = ascii_upper(method);
-  if (!is_accepted_method(upper)) return fail("Unsupported HTTP method: " + method);
+  if (!is_accepted_method(upper)) return fail("Unsupported HTTP method: " + quoted_excerpt(method));
 
   HttpRequest request{upper, url, {}, body};
   if (headers) {

@@ -7,7 +7,7 @@
 
 namespace md::mcp {
 std::string debug_optional(const std::optional<std::string>& text) {
-  return text ? "Some(" + debug_quoted(*text) + ")" : "None";
+  return text ? "Some(" + debug_quoted(quoted_excerpt(*text)) + ")" : "None";
 }
 
 std::string debug_texts(const std::vector<std::string>& texts) { return debug_list(texts); }

@@ -9,7 +9,7 @@
 
 namespace md::mcp {
 
-// Debug forms in log lines: Some("text") or None; ["a", "b"].
+// Debug forms in log lines: Some("text") (its first bytes) or None; ["a", "b"].
 std::string debug_optional(const std::optional<std::string>& text);
 std::string debug_texts(const std::vector<std::string>& texts);
 

@@ -20,8 +20,9 @@ constexpr std::chrono::milliseconds kErrorTailWait{500};
 // How long the announcement of an exit waits for the calls that the exit fails to be answered.
 constexpr std::chrono::milliseconds kOutputAnsweredWait{1000};
 
+// The command line as log lines show it: its first bytes.
 std::string command_line(const std::string& command, const std::vector<std::string>& args) {
-  return command + " " + join(args, " ");
+  return quoted_excerpt_joined(command, args, " ");
 }
 
 }  // namespace
@@ -105,14 +106,15 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
   std::string program;
   if (auto full = resolve_command_path(server.command, locations)) {
     program = *full;
-    log_out("[MCP] Using full path for command: " + program);
+    log_out("[MCP] Using full path for command: " + quoted_excerpt(program));
   } else {
     program = unresolved_program(server.command, form);
-    log_out("[MCP] Using resolved command: " + program + " (original: " + server.command + ")");
+    log_out("[MCP] Using resolved command: " + quoted_excerpt(program) + " (original: " +
+            quoted_excerpt(server.command) + ")");
   }
 
   platform::ProcessSpec spec;
-  spec.program = program;
+  spec.program = std::move(program);  // the one copy of a command that may be long
   spec.args = server.args;
   if (server.cwd) spec.cwd = platform::path_from_text(*server.cwd);
   for (const auto& [name, value] : env) spec.env[name] = value;
@@ -123,16 +125,17 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
 
   auto child = platform::spawn(spec);
   if (!child) {
-    std::string spawn_error = "Failed to spawn MCP process '" + program + "': " + child.error();
+    const std::string& program = spec.program;
+    std::string spawn_error = "Failed to spawn MCP process '" + quoted_excerpt(program) + "': " + child.error();
     print_start_failure({spawn_error, server.command, program, server.cwd, locations, system_path});
     if (program_is_missing(program, child_path)) return fail(command_not_found_text(server.command, program, child_path, form));
     return fail(spawn_error);
   }
 
   const long pid = child->pid();
-  log_out("[MCP] Started STDIO connection '" + server.name + "' (PID: " + std::to_string(pid) + ")");
+  log_out("[MCP] Started STDIO connection '" + quoted_excerpt(server.name) + "' (PID: " + std::to_string(pid) + ")");
   log_out("[MCP] Command: " + command_line(server.command, server.args));
-  if (server.cwd) log_out("[MCP] Working directory: " + *server.cwd);
+  if (server.cwd) log_out("[MCP] Working directory: " + quoted_excerpt(*server.cwd));
 
   auto input = child->take_stdin();
   auto output = child->take_stdout();

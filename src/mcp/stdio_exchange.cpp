@@ -306,7 +306,7 @@ void StdioExchange::request_async(const json& id, const std::string& method, std
     } else {
       waiting_[id_key].push_back(waiter);  // before writing: the reply may come at once
       waiter->deadline = schedule_deadline(id_key, waiter, DeadlineTimer::Clock::now() + limit,
-                                           "Timeout waiting for response to '" + method + "' (no reply within " +
+                                           "Timeout waiting for response to '" + quoted_excerpt(method) + "' (no reply within " +
                                                std::to_string(limit.count()) + " ms)");
     }
   }

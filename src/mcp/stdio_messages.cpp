@@ -7,6 +7,7 @@
 #include "mcp/log_lines.h"
 #include "platform/random.h"
 #include "util/owned_threads.h"
+#include "util/text.h"
 
 namespace md::mcp {
 namespace {
@@ -18,16 +19,16 @@ std::shared_ptr<StdioMcpConnection> find_connection(StdioConnectionMap& connecti
   });
 }
 
-// The "[MCP TX]" line, held until the call settles or the reply's read ends: credentials in
-// `_meta` masked.
+// The "[MCP TX]" line, held until the call settles or the reply's read ends: the request's first
+// bytes, credentials in `_meta` masked.
 void log_tx_line(const JsonRpcRequest& request, const std::string& line) {
   if (request.params && line.find("\"_meta\"") != std::string::npos) {
     if (auto masked = masked_for_log(*request.params)) {
       JsonRpcRequest shown{request.jsonrpc, request.id, request.method, std::move(masked)};
-      return log_out_held("[MCP TX] ", write_jsonrpc_request(shown));
+      return log_out_held("[MCP TX] ", quoted_excerpt(write_jsonrpc_request(shown)));
     }
   }
-  log_out_held("[MCP TX] ", line);
+  log_out_held("[MCP TX] ", quoted_excerpt(line));
 }
 
 // The threads that end disconnected servers.
@@ -47,7 +48,7 @@ void start_stdio_message(StdioConnectionMap& connections, StdioMessage message,
   if (!notification) request.id = message.id ? *message.id : json(platform::uuid_v4());
 
   auto connection = find_connection(connections, message.connection_id);
-  if (!connection) return done(fail("Connection not found: " + message.connection_id));
+  if (!connection) return done(fail("Connection not found: " + quoted_excerpt(message.connection_id)));
 
   std::string line = write_jsonrpc_request(request);  // the one text of the request
   log_tx_line(request, line);

@@ -19,7 +19,7 @@ bool is_node_tool_name(const std::string& command) {
 
 std::optional<std::string> resolve_command_path(const std::string& name, const std::vector<std::string>& folders) {
   auto found = platform::find_program(name, folders);
-  if (found) log_out("[MCP] Found " + name + " at: " + *found);
+  if (found) log_out("[MCP] Found " + quoted_excerpt(name) + " at: " + quoted_excerpt(*found));
   return found;
 }
 
@@ -60,7 +60,7 @@ bool program_is_missing(const std::string& program, const std::string& child_pat
 std::string command_not_found_text(const std::string& command, const std::string& program,
                                    const std::string& child_path, platform::PathForm form) {
   const std::string start =
-      "Command '" + command + "' not found. Please ensure Node.js and npm are installed and accessible. Tried looking in: ";
+      "Command '" + quoted_excerpt(command) + "' not found. Please ensure Node.js and npm are installed and accessible. Tried looking in: ";
   if (form == platform::PathForm::windows) {
     return start +
            "npm global (AppData\\Roaming\\npm), Program Files\\nodejs, nvm-windows, fnm, Volta, Chocolatey, Scoop. "
@@ -73,8 +73,8 @@ std::string command_not_found_text(const std::string& command, const std::string
 void print_start_failure(const StartFailureReport& report) {
   log_err("[MCP] " + report.spawn_error);
   log_err("[MCP] Troubleshooting information:");
-  log_err("[MCP]   Original command: " + report.command);
-  log_err("[MCP]   Resolved command: " + report.program);
+  log_err("[MCP]   Original command: " + quoted_excerpt(report.command));
+  log_err("[MCP]   Resolved command: " + quoted_excerpt(report.program));
   log_err("[MCP]   Working directory: " + debug_optional(report.cwd));
   log_err("[MCP]   Windows Node.js paths checked: " + debug_texts(report.node_locations));
   log_err("[MCP]   Current system PATH: " + report.system_path);

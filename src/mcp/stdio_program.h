@@ -2,6 +2,7 @@
 // Choosing the program of a stdio server and explaining a failed start.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/program_lookup.h"
@@ -28,11 +29,12 @@ bool program_is_missing(const std::string& program, const std::string& child_pat
 std::string command_not_found_text(const std::string& command, const std::string& program,
                                    const std::string& child_path, platform::PathForm form);
 
+// Views of the start's own values, which may be long: the block quotes their first bytes.
 struct StartFailureReport {
   std::string spawn_error;  // "Failed to spawn MCP process '{}': {}"
-  std::string command;
-  std::string program;
-  std::optional<std::string> cwd;
+  std::string_view command;
+  std::string_view program;
+  const std::optional<std::string>& cwd;
   std::vector<std::string> node_locations;
   std::string system_path;
 };

@@ -57,7 +57,7 @@ void ApplicationCore::receive_page_message(PageSender sender, std::string_view t
     return;
   }
   if (read.message->unreadable) {
-    reply->reject("The arguments of '" + name + "' could not be read");
+    reply->reject("The arguments of '" + quoted_excerpt(name) + "' could not be read");
     return;
   }
   CommandCall call;
@@ -78,14 +78,14 @@ void ApplicationCore::route_plugin_call(PageSender& sender, CommandCall call) {
   PluginCall plugin{sender.window_label, sender.page_url, call.name, std::move(call.args), call.app};
   Reply& reply = *call.reply;
   Result<void> allowed = hooks_.permission_check ? hooks_.permission_check(plugin)
-                                                 : Result<void>(fail("Shell operation not permitted: " + call.name));
+                                                 : Result<void>(fail("Shell operation not permitted: " + quoted_excerpt(call.name)));
   if (!allowed) {
     reply.reject(allowed.error());
   } else if (!run_event_operation(sender.listeners, plugin, reply)) {
     if (hooks_.plugin_handler) {
       hooks_.plugin_handler(std::move(plugin), call.reply);
     } else {
-      reply.reject("Shell operation not available: " + call.name);
+      reply.reject("Shell operation not available: " + quoted_excerpt(call.name));
     }
   }
 }

@@ -1,11 +1,13 @@
 #include "shell/command_call.h"
 
+#include "util/text.h"
+
 namespace md::shell {
 
-std::string unknown_command_text(const std::string& name) { return "Unknown command: " + name; }
+std::string unknown_command_text(const std::string& name) { return "Unknown command: " + quoted_excerpt(name); }
 
 std::string unanswered_command_text(const std::string& command) {
-  return "Command ended without an answer: " + command;
+  return "Command ended without an answer: " + quoted_excerpt(command);
 }
 
 Reply::~Reply() {

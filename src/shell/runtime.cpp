@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/memory.h"
+
 namespace md::shell {
 
 TaskQueue::TaskQueue(std::size_t threads) {
@@ -54,8 +56,12 @@ void Runtime::spawn(std::function<void()> task) { pool_.post(std::move(task)); }
 void Runtime::spawn_blocking(std::function<void()> task) { std::thread(std::move(task)).detach(); }
 
 Runtime& Runtime::shared() {
-  // Never destroyed: tasks may still run while the process exits.
-  static Runtime* runtime = new Runtime(std::max(4u, std::thread::hardware_concurrency()));
+  // Never destroyed: tasks may still run while the process exits. Commands build answers of many
+  // megabytes on these threads; each such block goes back to the system when it is freed.
+  static Runtime* runtime = [] {
+    platform::map_large_blocks_apart();
+    return new Runtime(std::max(4u, std::thread::hardware_concurrency()));
+  }();
   return *runtime;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "util/text.h"
+
 namespace md {
 namespace {
 
@@ -68,6 +70,6 @@ void flush_log_out() {
   std::fflush(stdout);
 }
 
-std::string url_without_query(std::string_view url) { return std::string(url.substr(0, url.find_first_of("?#"))); }
+std::string url_without_query(std::string_view url) { return quoted_excerpt(url.substr(0, url.find_first_of("?#"))); }
 
 }  // namespace md

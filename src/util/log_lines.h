@@ -16,7 +16,8 @@ void log_out_held(std::string_view prefix, std::string_view text);
 // Writes the held lines of standard output, if any.
 void flush_log_out();
 
-// A URL as log lines show it: without its query and fragment, which may carry keys.
+// A URL as log lines show it: without its query and fragment, which may carry keys, and cut as
+// `quoted_excerpt` cuts.
 std::string url_without_query(std::string_view url);
 
 }  // namespace md

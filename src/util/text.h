@@ -22,6 +22,10 @@ inline constexpr std::size_t kMaxQuotedBytes = 200;
 // `text` for an error text: whole when it has at most `max_bytes` bytes, else its first
 // `max_bytes` (not ending inside a character) and "… [N more bytes]". Invalid UTF-8 becomes U+FFFD.
 std::string quoted_excerpt(std::string_view text, std::size_t max_bytes = kMaxQuotedBytes);
+// `quoted_excerpt` of `first` and each of `rest`, joined by `separator` (a command and its
+// arguments), built without joining more than it shows.
+std::string quoted_excerpt_joined(std::string_view first, const std::vector<std::string>& rest,
+                                  std::string_view separator, std::size_t max_bytes = kMaxQuotedBytes);
 // The same from the end: "[N bytes before] …" and the last `max_bytes` (from a character's start).
 std::string quoted_tail(std::string_view text, std::size_t max_bytes = kMaxQuotedBytes);
 

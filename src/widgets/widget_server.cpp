@@ -36,7 +36,7 @@ void end_server(WidgetServerProcess& server) {
 // Returns whether it was taken. Caller holds the lock.
 bool take_if_exited(WidgetServerMap& map, WidgetServerMap::iterator entry, std::vector<WidgetServerProcess>& taken) {
   if (!entry->second.child->has_exited()) return false;
-  log_out("[Widgets] Widget dev server for " + entry->first + " has exited");
+  log_out("[Widgets] Widget dev server for " + quoted_excerpt(entry->first) + " has exited");
   taken.push_back(std::move(entry->second));
   map.erase(entry);
   return true;
@@ -86,7 +86,7 @@ Result<WidgetServerInfo> start_widget_dev_server(WidgetServers& servers, const s
   });
   end_servers(exited);
   if (running) {
-    log_out("[Widgets] Server already running for " + project_path + " on port " + std::to_string(running->port));
+    log_out("[Widgets] Server already running for " + quoted_excerpt(project_path) + " on port " + std::to_string(running->port));
     return *running;
   }
 
@@ -99,8 +99,8 @@ Result<WidgetServerInfo> start_widget_dev_server(WidgetServers& servers, const s
   auto port = find_widget_port(preferred_port, used);
   if (!port) return port.failure();
 
-  log_out("[Widgets] Starting dev server for " + project_path + " on port " + std::to_string(*port));
-  log_out("[Widgets] Widgets path: " + widgets_path);
+  log_out("[Widgets] Starting dev server for " + quoted_excerpt(project_path) + " on port " + std::to_string(*port));
+  log_out("[Widgets] Widgets path: " + quoted_excerpt(widgets_path));
   NodeFolders folders = node_folders();
   std::string path = extended_path(folders);
   log_out("[Widgets] Windows Node.js paths found: " + debug_list(folders.install_locations));
@@ -125,12 +125,12 @@ void stop_widget_dev_server(WidgetServers& servers, const std::string& project_p
     return taken;
   });
   if (!server) {
-    log_out("[Widgets] No widget server running for " + project_path);
+    log_out("[Widgets] No widget server running for " + quoted_excerpt(project_path));
     return;
   }
-  log_out("[Widgets] Stopping widget dev server for " + project_path + " (port " + std::to_string(server->port) + ")");
+  log_out("[Widgets] Stopping widget dev server for " + quoted_excerpt(project_path) + " (port " + std::to_string(server->port) + ")");
   end_server(*server);
-  log_out("[Widgets] Widget dev server stopped for " + project_path);
+  log_out("[Widgets] Widget dev server stopped for " + quoted_excerpt(project_path));
 }
 
 void stop_all_widget_servers(WidgetServers& servers) {
@@ -138,7 +138,7 @@ void stop_all_widget_servers(WidgetServers& servers) {
   std::string count = std::to_string(taken.size());
   log_out("[Widgets] Stopping all widget dev servers (" + count + " running)");
   for (auto& [project_path, server] : taken) {
-    log_out("[Widgets] Stopping server for " + project_path + " (port " + std::to_string(server.port) + ")");
+    log_out("[Widgets] Stopping server for " + quoted_excerpt(project_path) + " (port " + std::to_string(server.port) + ")");
     end_server(server);
   }
   log_out("[Widgets] All " + count + " widget dev servers stopped");

@@ -7,6 +7,10 @@
 #include <sstream>
 #include <thread>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "platform/environment.h"
 #include "platform/random.h"
 
@@ -69,6 +73,17 @@ std::string read_file(const fs::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+#ifdef _WIN32
+  return resident;
+#else
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+#endif
 }
 
 std::string read_all(platform::PipeReader* pipe) {

@@ -48,6 +48,9 @@ bool wait_until(const std::function<bool()>& condition,
 
 std::string read_file(const std::filesystem::path& path);
 
+// The test process's resident memory (Linux: from /proc/self/statm; 0 where that is missing).
+std::size_t resident_bytes();
+
 // Reads a child's pipe to its end (or to the first read error).
 std::string read_all(platform::PipeReader* pipe);
 

@@ -120,9 +120,9 @@ Result<void> remove_deployment_package(const std::string& package_path) {
   bool is_package = starts_with(name, "zandor_deploy_") && name.size() > 4 && name.substr(name.size() - 4) == ".zip";
   std::error_code ec;
   if (!is_package || !fs::equivalent(archive.parent_path(), *temp, ec)) {
-    return fail("Not a deployment package: " + package_path);
+    return fail("Not a deployment package: " + quoted_excerpt(package_path));
   }
-  if (fs::symlink_status(archive, ec).type() != fs::file_type::regular) return fail("Not a deployment package: " + package_path);
+  if (fs::symlink_status(archive, ec).type() != fs::file_type::regular) return fail("Not a deployment package: " + quoted_excerpt(package_path));
   if (!fs::remove(archive, ec) || ec) return fail("Failed to remove deployment package: " + ec.message());
   return {};
 }

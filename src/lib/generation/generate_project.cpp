@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "util/text.h"
 #include "generate_spec/env_example.h"
 #include "generate_spec/module_registration.h"
 #include "generate_spec/text_file.h"
@@ -48,7 +49,8 @@ Result<ordered_json> generate_project_from_spec(const shell::AppHandle& app, con
   const ProjectCreationRequest request = base_project_request(config);
   if (auto checked = check_creation_values(request); !checked) return checked.failure();
   if (auto free = check_project_folder_free(request); !free) return free.failure();
-  info(app, "Generating project '" + config.project_name + "' from " + config.spec.source + " spec...");
+  info(app, "Generating project '" + quoted_excerpt(config.project_name) + "' from " + quoted_excerpt(config.spec.source) +
+                " spec...");
   info(app, "Selected " + std::to_string(config.selected_apis.size()) + " APIs");
 
   // Asked once: every npx run of this generation uses the same Node.js.
@@ -82,7 +84,7 @@ Result<ordered_json> generate_project_from_spec(const shell::AppHandle& app, con
   if (!env) return fail("Failed to write .env.example: " + env.error());
   info(app, "Generated .env.example with configuration");
   info(app, "Project generated successfully!");
-  info(app, "Location: " + platform::path_text(*project));
+  info(app, "Location: " + quoted_excerpt(platform::path_text(*project)));
   return generation_result(*project, config);
 }
 

@@ -17,18 +17,18 @@ Result<std::vector<ModuleEntry>> generate_modules(const shell::AppHandle& app, c
                                                   const GenerationConfig& config) {
   std::vector<ModuleEntry> modules;
   for (const OperationGroup& group : generate_spec::selected_operation_groups(config)) {
-    emit_cli_output(app, "Generating module for '" + group.name + "'...", "info");
+    emit_cli_output(app, "Generating module for '" + quoted_excerpt(group.name) + "'...", "info");
     ChildRun cli = launcher.run_captured(
         {shell::settings().framework_cli_package, "generate", "module", group.folder, "--force"}, project);
     if (!cli.started) return fail("Failed to run CLI generate: " + cli.exit.error());
     if (!cli.succeeded()) {
-      emit_cli_output(app, "Warning: CLI generation failed for '" + group.name + "': " + utf8_lossy(cli.err), "warn");
+      emit_cli_output(app, "Warning: CLI generation failed for '" + quoted_excerpt(group.name) + "': " + utf8_lossy(cli.err), "warn");
     }
     // The folder is the CLI's: without it the first write fails with the system's text.
     auto written = generate_spec::write_module_files(project / "src" / "modules" / group.folder, group, config);
     if (!written) return written.failure();
     modules.push_back({group.folder, group.stem});
-    emit_cli_output(app, "✓ Generated module '" + group.name + "' with " + std::to_string(group.operations.size()) +
+    emit_cli_output(app, "✓ Generated module '" + quoted_excerpt(group.name) + "' with " + std::to_string(group.operations.size()) +
                              " tools",
                     "info");
   }

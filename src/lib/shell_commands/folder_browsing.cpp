@@ -94,8 +94,8 @@ Result<DirectoryListing> browse_directory(const std::string& argument) {
   } else {
     expanded = platform::path_from_text(argument);
   }
-  if (!item_exists(expanded)) return fail("Directory does not exist: " + argument);
-  if (!is_folder(expanded)) return fail("Path is not a directory: " + argument);
+  if (!item_exists(expanded)) return fail("Directory does not exist: " + quoted_excerpt(argument));
+  if (!is_folder(expanded)) return fail("Path is not a directory: " + quoted_excerpt(argument));
 
   DirectoryListing listing;
   listing.current_path = platform::path_text(expanded);

@@ -1,5 +1,5 @@
 #pragma once
-// A server process started by the shell's own server commands. Its output is read and thrown
+// A server process started by the shell's own server commands, with the processes it starts. Its output is read and thrown
 // away on threads of its own, so a chatty server never blocks on a full pipe; the record owns
 // them and ends them when it goes.
 #include <memory>
@@ -18,7 +18,8 @@ class ShellServerProcess {
   ~ShellServerProcess();  // stops reading the output (whoever still holds it) and joins the readers
 
   long pid() const { return child_.pid(); }
-  // Ends the process itself (not what it started); a failure is ignored.
+  // Ends the process and everything it started (its tree, as kill_tree finds it); a failure is
+  // ignored.
   void terminate();
   // Waits for the process to end; a failure is ignored.
   void wait();

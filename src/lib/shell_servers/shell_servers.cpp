@@ -73,7 +73,7 @@ void ShellServerProcess::stop_reading() {
   readers_.clear();
 }
 
-void ShellServerProcess::terminate() { (void)child_.kill(); }
+void ShellServerProcess::terminate() { (void)child_.kill_tree(); }
 void ShellServerProcess::wait() { (void)child_.wait(); }
 
 Result<std::string> start_mcp_server(ShellServerSlot& mcp_process, const std::string& project_path) {
@@ -84,6 +84,7 @@ Result<std::string> start_mcp_server(ShellServerSlot& mcp_process, const std::st
   spec.cwd = platform::path_from_text(project_path);
   spec.stdin_mode = spec.stdout_mode = spec.stderr_mode = platform::StdioMode::pipe;
   spec.no_console_window = true;
+  spec.new_process_group = true;  // npx is not the server: the server runs below it
   auto child = platform::spawn(spec);
   if (!child) return fail("Failed to start MCP server: " + child.error());
   long pid = child->pid();
@@ -104,6 +105,7 @@ Result<std::string> start_widget_server(ShellServerSlot& widget_process, const s
   spec.stdin_mode = platform::StdioMode::null;
   spec.stdout_mode = spec.stderr_mode = platform::StdioMode::pipe;
   spec.no_console_window = true;
+  spec.new_process_group = true;  // npm is not the server: the server runs below it
   auto child = platform::spawn(spec);
   if (!child) return fail("Failed to start widget server: " + child.error());
   long pid = child->pid();

@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "util/text.h"
 
 namespace md {
 namespace {
@@ -102,7 +103,7 @@ ordered_json detect_installed_ides() {
 Result<void> open_in_ide(const std::string& ide, const std::string& project_path) {
   if (!platform::path_exists(project_path)) return fail("Project path does not exist");
   const Editor* editor = find_editor(ide);
-  if (!editor) return fail("Unknown IDE: " + ide);
+  if (!editor) return fail("Unknown IDE: " + quoted_excerpt(ide));
   platform::ProcessSpec spec;
   spec.program = find_ide_executable(*editor).value_or(editor->fallback_program);
   spec.args = {project_path};

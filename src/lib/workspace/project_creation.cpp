@@ -68,8 +68,8 @@ Result<void> check_project_folder_free(const ProjectCreationRequest& r) {
   if (type == fs::file_type::not_found || type == fs::file_type::none) return {};
   bool folder = fs::is_directory(project, ec);
   if (folder && fs::is_empty(project, ec) && !ec) return {};
-  return fail(std::string(folder ? "A folder" : "A file") + " named \"" + r.project_name + "\" already exists in " +
-              r.directory + ": choose another name or folder");
+  return fail(std::string(folder ? "A folder" : "A file") + " named \"" + quoted_excerpt(r.project_name) +
+              "\" already exists in " + quoted_excerpt(r.directory) + ": choose another name or folder");
 }
 
 Result<std::filesystem::path> run_project_init(const shell::AppHandle& app, const ProjectCreationRequest& r,
@@ -81,7 +81,7 @@ Result<std::filesystem::path> run_project_init(const shell::AppHandle& app, cons
     if (ec) return fail("Failed to create directory: " + ec.message());
   }
   std::vector<std::string> args = creation_arguments(r);
-  emit_cli_output(app, "Running: npx " + join(args, " "), "info");
+  emit_cli_output(app, "Running: " + quoted_excerpt_joined("npx", args, " "), "info");
 
   auto exit = launcher.run_streaming(app, args, directory, classify_creation_stderr);
   if (!exit) return exit.failure();
@@ -94,13 +94,14 @@ Result<std::filesystem::path> run_project_init(const shell::AppHandle& app, cons
 Result<ordered_json> create_zandor_project(const shell::AppHandle& app, const ProjectCreationRequest& r) {
   if (auto checked = check_creation_values(r); !checked) return checked.failure();
   if (auto free = check_project_folder_free(r); !free) return free.failure();
-  emit_cli_output(app, "Creating Zandor project '" + r.project_name + "' with template '" + r.template_name + "'...",
+  emit_cli_output(app, "Creating Zandor project '" + quoted_excerpt(r.project_name) + "' with template '" +
+                           quoted_excerpt(r.template_name) + "'...",
                   "info");
   auto project = run_project_init(app, r, NpxLauncher::for_node_in_use());
   if (!project) return project.failure();
   std::string project_text = platform::path_text(*project);
   emit_cli_output(app, "Project created successfully!", "info");
-  emit_cli_output(app, "Location: " + project_text, "info");
+  emit_cli_output(app, "Location: " + quoted_excerpt(project_text), "info");
 
   ordered_json out;
   out["success"] = true;

@@ -1,5 +1,6 @@
 #include "platform/desktop_open.h"
 #include "platform/desktop_start.h"
+#include "util/text.h"
 #include "platform/environment.h"
 
 namespace md::platform {
@@ -8,7 +9,7 @@ Result<void> open_folder_in_file_manager(const std::string& path) { return start
 
 Result<void> open_terminal_in(const std::string& folder) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) return fail("Not a folder: " + folder);
+  if (!std::filesystem::is_directory(folder, ec)) return fail("Not a folder: " + quoted_excerpt(folder));
   std::string path_value = get_env("PATH").value_or("");
   for (const char* terminal : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"}) {
     if (search_path(terminal, path_value)) return start_detached(terminal, {}, std::filesystem::path(folder));

@@ -14,4 +14,10 @@ void release_free_memory() {
 #endif
 }
 
+void map_large_blocks_apart() {
+#if defined(__GLIBC__)
+  ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);  // a fixed bound: glibc no longer moves it
+#endif
+}
+
 }  // namespace md::platform

@@ -3,6 +3,7 @@
 
 #include "platform/desktop_open.h"
 #include "platform/desktop_start.h"
+#include "util/text.h"
 #include "platform/folders.h"
 #include "win32.h"
 
@@ -13,7 +14,7 @@ Result<void> open_folder_in_file_manager(const std::string& path) { return start
 Result<void> open_terminal_in(const std::string& folder) {
   std::filesystem::path where = path_from_text(folder);
   std::error_code ec;
-  if (!std::filesystem::is_directory(where, ec)) return fail("Not a folder: " + folder);
+  if (!std::filesystem::is_directory(where, ec)) return fail("Not a folder: " + quoted_excerpt(folder));
   // The folder is only the working folder of the process; the new window inherits it.
   return start_detached("cmd", {"/c", "start", "cmd"}, where);
 }

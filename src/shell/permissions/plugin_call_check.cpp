@@ -19,7 +19,7 @@ Result<void> check_value(const PermissionTable& table, const std::string& scope,
     return {};
   }
   if (scope == "urls" && url_in_scope(table.url_scope, text)) return {};
-  return fail("Not allowed by the scope: " + text);
+  return fail("Not allowed by the scope: " + quoted_excerpt(text));
 }
 
 Result<void> check_arguments(const PermissionTable& table, const std::string& operation, const json& args) {
@@ -53,9 +53,9 @@ Result<void> check_plugin_call(const PermissionTable& table, std::string_view wi
                                std::string_view key, const json& args) {
   const std::string name(key);
   if (!starts_with(key, "plugin:") || key.find('|') == std::string_view::npos) {
-    return fail("Not a shell service operation: " + name);
+    return fail("Not a shell service operation: " + quoted_excerpt(name));
   }
-  if (!table.keys.count(name)) return fail(name + " not allowed: the permission is not granted");
+  if (!table.keys.count(name)) return fail(quoted_excerpt(name) + " not allowed: the permission is not granted");
   if (std::find(table.windows.begin(), table.windows.end(), window_label) == table.windows.end()) {
     return fail(name + " not allowed on window " + std::string(window_label));
   }

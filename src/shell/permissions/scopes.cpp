@@ -54,7 +54,7 @@ bool url_in_scope(const std::vector<std::string>& patterns, std::string_view url
 }
 
 Result<fs::path> resolve_file_in_scope(const std::vector<std::string>& patterns, std::string_view path_text) {
-  const std::string forbidden = "forbidden path: " + std::string(path_text);
+  const std::string forbidden = "forbidden path: " + quoted_excerpt(path_text);
   fs::path path = platform::path_from_text(std::string(path_text));
   if (path_text.empty() || !path.is_absolute() || path_text.find('\0') != std::string_view::npos) return fail(forbidden);
   std::error_code error;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+
 #include <signal.h>
 
+#include <sstream>
+
+#include "lib/lifecycle/lifecycle.h"
 #include "support/dispatch_support.h"
+#include "widgets/port_search.h"
 
 namespace md {
 namespace {
@@ -20,7 +25,12 @@ class ShellServers : public ::testing::Test {
   }
 
   long pid_of(const std::string& answer) { return std::stol(answer.substr(answer.rfind(' ') + 1)); }
-  bool alive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
+  // Running and not a zombie (an orphan's zombie may wait long for its reaper).
+  bool alive(long pid) {
+    std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
+    auto name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+  }
 
   test::TempDir bin, project;
   test::ScopedEnv path{"PATH", bin.path().string() + ":/usr/bin:/bin"};
@@ -69,6 +79,62 @@ TEST_F(ShellServers, Failures) {
   EXPECT_EQ(no_npm.text, "Failed to start widget server: No such file or directory");
   EXPECT_TRUE(test::wait_until([&] { return !alive(pid); }));  // the held one was ended first
   EXPECT_EQ(backend.call("stop_servers").text, "\"No servers were running\"");
+}
+
+// npx and npm start the real server below them: here a node process that listens on a port and
+// writes "<port> <pid>" to "<tool>.server".
+struct ServerBelow {
+  long port = 0, pid = 0;
+};
+
+TEST_F(ShellServers, EveryEndingEndsTheWholeTreeAndFreesThePort) {
+  for (const char* name : {"npx", "npm"}) {
+    std::string record = (bin / name).string() + ".server";
+    auto tool = bin.write(name, "#!/bin/sh\nnode -e \"const s = require('net').createServer().listen(0, '127.0.0.1', () =>"
+                                    " require('fs').writeFileSync(process.argv[1], s.address().port + ' ' + process.pid))\""
+                                    " '" + record + "' &\nwait\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  }
+  auto server_below = [&](const char* name) {
+    ServerBelow below;
+    EXPECT_TRUE(test::wait_until([&] {
+      std::istringstream(test::read_file(bin / (std::string(name) + ".server"))) >> below.port >> below.pid;
+      return below.pid > 0;
+    }, std::chrono::seconds(60))) << name;
+    return below;
+  };
+  struct Ending {
+    const char* name;
+    std::function<void()> end;
+  } endings[] = {
+      {"stop_servers", [&] { EXPECT_EQ(backend.call("stop_servers").text, "\"Stopped: MCP server, Widget server\""); }},
+      {"page replaced", [&] { on_page_replaced(backend.app_state(), backend.states.get<HttpMcpConnectionState>()); }},
+      {"window closing", [&] { on_window_event(WindowEventKind::close_requested, backend.app_state()); }},
+  };
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    for (const char* name : {"npx", "npm"}) std::filesystem::remove(bin / (std::string(name) + ".server"));
+    auto mcp = backend.call("start_mcp_server", {{"projectPath", project.path().string()}});
+    auto widget = backend.call("start_widget_server", {{"projectPath", project.path().string()}, {"port", 0}});
+    ASSERT_TRUE(mcp.ok && widget.ok) << mcp.text << widget.text;
+    std::vector<long> tree = {pid_of(mcp.value()), pid_of(widget.value())};
+    std::vector<long> ports;
+    for (const char* name : {"npx", "npm"}) {
+      ServerBelow below = server_below(name);
+      tree.push_back(below.pid);
+      ports.push_back(below.port);
+    }
+    testing::internal::CaptureStdout();
+    ending.end();
+    testing::internal::GetCapturedStdout();
+    for (long pid : tree) EXPECT_TRUE(test::wait_until([&] { return !alive(pid); })) << pid;
+    for (long port : ports) {
+      EXPECT_TRUE(test::wait_until([&] { return widgets::port_is_free(static_cast<std::uint16_t>(port)); })) << port;
+    }
+    for (long pid : tree) {
+      if (alive(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);  // a failed run leaves nothing behind
+    }
+  }
 }
 
 }  // namespace

@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "platform/memory.h"
+#include "support/test_support.h"
 
 namespace md::platform {
 namespace {
 
-std::size_t resident_bytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
+using test::resident_bytes;
 
 // Freed blocks below one that stays are kept by the allocator until they are handed back.
 TEST(Memory, FreedHeapMemoryGoesBackToTheSystem) {

@@ -59,6 +59,15 @@ TEST(Text, ExcerptsQuoteAtMostTheirBytesAndNeverHalfACharacter) {
   EXPECT_EQ(quoted_excerpt("a\xFF", 5), "a\uFFFD");
   EXPECT_EQ(quoted_tail(std::string(300, 'a') + "end"), "[103 bytes before] \u2026" + std::string(197, 'a') + "end");
   EXPECT_EQ(quoted_tail("ab\u00e9cd", 3), "[4 bytes before] \u2026cd");
+
+  // Joined parts read as the joined text would, without joining the long ones whole.
+  EXPECT_EQ(quoted_excerpt_joined("npx", {std::string(300, 'a'), "b"}, " "),
+            quoted_excerpt("npx " + std::string(300, 'a') + " b"));
+  EXPECT_EQ(quoted_excerpt_joined(std::string(300, 'a'), {"b"}, " "), quoted_excerpt(std::string(300, 'a') + " b"));
+  EXPECT_EQ(quoted_excerpt_joined("npx", {"tsx", "src/index.ts"}, " "), "npx tsx src/index.ts");
+  EXPECT_EQ(quoted_excerpt_joined("ab", {"\u00e9cd"}, "", 3), "ab\u2026 [4 more bytes]");
+  EXPECT_EQ(quoted_excerpt_joined("x", std::vector<std::string>(999, "x"), ",", 3), "x,x\u2026 [1996 more bytes]");
+  EXPECT_EQ(quoted_excerpt_joined("", {}, " "), "");
 }
 
 TEST(Text, PercentDecodingLeavesBrokenEscapesAlone) {
