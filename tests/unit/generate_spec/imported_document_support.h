@@ -46,6 +46,22 @@ class ImportedDocument : public ::testing::Test {
     return output;
   }
 
+  // Starts the project's server over stdio and calls its tools over MCP ({name, arguments} each);
+  // every call must succeed. Answers the listed tool names and the results.
+  json call_over_mcp(const json& calls, const std::map<std::string, std::optional<std::string>>& env = {}) {
+    const fs::path scripts = fixture_dir() / "mcp_stdio";
+    const fs::path sdk = fs::path(MD_SOURCE_DIR) / "tests/fixtures/npm/node_modules/@modelcontextprotocol/sdk";
+    ProgramRun run =
+        run_node(project_, {(scripts / "call.mjs").string(), project_.string(), sdk.string(), calls.dump()}, env);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    auto parsed = read_json_strict(run.out);
+    EXPECT_TRUE(parsed.ok()) << run.out << run.err;
+    if (!parsed.ok()) return json::object();
+    for (const json& result : parsed->value["results"]) EXPECT_FALSE(result.value("isError", false)) << result.dump();
+    EXPECT_EQ(parsed->value["results"].size(), calls.size()) << run.out;
+    return parsed->value;
+  }
+
   // The names of every tool of the project, sorted, and the input keys of one.
   static std::vector<std::string> tool_names(const json& output) {
     std::vector<std::string> names;

@@ -1,5 +1,6 @@
 // Every parameter of an imported document arrives where the document puts it: Swagger 2 bodies
 // and forms, headers and cookies, arrays and objects in the query, Postman {{name}} segments.
+// Most tools are called over MCP on the generated server started over stdio.
 #include <gtest/gtest.h>
 
 #include "imported_document_support.h"
@@ -54,13 +55,13 @@ TEST_F(ImportedDocument, SwaggerBodiesAndFormsAreSent) {
 // server decodes header values, so "%41" arrives as sent only when it was encoded.
 TEST_F(ImportedDocument, HeadersAndCookiesAreSent) {
   ASSERT_NO_FATAL_FAILURE(generate("openapi-header-cookie", "api-key"));
-  call("sessions",
+  call_over_mcp(
        json::array({
-           {{"method", "getSession"},
-            {"input", {{"id", "s1"}, {"X_Request_Id", "r-1"}, {"X_Retries", 2}, {"session_id", "%41 b;c"}, {"theme", "dark"}}}},
-           {{"method", "getSession"}, {"input", {{"id", "s2"}, {"X_Request_Id", "r-2"}, {"session_id", "x"}}}},
-           {{"method", "replaceSession"},
-            {"input", {{"id", "s3"}, {"content_type", "application/merge-patch+json"}, {"body", {{"a", 1}}}}}},
+           {{"name", "get_session"},
+            {"arguments", {{"id", "s1"}, {"X_Request_Id", "r-1"}, {"X_Retries", 2}, {"session_id", "%41 b;c"}, {"theme", "dark"}}}},
+           {{"name", "get_session"}, {"arguments", {{"id", "s2"}, {"X_Request_Id", "r-2"}, {"session_id", "x"}}}},
+           {{"name", "replace_session"},
+            {"arguments", {{"id", "s3"}, {"content_type", "application/merge-patch+json"}, {"body", {{"a", 1}}}}}},
        }),
        {{"API_KEY", "%41;1"}});
   auto seen = api_.seen();
@@ -82,13 +83,13 @@ TEST_F(ImportedDocument, HeadersAndCookiesAreSent) {
 
 TEST_F(ImportedDocument, OpenApiQueryArraysAndObjectsFollowStyleAndExplode) {
   ASSERT_NO_FATAL_FAILURE(generate("openapi-array-query"));
-  call("search", json::array({
-                     {{"method", "search"},
-                      {"input",
+  call_over_mcp(json::array({
+                     {{"name", "search"},
+                      {"arguments",
                        {{"tags", {"a", "b"}}, {"ids", {1, 2}}, {"words", {"x", "y"}}, {"codes", {"p", "q"}},
                         {"filter", {{"color", "red"}, {"size", "L"}}}, {"point", {{"x", 1}, {"y", 2}}},
                         {"range", {{"max", 5}, {"min", 1}}}, {"q", "z"}}}},
-                     {{"method", "search"}, {"input", {{"q", "only"}}}},
+                     {{"name", "search"}, {"arguments", {{"q", "only"}}}},
                  }));
   auto seen = api_.seen();
   ASSERT_EQ(seen.size(), 2u);
@@ -109,10 +110,10 @@ TEST_F(ImportedDocument, OpenApiQueryArraysAndObjectsFollowStyleAndExplode) {
 TEST_F(ImportedDocument, SwaggerQueryArraysFollowTheirCollectionFormat) {
   ASSERT_NO_FATAL_FAILURE(generate("swagger2-collection-formats"));
   const json pair = {"a", "b"};
-  call("pet", json::array({
-                  {{"method", "findPetsByStatus"}, {"input", {{"status", {"available", "sold"}}}}},
-                  {{"method", "findPets"},
-                   {"input", {{"plain", pair}, {"csv", pair}, {"ssv", pair}, {"tsv", pair}, {"pipes", {1, 2}}}}},
+  call_over_mcp(json::array({
+                  {{"name", "find_pets_by_status"}, {"arguments", {{"status", {"available", "sold"}}}}},
+                  {{"name", "find_pets"},
+                   {"arguments", {{"plain", pair}, {"csv", pair}, {"ssv", pair}, {"tsv", pair}, {"pipes", {1, 2}}}}},
               }));
   auto seen = api_.seen();
   ASSERT_EQ(seen.size(), 2u);
@@ -125,13 +126,13 @@ TEST_F(ImportedDocument, SwaggerQueryArraysFollowTheirCollectionFormat) {
 // and a list of segments; the request's Accept header is sent, the authentication stays.
 TEST_F(ImportedDocument, PostmanVariableSegmentsAreFilled) {
   ASSERT_NO_FATAL_FAILURE(generate("postman-variable-segments", "bearer"));
-  call("Default",
+  call_over_mcp(
        json::array({
-           {{"method", "downloadABinary"},
-            {"input", {{"project_name", "p"}, {"repository_name", "r"}, {"architecture_name", "x86 64"},
+           {{"name", "download_a_binary"},
+            {"arguments", {{"project_name", "p"}, {"repository_name", "r"}, {"architecture_name", "x86 64"},
                        {"binary_filename", "app.tar.gz"}, {"Accept", "application/octet-stream"}}}},
-           {{"method", "listAFolder"}, {"input", {{"folder", "in/box"}}}},
-           {{"method", "itemByAddress"}, {"input", {{"item_id", "9"}}}},
+           {{"name", "list_a_folder"}, {"arguments", {{"folder", "in/box"}}}},
+           {{"name", "item_by_address"}, {"arguments", {{"item_id", "9"}}}},
        }),
        {{"API_BEARER_TOKEN", "tok"}});
   EXPECT_EQ(targets(), (std::vector<std::string>{"GET /base/published/p/r/x86%2064/app.tar.gz",
@@ -140,6 +141,29 @@ TEST_F(ImportedDocument, PostmanVariableSegmentsAreFilled) {
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(header_of(seen[0], "Accept"), "application/octet-stream");
   for (const SeenRequest& request : seen) EXPECT_EQ(header_of(request, "Authorization"), "Bearer tok");
+}
+
+// The generated server started over stdio, its tools called by an MCP client: the body, the
+// form, the header and the cookie key arrive as they do from a direct call.
+TEST_F(ImportedDocument, ToolsCalledOverMcpSendEveryParameter) {
+  ASSERT_NO_FATAL_FAILURE(generate("swagger2-body-form", "api-key"));
+  json output = call_over_mcp(
+      json::array({
+          {{"name", "add_pet"}, {"arguments", {{"body", {{"name", "rex"}, {"photoUrls", json::array()}}}}}},
+          {{"name", "update_pet_with_form"}, {"arguments", {{"petId", 3}, {"tags", {"x", "y"}}}}},
+          {{"name", "delete_pet"}, {"arguments", {{"petId", 3}, {"api_key", "hdr-3"}}}},
+      }),
+      {{"API_KEY", "k-1"}});
+  EXPECT_EQ(output["results"][0]["content"][0]["text"], R"({"answered":"POST"})") << output.dump();
+  auto seen = api_.seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].method + " " + seen[0].target, "POST /base/pet");
+  EXPECT_EQ(json::parse(seen[0].body), json({{"name", "rex"}, {"photoUrls", json::array()}}));
+  EXPECT_EQ(seen[1].method + " " + seen[1].target, "POST /base/pet/3");
+  EXPECT_EQ(seen[1].body, "tags=x&tags=y");
+  EXPECT_EQ(seen[2].method + " " + seen[2].target, "DELETE /base/pet/3");
+  EXPECT_EQ(header_of(seen[2], "api_key"), "hdr-3");
+  for (const SeenRequest& request : seen) EXPECT_EQ(header_of(request, "X-API-Key"), "k-1");
 }
 
 }  // namespace
