@@ -38,10 +38,12 @@ class Record {
     return as_text(*v, key_path(key));
   }
 
-  bool boolean(const char* key) const {
-    const json& v = required(key);
-    if (!v.is_boolean()) wrong_kind(key_path(key), "a boolean", v);
-    return v.get<bool>();
+  bool boolean(const char* key) const { return as_boolean(required(key), key_path(key)); }
+
+  std::optional<bool> optional_boolean(const char* key) const {
+    const json* v = optional(key);
+    if (!v) return std::nullopt;
+    return as_boolean(*v, key_path(key));
   }
 
   std::vector<std::string> texts(const char* key) const { return as_texts(required(key), key_path(key)); }
@@ -113,6 +115,11 @@ class Record {
     return v.get<std::string>();
   }
 
+  static bool as_boolean(const json& v, const std::string& path) {
+    if (!v.is_boolean()) wrong_kind(path, "a boolean", v);
+    return v.get<bool>();
+  }
+
   static std::vector<std::string> as_texts(const json& v, const std::string& path) {
     if (!v.is_array()) wrong_kind(path, "an array of strings", v);
     std::vector<std::string> out;
@@ -155,6 +162,9 @@ ApiParameter read_parameter(const json& value, const std::string& path) {
   p.type = r.text("type");
   p.description = r.optional_text("description");
   p.default_value = r.optional_text("default");
+  p.style = r.optional_text("style");
+  p.explode = r.optional_boolean("explode");
+  p.collection_format = r.optional_text("collectionFormat");
   return p;
 }
 

@@ -39,6 +39,11 @@ struct ApiParameter {
   std::string type;
   std::optional<std::string> description;
   std::optional<std::string> default_value;  // key "default"
+  // How an array or object value is written into the query or a form: OpenAPI 3 `style` and
+  // `explode`, Swagger 2 `collectionFormat`. None of them: as one value.
+  std::optional<std::string> style;
+  std::optional<bool> explode;
+  std::optional<std::string> collection_format;  // key "collectionFormat"
 };
 
 struct ParsedApi {

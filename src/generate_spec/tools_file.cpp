@@ -1,11 +1,15 @@
 #include "generate_spec/tools_file.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "generate_spec/identifier_forms.h"
+#include "generate_spec/request_function.h"
 #include "generate_spec/text_lines.h"
 #include "generate_spec/ts_escape.h"
+#include "generate_spec/value_forms.h"
 
 namespace md::generate_spec {
 namespace {
@@ -27,95 +31,6 @@ void add_file_head(TextLines& out, std::string_view group, const GenerationConfi
   out.add("");
 }
 
-// Where the API key goes: under the name and in the place (header or query) of its scheme.
-struct ApiKeyPlace {
-  std::string name;
-  bool in_query = false;
-};
-
-std::optional<ApiKeyPlace> place_of(const std::optional<std::string>& name, const std::optional<std::string>& in) {
-  if (!name || name->empty() || !in || (*in != "header" && *in != "query")) return std::nullopt;
-  return ApiKeyPlace{*name, *in == "query"};
-}
-
-std::optional<ApiKeyPlace> place_of(const std::optional<AuthConfig>& auth) {
-  if (!auth || auth->type != "api-key") return std::nullopt;
-  return place_of(auth->name, auth->in);
-}
-
-// The first operation's key that says its place, else the specification's global one, else its
-// only API-key scheme; an "X-API-Key" header when none does.
-ApiKeyPlace api_key_place(const OperationGroup& group, const ParsedSpec& spec) {
-  for (const GroupedOperation& op : group.operations) {
-    if (auto place = place_of(op.api.auth)) return *place;
-  }
-  if (auto place = place_of(spec.global_auth)) return *place;
-  std::vector<ApiKeyPlace> schemes;
-  for (const auto& [name, scheme] : spec.security_schemes) {
-    if (scheme.type != "apiKey" && scheme.type != "api-key") continue;
-    if (auto place = place_of(scheme.name, scheme.in)) schemes.push_back(*place);
-  }
-  if (schemes.size() == 1) return schemes.front();
-  return {"X-API-Key", false};
-}
-
-void add_auth_headers(TextLines& out, const OperationGroup& group, const GenerationConfig& config) {
-  const std::string& auth = config.features.auth;
-  if (auth == "bearer") {
-    out.add("  if (process.env.API_BEARER_TOKEN) {");
-    out.add("    headers['Authorization'] = `Bearer ${process.env.API_BEARER_TOKEN}`;");
-    out.add("  }");
-  } else if (auth == "api-key") {
-    const ApiKeyPlace place = api_key_place(group, config.spec);
-    const std::string name = ts_single_quoted(place.name);
-    out.add("  if (process.env.API_KEY) {");
-    out.add(place.in_query ? "    url.searchParams.set('" + name + "', process.env.API_KEY);"
-                           : "    headers['" + name + "'] = process.env.API_KEY;");
-    out.add("  }");
-  }
-}
-
-// The base URL keeps its own path: it is joined to the operation's path with one slash. An
-// empty reply (204) is no JSON and answers null.
-void add_request_function(TextLines& out, const OperationGroup& group, const GenerationConfig& config) {
-  out.add("async function makeRequest(");
-  out.add("  method: string,");
-  out.add("  path: string,");
-  out.add("  params?: Record<string, unknown>,");
-  out.add("  body?: unknown");
-  out.add("): Promise<unknown> {");
-  out.add("  const url = new URL(BASE_URL.replace(/\\/+$/, '') + '/' + path.replace(/^\\/+/, ''));");
-  out.add("  ");
-  out.add("  if (params) {");
-  out.add("    Object.entries(params).forEach(([key, value]) => {");
-  out.add("      if (value !== undefined) {");
-  out.add("        url.searchParams.append(key, String(value));");
-  out.add("      }");
-  out.add("    });");
-  out.add("  }");
-  out.add("  ");
-  out.add("  const headers: Record<string, string> = {");
-  out.add("    'Content-Type': 'application/json',");
-  out.add("  };");
-  out.add("  ");
-  add_auth_headers(out, group, config);
-  out.add("  ");
-  out.add("  const response = await fetch(url.toString(), {");
-  out.add("    method,");
-  out.add("    headers,");
-  out.add("    body: body ? JSON.stringify(body) : undefined,");
-  out.add("  });");
-  out.add("  ");
-  out.add("  if (!response.ok) {");
-  out.add("    throw new Error(`HTTP ${response.status}: ${response.statusText}`);");
-  out.add("  }");
-  out.add("  ");
-  out.add("  const text = await response.text();");
-  out.add("  return text.trim() ? JSON.parse(text) : null;");
-  out.add("}");
-  out.add("");
-}
-
 std::string parameter_schema(const ApiParameter& p) {
   std::string schema;
   if (p.type == "number" || p.type == "integer") {
@@ -132,12 +47,16 @@ std::string parameter_schema(const ApiParameter& p) {
   return p.required ? schema : schema + ".optional()";
 }
 
+// A request body is the tool's input "body", unless the operation sends its form parameters as
+// the body.
+bool takes_body_input(const ParsedApi& api) { return api.request_body && form_media_type(api).empty(); }
+
 // The input key of each parameter: its identifier, with a numeric suffix where an earlier
 // parameter (or the request body, always "body") has it, so that one name in two places is kept
 // twice.
 std::vector<std::string> input_keys(const ParsedApi& api) {
   std::set<std::string> taken;
-  if (api.request_body) taken.insert("body");
+  if (takes_body_input(api)) taken.insert("body");
   std::vector<std::string> keys;
   for (const ApiParameter& p : api.parameters) keys.push_back(claim_unique(taken, sanitize_identifier(p.name), "_"));
   return keys;
@@ -148,7 +67,7 @@ std::string input_schema(const ParsedApi& api, const std::vector<std::string>& k
   for (std::size_t i = 0; i < api.parameters.size(); ++i) {
     entries.push_back("      " + keys[i] + ": " + parameter_schema(api.parameters[i]));
   }
-  if (api.request_body) entries.push_back("      body: z.record(z.unknown())");
+  if (takes_body_input(api)) entries.push_back("      body: z.record(z.unknown())");
   if (entries.empty()) return "z.object({})";
   std::string schema = "z.object({\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -206,34 +125,83 @@ std::set<std::string> repeated_query_names(const ParsedApi& api) {
   return repeated;
 }
 
+// The record of the parameters that `in_record` picks, declared as `record`; answers its name,
+// or "undefined" when the operation has none of them.
+template <class Pick>
+std::string add_record(TextLines& out, const ParsedApi& api, const std::vector<std::string>& keys, Pick in_record,
+                       const std::string& record) {
+  bool any = false;
+  for (std::size_t i = 0; i < api.parameters.size(); ++i) {
+    const ApiParameter& p = api.parameters[i];
+    if (!in_record(p)) continue;
+    if (!any) out.add("    const " + record + ": Record<string, unknown> = {};");
+    any = true;
+    out.add("    if (input." + keys[i] + " !== undefined) " + record + "['" + ts_single_quoted(p.name) + "'] = input." +
+            keys[i] + ";");
+  }
+  if (!any) return "undefined";
+  out.add("    ");
+  return record;
+}
+
+std::string add_place_record(TextLines& out, const ParsedApi& api, const std::vector<std::string>& keys,
+                             const std::string& place, const std::string& record) {
+  return add_record(out, api, keys, [&](const ApiParameter& p) { return p.in == place; }, record);
+}
+
 // The query lines of the tool; answers the path and the query-parameter arguments of its request.
+// A record holds one value per name: names given twice, and arrays and objects written otherwise
+// than comma-joined, go with the path.
 std::pair<std::string, std::string> add_query(TextLines& out, const ParsedApi& api,
                                               const std::vector<std::string>& keys) {
   const std::set<std::string> repeated = repeated_query_names(api);
-  bool has_query = false;
-  for (std::size_t i = 0; i < api.parameters.size(); ++i) {
-    const ApiParameter& p = api.parameters[i];
-    if (p.in != "query" || repeated.count(p.name)) continue;
-    if (!has_query) out.add("    const queryParams: Record<string, unknown> = {};");
-    has_query = true;
-    out.add("    if (input." + keys[i] + " !== undefined) queryParams['" + ts_single_quoted(p.name) + "'] = input." +
-            keys[i] + ";");
-  }
-  if (has_query) out.add("    ");
-  const std::string params = has_query ? "queryParams" : "undefined";
-  if (repeated.empty()) return {"path", params};
-  // A record holds one value per name, so these go with the path.
+  auto with_path = [&](const ApiParameter& p) {
+    return repeated.count(p.name) > 0 || value_form(p).spread != ValueSpread::single;
+  };
+  const std::string params =
+      add_record(out, api, keys, [&](const ApiParameter& p) { return p.in == "query" && !with_path(p); }, "queryParams");
+  const bool has_path_query = std::any_of(api.parameters.begin(), api.parameters.end(),
+                                          [&](const ApiParameter& p) { return p.in == "query" && with_path(p); });
+  if (!has_path_query) return {"path", params};
   out.add("    const repeatedQuery = new URLSearchParams();");
   for (std::size_t i = 0; i < api.parameters.size(); ++i) {
     const ApiParameter& p = api.parameters[i];
-    if (p.in != "query" || !repeated.count(p.name)) continue;
-    out.add("    if (input." + keys[i] + " !== undefined) repeatedQuery.append('" + ts_single_quoted(p.name) +
-            "', String(input." + keys[i] + "));");
+    if (p.in == "query" && with_path(p)) out.add(append_line(value_form(p), "repeatedQuery", p.name, keys[i]));
   }
   out.add("    const query = repeatedQuery.toString();");
   out.add("    ");
   const std::string joiner = api.path.find('?') == std::string::npos ? "?" : "&";
   return {"query ? `${path}" + joiner + "${query}` : path", params};
+}
+
+// The form parameters as the body, in the operation's form media type; a file of a multipart
+// form goes as a file part named after its parameter.
+void add_form_body(TextLines& out, const ParsedApi& api, const std::vector<std::string>& keys,
+                   const std::string& media_type) {
+  const bool multipart = media_type == "multipart/form-data";
+  out.add(multipart ? "    const body = new FormData();" : "    const body = new URLSearchParams();");
+  for (std::size_t i = 0; i < api.parameters.size(); ++i) {
+    const ApiParameter& p = api.parameters[i];
+    if (p.in != "formData") continue;
+    if (multipart && p.type == "file") {
+      const std::string name = "'" + ts_single_quoted(p.name) + "'";
+      out.add("    if (input." + keys[i] + " !== undefined) body.append(" + name + ", new Blob([String(input." + keys[i] +
+              ")]), " + name + ");");
+    } else {
+      out.add(append_line(value_form(p), "body", p.name, keys[i]));
+    }
+  }
+  out.add("    ");
+}
+
+// The arguments of the request call after the path and query: the body, then the header and
+// cookie records, each only where a later one is given.
+std::string call_arguments(bool body, const std::string& headers, const std::string& cookies) {
+  std::vector<std::string> args{body ? "body" : "undefined", headers, cookies};
+  while (!args.empty() && args.back() == "undefined") args.pop_back();
+  std::string out;
+  for (const std::string& arg : args) out += ", " + arg;
+  return out;
 }
 
 void add_tool(TextLines& out, const GroupedOperation& op, const GenerationFeatures& f) {
@@ -257,11 +225,17 @@ void add_tool(TextLines& out, const GroupedOperation& op, const GenerationFeatur
   out.add("    const path = `" + path_template(api, keys) + "`;");
   out.add("    ");
   const auto [path, params] = add_query(out, api, keys);
-  if (api.request_body) {
+  const std::string headers = add_place_record(out, api, keys, "header", "headerParams");
+  const std::string cookies = add_place_record(out, api, keys, "cookie", "cookieParams");
+  const std::string form = form_media_type(api);
+  if (!form.empty()) {
+    add_form_body(out, api, keys, form);
+  } else if (api.request_body) {
     out.add("    const body = input.body;");
     out.add("    ");
   }
-  out.add("    return makeRequest('" + method + "', " + path + ", " + params + (api.request_body ? ", body);" : ");"));
+  out.add("    return makeRequest('" + method + "', " + path + ", " + params +
+          call_arguments(api.request_body.has_value(), headers, cookies) + ");");
   out.add("  }");
 }
 

@@ -51,6 +51,11 @@ describe("documents into the generation model", () => {
     { file: "openapi-shared-parameter-names.json", source: "", what: "one parameter name in two places" },
     { file: "openapi-colliding-names.json", source: "", what: "tags and operation ids that collide" },
     { file: "openapi-api-key-query.json", source: "", what: "API keys in the query and in a header" },
+    { file: "swagger2-body-form.json", source: "", what: "Swagger 2 body parameters as the request body, form parameters" },
+    { file: "swagger2-collection-formats.json", source: "", what: "Swagger 2 array query parameters with each collectionFormat" },
+    { file: "openapi-array-query.json", source: "", what: "OpenAPI 3 array and object query parameters by style and explode" },
+    { file: "openapi-header-cookie.json", source: "", what: "header and cookie parameters, an API key in a cookie" },
+    { file: "postman-variable-segments.json", source: "", what: "Postman {{name}} path segments as path parameters" },
   ];
   it.each(table)("$what ($file)", ({ file, source }) => {
     const text = read(file);

@@ -89,7 +89,18 @@ struct SeenRequest {
   std::string content_type;
   std::string body;
   httplib::Headers headers;
+  httplib::MultipartFormDataMap files;  // the parts of a multipart body
 };
+
+// The request's one header of this name (any case), "(none)" without it and every value joined
+// by " | " when it came more than once.
+inline std::string header_of(const SeenRequest& request, const std::string& name) {
+  auto [first, last] = request.headers.equal_range(name);
+  if (first == last) return "(none)";
+  std::string out;
+  for (auto it = first; it != last; ++it) out += (out.empty() ? "" : " | ") + it->second;
+  return out;
+}
 
 // An API on 127.0.0.1 that records each request; DELETE answers 204 with no body.
 class RecordingApi {
@@ -100,7 +111,7 @@ class RecordingApi {
         std::lock_guard lock(mutex_);
         seen_.push_back({req.method, req.target, req.path, {req.params.begin(), req.params.end()},
                          req.get_header_value("Authorization"), req.get_header_value("Content-Type"), req.body,
-                         req.headers});
+                         req.headers, req.files});
       }
       if (req.method == "DELETE") {
         res.status = 204;

@@ -114,6 +114,10 @@ TEST(GenerationModel, RefusalsNameTheKey) {
        "`spec.collections[0].apis[3].parameters[1].default`: expected a string, found boolean"},
       {"/spec/collections/0/apis/3/parameters/1/default", 10,
        "`spec.collections[0].apis[3].parameters[1].default`: expected a string, found number"},
+      {"/spec/collections/0/apis/1/parameters/1/explode", "false",
+       "`spec.collections[0].apis[1].parameters[1].explode`: expected a boolean, found string"},
+      {"/spec/collections/0/apis/1/parameters/1/style", true,
+       "`spec.collections[0].apis[1].parameters[1].style`: expected a string, found boolean"},
       {"/spec/collections/0/apis/0/tags/0", nullptr, "`spec.collections[0].apis[0].tags[0]`: expected a string, found null"},
       {"/spec/collections/1/apis", json::object(), "`spec.collections[1].apis`: expected an array, found object"},
   };
@@ -130,6 +134,22 @@ TEST(GenerationModel, RefusalsNameTheKey) {
     EXPECT_EQ(config.error(), c.error) << c.pointer;
   }
   EXPECT_EQ(read_generation_config(json::array()).error(), "expected an object, found array");
+}
+
+TEST(GenerationModel, ReadsHowArraysAreWritten) {
+  json model = load_model_json();
+  json& fields = model["spec"]["collections"][0]["apis"][1]["parameters"][1];
+  fields["style"] = "pipeDelimited";
+  fields["explode"] = false;
+  fields["collectionFormat"] = "multi";
+  auto config = read_generation_config(model);
+  ASSERT_TRUE(config.ok()) << config.error();
+  const ApiParameter& read = config->spec.collections[0].apis[1].parameters[1];
+  EXPECT_EQ(read.style, "pipeDelimited");
+  EXPECT_EQ(read.explode, false);
+  EXPECT_EQ(read.collection_format, "multi");
+  const ApiParameter& plain = config->spec.collections[0].apis[1].parameters[0];
+  EXPECT_FALSE(plain.style || plain.explode || plain.collection_format);
 }
 
 TEST(GenerationModel, AcceptsEmptyListsAndIgnoresUnlistedKeys) {

@@ -4,81 +4,13 @@
 // 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include "generated_project_support.h"
+#include "imported_document_support.h"
 #include "util/text.h"
 
 namespace md::generate_spec {
 namespace {
 
 using namespace test;
-
-class ImportedDocument : public ::testing::Test {
- protected:
-  // The project of the imported model with the API as its base URL, compiled into dist/.
-  void generate(const std::string& model, const std::string& auth = "none") {
-    auto spec = read_json_strict(md::test::read_file(fs::path(MD_SOURCE_DIR) / "web/tests/fixtures/spec-import" /
-                                                     (model + ".model.json")));
-    ASSERT_TRUE(spec.ok()) << spec.error();
-    spec->value["baseUrl"] = origin() + "/base";
-    json config = config_around(spec->value);
-    config["features"]["auth"] = auth;
-    auto read = read_generation_config(config);
-    ASSERT_TRUE(read.ok()) << read.error();
-    config_ = *read;
-    project_ = write_project(dir_, config_);
-    ProgramRun tsc = run_node(project_, {kTsc.string(), "-p", "."});
-    ASSERT_EQ(tsc.exit_code, 0) << tsc.out << tsc.err;
-    groups_ = selected_operation_groups(config_);
-  }
-
-  const OperationGroup& group(const std::string& name) {
-    for (const OperationGroup& g : groups_) {
-      if (g.name == name) return g;
-    }
-    ADD_FAILURE() << "no group " << name;
-    return groups_.front();
-  }
-
-  // Calls the tools of the group; every call must succeed.
-  json call(const std::string& group_name, const json& calls,
-            const std::map<std::string, std::optional<std::string>>& env = {}) {
-    json output = run_module(project_, group(group_name), calls, env);
-    for (const json& result : output["results"]) EXPECT_TRUE(result["ok"].get<bool>()) << result.dump();
-    EXPECT_EQ(output["results"].size(), calls.size()) << output.dump();
-    return output;
-  }
-
-  // The names of every tool of the project, sorted, and the input keys of one.
-  static std::vector<std::string> tool_names(const json& output) {
-    std::vector<std::string> names;
-    for (const json& d : output["decorations"]) {
-      if (d["decorator"] == "Tool") names.push_back(d["options"]["name"]);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  static json input_keys(const json& output, const std::string& tool) {
-    for (const json& d : output["decorations"]) {
-      if (d["decorator"] == "Tool" && d["options"]["name"] == tool) return d["options"]["inputSchema"];
-    }
-    return nullptr;
-  }
-
-  std::vector<std::string> targets() {
-    std::vector<std::string> out;
-    for (const SeenRequest& request : api_.seen()) out.push_back(request.method + " " + request.target);
-    return out;
-  }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(api_.port()); }
-
-  RecordingApi api_;
-  md::test::TempDir dir_;
-  GenerationConfig config_;
-  fs::path project_;
-  std::vector<OperationGroup> groups_;
-};
 
 // The tag "1. Getting Started" and operation ids such as 5476364f031f5909e4fe3314.
 TEST_F(ImportedDocument, NamesThatBeginWithADigit) {

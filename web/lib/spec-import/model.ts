@@ -26,6 +26,11 @@ export interface ApiParameter {
   type: string;
   description?: string;
   default?: string;
+  // How an array or object value is written into the query or a form, as the document says it:
+  // OpenAPI 3 `style` and `explode`, Swagger 2 `collectionFormat`.
+  style?: string;
+  explode?: boolean;
+  collectionFormat?: string;
 }
 
 export interface RequestBody {

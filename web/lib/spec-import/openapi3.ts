@@ -1,6 +1,6 @@
 // OpenAPI 3 documents (and documents with only `paths`) into the generation model.
 import type { IdSource } from "./ids";
-import { PLACEHOLDER_BASE_URL, type ParsedSpec, type RequestBody } from "./model";
+import { PLACEHOLDER_BASE_URL, type ApiParameter, type ParsedSpec, type RequestBody } from "./model";
 import { RefResolver } from "./refs";
 import { readDocument } from "./operations";
 import { readSecuritySchemes } from "./security";
@@ -16,8 +16,17 @@ export function readOpenApi3(document: JsonObject, sourceName: string, newId: Id
     servers,
     securitySchemes: readSecuritySchemes(asObject(document.components).securitySchemes, (value) => refs.target(value), true),
     parameterType: (parameter) => schemaType(refs.target(parameter.schema)),
-    requestBody: (operation) => readRequestBody(operation.requestBody, refs),
+    serialisation: querySerialisation,
+    requestBody: ({ operation }) => readRequestBody(operation.requestBody, refs),
   });
+}
+
+// Arrays and objects in the query are written as `style` and `explode` say; unwritten, as form
+// with explode, the document format's default.
+function querySerialisation(parameter: JsonObject, read: ApiParameter): Partial<ApiParameter> {
+  if (read.in !== "query" || (read.type !== "array" && read.type !== "object")) return {};
+  const style = asText(parameter.style) ?? "form";
+  return { style, explode: "explode" in parameter ? asBoolean(parameter.explode) : style === "form" };
 }
 
 function schemaType(schema: unknown): string {

@@ -34,15 +34,20 @@ export interface DocumentShape {
   servers?: string[];
   securitySchemes: Record<string, SecurityScheme>;
   parameterType: (parameter: JsonObject) => string;
-  requestBody?: (operation: JsonObject) => RequestBody | undefined;
+  // How the parameter's array or object value is written, when the document's kind says so.
+  serialisation?: (parameter: JsonObject, read: ApiParameter) => Partial<ApiParameter>;
+  requestBody?: (context: OperationContext) => RequestBody | undefined;
+  // Parameters that the request body stands for: they leave the list.
+  inBody?: (parameter: ApiParameter) => boolean;
 }
 
 export function readDocument(document: JsonObject, refs: RefResolver, newId: IdSource, shape: DocumentShape): ParsedSpec {
   const id = newId();
   const globalAuth = resolveSecurity(document.security, shape.securitySchemes);
   const collections = readOperations(document.paths, refs, shape.baseUrl, newId, (api, context) => {
-    api.parameters = mergedParameters(context, refs, shape.parameterType);
-    api.requestBody = shape.requestBody?.(context.operation);
+    const parameters = mergedParameters(context, refs, shape);
+    api.parameters = shape.inBody ? parameters.filter((parameter) => !shape.inBody?.(parameter)) : parameters;
+    api.requestBody = shape.requestBody?.(context);
     api.auth = operationAuth(context.operation, shape.securitySchemes, globalAuth);
   });
   return {
@@ -95,20 +100,16 @@ function operationBase(context: OperationContext, baseUrl: string, newId: IdSour
 
 // The path item's parameters, then the operation's; an operation parameter replaces the path
 // item's one with the same name and location.
-function mergedParameters(
-  context: OperationContext, refs: RefResolver, typeOf: (parameter: JsonObject) => string,
-): ApiParameter[] {
+function mergedParameters(context: OperationContext, refs: RefResolver, shape: DocumentShape): ApiParameter[] {
   const where = `${context.method} ${context.path}`;
-  const pathLevel = readParameters(context.pathItem.parameters, refs, typeOf, where);
-  const own = readParameters(context.operation.parameters, refs, typeOf, where);
+  const pathLevel = readParameters(context.pathItem.parameters, refs, shape, where);
+  const own = readParameters(context.operation.parameters, refs, shape, where);
   const key = (p: ApiParameter) => `${p.in}\u0000${p.name}`;
   const replaced = new Set(own.map(key));
   return [...pathLevel.filter((p) => !replaced.has(key(p))), ...own];
 }
 
-function readParameters(
-  list: unknown, refs: RefResolver, typeOf: (parameter: JsonObject) => string, where: string,
-): ApiParameter[] {
+function readParameters(list: unknown, refs: RefResolver, shape: DocumentShape, where: string): ApiParameter[] {
   const out: ApiParameter[] = [];
   for (const raw of asList(list)) {
     const parameter = asObject(refs.target(raw));
@@ -118,14 +119,15 @@ function readParameters(
       console.warn(IMPORT_TAG, `Parameter without name or location left out of ${where}:`, JSON.stringify(raw));
       continue;
     }
-    out.push({
+    const read: ApiParameter = {
       name,
       in: location,
       required: asBoolean(parameter.required),
-      type: typeOf(parameter),
+      type: shape.parameterType(parameter),
       description: asText(parameter.description),
       default: asText(parameter.default),
-    });
+    };
+    out.push({ ...read, ...shape.serialisation?.(parameter, read) });
   }
   return out;
 }

@@ -24,6 +24,7 @@ export function readPostman(document: JsonObject, newId: IdSource): ParsedSpec {
   const info = asObject(document.info);
   const version = isObject(info.version) ? asText(info.version.string) : asText(info.version);
   const baseUrl = collectionBaseUrl(document.variable);
+  const variables = collectionVariables(document.variable);
   const collectionAuth = isObject(document.auth) ? readAuth(document.auth) : undefined;
   const securitySchemes: Record<string, SecurityScheme> = {};
   if (collectionAuth) {
@@ -38,7 +39,7 @@ export function readPostman(document: JsonObject, newId: IdSource): ParsedSpec {
       if (children) {
         walk(children, asText(element.name) || folder);
       } else if ("request" in element && element.request !== undefined && element.request !== null) {
-        const api = readRequest(element, folder, baseUrl, collectionAuth, newId);
+        const api = readRequest(element, folder, { baseUrl, variables, auth: collectionAuth }, newId);
         operations.push({ api, groups: [folder] });
       }
     }
@@ -60,6 +61,17 @@ export function readPostman(document: JsonObject, newId: IdSource): ParsedSpec {
 function collectionBaseUrl(variables: unknown): string {
   const variable = asList(variables).find((v) => BASE_URL_KEYS.has(asText(asObject(v).key) ?? ""));
   return asText(asObject(variable).value) ?? PLACEHOLDER_BASE_URL;
+}
+
+// The values of the collection's variables by key (the first of each key).
+function collectionVariables(variables: unknown): Map<string, string> {
+  const out = new Map<string, string>();
+  for (const variable of asList(variables).map(asObject)) {
+    const key = asText(variable.key);
+    const value = asText(variable.value);
+    if (key !== undefined && value !== undefined && !out.has(key)) out.set(key, value);
+  }
+  return out;
 }
 
 function normaliseAuthType(type: unknown): AuthType {
@@ -87,13 +99,17 @@ function apiKeyPlace(list: unknown[]): { name?: string; in?: string } {
   return { name: asText(first.key), in: asText(first.in) };
 }
 
-function readRequest(
-  element: JsonObject, folder: string, collectionBase: string, collectionAuth: AuthConfig | undefined, newId: IdSource,
-): ParsedApi {
+interface Collection {
+  baseUrl: string;
+  variables: Map<string, string>;
+  auth: AuthConfig | undefined;
+}
+
+function readRequest(element: JsonObject, folder: string, collection: Collection, newId: IdSource): ParsedApi {
   // Format 2.0 allows a request given as its URL alone.
   const request = typeof element.request === "string" ? { url: element.request } : asObject(element.request);
   const method = (asText(request.method) ?? "GET").toUpperCase();
-  const url = readUrl(request.url, collectionBase);
+  const url = readUrl(request.url, collection.baseUrl);
   const urlObject = isObject(request.url) ? request.url : {};
   const variables = entries(urlObject.variable, "path", () => true);
   const path = withPathVariables(url.path);
@@ -102,6 +118,11 @@ function readRequest(
     ...variables,
     ...path.names.filter((name) => !variables.some((variable) => variable.name === name))
       .map((name): ApiParameter => ({ name, in: "path", required: true, type: "string" })),
+    ...path.references
+      .filter((name) => !path.names.includes(name) && !variables.some((variable) => variable.name === name))
+      .map((name): ApiParameter => ({
+        name, in: "path", required: true, type: "string", default: collection.variables.get(name),
+      })),
     ...entries(request.header, "header", (entry) => !asBoolean(entry.disabled))
       .filter((header) => !CREDENTIAL_HEADERS.has(header.name.toLowerCase())),
   ];
@@ -114,7 +135,7 @@ function readRequest(
     fullUrl: url.fullUrl,
     parameters,
     requestBody: isObject(request.body) ? readBody(request.body) : undefined,
-    auth: isObject(request.auth) ? readAuth(request.auth) : collectionAuth,
+    auth: isObject(request.auth) ? readAuth(request.auth) : collection.auth,
     description: asText(request.description) ?? "",
     tags: [folder],
   };
@@ -138,18 +159,28 @@ function readUrl(url: unknown, collectionBase: string): { path: string; baseUrl:
   return { path: "/", baseUrl: collectionBase, fullUrl: "" };
 }
 
-// Path segments ":name" are path variables: written "{name}" as in the other documents, with
-// their names in order.
-function withPathVariables(path: string): { path: string; names: string[] } {
+// A whole segment "{{name}}", also as a parsed URL writes it.
+const VARIABLE_SEGMENT = /^(?:\{\{|%7B%7B)([^{}%/]+)(?:\}\}|%7D%7D)$/i;
+
+// Path segments ":name" are path variables, and so are "{{name}}" segments after the first (a
+// leading one stands for the base URL and stays): both written "{name}" as in the other
+// documents, with their names in order.
+function withPathVariables(path: string): { path: string; names: string[]; references: string[] } {
   const end = path.search(/[?#]/);
   const route = end < 0 ? path : path.slice(0, end);
   const names: string[] = [];
-  const segments = route.split("/").map((segment) => {
+  const references: string[] = [];
+  const segments = route.split("/").map((segment, index) => {
+    const reference = index > 0 ? VARIABLE_SEGMENT.exec(segment)?.[1] : undefined;
+    if (reference !== undefined) {
+      if (!references.includes(reference)) references.push(reference);
+      return `{${reference}}`;
+    }
     if (segment.length < 2 || !segment.startsWith(":")) return segment;
     names.push(segment.slice(1));
     return `{${segment.slice(1)}}`;
   });
-  return { path: segments.join("/") + (end < 0 ? "" : path.slice(end)), names };
+  return { path: segments.join("/") + (end < 0 ? "" : path.slice(end)), names, references };
 }
 
 // Key-value entries ({key, value, description, disabled}) with a key, as string parameters.

@@ -1,0 +1,73 @@
+#include "generate_spec/value_forms.h"
+
+#include "generate_spec/ts_escape.h"
+
+namespace md::generate_spec {
+namespace {
+
+ValueForm joined_by(std::string separator) { return {ValueSpread::joined, std::move(separator)}; }
+
+ValueForm array_form(const ApiParameter& p) {
+  if (p.collection_format) {
+    const std::string& format = *p.collection_format;
+    if (format == "multi") return {ValueSpread::repeated, ""};
+    if (format == "ssv") return joined_by(" ");
+    if (format == "tsv") return joined_by("\\t");
+    if (format == "pipes") return joined_by("|");
+    return {};  // csv and unknown formats: comma-joined
+  }
+  if (!p.style) return {};
+  const std::string& style = *p.style;
+  const bool explode = p.explode.value_or(style == "form");
+  if (style != "form" && style != "spaceDelimited" && style != "pipeDelimited") return {};
+  if (explode) return {ValueSpread::repeated, ""};
+  if (style == "spaceDelimited") return joined_by(" ");
+  if (style == "pipeDelimited") return joined_by("|");
+  return {};
+}
+
+ValueForm object_form(const ApiParameter& p) {
+  if (p.style == "deepObject") return {ValueSpread::deep_object, ""};
+  if (p.style != "form") return {};
+  return {p.explode.value_or(true) ? ValueSpread::object_entries : ValueSpread::object_joined, ""};
+}
+
+}  // namespace
+
+ValueForm value_form(const ApiParameter& p) {
+  if (p.type == "array") return array_form(p);
+  if (p.type == "object") return object_form(p);
+  return {};
+}
+
+std::string append_line(const ValueForm& form, const std::string& target, const std::string& name,
+                        const std::string& key) {
+  const std::string quoted = "'" + ts_single_quoted(name) + "'";
+  const std::string value = "input." + key;
+  std::string append;
+  switch (form.spread) {
+    case ValueSpread::single:
+      append = target + ".append(" + quoted + ", String(" + value + "))";
+      break;
+    case ValueSpread::repeated:
+      append = value + ".forEach((item: unknown) => " + target + ".append(" + quoted + ", String(item)))";
+      break;
+    case ValueSpread::joined:
+      append = target + ".append(" + quoted + ", " + value + ".map(String).join('" + form.separator + "'))";
+      break;
+    case ValueSpread::deep_object:
+      append = "Object.entries(" + value + ").forEach(([entry, item]) => " + target + ".append('" +
+               ts_single_quoted(name + "[") + "' + entry + ']', String(item)))";
+      break;
+    case ValueSpread::object_entries:
+      append = "Object.entries(" + value + ").forEach(([entry, item]) => " + target + ".append(entry, String(item)))";
+      break;
+    case ValueSpread::object_joined:
+      append = target + ".append(" + quoted + ", Object.entries(" + value +
+               ").map(([entry, item]) => entry + ',' + String(item)).join(','))";
+      break;
+  }
+  return "    if (" + value + " !== undefined) " + append + ";";
+}
+
+}  // namespace md::generate_spec
