@@ -86,13 +86,15 @@ test('"Zandor Project" shows the project badge and opens the project with its wi
 });
 
 test('editing the source shows the reload cards and moves the project to a new server process', async () => {
-  // Every status the card shows, noted by the page as it changes: a busy machine may let one
-  // pass between two looks of the test.
+  // Every status the card shows, with its lines, noted by the page as it changes: a busy machine
+  // may let one pass between two looks of the test (the success card goes after 3 s).
   await studio.script(`window.__reloadStatuses = [];
     const note = () => {
       const c = document.querySelector('[role=status][data-status]');
       if (c && window.__reloadStatuses.at(-1)?.status !== c.dataset.status) {
-        window.__reloadStatuses.push({ status: c.dataset.status, text: c.textContent });
+        const shown = (e) => e.getBoundingClientRect().height > 0;
+        const lines = [...c.querySelectorAll('span, p')].filter(shown).map((e) => e.textContent);
+        window.__reloadStatuses.push({ status: c.dataset.status, lines });
       }
     };
     new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['data-status'] });`);
@@ -105,9 +107,7 @@ test('editing the source shows the reload cards and moves the project to a new s
   const done = cards.at(-1);
   // The card may show "pending" first, for half a second.
   assert.deepEqual(statuses.filter((s) => s !== 'pending'), ['reloading', 'success']);
-  assert.match(done.text, /fixture-app/);
-  await studio.findByText('Reloaded');
-  await studio.findByText('index.ts');
+  assert.deepEqual(done.lines, ['Reloaded', 'fixture-app', 'index.ts']);
 
   await waitFor(() => allEnded(serverProcesses), { what: 'the old server to end' });
   const renewed = processesIn(project);
