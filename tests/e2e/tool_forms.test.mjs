@@ -70,7 +70,7 @@ test('the splash fades once and is gone, without its opacity ever rising', async
   // A fresh window's splash again: the key that skips it goes, and the page loads anew, until the
   // watch starts before the fade does.
   const seen = await waitFor(async () => {
-    studio.scriptWithoutAnswer('window.__oldDocument = true; sessionStorage.removeItem("zandor_splash_shown"); location.reload();');
+    await studio.scriptWithoutAnswer('window.__oldDocument = true; sessionStorage.removeItem("zandor_splash_shown"); location.reload();');
     const watch = await waitFor(() => pageScript(WATCH_SPLASH), { intervalMs: 10, what: 'the reloaded splash' });
     if (watch === 'late') return null;
     return waitFor(() => pageScript('return window.__splash.removed > 0 && !document.querySelector("[data-testid=splash-screen]") && window.__splash'),

@@ -260,9 +260,10 @@ export class Studio {
 
   // Runs a function body that ends the page or the window (a reload, window.close()) without
   // waiting for its answer: the driver may answer it, or fail it when the window goes first.
-  // Wait for what the script does afterwards.
+  // Wait for what the script does afterwards. The promise ends (never fails) once the driver has
+  // answered, for a test that goes on talking to the driver.
   scriptWithoutAnswer(body, args = []) {
-    this.script(body, args).catch(() => {});
+    return this.script(body, args).then(() => undefined, () => undefined);
   }
 
   // Runs an async function body: its value comes back as {ok}, a thrown error as {failed}.
