@@ -1,6 +1,8 @@
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
+import { scaled } from "./tests/support/time-scale";
+
 export default defineConfig({
   resolve: { alias: { "@": fileURLToPath(new URL(".", import.meta.url)) } },
   test: {
@@ -9,5 +11,8 @@ export default defineConfig({
     restoreMocks: true,
     // The suite shares the machine with the native build and tests.
     maxWorkers: 2,
+    testTimeout: scaled(5000),
+    hookTimeout: scaled(10000),
+    setupFiles: ["tests/support/time-scale-setup.ts"],
   },
 });

@@ -134,7 +134,7 @@ test('closing the window ends both shell server processes, logged once each', as
   const pids = [mcp.ok, widget.ok].map((t) => Number(t.split(' ').pop()));
   for (const pid of pids) process.kill(pid, 0);  // both run
 
-  await studio.script('setTimeout(() => window.close(), 0)');
+  studio.scriptWithoutAnswer('setTimeout(() => window.close(), 0)');
   await waitFor(() => studio.output.match(/✅ All processes cleaned up/g)?.length === 2, { what: 'both clean-up runs' });
   const stopping = studio.output.split('\n').filter((l) => l.startsWith('  Stopping'));
   assert.deepEqual(stopping, [`  Stopping MCP process (PID: ${pids[0]})`, `  Stopping widget process (PID: ${pids[1]})`]);

@@ -190,8 +190,8 @@ test('a loopback OpenAPI document generates a project whose tab opens in the stu
   await setField('input[placeholder$="swagger.json"]', `${documentBase}/pets.json`);
   await studio.clickText('Continue with Swagger');
   await studio.waitForText('Generate from API Spec');
-  await studio.findByText('Pet Store • openapi');
-  await studio.findByText('5 of 5 selected');
+  await studio.waitForText('Pet Store • openapi');
+  await studio.waitForText('5 of 5 selected');
   await studio.waitForText(home.root, { timeoutMs: 60000 });
   await waitFor(() => buttonEnabled('Generate Project'), { what: '"Generate Project" to be enabled' });
   await keepScreenshot(studio, home, 'generate-configure.png');

@@ -49,6 +49,21 @@ test('types, clicks and waits for what the page shows later', async () => {
   assert.equal(await studio.text(await studio.findByText('Hello,', { exact: false, within: '#harness' })), 'Hello, Grace');
 });
 
+test('typing and clicks wait for a field and a button that show later', async () => {
+  await studio.script(`setTimeout(() => {
+    const form = document.querySelector('#harness');
+    const field = document.createElement('input');
+    field.id = 'later';
+    const button = document.createElement('button');
+    button.textContent = 'Greet later';
+    button.addEventListener('click', () => { form.querySelector('#answer').textContent = 'Hello later, ' + field.value; });
+    form.append(field, button);
+  }, 400)`);
+  await studio.type('#later', 'Ada');
+  await studio.clickText('Greet later');
+  await studio.waitForText('Hello later, Ada');
+});
+
 test('misses fail clearly and waits end at their deadline', async () => {
   await assert.rejects(studio.findByText('Hidden words'), /no visible element with the text "Hidden words"/);
   await assert.rejects(studio.find('#nothing-here'), /no such element/);

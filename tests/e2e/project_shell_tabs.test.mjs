@@ -86,19 +86,28 @@ test('"Zandor Project" shows the project badge and opens the project with its wi
 });
 
 test('editing the source shows the reload cards and moves the project to a new server process', async () => {
-  const statuses = [];
+  // Every status the card shows, with its lines, noted by the page as it changes: a busy machine
+  // may let one pass between two looks of the test (the success card goes after 3 s).
+  await studio.script(`window.__reloadStatuses = [];
+    const note = () => {
+      const c = document.querySelector('[role=status][data-status]');
+      if (c && window.__reloadStatuses.at(-1)?.status !== c.dataset.status) {
+        const shown = (e) => e.getBoundingClientRect().height > 0;
+        const lines = [...c.querySelectorAll('span, p')].filter(shown).map((e) => e.textContent);
+        window.__reloadStatuses.push({ status: c.dataset.status, lines });
+      }
+    };
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['data-status'] });`);
   appendFileSync(path.join(project, 'src/index.ts'), '\n// edited by the test\n');
-  const done = await waitFor(async () => {
-    const card = await studio.script(`const c = document.querySelector('[role=status][data-status]');
-      return c && { status: c.dataset.status, text: c.textContent };`);
-    if (card && statuses.at(-1) !== card.status) statuses.push(card.status);
-    return card && card.status === 'success' && card;
-  }, { ...LONG, intervalMs: 20, what: 'the reload to finish' });
-  // "pending" lasts half a second, which a busy machine may let pass between two looks.
+  const cards = await waitFor(async () => {
+    const seen = await studio.script('return window.__reloadStatuses');
+    return seen.at(-1)?.status === 'success' && seen;
+  }, { ...LONG, what: 'the reload to finish' });
+  const statuses = cards.map((c) => c.status);
+  const done = cards.at(-1);
+  // The card may show "pending" first, for half a second.
   assert.deepEqual(statuses.filter((s) => s !== 'pending'), ['reloading', 'success']);
-  assert.match(done.text, /fixture-app/);
-  await studio.findByText('Reloaded');
-  await studio.findByText('index.ts');
+  assert.deepEqual(done.lines, ['Reloaded', 'fixture-app', 'index.ts']);
 
   await waitFor(() => allEnded(serverProcesses), { what: 'the old server to end' });
   const renewed = processesIn(project);

@@ -7,10 +7,10 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { keepScreenshot, processEnded, processTree, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, processEnded, processTree, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 // Long enough that a window kept waiting for the servers is still there while they run.
-const GRACE_MS = 15000;
+const GRACE_MS = scaled(15000);
 const { studio, home } = studioForFile({ env: { MARROWDESK_STDIO_DISCONNECT_GRACE_MS: String(GRACE_MS) } });
 const test = testWithScreenshots(studio, home, 'server-lifetime');
 const fakeServer = path.resolve('../fixtures/stdio/fake_mcp_server.js');
@@ -53,7 +53,7 @@ test('a reload ends the stdio servers of the page and what they started in a ses
   assert.equal(servers.length, 2, `servers below the studio: ${servers}`);
   assert.deepEqual(listedByPs([...servers, sessionChild]).sort(), [...servers, sessionChild].sort());
 
-  await studio.script('setTimeout(() => location.reload(), 0)');
+  studio.scriptWithoutAnswer('setTimeout(() => location.reload(), 0)');
   await waitFor(async () => (await studio.invoke('get_app_version')).ok === '3.1.3', { what: 'the reloaded page' });
   await waitFor(() => [...servers, sessionChild].every(processEnded), { timeoutMs: GRACE_MS + 20000, what: 'the servers to end' });
   assert.deepEqual(listedByPs([...servers, sessionChild]), []);
@@ -96,7 +96,7 @@ test('closing the window with servers that ignore the end of their input lets th
   const windowShown = () => /"Marrowdesk": \(/.test(execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' }));
   assert.ok(windowShown());
 
-  await studio.script('setTimeout(() => window.close(), 0)');
+  studio.scriptWithoutAnswer('setTimeout(() => window.close(), 0)');
   await waitFor(() => !windowShown(), { what: 'the window to go' });
   // The servers are still in their grace period: nothing waited for them.
   assert.deepEqual(servers.filter(processEnded), []);

@@ -90,7 +90,7 @@ test('strict mode chosen on the settings page is in force after a restart, and t
   assert.equal(await studio.property(await studio.waitForElement(SWITCH), 'ariaChecked'), 'true');
   // The move inside the interface dropped the query; a reload of the page still loads under the policy.
   assert.doesNotMatch(await studio.script('return location.search'), /csp=strict/);
-  await studio.script('setTimeout(() => location.reload(), 0)');
+  studio.scriptWithoutAnswer('setTimeout(() => location.reload(), 0)');
   await waitFor(async () => (await studio.script('return location.search')).includes('csp=strict')
     && (await studio.script('return document.readyState')) === 'complete', { what: 'the reload under the policy' });
   assert.match((await pageState()).policy, /^default-src 'self'/);

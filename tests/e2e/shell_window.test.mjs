@@ -108,9 +108,9 @@ test('the page hands every theme it uses to the backend, which keeps it for the 
     }
   };
   await waitFor(() => storedTheme() === 'dark', { what: 'the stored dark theme' });
-  await studio.script(`localStorage.setItem('theme', 'light'); setTimeout(() => location.reload(), 0);`);
+  studio.scriptWithoutAnswer(`localStorage.setItem('theme', 'light'); setTimeout(() => location.reload(), 0);`);
   await waitFor(() => storedTheme() === 'light', { what: 'the stored light theme' });
-  await studio.script(`localStorage.setItem('theme', 'dark'); setTimeout(() => location.reload(), 0);`);
+  studio.scriptWithoutAnswer(`localStorage.setItem('theme', 'dark'); setTimeout(() => location.reload(), 0);`);
   await waitFor(() => storedTheme() === 'dark', { what: 'the dark theme again' });
   await waitFor(async () => (await studio.invoke('get_app_version')).ok === '3.1.3', { what: 'the reloaded page' });
 });

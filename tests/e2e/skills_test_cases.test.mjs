@@ -104,7 +104,7 @@ test('a skill created in the dialog lists for its project only', async () => {
   await waitFor(async () => (await count('[role=dialog]')) === 0, { what: 'the dialog to close' });
 
   await waitFor(async () => (await skillNames()).includes(SKILL.name), { what: 'the skill in the list' });
-  await studio.findByText('1 active', { within: `${PAGE} header` });
+  await studio.waitForText('1 active', { within: `${PAGE} header` });
   // The new skill is selected: its instructions show through the Markdown view.
   assert.equal(await studio.script('const e = document.querySelector(arguments[0]); return e && e.textContent', [`${PAGE} strong`]), 'changes');
   const [saved] = await waitFor(() => stored(`marrowdesk_skills_${PROJECT}`), { what: 'the saved list' });
@@ -128,7 +128,7 @@ test('after a reload the skill is there again for its project', async () => {
   await waitFor(async () => (await skillNames()).includes(SKILL.name), { what: 'the skill after the reload' });
   assert.deepEqual(await skillNames(), [SKILL.name]);
   await studio.clickText(SKILL.name, { within: '[aria-label="Skill list"]' });
-  await studio.findByText(SKILL.description, { within: PAGE });
+  await studio.waitForText(SKILL.description, { within: PAGE });
 });
 
 // The cases the stand-in's model writes: the first expects the greeting of Ada, the second that of
@@ -190,7 +190,7 @@ test('Run All runs both against the real tool: one passes, one fails, and the hi
   await studio.click(await button('Settings'));
   await studio.click(await studio.findByScript(`return [...document.querySelectorAll('[aria-label="Test Settings"] label')]
     .find((l) => l.textContent.startsWith('Tool + Arguments')).querySelector('input')`));
-  await studio.findByText('Runs call the tools without asking for approval.');
+  await studio.waitForText('Runs call the tools without asking for approval.');
   await studio.click(await button('Run All'));
 
   const badges = () => studio.script(`return [...document.querySelectorAll('[aria-label="Test case list"] li')]

@@ -24,28 +24,69 @@ function assertSquareIcons(boxes, size) {
   }
 }
 
+// Follows the splash of a fresh document through its own changes, not through frames (a busy
+// machine may draw none while it fades): the animations it runs, its inline opacity, its computed
+// opacity at each change, every few milliseconds and when an animation finishes (while no animation
+// waits to start), and its removal.
+// Answers null while the reload has not come, and "late" when the splash is already fading or gone.
+const WATCH_SPLASH = `
+  if (window.__oldDocument) return null;
+  const find = () => document.querySelector('[data-testid=splash-screen]');
+  const first = find();
+  if (!first) return document.readyState === 'complete' ? 'late' : null;
+  if (first.style.opacity !== '1' || first.getAnimations().length > 0) return 'late';
+  const seen = window.__splash = { fades: [], inline: ['1'], opacities: [], finishedAt: [], added: 0, removed: 0 };
+  const known = new Set();
+  const look = () => {
+    const splash = find();
+    if (!splash) return;
+    for (const animation of splash.getAnimations()) {
+      if (known.has(animation)) continue;
+      known.add(animation);
+      seen.fades.push(animation.effect.getKeyframes().map((k) => Number(k.opacity)));
+      animation.addEventListener('finish', () => {
+        const still = find();
+        seen.finishedAt.push(still ? Number(getComputedStyle(still).opacity) : null);
+      });
+    }
+    if (splash.style.opacity !== seen.inline.at(-1)) seen.inline.push(splash.style.opacity);
+    // An animation that waits to start has shown nothing yet.
+    if (!splash.getAnimations().some((a) => a.pending)) seen.opacities.push(Number(getComputedStyle(splash).opacity));
+  };
+  const isSplash = (n) => n.nodeType === 1 && (n.matches('[data-testid=splash-screen]') || n.querySelector('[data-testid=splash-screen]'));
+  new MutationObserver((records) => {
+    for (const r of records) {
+      seen.added += [...r.addedNodes].filter(isSplash).length;
+      seen.removed += [...r.removedNodes].filter(isSplash).length;
+    }
+    look();
+  }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['style'] });
+  setInterval(look, 5);
+  look();
+  return 'watching';`;
+
 test('the splash fades once and is gone, without its opacity ever rising', async () => {
   await studio.waitForText('No projects yet', { timeoutMs: 30000 });
-  // A fresh window's splash again: the key that skips it goes, and the page loads anew.
-  await pageScript('window.__oldDocument = true; sessionStorage.removeItem("zandor_splash_shown"); location.reload();');
-  await waitFor(() => pageScript('return document.readyState === "complete" && !window.__oldDocument'), { what: 'the reload' });
-  await pageScript(`window.__splashSamples = [];
-    const sample = () => {
-      const splash = document.querySelector('[data-testid=splash-screen]');
-      window.__splashSamples.push(splash ? Number(getComputedStyle(splash).opacity) : null);
-      if (window.__splashSamples.length < 5000) requestAnimationFrame(sample);
-    };
-    sample();`);
-  const samples = await waitFor(async () => {
-    const seen = await pageScript('return window.__splashSamples');
-    if (!seen) throw new Error('the page was loaded again while sampling');
-    const first = seen.findIndex((s) => s !== null);
-    return first >= 0 && seen.slice(first).includes(null) ? seen.slice(first, seen.indexOf(null, first)) : null;
-  }, { timeoutMs: 30000, what: 'the splash to show and go' });
-  assert.ok(samples.some((s) => s < 0.5), `the splash never faded: ${samples.join(' ')}`);
-  for (let i = 1; i < samples.length; i++) {
-    assert.ok(samples[i] <= samples[i - 1] + 0.001, `the opacity rose from ${samples[i - 1]} to ${samples[i]}: ${samples.join(' ')}`);
+  // A fresh window's splash again: the key that skips it goes, and the page loads anew, until the
+  // watch starts before the fade does.
+  const seen = await waitFor(async () => {
+    await studio.scriptWithoutAnswer('window.__oldDocument = true; sessionStorage.removeItem("zandor_splash_shown"); location.reload();');
+    const watch = await waitFor(() => pageScript(WATCH_SPLASH), { intervalMs: 10, what: 'the reloaded splash' });
+    if (watch === 'late') return null;
+    return waitFor(() => pageScript('return window.__splash.removed > 0 && !document.querySelector("[data-testid=splash-screen]") && window.__splash'),
+      { timeoutMs: 30000, what: 'the splash to go' });
+  }, { timeoutMs: 90000, intervalMs: 0, what: 'a splash watched from before its fade' });
+
+  // One fade, from opaque to clear, whose end holds until the splash goes.
+  assert.deepEqual(seen.fades, [[1, 0]], JSON.stringify(seen));
+  assert.deepEqual(seen.inline, ['1', '0'], `the inline opacity went ${seen.inline.join(' ')}`);
+  for (const opacity of seen.finishedAt) assert.ok(opacity === null || opacity < 0.01, `the end of the fade showed ${opacity}`);
+  const { opacities } = seen;
+  assert.ok(opacities.length > 0);
+  for (let i = 1; i < opacities.length; i++) {
+    assert.ok(opacities[i] <= opacities[i - 1] + 0.001, `the opacity rose from ${opacities[i - 1]} to ${opacities[i]}: ${opacities.join(' ')}`);
   }
+  assert.deepEqual([seen.added, seen.removed], [0, 1]);
   assert.equal(await pageScript('return document.querySelectorAll("[data-testid=splash-screen]").length'), 0);
 });
 

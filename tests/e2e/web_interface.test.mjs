@@ -5,7 +5,7 @@ import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { keepScreenshot, studioForFile, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, scaled, studioForFile, waitFor } from './support/webdriver.mjs';
 
 const { studio, home } = studioForFile();
 const temp = home.env.TMPDIR;
@@ -71,10 +71,10 @@ test('events emitted by the page reach its listeners', async () => {
     const stop = await window.__MARROWDESK__.listen('page-ping', (p) => seen.push(p));
     await window.__MARROWDESK__.invoke('plugin:event|emit', { event: 'page-ping', payload: { n: 1 } });
     await window.__MARROWDESK__.invoke('plugin:event|emit_to', { target: 'main', event: 'page-ping', payload: { n: 2 } });
-    const deadline = Date.now() + 5000;
+    const deadline = Date.now() + a[0];
     while (seen.length < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
     stop();
-    return seen;`);
+    return seen;`, [scaled(5000)]);
   assert.deepEqual(got.ok, [{ n: 1 }, { n: 2 }]);
 });
 
@@ -98,7 +98,7 @@ test('the window never leaves the application (links, drops of files)', async ()
   await studio.navigate('marrowdesk-app://localhost/index.html');
   for (const target of ['file:///etc/hostname', 'about:blank', 'data:text/html,<h1>x</h1>']) {
     await studio.script('setTimeout(() => { location.href = arguments[0]; }, 0)', [target]);
-    await new Promise((r) => setTimeout(r, 300));
+    await new Promise((r) => setTimeout(r, scaled(300)));  // time for the load to start (and be stopped)
     await waitFor(async () => (await studio.script('return document.readyState')) === 'complete', { what: 'the page' });
     assert.equal(await studio.script('return location.origin'), 'marrowdesk-app://localhost', target);
   }

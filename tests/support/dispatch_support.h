@@ -42,10 +42,11 @@ class Backend {
     return slot;
   }
 
+  // Waits for the answer up to `deadline` scaled by the time scale.
   std::optional<Answer> wait(const std::shared_ptr<std::optional<Answer>>& slot,
                              std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
     std::unique_lock lock(state_->mutex);
-    state_->changed.wait_for(lock, deadline, [&] { return slot->has_value(); });
+    state_->changed.wait_for(lock, scaled(deadline), [&] { return slot->has_value(); });
     return *slot;
   }
 

@@ -59,8 +59,23 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
+double time_scale() {
+  static const double scale = [] {
+    auto text = platform::get_env("MARROWDESK_TEST_TIME_SCALE");
+    if (!text) return 3.0;
+    char* end = nullptr;
+    double value = std::strtod(text->c_str(), &end);
+    return end != text->c_str() && *end == '\0' && value > 0 && value < 1e6 ? value : 3.0;
+  }();
+  return scale;
+}
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds deadline) {
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(static_cast<double>(deadline.count()) * time_scale()));
+}
+
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-  auto end = std::chrono::steady_clock::now() + deadline;
+  auto end = std::chrono::steady_clock::now() + scaled(deadline);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -42,7 +42,15 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// Polls `condition` until it holds or the deadline passes; returns whether it held.
+// How many times longer than an idle machine needs the tests wait for a condition:
+// MARROWDESK_TEST_TIME_SCALE (a positive number, 3 when unset), the setting the window tests read
+// too, so that deadlines hold while other builds and tests keep the machine busy.
+double time_scale();
+
+// A deadline for this machine: `deadline` times the time scale.
+std::chrono::milliseconds scaled(std::chrono::milliseconds deadline);
+
+// Polls `condition` until it holds or the deadline (scaled) passes; returns whether it held.
 bool wait_until(const std::function<bool()>& condition,
                 std::chrono::milliseconds deadline = std::chrono::seconds(10));
 

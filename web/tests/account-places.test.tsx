@@ -13,6 +13,7 @@ import { loadServiceSettings } from "@/lib/config/services";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { deferred, installShell } from "./support/fake-shell";
 import { credentialStore } from "./support/store-support";
+import { scaled } from "./support/time-scale";
 
 vi.mock("next/navigation", () => ({
   usePathname: () => "/tools",
@@ -89,7 +90,7 @@ describe("start screen's top bar", () => {
     expect(screen.getByRole("button", { name: "Sign In" })).toBeTruthy();
     expect(screen.queryByLabelText("Organization")).toBeNull();
     expect(screen.queryByLabelText("Your API Key")).toBeNull();
-  }, 20_000);
+  }, scaled(20_000));
 
   it("shows the release banner while signed in, checked through the gateway with the session", async () => {
     standIns.gateway.state.latestRelease = { tag_name: "v3.2.0", html_url: "https://releases.example/3.2.0" };

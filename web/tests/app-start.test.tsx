@@ -1,6 +1,7 @@
 import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fail, installShell } from "./support/fake-shell";
+import { scaled } from "./support/time-scale";
 
 beforeEach(() => {
   vi.spyOn(console, "log").mockImplementation(() => {});
@@ -32,11 +33,11 @@ describe("interface start", () => {
     const { AppRoot, serviceSettings, useStudioStore } = await fresh();
     render(<AppRoot><p>page</p></AppRoot>);
     // No tab is open yet, so the shell shows the start screen in place of the page.
-    expect(await screen.findByText("No projects yet", {}, { timeout: 10000 })).toBeTruthy();
+    expect(await screen.findByText("No projects yet", {}, { timeout: scaled(10000) })).toBeTruthy();
     const { isHydrated, jwtToken, chatTemperature } = useStudioStore.getState();
     expect([isHydrated, jwtToken, chatTemperature, serviceSettings().supportEmail]).toEqual([true, "jwt-1", 1.5, "help@example.test"]);
     expect(serviceSettings()).not.toHaveProperty("unknownField");
-  }, 30000);
+  }, scaled(30000));
 
   it("keeps the build defaults when the shell refuses or is absent", async () => {
     installShell({ "plugin:interface|settings": fail("Shell operation not available: plugin:interface|settings") });

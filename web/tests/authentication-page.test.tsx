@@ -10,6 +10,7 @@ import { useProjectTabStore, type ProjectRecord, type ProjectTab } from "@/lib/s
 import { installShell, quietConsole } from "./support/fake-shell";
 import { proxyRequest, redirectTarget } from "./support/loopback-proxy";
 import { browserStorageText, credentialStore } from "./support/store-support";
+import { scaled } from "./support/time-scale";
 
 const navigation = vi.hoisted(() => {
   const router = { push: (() => {}) as (path: string) => void };
@@ -22,7 +23,7 @@ vi.mock("next/navigation", () => ({
 }));
 
 // Each case walks several real HTTP round trips; a loaded machine needs more than the default.
-vi.setConfig({ testTimeout: 30000 });
+vi.setConfig({ testTimeout: scaled(30000) });
 
 let servers: AuthServer[] = [];
 async function server(options: AuthServerOptions = {}) {
@@ -233,7 +234,7 @@ describe("the browser callback page", () => {
     const [opened] = useProjectTabStore.getState().tabs;
     expect(opened.project.path).toBe("/work/demo");
     expect(at.tokens.has((opened.auth as OAuthProjectAuth).jwtToken!)).toBe(true);
-    await waitFor(() => expect(navigation.router.push).toHaveBeenCalledWith("/auth"), { timeout: 4000 });
+    await waitFor(() => expect(navigation.router.push).toHaveBeenCalledWith("/auth"), { timeout: scaled(4000) });
   });
 
   it.each([

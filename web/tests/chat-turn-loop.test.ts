@@ -13,6 +13,7 @@ import { createGatewayClient, type ChatMessage, type ChatTool } from "@/lib/gate
 import { useOpsFlowStore } from "@/lib/ops-flow";
 import { useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { installBackendShell, SOURCE_DIR, type BackendShell } from "./support/backend-shell";
+import { scaled } from "./support/time-scale";
 
 // Whole chat turns: the gateway stand-in scripts the model, the windowless backend runs the tools
 // on the fixture framework project and the reference server.
@@ -58,13 +59,13 @@ beforeAll(async () => {
   backend = installBackendShell();
   await api.connectToProject(FIXTURE_PROJECT);
   await api.connectToStdioServer("everything", "node", [REFERENCE_SERVER], { access_token: CAPTURED_TOKEN }, REFERENCE_KEY);
-}, 120_000);
+}, scaled(120_000));
 
 afterAll(async () => {
   await api.disconnectAll();
   await backend?.stop();
   await gateway?.close();
-}, 30_000);
+}, scaled(30_000));
 
 beforeEach(() => {
   for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
@@ -97,7 +98,7 @@ describe("a user turn", () => {
     expect(nodeTypes()).toEqual(["user_prompt", "llm_call", "llm_response"]);
     expect(trace().turns[0]).toMatchObject({ nodeCount: 3, hasError: false, promptPreview: "hello" });
     expect(useOpsFlowStore.getState().getSummary()).toMatchObject({ llmCalls: 2, toolCalls: 0 });
-  }, 30_000);
+  }, scaled(30_000));
 
   it("with a tool call: runs it on the owning project with that project's token, and continues with the result", async () => {
     await openConversation(FIXTURE_PROJECT, { jwtToken: "fixture-project-jwt" });
@@ -123,7 +124,7 @@ describe("a user turn", () => {
     expect(new Set(nodes.map((n) => n.turnId)).size).toBe(1);
     expect(trace().edges.map((e) => [e.source, e.target])).toEqual(nodes.slice(1).map((n, i) => [nodes[i].id, n.id]));
     expect(useOpsFlowStore.getState().getSummary()).toMatchObject({ llmCalls: 3, toolCalls: 1, errors: 0 });
-  }, 60_000);
+  }, scaled(60_000));
 
   it("with approval on: an allowed call runs, a denied one answers the denial, and the turn still continues", async () => {
     await openConversation(null);
@@ -149,7 +150,7 @@ describe("a user turn", () => {
     const statuses = trace().nodes.filter((n) => n.type === "tool_result").map((n) => n.data.status);
     expect(statuses).toEqual(["success", "error"]);
     expect(useOpsFlowStore.getState().getSummary().errors).toBe(1);
-  }, 60_000);
+  }, scaled(60_000));
 
   it("in voice mode asks for the spoken language in the turn's first request only", async () => {
     await openConversation(null);
@@ -165,7 +166,7 @@ describe("a user turn", () => {
     expect(first[1]).toEqual({ role: "system", content: instruction });
     expect(first[0]).toMatchObject({ role: "system", content: expect.stringContaining("Reply in Spanish.") });
     expect(continuation.filter((m) => m.content === instruction)).toEqual([]);
-  }, 60_000);
+  }, scaled(60_000));
 
   it("refuses to send at the token limit, also after clearing", async () => {
     await openConversation(null);
@@ -176,7 +177,7 @@ describe("a user turn", () => {
     await chat.handleSend("and now?");
     expect(completions()).toHaveLength(0);
     expect(messages()).toEqual([]);
-  }, 30_000);
+  }, scaled(30_000));
 
   it("reports a failure in the conversation and opens the authentication dialog for an auth error", async () => {
     await openConversation(null);
@@ -186,7 +187,7 @@ describe("a user turn", () => {
     expect(useChatScreenStore.getState().authError).toEqual({ isOpen: true, errorMessage: "JWT expired for this request", projectName: "everything" });
     expect(trace().nodes.find((n) => n.type === "llm_call")!.data.status).toBe("error");
     expect(useChatScreenStore.getState().isRunning).toBe(false);
-  }, 30_000);
+  }, scaled(30_000));
 
   it("opens the access-error dialog for a refused continuation, whose retry runs it again", async () => {
     await openConversation(null);
@@ -204,7 +205,7 @@ describe("a user turn", () => {
     expect(completions()).toHaveLength(3);
     expect(wireMessages(lastRequest()).filter((m) => m.role === "tool").map((m) => m.content)).toEqual(["Echo: x"]);
     expect(messages().at(-1)!.content).toBe("Back again.");
-  }, 60_000);
+  }, scaled(60_000));
 });
 
 describe("the conversation's tools", () => {
@@ -223,7 +224,7 @@ describe("the conversation's tools", () => {
     } finally {
       stop();
     }
-  }, 30_000);
+  }, scaled(30_000));
 });
 
 describe("a token captured from a tool result", () => {
@@ -245,7 +246,7 @@ describe("a token captured from a tool result", () => {
 
     expect(JSON.stringify(messages())).toContain(CAPTURED_TOKEN);
     expect(localStorage.getItem("marrowdesk_chat_tabs")).not.toContain(CAPTURED_TOKEN);
-  }, 60_000);
+  }, scaled(60_000));
 
   it("fills the studio-wide slot when the tool has no project", async () => {
     api.setActiveProject(REFERENCE_KEY);
@@ -255,7 +256,7 @@ describe("a token captured from a tool result", () => {
     await chat.handleSend("log in");
     expect(useStudioStore.getState().jwtToken).toBe(CAPTURED_TOKEN);
     expect((useStudioStore.getState().chatMessages as unknown as ChatMessage[]).map((m) => m.role)).toEqual(["user", "assistant", "tool", "assistant"]);
-  }, 60_000);
+  }, scaled(60_000));
 });
 
 describe("a widget follow-up", () => {
@@ -282,7 +283,7 @@ describe("a widget follow-up", () => {
     } finally {
       stop();
     }
-  }, 60_000);
+  }, scaled(60_000));
 
   it("with an auth error: opens the dialog, adds the failure and sends no request", async () => {
     await openConversation(null);
@@ -292,7 +293,7 @@ describe("a widget follow-up", () => {
       isOpen: true, errorMessage: "401 Unauthorized", projectName: "framework_project", toolName: "whoami",
     });
     expect(messages()).toEqual([{ role: "assistant", content: "Failed to execute tool whoami: 401 Unauthorized" }]);
-  }, 30_000);
+  }, scaled(30_000));
 });
 
 describe("prompts", () => {
@@ -308,7 +309,7 @@ describe("prompts", () => {
     const conversation = useStudioStore.getState().chatMessages;
     expect(conversation).toEqual([{ role: "user", content: sent }, { role: "assistant", content: reply }]);
     expect(useChatScreenStore.getState()).toMatchObject({ selectedPrompt: null, promptArgs: {}, isRunning: false });
-  }, 30_000);
+  }, scaled(30_000));
 });
 
 describe("attachments", () => {

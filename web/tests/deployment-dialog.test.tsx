@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-li
 import { afterEach, describe, expect, it } from "vitest";
 import { DEFAULT_TOKEN } from "../../tests/fixtures/cloud/index.mjs";
 import { cloudPage, type StandIns, useCloudStandIns } from "./support/cloud-page";
+import { scaled } from "./support/time-scale";
 
 let standIns: StandIns;
 useCloudStandIns((started) => (standIns = started));
@@ -34,7 +35,7 @@ describe("deployment dialog", { timeout: 30_000 }, () => {
     [{ status: "completed", serviceUrl: "https://svc.example.test/mcp" }, "svc.example.test/mcp"],
   ])("live with %o shows the link %s", async (status, link) => {
     await openDialog([status]);
-    await screen.findByText("Deployment Live", {}, { timeout: 5000 });
+    await screen.findByText("Deployment Live", {}, { timeout: scaled(5000) });
     expect(screen.getByText("Your MCP server is active and reachable.")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Done" }) !== null).toBe(link !== null);
     if (link) expect(screen.getByRole("button", { name: link })).toBeTruthy();
@@ -42,12 +43,12 @@ describe("deployment dialog", { timeout: 30_000 }, () => {
 
   it("shows a rejection and deploys again on Retry, following the new deployment", async () => {
     await openDialog([{ status: "rejected" }]);
-    await screen.findByText("Deployment rejected", {}, { timeout: 5000 });
+    await screen.findByText("Deployment rejected", {}, { timeout: scaled(5000) });
     expect(screen.getByText("Deployment Failed")).toBeTruthy();
     const before = standIns.cloud.state.issuedDeployments;
     standIns.cloud.state.deploymentStatuses = [{ status: "completed" }];
     fireEvent.click(screen.getByRole("button", { name: "Retry" }));
-    await screen.findByText("Deployment Live", {}, { timeout: 5000 });
+    await screen.findByText("Deployment Live", {}, { timeout: scaled(5000) });
     expect(standIns.cloud.state.issuedDeployments).toBe(before + 1);
     await waitFor(() => expect(standIns.cloud.requestsTo(`/api/v1/studio/deployments/deployment-${before + 1}/status`)).toHaveLength(1));
   });

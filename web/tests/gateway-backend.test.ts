@@ -6,6 +6,7 @@ import { createGatewayClient } from "@/lib/gateway";
 import { useTrafficLogStore } from "@/lib/mcp";
 import { useStudioStore } from "@/lib/stores";
 import { installBackendShell, SOURCE_DIR, type BackendShell } from "./support/backend-shell";
+import { scaled } from "./support/time-scale";
 
 // A gateway reply that calls a tool runs it through the real backend on the project that owns it,
 // while another server is the active connection.
@@ -22,12 +23,12 @@ beforeAll(async () => {
   gateway = await startGateway({ isAuthorized: (token) => token === DEFAULT_TOKEN });
   backend = installBackendShell();
   useStudioStore.setState({ gatewayUrl: gateway.url, tinselGateToken: DEFAULT_TOKEN, currentOrganizationId: "org-1" });
-}, 30_000);
+}, scaled(30_000));
 afterAll(async () => {
   await api.disconnectAll();
   await backend?.stop();
   await gateway?.close();
-}, 30_000);
+}, scaled(30_000));
 
 describe("chat tool calls through the backend", () => {
   it("runs the model's call on the owning project with the chat's credentials", async () => {
@@ -55,5 +56,5 @@ describe("chat tool calls through the backend", () => {
     expect(report).toMatchObject({ fixtureGreeting: "hello from the project env file", meta: { jwtToken: "chat-jwt", token: "chat-jwt" } });
     const calls = useTrafficLogStore.getState().entries.filter((e) => e.method === "tools/call");
     expect(calls.map((e) => [e.direction, e.projectPath])).toEqual([["request", FIXTURE_PROJECT], ["response", FIXTURE_PROJECT]]);
-  }, 120_000);
+  }, scaled(120_000));
 });

@@ -8,6 +8,7 @@ import type { SystemEnvironment, ToolRecord } from "@/lib/bridge";
 import { INVALID_JSON_FILE, type ParsedApi, type ParsedSpec } from "@/lib/spec-import";
 import type { ProjectRecord } from "@/lib/stores";
 import { deferred, fail, installShell, type Answers } from "./support/fake-shell";
+import { scaled } from "./support/time-scale";
 
 const FIXTURES = path.join(__dirname, "fixtures/spec-import");
 
@@ -69,7 +70,7 @@ function sampleSpec(): ParsedSpec {
   };
 }
 
-describe("generate wizard", { timeout: 30_000 }, () => {
+describe("generate wizard", { timeout: scaled(30_000) }, () => {
   function open(answers: Answers) {
     const calls = shell(answers);
     const onProjectCreated = vi.fn<(record: ProjectRecord) => void>();
@@ -212,7 +213,7 @@ function environment(criticalOk: boolean, status = "All tools ready"): SystemEnv
   };
 }
 
-describe("create-project wizard", { timeout: 30_000 }, () => {
+describe("create-project wizard", { timeout: scaled(30_000) }, () => {
   function open(answers: Answers) {
     const calls = shell({ check_system_environment: () => environment(true), ...answers });
     const onProjectCreated = vi.fn<(record: ProjectRecord) => void>();
@@ -331,9 +332,9 @@ it("the add-server dialog's Create App opens the create wizard over it", async (
   fireEvent.click(within(wizard).getByRole("button", { name: "Cancel" }));
   expect(screen.queryByRole("dialog", { name: "Create MCP Project" })).toBeNull();
   expect(screen.getByRole("dialog", { name: "Add Server" })).toBeTruthy();
-}, 30_000);
+}, scaled(30_000));
 
-describe("Generate MCP App dialog", { timeout: 30_000 }, () => {
+describe("Generate MCP App dialog", { timeout: scaled(30_000) }, () => {
   const postman = () => new File([fs.readFileSync(path.join(FIXTURES, "postman21-folders.json"))], "team.json", { type: "application/json" });
 
   function open() {

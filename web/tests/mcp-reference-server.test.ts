@@ -3,6 +3,7 @@ import path from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { McpClientManager, useTrafficLogStore } from "@/lib/mcp";
 import { installBackendShell, SOURCE_DIR, type BackendShell } from "./support/backend-shell";
+import { scaled } from "./support/time-scale";
 
 // The manager against the real command table and the reference MCP server.
 
@@ -77,7 +78,7 @@ describe("MCP client manager with the reference server", () => {
     await manager.disconnect(id);
     await expect(backend.shell.invoke("mcp_send_message", { connectionId: id, method: "ping", params: null, id: "x" }))
       .rejects.toBe(`Connection not found: ${id}`);
-  }, 60_000);
+  }, scaled(60_000));
 
   it("connects over streamable HTTP and lists the tools", async () => {
     const url = await startHttpServer();
@@ -101,11 +102,11 @@ describe("MCP client manager with the reference server", () => {
     expect(JSON.stringify(entries)).not.toContain("real-token");
     await manager.disconnect(id);
     expect(manager.listConnections()).toEqual([]);
-  }, 60_000);
+  }, scaled(60_000));
 
   it("passes the backend's error text on unchanged", async () => {
     const manager = new McpClientManager();
     await expect(manager.connect("missing", { type: "stdio", command: "md-no-such-program-here" })).rejects.toThrow(/md-no-such-program-here/);
     expect(manager.listConnections()).toEqual([]);
-  }, 30_000);
+  }, scaled(30_000));
 });

@@ -6,6 +6,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
+import { scaled } from "./support/time-scale";
 
 const standIn = path.resolve(__dirname, "../../tests/fixtures/generation/npx_stand_in.mjs");
 const home = fs.mkdtempSync(path.join(os.tmpdir(), "npx-stand-in-"));
@@ -24,7 +25,7 @@ function npx(args: string[], input = "") {
 }
 
 // Each npx start takes a few seconds on a busy machine.
-describe.skipIf(process.platform === "win32")("npx stand-in", { timeout: 120_000 }, () => {
+describe.skipIf(process.platform === "win32")("npx stand-in", { timeout: scaled(120_000) }, () => {
   it("passes other calls to the real npx with their arguments, input and exit status", () => {
     const real = spawnSync("npx", ["--version"], { encoding: "utf8" });
     expect(npx(["--version"]).stdout).toBe(real.stdout);

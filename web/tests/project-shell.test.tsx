@@ -6,6 +6,7 @@ import { ThemeProvider } from "@/components/theme";
 import { useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { connectionTable } from "./support/connection-api";
 import { installShell } from "./support/fake-shell";
+import { scaled } from "./support/time-scale";
 
 vi.mock("next/navigation", () => ({
   usePathname: () => "/tools",
@@ -131,7 +132,7 @@ describe("project switcher", () => {
     await openTabs("Everything", "Other");
     const dialog = openSwitcher();
     fireEvent.click(within(dialog).getByRole("button", { name: "Add New Project" }));
-    fireEvent.click(await screen.findByRole("tab", { name: "Other Project" }, { timeout: 5000 }));
+    fireEvent.click(await screen.findByRole("tab", { name: "Other Project" }, { timeout: scaled(5000) }));
     fireEvent.change(screen.getByLabelText("Project Name"), { target: { value: "Everything" } });
     fireEvent.change(screen.getByLabelText("Command"), { target: { value: "node another-server.js" } });
     fireEvent.click(screen.getByRole("button", { name: "Add Server" }));

@@ -1,6 +1,7 @@
 import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, fail, installShell, type Answers } from "./support/fake-shell";
+import { scaled } from "./support/time-scale";
 
 // Each test gets the secrets module afresh: its cache lives for one page.
 async function fresh() {
@@ -60,7 +61,7 @@ describe("secrets in the desktop shell", () => {
     expect(screen.getByText("Loading...")).toBeTruthy();
     answer.resolve({ cloud_token: "tk-1", api_key: "k-1" });
     // With no project open the shell shows the start screen in place of the page.
-    expect(await screen.findByText("No projects yet", {}, { timeout: 10000 })).toBeTruthy();
+    expect(await screen.findByText("No projects yet", {}, { timeout: scaled(10000) })).toBeTruthy();
     expect(getSecret("cloud_token")).toBe("tk-1");
     expect(getSecret("api_key")).toBe("k-1");
     expect(getSecret("absent")).toBeNull();
@@ -70,7 +71,7 @@ describe("secrets in the desktop shell", () => {
       ["plugin:interface|settings", {}],
       ["plugin:interface|set_theme", { theme: "dark" }],
     ]);
-  }, 30000);
+  }, scaled(30000));
 
   it("write every change through, one at a time and in order", async () => {
     const { loadSecrets, getSecret, setSecret, deleteSecret, clearSecrets } = await fresh();
@@ -143,7 +144,7 @@ describe("secrets in the desktop shell", () => {
         <p>page</p>
       </AppRoot>,
     );
-    expect(await screen.findByText("No projects yet", {}, { timeout: 10000 })).toBeTruthy();
+    expect(await screen.findByText("No projects yet", {}, { timeout: scaled(10000) })).toBeTruthy();
     await loadSecrets();
     await setSecret("a", "1");
     await setSecret("b", "2");

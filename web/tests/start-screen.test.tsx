@@ -5,6 +5,7 @@ import { StartScreen } from "@/components/start-screen";
 import { useProjectTabStore, type ProjectRecord } from "@/lib/stores";
 import { connectionTable } from "./support/connection-api";
 import { installShell } from "./support/fake-shell";
+import { scaled } from "./support/time-scale";
 
 const minutesAgo = (m: number) => new Date(Date.now() - m * 60000).toISOString();
 
@@ -92,7 +93,7 @@ describe("start screen", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     const launcher = () => screen.getByRole("button", { name: /^Add Server/ });
     fireEvent.click(launcher());
-    const dialog = await screen.findByRole("dialog", { name: "Add Server" }, { timeout: 5000 });
+    const dialog = await screen.findByRole("dialog", { name: "Add Server" }, { timeout: scaled(5000) });
     fireEvent.click(within(dialog).getByRole("tab", { name: "Other Project" }));
     fireEvent.keyDown(dialog, { key: "Escape" });
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());

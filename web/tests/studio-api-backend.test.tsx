@@ -11,6 +11,7 @@ import { useReloadCards, type ReloadStatus } from "@/lib/hot-reload/reload-cards
 import { useProjectTabStore, type ProjectRecord } from "@/lib/stores/project-tabs";
 import { useStudioStore } from "@/lib/stores";
 import { installBackendShell, SOURCE_DIR, type BackendShell } from "./support/backend-shell";
+import { scaled } from "./support/time-scale";
 
 // The connection flow, hot reload and OAuth discovery against the real command table, with the
 // fixture framework project (copied, since the tests edit it) and the reference server.
@@ -18,7 +19,7 @@ import { installBackendShell, SOURCE_DIR, type BackendShell } from "./support/ba
 const FIXTURE = path.join(SOURCE_DIR, "tests/fixtures/framework_project");
 const SERVER = path.join(SOURCE_DIR, "tests/fixtures/npm/node_modules/@modelcontextprotocol/server-everything/dist/index.js");
 const TSX = ["tsx", "src/index.ts"];
-const LONG = { timeout: 60_000, interval: 50 };
+const LONG = { timeout: scaled(60_000), interval: 50 };
 
 let project: string;
 let backend: BackendShell;
@@ -109,7 +110,7 @@ describe("connecting projects through the real backend", () => {
 
     await waitFor(() => expect(useProjectTabStore.getState().getTabByProjectPath(project)?.auth.oauthDiscovery?.port).toBe(4100), LONG);
     expect((await api.getHealthForProject(project)) as { status: string }).toMatchObject({ status: "healthy" });
-  }, 90_000);
+  }, scaled(90_000));
 
   it("reloads an edited project on a new server process and ends the old one", async () => {
     const statuses: ReloadStatus[] = [];
@@ -133,7 +134,7 @@ describe("connecting projects through the real backend", () => {
     expect(after.pid).not.toBe(before.pid);
     await waitFor(() => expect(isRunning(before.pid)).toBe(false), LONG);
     expect(serverGroups()).toHaveLength(1);
-  }, 120_000);
+  }, scaled(120_000));
 
   it("leaves one server running after two edits in a row", async () => {
     const shown = new Set<number>();
@@ -146,20 +147,20 @@ describe("connecting projects through the real backend", () => {
     await waitFor(() => expect(shown.size).toBe(1), LONG);
     edit("third change");
     await waitFor(() => expect(shown.size).toBe(2), LONG);
-    await waitFor(() => expect(useReloadCards.getState().cards[0]?.status).toBe("success"), { ...LONG, timeout: 90_000 });
+    await waitFor(() => expect(useReloadCards.getState().cards[0]?.status).toBe("success"), { ...LONG, timeout: scaled(90_000) });
     unsubscribe();
 
     expect(api.manager.listConnections()).toHaveLength(1);
     await waitFor(() => expect(serverGroups()).toHaveLength(1), LONG);
     expect((await whoami()).pid).toBeGreaterThan(0);
-  }, 180_000);
+  }, scaled(180_000));
 
   it("gives up on a server that exits at once with the backend's own text", async () => {
     const failure = await api.connectToStdioServer("quits", "node", ["-e", "0"]).then(() => null, (e: Error) => e.message);
     expect(failure).toMatch(/^Failed to connect to STDIO server after 1 attempt: MCP server process ended with exit code 0\b/);
     expect(api.isConnectedTo("stdio://quits")).toBe(false);
     expect(api.manager.listConnections()).toEqual([]);
-  }, 60_000);
+  }, scaled(60_000));
 
   it("lists the reference server's tools and falls back for its health", async () => {
     await api.connectToStdioServer("everything", "node", [SERVER]);
@@ -168,7 +169,7 @@ describe("connecting projects through the real backend", () => {
     const all = (await api.getTools({ mode: "all" })).tools;
     expect(all.find((t) => t.name === "echo")).toMatchObject({ projectId: "stdio://everything", projectName: "everything" });
     expect(await api.getHealth()).toMatchObject({ status: "ok", mode: "desktop", connected: true, projectPath: "stdio://everything" });
-  }, 60_000);
+  }, scaled(60_000));
 });
 
 describe("a connected stdio server that ends", () => {

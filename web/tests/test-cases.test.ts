@@ -9,6 +9,7 @@ import {
   type RunMessage, type TestRun, type ToolAssertion, type ValidationMode,
 } from "@/lib/test-cases";
 import { installBackendShell, SOURCE_DIR, type BackendShell } from "./support/backend-shell";
+import { scaled } from "./support/time-scale";
 
 // Test cases: the comparison of expected calls, generation through the gateway stand-in, runs
 // whose tool calls reach the reference server, and the per-project lists with their history.
@@ -149,12 +150,12 @@ describe("generation and runs against the gateway stand-in and the reference ser
     backend = installBackendShell();
     await api.connectToStdioServer("everything", "node", [REFERENCE_SERVER], {}, REFERENCE_KEY);
     tools = ((await api.getTools()).tools as ChatTool[]).map((t) => ({ ...t, projectPath: REFERENCE_KEY }));
-  }, 120_000);
+  }, scaled(120_000));
   afterAll(async () => {
     await api.disconnectAll();
     await backend?.stop();
     await gateway?.close();
-  }, 30_000);
+  }, scaled(30_000));
 
   beforeEach(() => {
     for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
@@ -207,7 +208,7 @@ describe("generation and runs against the gateway stand-in and the reference ser
     expect(JSON.stringify(log[1].toolCalls![0].result)).toContain("Echo: hi");
     expect(log[3].content).toBe("Echoed hi.");
     expect(useTestCaseStore.getState().runHistory.map((r) => [r.testCaseId, r.status])).toEqual([[failing, "failed"], [pass, "passed"]]);
-  }, 60_000);
+  }, scaled(60_000));
 
   it("a case whose expected arguments carry a credential passes again after the lists are read back", async () => {
     const credential = "Bearer sk-live-0a1b2c3d";
@@ -249,7 +250,7 @@ describe("generation and runs against the gateway stand-in and the reference ser
     const back = useTestCaseStore.getState();
     expect(back.testCases.map((c) => [c.title, c.status])).toEqual([["Greets", "passed"], ["Generated", "idle"]]);
     expect(back.runHistory.map((r) => [r.testCaseId, r.status])).toEqual([[id, "passed"]]);
-  }, 30_000);
+  }, scaled(30_000));
 
   it("a call the server refuses is logged as failed, with the server's own text", async () => {
     useTestCaseStore.setState({ currentProjectId: null, storageKey: "default", testCases: [], runHistory: [] });
@@ -259,7 +260,7 @@ describe("generation and runs against the gateway stand-in and the reference ser
     const log = useTestCaseStore.getState().testCases[0].lastRunMessages!;
     expect(log[1].toolCalls![0]).toMatchObject({ name: "echo", isError: true });
     expect(log[2].content).toMatch(/message/i);
-  }, 30_000);
+  }, scaled(30_000));
 
   it("a refused request records an error run", async () => {
     useStudioStore.setState({ tinselGateToken: "not-issued" });
@@ -269,5 +270,5 @@ describe("generation and runs against the gateway stand-in and the reference ser
     expect(run).toMatchObject({ testCaseId: id, status: "error", toolCallsMatched: false });
     expect(run.messages[1].content).toBe(`Error: ${run.errorMessage}`);
     expect(run.errorMessage).toBeTruthy();
-  }, 30_000);
+  }, scaled(30_000));
 });

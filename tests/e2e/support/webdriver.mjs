@@ -7,19 +7,50 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-export async function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
+// The first port of the range the system takes the local ports of outgoing connections from.
+function firstOutgoingPort() {
+  try {
+    const first = Number(readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/)[0]);
+    if (first >= 14000 && first <= 65535) return first;
+  } catch {
+    // not Linux: the usual start
+  }
+  return 32768;
 }
 
+const canListen = (port) => new Promise((resolve) => {
+  const server = net.createServer();
+  server.once('error', () => resolve(false));
+  server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)));
+});
+
+// A free port for a server that a child starts on it while the test already tries to reach it.
+// It lies below the range of outgoing connections' local ports: a port in that range may be
+// taken by any client socket before the server listens, even by one of the test's own attempts
+// to reach it (a socket connected to itself), and the server then never starts.
+export async function freePort() {
+  const first = firstOutgoingPort();
+  for (let attempt = 0; attempt < 200; attempt++) {
+    const port = first - 12000 + Math.floor(Math.random() * 11000);
+    if (await canListen(port)) return port;
+  }
+  throw new Error(`no free port below ${first}`);
+}
+
+// How many times longer than an idle machine needs the tests wait for a condition:
+// MARROWDESK_TEST_TIME_SCALE (a positive number, 3 when unset), the setting the backend tests read
+// too, so that deadlines hold while other builds and tests keep the machine busy.
+export const timeScale = (() => {
+  const value = Number(process.env.MARROWDESK_TEST_TIME_SCALE);
+  return Number.isFinite(value) && value > 0 ? value : 3;
+})();
+
+// A deadline (milliseconds) for this machine.
+export const scaled = (ms) => Math.round(ms * timeScale);
+
+// Polls `condition` until it answers something true, for `timeoutMs` scaled by the time scale.
 export async function waitFor(condition, { timeoutMs = 20000, intervalMs = 50, what = 'condition' } = {}) {
-  const end = Date.now() + timeoutMs;
+  const end = Date.now() + scaled(timeoutMs);
   let last;
   while (Date.now() < end) {
     try {
@@ -200,6 +231,8 @@ export class Studio {
       },
     });
     this.session = session.sessionId;
+    // Asynchronous scripts (invoke, call) may run as long as a scaled deadline.
+    await this.request('POST', `/session/${this.session}/timeouts`, { script: scaled(30000) });
     await waitFor(async () => (await this.script('return document.readyState')) === 'complete', {
       what: 'the page to load',
     });
@@ -223,6 +256,14 @@ export class Studio {
   // Runs a function body in the page; `arguments` holds `args`.
   script(body, args = []) {
     return this.request('POST', `/session/${this.session}/execute/sync`, { script: body, args });
+  }
+
+  // Runs a function body that ends the page or the window (a reload, window.close()) without
+  // waiting for its answer: the driver may answer it, or fail it when the window goes first.
+  // Wait for what the script does afterwards. The promise ends (never fails) once the driver has
+  // answered, for a test that goes on talking to the driver.
+  scriptWithoutAnswer(body, args = []) {
+    return this.script(body, args).then(() => undefined, () => undefined);
   }
 
   // Runs an async function body: its value comes back as {ok}, a thrown error as {failed}.
@@ -277,18 +318,25 @@ export class Studio {
     return reference.slice(ELEMENT_PREFIX.length);
   }
 
+  // Like elementIdOf, but waits for a CSS selector's first match: what a click or keystroke goes
+  // to may still be on its way after the step before (a menu that opens, a form that renders).
+  async shownElementIdOf(target) {
+    return this.elementIdOf(target.startsWith(ELEMENT_PREFIX) ? target : await this.waitForElement(target));
+  }
+
   async click(target) {
-    const id = await this.elementIdOf(target);
+    const id = await this.shownElementIdOf(target);
     await this.request('POST', `/session/${this.session}/element/${id}/click`, {});
   }
 
+  // Clicks the element with the text once it shows (see findByText).
   async clickText(text, options) {
-    await this.click(await this.findByText(text, options));
+    await this.click(await this.waitForText(text, options));
   }
 
   // Types into a field as keystrokes, after what it holds unless `clear` is set.
   async type(target, text, { clear = false } = {}) {
-    const id = await this.elementIdOf(target);
+    const id = await this.shownElementIdOf(target);
     if (clear) await this.request('POST', `/session/${this.session}/element/${id}/clear`, {});
     await this.request('POST', `/session/${this.session}/element/${id}/value`, { text });
   }

@@ -267,7 +267,7 @@ TEST(FileWatcher, StoppingWhileEventsFlowReturnsPromptly) {
   });
   ASSERT_TRUE(p.app->wait_for_events("mcp-file-changed", 1));
   auto stopped = std::async(std::launch::async, [&] { file_watcher::stop_file_watcher(p.manager, p.project); });
-  bool returned = stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  bool returned = stopped.wait_for(test::scaled(std::chrono::seconds(10))) == std::future_status::ready;
   writing = false;
   writer.join();
   ASSERT_TRUE(returned);

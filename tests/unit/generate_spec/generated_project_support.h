@@ -20,6 +20,7 @@
 #include "generate_spec/text_file.h"
 #include "generate_spec_support.h"
 #include "platform/process.h"
+#include "support/test_support.h"
 
 namespace md::generate_spec::test {
 
@@ -48,7 +49,7 @@ inline ProgramRun run_node(const fs::path& cwd, std::vector<std::string> args,
   std::thread err_reader([&] { run.err = md::test::read_all(child->stderr_pipe()); });
   run.out = md::test::read_all(child->stdout_pipe());
   err_reader.join();
-  auto status = child->wait_for(std::chrono::seconds(120));
+  auto status = child->wait_for(md::test::scaled(std::chrono::seconds(120)));
   if (!status) {
     (void)child->kill();
     (void)child->wait();

@@ -59,7 +59,7 @@ TEST(HttpClient, StatusAndHeadersArriveBeforeTheBodyAndTheBodyComesInPieces) {
   EXPECT_EQ(response->status(), 200);
   EXPECT_EQ(response->header("x-marker"), "here");
 
-  auto first = response->next_chunk(Clock::now() + 10s);
+  auto first = response->next_chunk(Clock::now() + test::scaled(10s));
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first->bytes, "first ");
   auto waiting = response->next_chunk(Clock::now() + 50ms);
@@ -75,11 +75,11 @@ TEST(HttpClient, ACharacterSplitBetweenChunksArrivesWhole) {
   auto c = client();
   auto response = c.send({"GET", held.server.url("/held"), {}, std::nullopt});
   ASSERT_TRUE(response.ok());
-  auto first = response->next_text(Clock::now() + 10s);
+  auto first = response->next_text(Clock::now() + test::scaled(10s));
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first->bytes, "caf");
   held.release.set_value();
-  auto second = response->next_text(Clock::now() + 10s);
+  auto second = response->next_text(Clock::now() + test::scaled(10s));
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(second->bytes, "\xC3\xA9 \xE2\x82\xAC");
 }
@@ -90,10 +90,10 @@ TEST(HttpClient, CancellingStopsAWaitPromptly) {
   CancelSignal cancel;
   auto response = c.send({"GET", held.server.url("/held"), {}, std::nullopt}, cancel);
   ASSERT_TRUE(response.ok());
-  ASSERT_TRUE(response->next_chunk(Clock::now() + 10s).ok());
+  ASSERT_TRUE(response->next_chunk(Clock::now() + test::scaled(10s)).ok());
   auto waiting = std::async(std::launch::async, [&] { return response->next_chunk(Clock::time_point::max()); });
   cancel.cancel();
-  ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(waiting.wait_for(test::scaled(10s)), std::future_status::ready);
   auto result = waiting.get();
   EXPECT_FALSE(result.ok());
 }
@@ -177,7 +177,7 @@ TEST(HttpClient, AReadWindowEndsWhileDataKeepsArriving) {
       if (!chunk || chunk->kind != BodyChunk::Kind::data) return chunk;
     }
   });
-  ASSERT_EQ(reading.wait_for(20s), std::future_status::ready);
+  ASSERT_EQ(reading.wait_for(test::scaled(20s)), std::future_status::ready);
   auto ended = reading.get();
   ASSERT_TRUE(ended.ok());
   EXPECT_EQ(ended->kind, BodyChunk::Kind::timed_out);

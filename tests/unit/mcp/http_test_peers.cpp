@@ -1,6 +1,7 @@
 #include "http_test_peers.h"
 
 #include "shell/settings.h"
+#include "support/test_support.h"
 
 namespace md::test {
 
@@ -187,12 +188,12 @@ std::vector<json> EventStreamPeer::posted() const {
 
 bool EventStreamPeer::wait_for_posted(std::size_t count) const {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return posted_.size() >= count; });
+  return changed_.wait_for(lock, scaled(std::chrono::seconds(10)), [&] { return posted_.size() >= count; });
 }
 
 bool EventStreamPeer::wait_client_gone() const {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return gone_; });
+  return changed_.wait_for(lock, scaled(std::chrono::seconds(10)), [&] { return gone_; });
 }
 
 bool EventStreamPeer::client_connected() const {

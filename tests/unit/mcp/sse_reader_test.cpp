@@ -4,6 +4,7 @@
 
 #include "http_test_peers.h"
 #include "mcp/sse_reader.h"
+#include "support/test_support.h"
 
 namespace md::mcp {
 namespace {
@@ -19,7 +20,7 @@ TEST(SseChannels, TheQueueHoldsItsCapacityAndClosesWithEitherSide) {
   auto third = std::async(std::launch::async, [&] { return sender.push("c", never); });
   EXPECT_EQ(third.wait_for(50ms), std::future_status::timeout);
   std::string message;
-  EXPECT_EQ(receiver.pop(Clock::now() + 1s, message), WaitStatus::value);
+  EXPECT_EQ(receiver.pop(Clock::now() + test::scaled(1s), message), WaitStatus::value);
   EXPECT_EQ(message, "a");
   EXPECT_EQ(third.get(), QueueSender::Push::pushed);
 
@@ -29,10 +30,10 @@ TEST(SseChannels, TheQueueHoldsItsCapacityAndClosesWithEitherSide) {
   EXPECT_EQ(cancelled.get(), QueueSender::Push::cancelled);
 
   { auto gone = std::move(sender); }
-  EXPECT_EQ(receiver.pop(Clock::now() + 1s, message), WaitStatus::value);
-  EXPECT_EQ(receiver.pop(Clock::now() + 1s, message), WaitStatus::value);
+  EXPECT_EQ(receiver.pop(Clock::now() + test::scaled(1s), message), WaitStatus::value);
+  EXPECT_EQ(receiver.pop(Clock::now() + test::scaled(1s), message), WaitStatus::value);
   EXPECT_EQ(message, "c");
-  EXPECT_EQ(receiver.pop(Clock::now() + 1s, message), WaitStatus::closed);
+  EXPECT_EQ(receiver.pop(Clock::now() + test::scaled(1s), message), WaitStatus::closed);
 
   auto [sender2, receiver2] = make_message_queue(2, 1024);
   EXPECT_EQ(receiver2.pop(Clock::now() + 10ms, message), WaitStatus::timed_out);
@@ -47,9 +48,9 @@ TEST(SseChannels, TheQueueIsBoundedInBytesToo) {
   auto second = std::async(std::launch::async, [&] { return sender.push("abcdef", never); });
   EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);
   std::string message;
-  EXPECT_EQ(receiver.pop(Clock::now() + 1s, message), WaitStatus::value);
+  EXPECT_EQ(receiver.pop(Clock::now() + test::scaled(1s), message), WaitStatus::value);
   EXPECT_EQ(second.get(), QueueSender::Push::pushed);
-  EXPECT_EQ(receiver.pop(Clock::now() + 1s, message), WaitStatus::value);
+  EXPECT_EQ(receiver.pop(Clock::now() + test::scaled(1s), message), WaitStatus::value);
   // A message longer than the bound still goes into an empty queue.
   EXPECT_EQ(sender.push(std::string(20, 'x'), never), QueueSender::Push::pushed);
 }
@@ -73,7 +74,7 @@ TEST(SseReader, HandsOnTheFirstEndpointAndEveryMessage) {
   testing::internal::CaptureStdout();
   Reader reader = start_reader(peer.url());
   std::string endpoint;
-  ASSERT_EQ(reader.endpoint.wait(Clock::now() + 10s, endpoint), WaitStatus::value);
+  ASSERT_EQ(reader.endpoint.wait(Clock::now() + test::scaled(10s), endpoint), WaitStatus::value);
   EXPECT_EQ(endpoint, "/message?sessionId=s1");
   peer.send_raw("event: endpoint\ndata: /second\n\n");
   std::string data = std::string(199, 'x') + "\xC3\xA9";  // bytes 200 and 201 are one character
@@ -81,13 +82,13 @@ TEST(SseReader, HandsOnTheFirstEndpointAndEveryMessage) {
   peer.send_raw("event: other\ndata: skipped\n\n");
   peer.send_raw("event: message\n\n");
   std::string message;
-  ASSERT_EQ(reader.queue.pop(Clock::now() + 10s, message), WaitStatus::value);
+  ASSERT_EQ(reader.queue.pop(Clock::now() + test::scaled(10s), message), WaitStatus::value);
   EXPECT_EQ(message, data);
-  ASSERT_EQ(reader.queue.pop(Clock::now() + 10s, message), WaitStatus::value);
+  ASSERT_EQ(reader.queue.pop(Clock::now() + test::scaled(10s), message), WaitStatus::value);
   EXPECT_EQ(message, "");
   peer.end_stream();
-  EXPECT_EQ(reader.queue.pop(Clock::now() + 10s, message), WaitStatus::closed);
-  ASSERT_TRUE(reader.task->wait_finished(10s));
+  EXPECT_EQ(reader.queue.pop(Clock::now() + test::scaled(10s), message), WaitStatus::closed);
+  ASSERT_TRUE(reader.task->wait_finished(test::scaled(10s)));
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("[MCP SSE] Event: type=endpoint, data=/second\n"), std::string::npos) << out;
   EXPECT_NE(out.find("[MCP SSE] Event: type=message, data=" + std::string(199, 'x') + "\n"), std::string::npos);
@@ -106,7 +107,7 @@ TEST(SseReader, AnErrorPageEndsTheStreamWithoutAnEndpoint) {
   testing::internal::CaptureStdout();
   Reader reader = start_reader(server.url("/sse"));
   std::string endpoint;
-  EXPECT_EQ(reader.endpoint.wait(Clock::now() + 10s, endpoint), WaitStatus::closed);
+  EXPECT_EQ(reader.endpoint.wait(Clock::now() + test::scaled(10s), endpoint), WaitStatus::closed);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("[MCP SSE] Connected to SSE stream, status=404 Not Found\n[MCP SSE] Stream ended\n"),
             std::string::npos)
@@ -117,14 +118,14 @@ TEST(SseReader, CancellingStopsItWhileTheQueueIsFull) {
   test::EventStreamPeer peer;
   Reader reader = start_reader(peer.url());
   std::string text;
-  ASSERT_EQ(reader.endpoint.wait(Clock::now() + 10s, text), WaitStatus::value);
+  ASSERT_EQ(reader.endpoint.wait(Clock::now() + test::scaled(10s), text), WaitStatus::value);
   for (int i = 0; i < 300; ++i) peer.send({{"n", i}});
   // 256 messages wait in the queue and the reader waits for room; taking one lets it go on.
-  ASSERT_EQ(reader.queue.pop(Clock::now() + 10s, text), WaitStatus::value);
+  ASSERT_EQ(reader.queue.pop(Clock::now() + test::scaled(10s), text), WaitStatus::value);
   EXPECT_EQ(json::parse(text)["n"], 0);
   EXPECT_FALSE(reader.task->finished());
   reader.task->cancel();
-  EXPECT_TRUE(reader.task->wait_finished(10s));
+  EXPECT_TRUE(reader.task->wait_finished(test::scaled(10s)));
   EXPECT_TRUE(peer.wait_client_gone());
 }
 

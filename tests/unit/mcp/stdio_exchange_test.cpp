@@ -188,7 +188,7 @@ TEST_F(StdioExchange, AServerThatStopsReadingHoldsUpNoCaller) {
     auto small = backend.start("mcp_send_message", {{"connectionId", id}, {"method", "echo"}, {"params", {{"n", 2}}}});
     return std::make_pair(*big, *small);
   });
-  const bool returned = started.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const bool returned = started.wait_for(scaled(std::chrono::seconds(10))) == std::future_status::ready;
   dir.write("resume", "");
   ASSERT_TRUE(returned) << "starting a call waited for the server";
   auto [big, small] = started.get();

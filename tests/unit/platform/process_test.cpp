@@ -91,7 +91,7 @@ TEST(Process, PipesAreNotInheritedByOtherChildren) {
   auto sleeper = spawn(shell_spec("exec sleep 30"));
   ASSERT_TRUE(sleeper.ok());
   cat->stdin_pipe()->close();
-  EXPECT_TRUE(cat->wait_for(std::chrono::seconds(10)).has_value());
+  EXPECT_TRUE(cat->wait_for(test::scaled(std::chrono::seconds(10))).has_value());
   EXPECT_TRUE(sleeper->kill().ok());
   EXPECT_TRUE(sleeper->wait().ok());
 }

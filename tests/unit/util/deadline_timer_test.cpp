@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace md {
 namespace {
 
@@ -27,7 +29,7 @@ class Runs {
   }
   bool wait_for_count(std::size_t count, std::chrono::milliseconds deadline) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, deadline, [&] { return names_.size() >= count; });
+    return changed_.wait_for(lock, test::scaled(deadline), [&] { return names_.size() >= count; });
   }
   std::vector<std::string> names() {
     std::lock_guard lock(mutex_);

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "support/dispatch_support.h"
 #include "support/test_support.h"
@@ -42,6 +43,25 @@ class Listener {
   bool ok_ = false;
   std::uint16_t port_ = 0;
 };
+
+// A free port below the range the system takes the local ports of outgoing connections from, for
+// a server that is started on it and asked meanwhile: a port inside that range may be taken by
+// any client socket before the server listens, even by one of the test's own attempts to reach
+// it (a socket connected to itself), and the server then never starts.
+std::uint16_t port_for_a_server() {
+  unsigned first_outgoing = 32768;
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  range >> first_outgoing;
+  if (first_outgoing < 2000 || first_outgoing > 65535) first_outgoing = 32768;
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<unsigned> pick(first_outgoing - 1000, first_outgoing - 200);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    auto port = static_cast<std::uint16_t>(pick(random));
+    if (widgets::port_is_free(port)) return port;
+  }
+  ADD_FAILURE() << "no free port below " << first_outgoing;
+  return 0;
+}
 
 // Running and not a zombie.
 bool process_running(long pid) {
@@ -127,7 +147,7 @@ struct WidgetBackend : test::Backend {
 
 TEST(WidgetServers, StartAnswerStopWithTheWholeTree) {
   WidgetBackend backend;
-  Listener taken("127.0.0.1");
+  Listener taken("127.0.0.1", port_for_a_server());
   ASSERT_TRUE(taken.ok());
   json start = {{"projectPath", "/projects/a"}, {"widgetsPath", kFixture}, {"preferredPort", taken.port()}};
   auto started = backend.call("widgets_start_server", start);
@@ -158,7 +178,7 @@ TEST(WidgetServers, StartAnswerStopWithTheWholeTree) {
 
 TEST(WidgetServers, AServerThatHasExitedIsNotListed) {
   WidgetBackend backend;
-  std::uint16_t preferred = Listener("127.0.0.1").port();
+  std::uint16_t preferred = port_for_a_server();
   json start = {{"projectPath", "/projects/b"}, {"widgetsPath", kFixture}, {"preferredPort", preferred}};
   auto first = backend.call("widgets_start_server", start);
   ASSERT_TRUE(first.ok) << first.text;
