@@ -64,7 +64,12 @@ test('a 400-character tool or prompt name is cut with the whole name on hover, a
   await studio.waitForText('Tool Configuration');
 
   await openPage('Prompts', 'No Prompt Selected');
-  await studio.click(await studio.waitForElement('[data-testid=prompt-row] button', { timeoutMs: 30000 }));
+  // The list may draw its rows again while the click is on its way: a click that found its row gone
+  // did not happen, and is made again on the row drawn in its place.
+  await waitFor(async () => {
+    await studio.click('[data-testid=prompt-row] button');
+    return true;
+  }, { timeoutMs: 30000, what: 'a click on the prompt row' });
   const prompt = await waitFor(async () => {
     const seen = await layout('[data-testid=prompt-title]');
     return seen.title ? seen : null;

@@ -7,14 +7,15 @@ import { fileURLToPath } from 'node:url';
 
 import { largeText, LARGE_ERROR_SIZE, LARGE_TEXT_SIZE } from '../fixtures/large_result_server.mjs';
 import { waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { keepScreenshot, processTree, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, processTree, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const server = path.resolve(here, '../fixtures/large_result_server.mjs');
 const PREVIEW_CHARACTERS = 256 * 1024;
 // The page must answer within a second of the result; the deadline leaves room for a busy machine
-// and still fails the minutes-long freeze of a page that lays the whole text out.
-const ANSWER_DEADLINE_MS = 5000;
+// (scaled with the tests' time setting) and still fails the minutes-long freeze of a page that lays
+// the whole text out.
+const ANSWER_DEADLINE_MS = scaled(5000);
 
 const { studio, home } = studioForFile();
 const test = testWithScreenshots(studio, home, 'large-results');
