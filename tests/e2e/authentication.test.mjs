@@ -147,7 +147,7 @@ test('a bearer token is saved for an HTTP server and never shown', async () => {
   await studio.clickText('Bearer HTTP', { within: '[data-testid=auth-card]:last-child' });
   const field = 'input[placeholder="Paste token..."]';
   await studio.type(field, '  page-bearer-7f3a  ');
-  await studio.click(await studio.findByText('SET', { within: '[data-testid=auth-card]:last-child' }));
+  await studio.clickText('SET', { within: '[data-testid=auth-card]:last-child' });
   await waitFor(async () => (await cardBadges('Bearer HTTP'))?.includes('JWT'), { what: 'the JWT badge' });
   assert.equal(await studio.property('[data-testid=auth-card]:last-child input[type=password]', 'value'), '');
   assert.equal(await studio.property('[data-testid=auth-card]:last-child input[type=password]', 'placeholder'), '••••••••••••••••');

@@ -74,7 +74,7 @@ test('the overview canvas draws the reference server without overlaps, under no 
 test('adding a server under an open server\'s name makes the open one active and says so', async () => {
   await openSwitcher(studio);
   await studio.clickText('Add New Project');
-  await studio.click(await studio.waitForText('Other Project'));
+  await studio.clickText('Other Project');
   await studio.type('input[placeholder="e.g. My Custom Server"]', 'Everything');
   await studio.type('input[placeholder="uvx mcp-server-name"]', `node --no-warnings ${REFERENCE_SERVER}`);
   await studio.click('form button[type=submit]');
@@ -108,7 +108,7 @@ async function logRowsOf(expected) {
 test('each stdio server\'s logs page shows its own lines and traffic, named after it', async () => {
   await openSwitcher(studio);
   await studio.clickText('Add New Project');
-  await studio.click(await studio.waitForText('Other Project'));
+  await studio.clickText('Other Project');
   await studio.type('input[placeholder="e.g. My Custom Server"]', 'Second');
   await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${REFERENCE_SERVER}`);
   await studio.click('form button[type=submit]');
@@ -123,8 +123,8 @@ test('each stdio server\'s logs page shows its own lines and traffic, named afte
   assert.deepEqual(second.filter(([, name]) => name !== 'Second'), []);
 
   await openSwitcher(studio);
-  await studio.click(await studio.findByScript(
-    `return [...document.querySelectorAll('[data-testid=project-row] button')].find((b) => b.textContent.startsWith('Everything'))`));
+  await studio.clickFound(
+    `return [...document.querySelectorAll('[data-testid=project-row] button')].find((b) => b.textContent.startsWith('Everything'))`);
   await waitFor(async () => (await studio.script('return document.querySelector("[data-testid=project-switcher-trigger]").textContent')).startsWith('Everything'),
     { what: 'Everything to be active' });
   await studio.waitForElement('[data-testid=logs-page]');

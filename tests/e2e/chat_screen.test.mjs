@@ -53,9 +53,9 @@ const count = (css) => studio.script('return document.querySelectorAll(arguments
 const selectedTab = () => studio.script('const t = document.querySelector("[role=tab][aria-selected=true]"); return t && t.textContent');
 
 test('the framework project opens from the add-server dialog and connects', async () => {
-  await studio.click(await studio.waitForText('Add Server', { within: 'main' }));
-  await studio.click(await studio.waitForText('Zandor Project'));
-  await studio.click(await studio.waitForText(PROJECT));
+  await studio.clickText('Add Server', { within: 'main' });
+  await studio.clickText('Zandor Project');
+  await studio.clickText(PROJECT);
   await studio.clickText('Open Project');
   await waitFor(async () => (await studio.script('const e = document.querySelector("[data-testid=sidebar-status]"); return e && e.textContent')) === 'Connected',
     { timeoutMs: 60000, what: 'the project to connect' });
@@ -67,13 +67,13 @@ test('signed out the chat shows the gate; an API-key sign-in shows the chat with
   // Opening a route by the sidebar loads the page afresh, which closes the project tabs: open the
   // project again from the start screen's recent list.
   if (await studio.script('return document.querySelector("[data-testid=sidebar]") === null')) {
-    await studio.click(await studio.waitForText(PROJECT, { within: 'main' }));
+    await studio.clickText(PROJECT, { within: 'main' });
   }
   await studio.waitForText('Sign in to use AI Chat', { timeoutMs: 60000 });
   assert.equal(await count('textarea[placeholder="Ask something..."]'), 0);
   await studio.script('window.__sameDocument = true');
   await studio.clickText('Sign In to Tinselgate');
-  await studio.type(await studio.waitForElement('input[type=password]'), DEFAULT_API_KEY);
+  await studio.type('input[type=password]', DEFAULT_API_KEY);
   await studio.clickText('Sign In with API Key');
   await studio.waitForElement('textarea[placeholder="Ask something..."]');
   assert.equal(await studio.script('return window.__sameDocument === true'), true);
@@ -90,7 +90,7 @@ test('a current model the organization lost opens "Model Access Changed"; Contin
 test('closing the active one of two chat tabs activates the one before', async () => {
   await waitFor(async () => (await selectedTab()) === `Chat - ${PROJECT}`, { what: 'the project chat tab' });
   await studio.click('[aria-label="New chat tab"]');
-  await studio.click(await studio.waitForText('All Projects', { within: '[role=menu]' }));
+  await studio.clickText('All Projects', { within: '[role=menu]' });
   await waitFor(async () => (await selectedTab()) === 'Chat - All Projects', { what: 'the new tab' });
   assert.equal(await count('[aria-label="Close tab"]'), 2);
   await studio.script('document.querySelector("[role=tab][aria-selected=true]").parentElement.querySelector("[aria-label=\'Close tab\']").click()');

@@ -33,15 +33,15 @@ const signInLink = (token) => `marrowdesk://auth?token=${token}&apiUrl=${encodeU
 
 async function signOutFromMenu(within) {
   await studio.clickText('ada@example.test', { within });
-  await studio.click(await studio.waitForText('Disconnect from Tinselgate'));
+  await studio.clickText('Disconnect from Tinselgate');
   assert.equal(await studio.answerAlert(), 'Disconnecting will close all projects and sign you out. Continue?');
 }
 
 test('an API-key sign-in from the sidebar swaps its footer, and a 401 from the cloud swaps it back', async () => {
-  await studio.click(await studio.waitForText('Add Server', { within: 'main' }));
+  await studio.clickText('Add Server', { within: 'main' });
   await addReferenceServer(studio);
   const footer = '[data-testid=sidebar-account]';
-  await studio.click(await studio.waitForText('Connect to Tinselgate', { within: footer }));
+  await studio.clickText('Connect to Tinselgate', { within: footer });
 
   // The sidebar asks for the organisations once signed in; that answer waits for the test.
   let refuse;
@@ -58,14 +58,14 @@ test('an API-key sign-in from the sidebar swaps its footer, and a 401 from the c
 
   // Back to the start screen for the sign-ins below.
   await studio.click('[data-testid=project-switcher-trigger]');
-  await studio.click(await studio.waitForElement('[aria-label="Disconnect and remove project"]'));
+  await studio.click('[aria-label="Disconnect and remove project"]');
   await waitFor(async () => (await studio.script('return document.querySelector("[data-testid=sidebar]")')) === null,
     { what: 'the start screen' });
 });
 
 test('"Sign In", then "Continue with Tinselgate", opens the console\'s sign-in page', async () => {
-  await studio.click(await studio.waitForText('Sign In', { within: 'header' }));
-  await studio.click(await studio.waitForText('Browser', { within: '[role=dialog]' }));
+  await studio.clickText('Sign In', { within: 'header' });
+  await studio.clickText('Browser', { within: '[role=dialog]' });
   await studio.clickText('Continue with Tinselgate');
   await studio.waitForText('Waiting for login...');
   await waitFor(() => openedUrls().length === 1, { what: 'xdg-open to be started' });

@@ -31,22 +31,22 @@ function zipNames(bytes) {
 }
 
 test('the canvas runs a tool, and "Deploy" uploads the project without its .env file until it is live', async () => {
-  await studio.click(await studio.waitForText('Add Server', { within: 'main' }));
-  await studio.click(await studio.waitForText('Zandor Project'));
-  await studio.click(await studio.waitForText('deploy-me', { within: '[role=dialog]' }));
+  await studio.clickText('Add Server', { within: 'main' });
+  await studio.clickText('Zandor Project');
+  await studio.clickText('deploy-me', { within: '[role=dialog]' });
   await studio.clickText('Open Project');
   await waitFor(async () => (await studio.script('const e = document.querySelector("[data-testid=sidebar-status]"); return e && e.textContent')) === 'Connected',
     { timeoutMs: 90000, what: 'the project to connect' });
 
   const footer = '[data-testid=sidebar-account]';
-  await studio.click(await studio.waitForText('Connect to Tinselgate', { within: footer }));
+  await studio.clickText('Connect to Tinselgate', { within: footer });
   await signInWithApiKey(studio, footer);
 
   await studio.click('[data-testid=sidebar] a[href="/"]');
   await studio.waitForText('App Canvas');
   await studio.waitForElement('[data-testid=tools-canvas] [data-testid=canvas-node]');
-  await studio.click(await studio.waitForText('show_greeting', { within: '[data-testid=tools-canvas]', exact: true }));
-  await studio.type(await studio.waitForElement('[data-testid=tool-executor] [name=name]'), 'Ada');
+  await studio.clickText('show_greeting', { within: '[data-testid=tools-canvas]', exact: true });
+  await studio.type('[data-testid=tool-executor] [name=name]', 'Ada');
   await studio.clickText('Execute Tool', { within: '[data-testid=tool-executor]' });
   await waitFor(async () => (await studio.script('return document.querySelector("[data-testid=executor-result]")?.textContent ?? ""')).includes('Hello, Ada!'),
     { timeoutMs: 30000, what: 'the tool reply' });

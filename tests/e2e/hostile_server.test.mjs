@@ -110,7 +110,7 @@ test('a widget that asks to open an address every 150 ms asks no more once decli
   await openPage('Tools', 'Tool Configuration');
   await pageScript(`window.__openAsks = 0;
     window.addEventListener('message', (e) => { if (e.data && e.data.method === 'openExternal') window.__openAsks += 1; });`);
-  await studio.click(await studio.waitForElement('[data-testid=tool-row][data-tool=open_loop]', { timeoutMs: 30000 }));
+  await studio.click('[data-testid=tool-row][data-tool=open_loop]', { timeoutMs: 30000 });
   await executeOpenLoop();
   await declineAndWatch(() => studio.type('[role=dialog] button', ESCAPE));
 

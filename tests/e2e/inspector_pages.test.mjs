@@ -70,14 +70,14 @@ test('the reference server connects through "Other Project"', async () => {
 
 test('a text resource of the reference server is read and shown', async () => {
   await openPage('Resources');
-  await studio.click(await studio.waitForText('architecture.md', { within: '[data-testid=resources-page]' }));
+  await studio.clickText('architecture.md', { within: '[data-testid=resources-page]' });
   await waitFor(async () => (await text('[data-testid=resource-content] code'))?.length > 100, { what: 'the document' });
   assert.match(await text('[data-testid=resource-detail] header'), /demo:\/\/resource\/static\/document\/architecture\.md/);
 });
 
 test('a prompt with arguments runs and its copy has the "[role]" form', async () => {
   await openPage('Prompts');
-  await studio.click(await studio.waitForText('Arguments Prompt'));
+  await studio.clickText('Arguments Prompt');
   const run = await studio.waitForText('Run Prompt');
   assert.equal(await studio.property(run, 'disabled'), true);
   await studio.type('input[placeholder="Name of the city"]', 'Portland');
@@ -93,8 +93,8 @@ test('the fixture framework project connects through "Zandor Project"', async ()
   await studio.click('[data-testid=project-switcher-trigger]');
   await studio.clickText('Add New Project');
   await studio.clickText('Zandor Project');
-  await studio.click(await studio.waitForText('projects', { within: '[role=dialog]' }));
-  await studio.click(await studio.waitForText('fixture-app', { within: '[role=dialog]' }));
+  await studio.clickText('projects', { within: '[role=dialog]' });
+  await studio.clickText('fixture-app', { within: '[role=dialog]' });
   await studio.clickText('Open Project');
   await waitFor(async () => (await text('[data-testid=project-switcher-trigger]'))?.includes('fixture-app'), { timeoutMs: 30000, what: 'the new tab' });
   await waitConnected();
@@ -112,7 +112,7 @@ test('the health page shows the fixture\'s checks', async () => {
 
 test('a blob resource, a filled template and a widget example of the fixture', async () => {
   await openPage('Resources');
-  await studio.click(await studio.waitForText('pixel.png', { within: '[data-testid=resources-page]', exact: false }));
+  await studio.clickText('pixel.png', { within: '[data-testid=resources-page]', exact: false });
   await waitFor(async () => (await text('[data-testid=resource-content] code'))?.startsWith('[Binary Data (Base64)]\n\niVBOR'), { what: 'the blob' });
 
   await studio.clickText('Notes page', { exact: false });
@@ -127,7 +127,7 @@ test('a blob resource, a filled template and a widget example of the fixture', a
   const port = await studio.script('return localStorage.getItem("zandor_widgets_port")');
   await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/greeting`)).ok, { timeoutMs: 60000, what: 'the widget server' });
   await studio.clickText('Greeting widget', { exact: false });
-  await studio.click(await studio.waitForText('Studio', { within: '[data-testid=widget-preview]' }));
+  await studio.clickText('Studio', { within: '[data-testid=widget-preview]' });
   const frame = await studio.waitForElement('[data-testid=widget-preview] iframe', { timeoutMs: 60000 });
   await insideFrame(frame, () => waitFor(async () => (await studio.script('return document.body && document.body.innerText'))?.includes('Hello, Studio!'), {
     timeoutMs: 60000, what: 'the widget to show the example',
@@ -146,8 +146,8 @@ async function searchLogs(wanted) {
 // Starts count_slowly as a task from the tools page, with `hold` set or not, and opens the tasks page.
 async function runCountAsTask({ hold }) {
   await openPage('Tools');
-  await studio.click(await studio.waitForElement('[data-testid=tool-row][data-tool=count_slowly]'));
-  await studio.type(await studio.waitForElement('input[name=count]'), '3');
+  await studio.click('[data-testid=tool-row][data-tool=count_slowly]');
+  await studio.type('input[name=count]', '3');
   if (hold) await studio.click('input[name=hold]');
   await studio.clickText('Run "count_slowly" as Async Task');
   await studio.waitForElement('[data-testid=task-started]');

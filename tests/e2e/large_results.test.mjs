@@ -74,7 +74,7 @@ test('a 20 MB result leaves the page answering, shows its head and size, and is 
   await studio.waitForText('No projects yet', { timeoutMs: 30000 });
   await waitForSplashToGo(studio);
   await studio.clickText('Add Server', { within: 'main' });
-  await studio.click(await studio.waitForText('Other Project'));
+  await studio.clickText('Other Project');
   await studio.type('input[placeholder="e.g. My Custom Server"]', 'Large results');
   await studio.type('input[placeholder="uvx mcp-server-name"]', `node ${server}`);
   await studio.click('form button[type=submit]');

@@ -51,7 +51,7 @@ test('the marketplace lists the registry stand-in and shows the command it would
   await studio.click('[data-testid=project-switcher-trigger]');
   await studio.clickText('Add New Project');
   await studio.clickText('Marketplace');
-  await studio.click(await studio.waitForText('Loopback Notes'));
+  await studio.clickText('Loopback Notes');
   await studio.waitForText('Command: npx -y @loopback/notes-server --stdio');
   for (const name of ['clock', 'Loopback Container', 'Loopback Unrunnable']) await studio.findByText(name);
   await keepScreenshot(studio, home, 'marketplace.png');

@@ -33,7 +33,7 @@ async function onlyTab() {
 async function openFromRecent() {
   await waitForSplashToGo(studio);
   await studio.navigate('marrowdesk-app://localhost/index.html');
-  await studio.click(await studio.waitForText(SERVER_NAME, { within: '[data-testid=recent-project]' }));
+  await studio.clickText(SERVER_NAME, { within: '[data-testid=recent-project]' });
   await studio.waitForElement('[data-testid=sidebar]');
 }
 

@@ -53,7 +53,7 @@ const CARD_TOGGLE = `const card = [...document.querySelectorAll('[data-testid=au
 async function signInFromCard(name) {
   await waitForBadge('Action Required', name);
   if ((await studio.script(`${CARD_TOGGLE} return toggle && toggle.getAttribute('aria-expanded');`, [name])) !== 'true') {
-    await studio.click(await studio.findByScript(`${CARD_TOGGLE} return toggle;`, [name]));
+    await studio.clickFound(`${CARD_TOGGLE} return toggle;`, [name]);
   }
   await studio.waitForText('The server refused the connection (HTTP 401) and named its OAuth metadata.');
   await studio.clickText('Discover Announced Endpoints');
@@ -78,8 +78,8 @@ async function tabsInSwitcher() {
 // Runs the protected "greet" tool of the active tab on the tools page; answers the result box.
 async function greet(who) {
   await openPage('Tools', 'Tool Configuration');
-  await studio.click(await studio.waitForElement('[data-testid=tool-row][data-tool="greet"]', { timeoutMs: 30000 }));
-  await studio.type(await studio.waitForElement('[data-testid=tool-form] [name=name]'), who, { clear: true });
+  await studio.click('[data-testid=tool-row][data-tool="greet"]', { timeoutMs: 30000 });
+  await studio.type('[data-testid=tool-form] [name=name]', who, { clear: true });
   await studio.clickText('Execute Tool');
   return waitFor(() => studio.script(`const box = document.querySelector('[data-testid=tool-result]');
     if (!box || box.querySelector('[data-testid=tool-duration]') === null) return null;
@@ -159,9 +159,9 @@ test('a return whose tab was closed asks for the project, saves the token there,
   const back = await browserReturn(await signInFromCard('SDK Gone'));
 
   await openSwitcher(studio);
-  await studio.click(await studio.findByScript(`
+  await studio.clickFound(`
     const row = [...document.querySelectorAll('[data-testid=project-row]')].find((r) => r.textContent.includes('SDK Gone'));
-    return row && row.querySelector('[aria-label="Disconnect and remove project"]');`));
+    return row && row.querySelector('[aria-label="Disconnect and remove project"]');`);
   await waitFor(async () => (await studio.findAll('[data-testid=project-row]')).length === 2, { what: 'the row to go' });
   await closeDialog(studio);
 

@@ -49,7 +49,7 @@ async function openSettings() {
 // settings page through the sidebar.
 async function settingsWithATab({ reopen = false } = {}) {
   if (reopen) {
-    await studio.click(await studio.waitForText(SERVER_NAME, { within: '[data-testid=recent-project]' }));
+    await studio.clickText(SERVER_NAME, { within: '[data-testid=recent-project]' });
   } else {
     await studio.clickText('Add Server', { within: 'main' });
     await addHttpServerWithToken(studio, { name: SERVER_NAME, url: bearerUrl, token });
@@ -62,7 +62,7 @@ async function settingsWithATab({ reopen = false } = {}) {
 // Clicks the switch and waits for the reload that follows. Open tabs live in the page only, so
 // the reloaded page is the start screen, at the settings address.
 async function flipStrict(strict) {
-  await studio.click(await studio.waitForElement(SWITCH));
+  await studio.click(SWITCH);
   await waitFor(async () => (await studio.script('return location.search')).includes('csp=strict') === strict
     && (await studio.script('return document.readyState')) === 'complete', { what: 'the reload after the switch' });
   await studio.waitForText(SERVER_NAME, { within: '[data-testid=recent-project]' });

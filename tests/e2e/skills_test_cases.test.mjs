@@ -74,8 +74,8 @@ after(async () => {
 });
 
 test('the fixture project and an HTTP server open as two tabs', async () => {
-  await studio.click(await studio.waitForText('Add Server', { within: 'main' }));
-  await studio.click(await studio.waitForText('Zandor Project'));
+  await studio.clickText('Add Server', { within: 'main' });
+  await studio.clickText('Zandor Project');
   await studio.waitForText('projects', { within: '[role=dialog] ul' });
   await studio.clickText('Projects', { within: '[role=dialog] [role=group]' });
   const ROW = `return [...document.querySelectorAll('[role=dialog] ul button')].find((b) => b.textContent.includes('${PROJECT}'))`;
@@ -121,7 +121,7 @@ test('a skill created in the dialog lists for its project only', async () => {
 
 test('after a reload the skill is there again for its project', async () => {
   await studio.navigate('marrowdesk-app://localhost/index.html');
-  await studio.click(await studio.waitForText(PROJECT, { within: 'main' }));
+  await studio.clickText(PROJECT, { within: 'main' });
   await studio.waitForElement('[data-testid=sidebar]');
   await waitForStatus(studio, 'Connected');
   await openPage('Skills', '/skills/');
@@ -166,7 +166,7 @@ test('signed in, test cases are generated for the project\'s tools through the g
   await openPage('Test Cases', '/test-cases/');
   await studio.waitForText('Sign in to use Test Cases', { exact: false });
   await studio.click(await button('Sign In to Tinselgate'));
-  await studio.type(await studio.waitForElement('input[type=password]'), DEFAULT_API_KEY);
+  await studio.type('input[type=password]', DEFAULT_API_KEY);
   await studio.clickText('Sign In with API Key');
   await studio.waitForText(`Test Cases [${PROJECT}]`);
 
@@ -188,8 +188,8 @@ test('signed in, test cases are generated for the project\'s tools through the g
 
 test('Run All runs both against the real tool: one passes, one fails, and the history shows both', async () => {
   await studio.click(await button('Settings'));
-  await studio.click(await studio.findByScript(`return [...document.querySelectorAll('[aria-label="Test Settings"] label')]
-    .find((l) => l.textContent.startsWith('Tool + Arguments')).querySelector('input')`));
+  await studio.clickFound(`return [...document.querySelectorAll('[aria-label="Test Settings"] label')]
+    .find((l) => l.textContent.startsWith('Tool + Arguments')).querySelector('input')`);
   await studio.waitForText('Runs call the tools without asking for approval.');
   await studio.click(await button('Run All'));
 

@@ -27,15 +27,17 @@ function assertSquareIcons(boxes, size) {
 // Follows the splash of a fresh document through its own changes, not through frames (a busy
 // machine may draw none while it fades): the animations it runs, its inline opacity, its computed
 // opacity at each change, every few milliseconds and when an animation finishes (while no animation
-// waits to start), and its removal.
-// Answers null while the reload has not come, and "late" when the splash is already fading or gone.
+// waits to start), and its removal. The page mounts the splash only after the document has loaded,
+// and marks it shown when the fade starts, so the watch may start before the splash is there.
+// Answers null while the reload has not come, and "late" when the fade has already started.
 const WATCH_SPLASH = `
   if (window.__oldDocument) return null;
+  if (sessionStorage.getItem('zandor_splash_shown') !== null) return 'late';
   const find = () => document.querySelector('[data-testid=splash-screen]');
   const first = find();
-  if (!first) return document.readyState === 'complete' ? 'late' : null;
-  if (first.style.opacity !== '1' || first.getAnimations().length > 0) return 'late';
-  const seen = window.__splash = { fades: [], inline: ['1'], opacities: [], finishedAt: [], added: 0, removed: 0 };
+  if (!first && document.readyState !== 'complete') return null;
+  if (first && (first.style.opacity !== '1' || first.getAnimations().length > 0)) return 'late';
+  const seen = window.__splash = { there: Boolean(first), fades: [], inline: ['1'], opacities: [], finishedAt: [], added: 0, removed: 0 };
   const known = new Set();
   const look = () => {
     const splash = find();
@@ -86,7 +88,8 @@ test('the splash fades once and is gone, without its opacity ever rising', async
   for (let i = 1; i < opacities.length; i++) {
     assert.ok(opacities[i] <= opacities[i - 1] + 0.001, `the opacity rose from ${opacities[i - 1]} to ${opacities[i]}: ${opacities.join(' ')}`);
   }
-  assert.deepEqual([seen.added, seen.removed], [0, 1]);
+  // Drawn once: there when the watch started, or added once after it.
+  assert.deepEqual([seen.added, seen.removed], [seen.there ? 0 : 1, 1]);
   assert.equal(await pageScript('return document.querySelectorAll("[data-testid=splash-screen]").length'), 0);
 });
 
@@ -96,7 +99,7 @@ test('a string argument typed on two lines is sent on two lines, and icon button
   await waitForStatus(studio, 'Connected');
   await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
   await studio.waitForText('Tool Configuration');
-  await studio.click(await studio.waitForElement('[data-testid=tool-row][data-tool=echo]', { timeoutMs: 30000 }));
+  await studio.click('[data-testid=tool-row][data-tool=echo]', { timeoutMs: 30000 });
   const field = '[data-testid=tool-form] textarea[name=message]';
   await studio.waitForElement(field);
   const oneLine = await pageScript(`return document.querySelector(${JSON.stringify(field)}).getBoundingClientRect().height`);
@@ -128,7 +131,7 @@ test('a string argument typed on two lines is sent on two lines, and icon button
 test('a long one-line value wraps and shows whole in its field', async () => {
   await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
   await studio.waitForText('Tool Configuration');
-  await studio.click(await studio.waitForElement('[data-testid=tool-row][data-tool=echo]', { timeoutMs: 30000 }));
+  await studio.click('[data-testid=tool-row][data-tool=echo]', { timeoutMs: 30000 });
   const field = '[data-testid=tool-form] textarea[name=message]';
   await studio.waitForElement(field);
   const measure = () => pageScript(`const area = document.querySelector(${JSON.stringify(field)});
@@ -148,7 +151,7 @@ test('a long one-line value wraps and shows whole in its field', async () => {
 
 test('the sidebar shows its tooltips whole, above the page, and never scrolls sideways', async () => {
   // Collapsed, every item has its label as a tooltip; the theme toggle is the last one.
-  await studio.click(await studio.waitForElement('[data-testid=sidebar] button[aria-label="Collapse Sidebar"]'));
+  await studio.click('[data-testid=sidebar] button[aria-label="Collapse Sidebar"]');
   const THEME_TOGGLE = `[...document.querySelectorAll('[data-testid=sidebar] nav button')]
     .find((b) => /^(Light|Dark) theme$/.test(b.getAttribute('aria-label') || ''))`;
   await waitFor(() => pageScript(`const toggle = ${THEME_TOGGLE}; if (!toggle) return false; toggle.focus(); return true;`),
@@ -169,7 +172,7 @@ test('the sidebar shows its tooltips whole, above the page, and never scrolls si
   await keepScreenshot(studio, home, 'sidebar-tooltip-collapsed.png');
 
   // Expanded, the theme toggle's own tooltip sits beside the sidebar's edge, whole.
-  await studio.click(await studio.waitForElement('[data-testid=sidebar] button[aria-label="Expand Sidebar"]'));
+  await studio.click('[data-testid=sidebar] button[aria-label="Expand Sidebar"]');
   await waitFor(() => pageScript(`const toggle = [...document.querySelectorAll('[data-testid=sidebar] nav button')]
     .find((b) => /^(Light|Dark) theme$/.test(b.innerText.trim()));
     if (!toggle) return false;

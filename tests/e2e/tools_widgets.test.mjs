@@ -45,7 +45,7 @@ async function openAddServer() {
 async function addFrameworkProject(folderName) {
   await openAddServer();
   await studio.clickText('Zandor Project');
-  await studio.click(await studio.waitForText(folderName, { within: '[role=dialog]' }));
+  await studio.clickText(folderName, { within: '[role=dialog]' });
   await studio.clickText('Open Project');
   await waitFor(async () => !(await pageScript('return Boolean(document.querySelector("[role=dialog]"))')), { what: 'the dialog to close' });
   await waitConnected();
@@ -60,7 +60,7 @@ async function openToolsPage() {
 }
 
 async function chooseTool(name) {
-  await studio.click(await studio.waitForElement(`[data-testid=tool-row][data-tool="${name}"]`, { timeoutMs: 30000 }));
+  await studio.click(`[data-testid=tool-row][data-tool="${name}"]`, { timeoutMs: 30000 });
   await waitFor(async () => (await pageScript('const e = document.querySelector("[data-testid=tool-name]"); return e && e.textContent')) === name, { what: `the view of ${name}` });
 }
 

@@ -32,7 +32,7 @@ after(async () => {
 });
 
 test('the dialog installs the announced update with its progress and the program restarts into it', async () => {
-  await studio.click(await studio.waitForText('Sign In', { within: 'header' }));
+  await studio.clickText('Sign In', { within: 'header' });
   await signInWithApiKey(studio, 'header');
 
   // The checker asks the gateway once signed in, with the session and the running version.

@@ -38,7 +38,7 @@ export async function studioAtStandIns({ xdgOpen = () => 'exit 0' } = {}) {
 // Signs in with the stand-in's API key from the open sign-in dialog and waits for the account's
 // name `within` the given part of the page.
 export async function signInWithApiKey(studio, within) {
-  await studio.type(await studio.waitForElement('input[type=password]'), DEFAULT_API_KEY);
+  await studio.type('input[type=password]', DEFAULT_API_KEY);
   await studio.clickText('Sign In with API Key');
   await studio.waitForText('Ada Lovelace', { within });
 }

@@ -89,7 +89,7 @@ export const chooseHttpTransport = (studio) => studio.script(`const select = doc
 // Fills the open add-server dialog's "Other Project" tab with a stdio server of `name` started by
 // `command`, and adds it.
 export async function addStdioServer(studio, name, command) {
-  await studio.click(await studio.waitForText('Other Project'));
+  await studio.clickText('Other Project');
   await studio.type('input[placeholder="e.g. My Custom Server"]', name);
   await studio.type('input[placeholder="uvx mcp-server-name"]', command);
   await studio.click('form button[type=submit]');
@@ -104,7 +104,7 @@ export async function addHttpServerWithToken(studio, { name, url, token }) {
   await studio.clickText('Other Project');
   await studio.type('input[placeholder="e.g. My Custom Server"]', name);
   await studio.click('#add-server-transport option[value=http]');
-  await studio.type(await studio.waitForElement('input[placeholder="http://localhost:3000/mcp"]'), url);
+  await studio.type('input[placeholder="http://localhost:3000/mcp"]', url);
   await studio.clickText('Authentication', { within: 'form' });
   await studio.clickText('Bearer Token', { within: '[role=radiogroup]' });
   await studio.type('input[placeholder="Enter bearer token..."]', token);

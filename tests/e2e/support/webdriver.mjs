@@ -169,6 +169,8 @@ function sessionBusEnv() {
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 // Element references travel as text with this prefix, so that a CSS selector is told apart.
 const ELEMENT_PREFIX = 'element:';
+// What the driver says of a reference to an element that has left the page.
+const STALE_ELEMENT = /stale element reference/;
 
 function elementId(reference) {
   if (!reference || !reference[ELEMENT_KEY]) throw new Error(`not an element: ${JSON.stringify(reference)}`);
@@ -318,27 +320,54 @@ export class Studio {
     return reference.slice(ELEMENT_PREFIX.length);
   }
 
-  // Like elementIdOf, but waits for a CSS selector's first match: what a click or keystroke goes
-  // to may still be on its way after the step before (a menu that opens, a form that renders).
-  async shownElementIdOf(target) {
-    return this.elementIdOf(target.startsWith(ELEMENT_PREFIX) ? target : await this.waitForElement(target));
+  // Runs `act` with the driver's id of the element `find` gives (a function, or a reference). The
+  // page may draw that element again while the act is on its way: an act that found its element gone
+  // did nothing, so it is made again on the element found in its place, until the scaled deadline.
+  async actOnFreshElement(find, act, timeoutMs) {
+    if (typeof find === 'string') return act(find.slice(ELEMENT_PREFIX.length));
+    const end = Date.now() + scaled(timeoutMs);
+    for (;;) {
+      const reference = await find();
+      try {
+        return await act(reference.slice(ELEMENT_PREFIX.length));
+      } catch (error) {
+        if (!STALE_ELEMENT.test(String(error && error.message)) || Date.now() >= end) throw error;
+      }
+    }
   }
 
-  async click(target) {
-    const id = await this.shownElementIdOf(target);
-    await this.request('POST', `/session/${this.session}/element/${id}/click`, {});
+  // What a target names for actOnFreshElement: a reference as it is, a CSS selector once it matches.
+  elementFinder(target, timeoutMs) {
+    return target.startsWith(ELEMENT_PREFIX) ? target : () => this.waitForElement(target, { timeoutMs });
+  }
+
+  // Clicks a reference, or the first match of a CSS selector once it shows (again when the page
+  // drew it anew before the click reached it).
+  async click(target, { timeoutMs = 20000 } = {}) {
+    await this.actOnFreshElement(this.elementFinder(target, timeoutMs), (id) => this.clickId(id), timeoutMs);
+  }
+
+  clickId(id) {
+    return this.request('POST', `/session/${this.session}/element/${id}/click`, {});
   }
 
   // Clicks the element with the text once it shows (see findByText).
-  async clickText(text, options) {
-    await this.click(await this.waitForText(text, options));
+  async clickText(text, options = {}) {
+    await this.actOnFreshElement(() => this.waitForText(text, options), (id) => this.clickId(id), options.timeoutMs ?? 20000);
+  }
+
+  // Clicks the element a function body run in the page returns (see findByScript), once it returns one.
+  async clickFound(body, args = [], { timeoutMs = 20000 } = {}) {
+    const find = () => waitFor(() => this.findByScript(body, args), { timeoutMs, what: 'the element a page script finds' });
+    await this.actOnFreshElement(find, (id) => this.clickId(id), timeoutMs);
   }
 
   // Types into a field as keystrokes, after what it holds unless `clear` is set.
-  async type(target, text, { clear = false } = {}) {
-    const id = await this.shownElementIdOf(target);
-    if (clear) await this.request('POST', `/session/${this.session}/element/${id}/clear`, {});
-    await this.request('POST', `/session/${this.session}/element/${id}/value`, { text });
+  async type(target, text, { clear = false, timeoutMs = 20000 } = {}) {
+    await this.actOnFreshElement(this.elementFinder(target, timeoutMs), async (id) => {
+      if (clear) await this.request('POST', `/session/${this.session}/element/${id}/clear`, {});
+      await this.request('POST', `/session/${this.session}/element/${id}/value`, { text });
+    }, timeoutMs);
   }
 
   async text(target) {
