@@ -51,9 +51,9 @@ test('"Zandor Project" shows the project badge and opens the project with its wi
   await studio.waitForText('projects', { within: '[role=dialog] ul' });
   await studio.clickText('Projects', { within: '[role=dialog] [role=group]' });
   const ROW = `return [...document.querySelectorAll('[role=dialog] ul button')].find((b) => b.textContent.includes('fixture-app'))`;
-  const row = await waitFor(() => studio.findByScript(ROW), { what: 'the project folder' });
+  await waitFor(() => studio.findByScript(ROW), { what: 'the project folder' });
   assert.equal(await studio.script(`${ROW}.textContent`), 'fixture-appQuellWork');
-  await studio.click(row);
+  await studio.clickFound(ROW);
   await studio.clickText('Open Project');
   await studio.waitForElement('[data-testid=sidebar]');
   await waitConnected();

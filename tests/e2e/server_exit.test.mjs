@@ -48,9 +48,8 @@ test('a connected stdio server that ends shows Disconnected with its text, and C
   const tab = (await rowTabs(studio)).find((t) => t.project.name === 'Ends later');
   assert.equal(tab.isConnected, false);
   assert.match(tab.connectionError, /^MCP server process ended with exit code 3\./);
-  const row = await studio.findByScript(`return [...document.querySelectorAll('[data-testid=project-row]')]
+  await studio.clickFound(`return [...document.querySelectorAll('[data-testid=project-row]')]
     .find((r) => r.textContent.includes('Ends later')).querySelector('[aria-label=Connect]')`);
-  await studio.click(row);
   await closeDialog(studio);
   await waitForStatus(studio, 'Connected', { timeoutMs: 60000 });
   const mainText = () => studio.script('return document.querySelector("main").textContent');

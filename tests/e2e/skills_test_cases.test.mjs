@@ -39,10 +39,10 @@ const PAGE = '[data-testid=page-area]';
 const count = (css) => studio.script('return document.querySelectorAll(arguments[0]).length', [css]);
 const stored = (key) => studio.script('return JSON.parse(localStorage.getItem(arguments[0]) || "null")', [key]);
 
-// The first button within `within` whose text is `text`.
-const button = (text, within = PAGE) => waitFor(() => studio.findByScript(
-  'return [...document.querySelectorAll(arguments[0] + " button")].find((b) => b.textContent.trim() === arguments[1])', [within, text]),
-{ what: `the button "${text}"` });
+// The first button within `within` whose text is `text`: found, or clicked.
+const BUTTON = 'return [...document.querySelectorAll(arguments[0] + " button")].find((b) => b.textContent.trim() === arguments[1])';
+const button = (text, within = PAGE) => waitFor(() => studio.findByScript(BUTTON, [within, text]), { what: `the button "${text}"` });
+const clickButton = (text, within = PAGE) => studio.clickFound(BUTTON, [within, text]);
 
 async function openPage(label, pathname) {
   await studio.clickText(label, { within: '[data-testid=sidebar]' });
@@ -79,7 +79,7 @@ test('the fixture project and an HTTP server open as two tabs', async () => {
   await studio.waitForText('projects', { within: '[role=dialog] ul' });
   await studio.clickText('Projects', { within: '[role=dialog] [role=group]' });
   const ROW = `return [...document.querySelectorAll('[role=dialog] ul button')].find((b) => b.textContent.includes('${PROJECT}'))`;
-  await studio.click(await waitFor(() => studio.findByScript(ROW), { what: 'the project folder' }));
+  await studio.clickFound(ROW);
   await studio.clickText('Open Project');
   await studio.waitForElement('[data-testid=sidebar]');
   await waitForStatus(studio, 'Connected');
@@ -95,12 +95,12 @@ test('a skill created in the dialog lists for its project only', async () => {
   await activate(PROJECT);
   await openPage('Skills', '/skills/');
   await studio.waitForText(PROJECT, { within: `${PAGE} header` });
-  await studio.click(await button('Create Skill Manually'));
+  await clickButton('Create Skill Manually');
   await studio.waitForText('Create Skill', { within: '[role=dialog]' });
   await studio.type('[role=dialog] input[placeholder="e.g. strategic-product-analysis"]', `  ${SKILL.name} `);
   await studio.type('[role=dialog] input[placeholder="Guide the LLM to create and analyze..."]', SKILL.description);
   await studio.type('[role=dialog] textarea', SKILL.content);
-  await studio.click(await button('Create Skill', '[role=dialog] footer'));
+  await clickButton('Create Skill', '[role=dialog] footer');
   await waitFor(async () => (await count('[role=dialog]')) === 0, { what: 'the dialog to close' });
 
   await waitFor(async () => (await skillNames()).includes(SKILL.name), { what: 'the skill in the list' });
@@ -165,7 +165,7 @@ function runReply(request) {
 test('signed in, test cases are generated for the project\'s tools through the gateway', async () => {
   await openPage('Test Cases', '/test-cases/');
   await studio.waitForText('Sign in to use Test Cases', { exact: false });
-  await studio.click(await button('Sign In to Tinselgate'));
+  await clickButton('Sign In to Tinselgate');
   await studio.type('input[type=password]', DEFAULT_API_KEY);
   await studio.clickText('Sign In with API Key');
   await studio.waitForText(`Test Cases [${PROJECT}]`);
@@ -187,11 +187,11 @@ test('signed in, test cases are generated for the project\'s tools through the g
 });
 
 test('Run All runs both against the real tool: one passes, one fails, and the history shows both', async () => {
-  await studio.click(await button('Settings'));
+  await clickButton('Settings');
   await studio.clickFound(`return [...document.querySelectorAll('[aria-label="Test Settings"] label')]
     .find((l) => l.textContent.startsWith('Tool + Arguments')).querySelector('input')`);
   await studio.waitForText('Runs call the tools without asking for approval.');
-  await studio.click(await button('Run All'));
+  await clickButton('Run All');
 
   const badges = () => studio.script(`return [...document.querySelectorAll('[aria-label="Test case list"] li')]
     .map((li) => [li.querySelector('button').textContent, (li.querySelector('button + *') || {}).textContent || ''])`);
@@ -206,7 +206,7 @@ test('Run All runs both against the real tool: one passes, one fails, and the hi
   const history = await stored(`marrowdesk_test_run_history_${PROJECT}`);
   assert.deepEqual(history.map((r) => [r.status, r.toolCallsMatched]), [['failed', false], ['passed', true]]);
 
-  await studio.click(await button('Results & Runs'));
+  await clickButton('Results & Runs');
   const results = '[aria-label="Results & Runs"]';
   await studio.waitForText('Total Runs', { within: results });
   const figures = await studio.script(`return [...document.querySelectorAll(arguments[0] + ' .grid > div')].map((d) => d.innerText.replace(/\\s+/g, ' ').trim())`, [results]);
