@@ -65,7 +65,9 @@ TEST(PageMessage, RefusalsStayShortAndLongMessagesAreRefusedUnread) {
     auto read = read_message(R"({"id":"s:3","cmd":"x","args":{"t":"a)" + escape + R"("}})");
     EXPECT_EQ(bool(read.message), readable) << escape;
     EXPECT_EQ(bool(read_json_strict(R"({"t":"a)" + escape + R"("})")), readable) << escape;
-    if (!readable) EXPECT_EQ(read.refused_id, "s:3") << escape;
+    if (!readable) {
+      EXPECT_EQ(read.refused_id, "s:3") << escape;
+    }
   }
 
   const std::string message = R"({"id":"s:2","cmd":"x","args":{"t":")" + bulk + R"("}})";
