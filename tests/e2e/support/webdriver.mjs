@@ -169,8 +169,9 @@ function sessionBusEnv() {
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 // Element references travel as text with this prefix, so that a CSS selector is told apart.
 const ELEMENT_PREFIX = 'element:';
-// What the driver says of a reference to an element that has left the page.
-const STALE_ELEMENT = /stale element reference/;
+// What the driver answers when it did not act on an element: it has left the page, it cannot take
+// the act yet (still disabled, drawn, or moving into place), or another element covers it.
+const ACT_NOT_MADE = /stale element reference|element not interactable|element click intercepted/;
 
 function elementId(reference) {
   if (!reference || !reference[ELEMENT_KEY]) throw new Error(`not an element: ${JSON.stringify(reference)}`);
@@ -321,8 +322,9 @@ export class Studio {
   }
 
   // Runs `act` with the driver's id of the element `find` gives (a function, or a reference). The
-  // page may draw that element again while the act is on its way: an act that found its element gone
-  // did nothing, so it is made again on the element found in its place, until the scaled deadline.
+  // page may draw that element again, or not be ready for the act, while the act is on its way: an
+  // act the driver did not make did nothing, so it is made again on the element found then, until
+  // the scaled deadline.
   async actOnFreshElement(find, act, timeoutMs) {
     if (typeof find === 'string') return act(find.slice(ELEMENT_PREFIX.length));
     const end = Date.now() + scaled(timeoutMs);
@@ -331,8 +333,9 @@ export class Studio {
       try {
         return await act(reference.slice(ELEMENT_PREFIX.length));
       } catch (error) {
-        if (!STALE_ELEMENT.test(String(error && error.message)) || Date.now() >= end) throw error;
+        if (!ACT_NOT_MADE.test(String(error && error.message)) || Date.now() >= end) throw error;
       }
+      await new Promise((r) => setTimeout(r, 50));
     }
   }
 
