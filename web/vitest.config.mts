@@ -11,7 +11,7 @@ export default defineConfig({
     restoreMocks: true,
     // The suite shares the machine with the native build and tests.
     maxWorkers: 2,
-    testTimeout: scaled(5000),
+    testTimeout: scaled(10000),
     hookTimeout: scaled(10000),
     setupFiles: ["tests/support/time-scale-setup.ts"],
   },

@@ -40,13 +40,20 @@ test('the hostile server is added over stdio', async () => {
 test('a 400-character tool or prompt name is cut with the whole name on hover, and every control stays in the window', async () => {
   await openPage('Tools', 'Tool Configuration');
   const row = '[data-testid=tool-row][data-tool^=long_tool_]';
-  await studio.waitForElement(row, { timeoutMs: 30000 });
-  const name = await pageScript(`return document.querySelector(${JSON.stringify(row)}).dataset.tool`);
+  // The list may be drawn again (emptied while it loads anew) between two scripts: the row, its
+  // name and its list are read in one.
+  const listed = await waitFor(() => pageScript(`const r = document.querySelector(arguments[0]);
+    const list = document.querySelector('[data-testid=tool-list]');
+    const shown = r && r.querySelector('[title]');
+    if (!shown || !list) return null;
+    return { name: r.dataset.tool, title: shown.title, cut: shown.scrollWidth > shown.clientWidth,
+             right: shown.getBoundingClientRect().right, listRight: list.getBoundingClientRect().right,
+             sideways: document.scrollingElement.scrollWidth > window.innerWidth };`, [row]), { timeoutMs: 30000, what: 'the long tool row' });
+  const { name } = listed;
   assert.equal(name.length, 400);
-  const listed = await layout(`${row} [title]`);
   assert.equal(listed.title, name);
   assert.ok(listed.cut, 'the listed name is not cut');
-  assert.ok(listed.right <= (await layout('[data-testid=tool-list]')).right, 'the listed name leaves its list');
+  assert.ok(listed.right <= listed.listRight, 'the listed name leaves its list');
   assert.equal(listed.sideways, false, 'the tools page scrolls sideways');
 
   await studio.click(row);
@@ -64,12 +71,7 @@ test('a 400-character tool or prompt name is cut with the whole name on hover, a
   await studio.waitForText('Tool Configuration');
 
   await openPage('Prompts', 'No Prompt Selected');
-  // The list may draw its rows again while the click is on its way: a click that found its row gone
-  // did not happen, and is made again on the row drawn in its place.
-  await waitFor(async () => {
-    await studio.click('[data-testid=prompt-row] button');
-    return true;
-  }, { timeoutMs: 30000, what: 'a click on the prompt row' });
+  await studio.click('[data-testid=prompt-row] button', { timeoutMs: 30000 });
   const prompt = await waitFor(async () => {
     const seen = await layout('[data-testid=prompt-title]');
     return seen.title ? seen : null;

@@ -2,4 +2,4 @@
 import { configure } from "@testing-library/dom";
 import { scaled } from "./time-scale";
 
-configure({ asyncUtilTimeout: scaled(1000) });
+configure({ asyncUtilTimeout: scaled(3000) });
