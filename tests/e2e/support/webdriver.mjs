@@ -170,7 +170,7 @@ const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 // Element references travel as text with this prefix, so that a CSS selector is told apart.
 const ELEMENT_PREFIX = 'element:';
 // What the driver answers when it did not act on an element: it has left the page, it cannot take
-// the act yet (still disabled, drawn, or moving into place), or another element covers it.
+// the act yet (not laid out, or not yet in view), or another element covers it.
 const ACT_NOT_MADE = /stale element reference|element not interactable|element click intercepted/;
 
 function elementId(reference) {
