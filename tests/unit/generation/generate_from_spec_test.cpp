@@ -284,14 +284,9 @@ TEST_F(GenerateFromSpec, RefusedValuesRunNothing) {
 TEST_F(GenerateFromSpec, AnExistingProjectFolderIsRefusedUntouched) {
   test::TempDir root;
   parent = root.path();
-  root.write("shop/package.json", R"({"dependencies":{"@quellwork/core":"1"}})");
+  const auto cases = test::write_taken_places(root, "shop");
   root.write("shop/src/index.ts", "export {};\n");
-  root.write("shop/src/modules/calculator/calculator.module.ts", "export class CalculatorModule {}\n");
-  root.write("shop/.env.example", "KEEP=1\n");
-  root.write("hidden/.git/HEAD", "ref: refs/heads/main\n");
-  root.write("plain", "a file");
   const auto before = test::folder_contents(root.path());
-  const std::pair<const char*, const char*> cases[] = {{"shop", "folder"}, {"hidden", "folder"}, {"plain", "file"}};
   for (const auto& [name, kind] : cases) {
     auto answer = generate(model(name));
     EXPECT_EQ(answer.text, test::taken_folder_text(kind, name, root.path()));

@@ -127,13 +127,8 @@ TEST_F(ProjectCreation, RefusedValuesRunNothingAndCreateNothing) {
 // an empty one is used.
 TEST_F(ProjectCreation, AnExistingProjectFolderIsRefusedUntouched) {
   test::TempDir parent;
-  parent.write("taken/package.json", R"({"dependencies":{"@quellwork/core":"1"}})");
-  parent.write("taken/src/modules/calculator/calculator.module.ts", "export class CalculatorModule {}\n");
-  parent.write("taken/.env.example", "KEEP=1\n");
-  parent.write("hidden/.git/HEAD", "ref: refs/heads/main\n");
-  parent.write("plain", "a file");
+  const auto cases = test::write_taken_places(parent, "taken");
   const auto before = test::folder_contents(parent.path());
-  const std::pair<const char*, const char*> cases[] = {{"taken", "folder"}, {"hidden", "folder"}, {"plain", "file"}};
   for (const auto& [name, kind] : cases) {
     auto answer = create({{"projectName", name}, {"template", "starter"}, {"directory", parent.path().string()}});
     EXPECT_EQ(answer.text, test::taken_folder_text(kind, name, parent.path()));

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -53,6 +54,17 @@ inline std::map<std::string, std::string> folder_contents(const std::filesystem:
     else out[relative] = read_file(entry.path());
   }
   return out;
+}
+
+// Places in `parent` that a new project may not take, with their kind ("folder" or "file"): the
+// project folder `taken` (a framework project), a folder holding only hidden entries, and a file.
+inline std::vector<std::pair<std::string, std::string>> write_taken_places(const TempDir& parent, const std::string& taken) {
+  parent.write(taken + "/package.json", R"({"dependencies":{"@quellwork/core":"1"}})");
+  parent.write(taken + "/src/modules/calculator/calculator.module.ts", "export class CalculatorModule {}\n");
+  parent.write(taken + "/.env.example", "KEEP=1\n");
+  parent.write("hidden/.git/HEAD", "ref: refs/heads/main\n");
+  parent.write("plain", "a file");
+  return {{taken, "folder"}, {"hidden", "folder"}, {"plain", "file"}};
 }
 
 // The refusal of a project folder that is already there ("folder" or "file").
