@@ -1,7 +1,7 @@
 #pragma once
-// A server process started by the shell's own server commands, with the processes it starts. Its output is read and thrown
-// away on threads of its own, so a chatty server never blocks on a full pipe; the record owns
-// them and ends them when it goes.
+// A server process started by the shell's own server commands, with the processes it starts. Its
+// output is read and thrown away on threads of its own, so a chatty server never blocks on a full
+// pipe; the record owns them and ends them when it goes.
 #include <memory>
 #include <thread>
 #include <vector>
