@@ -3,7 +3,16 @@ export type * from "./types";
 export { OAUTH_TAG } from "./types";
 export { base64url, codeChallengeS256, createCodeVerifier, createState } from "./pkce";
 export { checkedEndpoint, isAllowedEndpoint } from "./endpoints";
-export { asksForSignIn, challengeDiscovery, refusalResourceMetadata, CHALLENGE_DISCOVERY_TYPE } from "./challenge";
+export {
+  asksForSignIn,
+  challengeDiscovery,
+  knowsOAuth,
+  refusalAsksForSignIn,
+  refusalOf,
+  refusalResourceMetadata,
+  CHALLENGE_DISCOVERY_TYPE,
+  type Refusal,
+} from "./challenge";
 export { maskToken } from "./token-preview";
 export {
   discoverAuth,
@@ -33,4 +42,4 @@ export {
 export { completeAuthorization, CALLBACK_TAG, type CallbackMode, type CallbackOutcome, type ReceivedToken } from "./callback";
 export { createCallbackGate } from "./callback-gate";
 export { watchOAuthCallbacks, checkPendingCallback, OAUTH_CALLBACK_EVENT } from "./callback-sources";
-export { oauthPanel, authAfterReset, hasOAuthToken } from "./panels";
+export { oauthPanel, authAfterReset, hasOAuthToken, hasActiveSession } from "./panels";
