@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { asksForSignIn, refusalOf } from "@/lib/oauth";
+import { asksForSignIn, clientPlan, refusalOf, refusesClient, type OAuthState } from "@/lib/oauth";
 
-// Which refusals ask for a sign-in.
+// Which refusals ask for a sign-in, and when a sign-in registers a new client first.
 
 const METADATA = "http://localhost:3000/.well-known/oauth-protected-resource/mcp";
 const named = `, resource_metadata="${METADATA}"`;
@@ -46,5 +46,45 @@ describe("which refusals ask for a sign-in", () => {
     for (const fields of [{ isConnected: true, isConnecting: false }, { isConnected: false, isConnecting: true }]) {
       expect(asksForSignIn({ ...fields, connectionError: connect(401), auth: {} })).toBe(false);
     }
+  });
+});
+
+const registered = { client_id: "c1", client_id_issued_at: 1, client_name: "Studio", redirect_uris: ["marrowdesk://oauth/callback"] };
+const typed = { client_id: "mine", redirect_uris: ["marrowdesk://oauth/callback"] };
+const stateWith = (clientRegistration: OAuthState["clientRegistration"], registration = true): OAuthState => ({
+  authServerUrl: "http://localhost:3000",
+  resourceMetadata: null,
+  authServerMetadata: { authorization_endpoint: "http://localhost:3001/authorize", ...(registration ? { registration_endpoint: "http://localhost:3001/register" } : {}) },
+  clientRegistration,
+  selectedScopes: [],
+  currentToken: null,
+});
+
+describe("when a sign-in registers a new client first", () => {
+  it.each([
+    // [what, state, sign-in asked, token held, client refused, plan]
+    ["a first sign-in", stateWith(registered), true, false, false, "keep"],
+    ["a sign-in again after a refusal", stateWith(registered), true, true, false, "register"],
+    ["a new authorization of a session the server still takes", stateWith(registered), false, true, false, "keep"],
+    ["after a refusal, a client id typed in", stateWith(typed), true, true, false, "keep"],
+    ["after a refusal, a server without registration", stateWith(registered, false), true, true, false, "keep"],
+    ["a client answered invalid_client", stateWith(registered), false, false, true, "register"],
+    ["a typed-in client answered invalid_client", stateWith(typed), false, false, true, "register"],
+    ["invalid_client from a server without registration", stateWith(typed, false), false, false, true, "refused"],
+  ] as const)("%s: %s", (_, state, signInAsked, tokenHeld, clientRefused, plan) => {
+    expect(clientPlan({ state, signInAsked, tokenHeld, clientRefused })).toBe(plan);
+  });
+
+  it.each([
+    [400, '{"error":"invalid_client","error_description":"Invalid client_id"}', true],
+    [401, '{"error":"invalid_client"}', true],
+    [400, '{"error":"invalid_request"}', false],
+    [400, "<p>Error: invalid_client</p>", true],
+    [400, "<p>Error: invalid_client_metadata</p>", false],
+    [302, "", false],
+    [200, '{"error":"invalid_client"}', false],
+    [500, '{"error":"invalid_client"}', false],
+  ])("an answer %s %s refuses the client: %s", (status, body, refuses) => {
+    expect(refusesClient(status, body)).toBe(refuses);
   });
 });
