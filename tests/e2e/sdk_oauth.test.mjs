@@ -249,13 +249,21 @@ test('signing in again from its button registers a new client and ends in a work
   assert.ok(clientId && clientId !== values.clientId, `a new client: ${clientId}`);
 
   const back = await browserReturn(address);
-  await launchWith(binary, env, back.href);
+  const launched = await launchWith(binary, env, back.href);
   assert.equal(await studio.answerAlert(), `✅ Authorization successful! Token saved to ${NAME}.`);
   await waitForStatus(studio, 'Connected', { timeoutMs: 60000 });
   await waitForBadge('OAUTH');
   const result = await greet('Again');
   assert.notEqual(result.failed, 'true', result.json);
   assert.match(result.json, /Hello, Again!/);
+
+  // The new code and token are nowhere in the output or the browser storage either.
+  const [tab] = (await tabsInSwitcher()).filter((t) => t.project.name === NAME);
+  const stored = await studio.script('return JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage })');
+  for (const value of [back.searchParams.get('code'), tab.auth.jwtToken]) {
+    assert.ok(value);
+    for (const text of [studio.output, launched, stored]) assert.ok(!text.includes(value), 'a secret of the second sign-in was written out');
+  }
 });
 
 test('the servers that asked for a sign-in first are in Recent after a restart, with no secret in the record', async () => {
