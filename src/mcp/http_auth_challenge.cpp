@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include <fmt/format.h>
+
 #include "mcp/http_client.h"
 #include "util/text.h"
 
@@ -80,9 +82,8 @@ bool usable_address(const std::string& url) {
   return url_origin(url).has_value();
 }
 
-}  // namespace
-
-std::optional<std::string> bearer_resource_metadata(std::string_view www_authenticate) {
+// The first value of the Bearer challenge's parameter `wanted` (lower case).
+std::optional<std::string> bearer_parameter(std::string_view www_authenticate, std::string_view wanted) {
   ChallengeReader reader(www_authenticate);
   std::string scheme;
   while (!reader.at_end()) {
@@ -97,11 +98,28 @@ std::optional<std::string> bearer_resource_metadata(std::string_view www_authent
     }
     auto value = reader.value();
     if (!value) return std::nullopt;
-    if (scheme == "bearer" && ascii_lower(name) == "resource_metadata") {
-      return usable_address(*value) ? value : std::nullopt;
-    }
+    if (scheme == "bearer" && ascii_lower(name) == wanted) return value;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> bearer_resource_metadata(std::string_view www_authenticate) {
+  auto value = bearer_parameter(www_authenticate, "resource_metadata");
+  return value && usable_address(*value) ? value : std::nullopt;
+}
+
+std::string refusal_challenge_text(int status, std::string_view www_authenticate) {
+  std::string text;
+  if (status == 403) {
+    if (bearer_parameter(www_authenticate, "error") != "insufficient_scope") return text;
+    text = R"(, error="insufficient_scope")";
+  } else if (status != 401) {
+    return text;
+  }
+  if (auto metadata = bearer_resource_metadata(www_authenticate)) text += fmt::format(", resource_metadata=\"{}\"", *metadata);
+  return text;
 }
 
 }  // namespace md::mcp

@@ -52,11 +52,7 @@ Result<Streamable> try_streamable(HttpClient& client, const std::string& url, co
   std::string cause = fmt::format("Streamable HTTP returned status={}, ct={}", status, content_type);
   log_out("[MCP HTTP] " + cause + ", falling back to SSE transport");
   // A refusal that names where to sign in says so, for the interface to start its discovery there.
-  if (status == 401) {
-    if (auto metadata = bearer_resource_metadata(response->header("www-authenticate").value_or(""))) {
-      cause += fmt::format(", resource_metadata=\"{}\"", *metadata);
-    }
-  }
+  cause += refusal_challenge_text(status, response->header("www-authenticate").value_or(""));
   return Streamable{std::nullopt, std::move(cause)};
 }
 

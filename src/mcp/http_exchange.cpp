@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "mcp/http_auth_challenge.h"
 #include "mcp/http_body_text.h"
 #include "mcp/http_client.h"
 #include "mcp/http_connection.h"
@@ -94,7 +95,11 @@ Result<json> send_http_message(HttpMcpConnectionState& state, const std::string&
     connection->session_id.with([&](std::optional<std::string>& s) { s = new_session; });
   }
   if (notification) return notification_answer();
-  if (status >= 400) return fail(fmt::format("HTTP {}: {}", status, body_text_or_empty(*response, content_type)));
+  // A refusal of the credentials ends with what its challenge named, as a refused connect does.
+  if (status >= 400) {
+    return fail(fmt::format("HTTP {}: {}{}", status, body_text_or_empty(*response, content_type),
+                            refusal_challenge_text(status, response->header("www-authenticate").value_or(""))));
+  }
 
   AnswerPoster answer = answer_poster(endpoint, connection->headers, session_id);
   if (connection->transport == HttpMcpTransport::sse) {

@@ -1,12 +1,15 @@
 // Signing in to an OAuth-protected HTTP server nobody here wrote: the SDK's streamable HTTP example
 // with its demo authorization server. The refused connect leads to the authentication page, the
 // system browser is played by a recording xdg-open, the return comes as a second launch, and the
-// token then goes on the transport.
+// token then goes on the transport. A restart of the server makes it forget its clients and
+// tokens: the tab asks for the sign-in again, and signing in again works.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 
 import { authCardBadges, launchWith, recordingBrowser, registerAndAuthorize } from './support/oauth_flow.mjs';
-import { chooseHttpTransport, closeDialog, openOtherProjectForm, openSwitcher, rowTabs, waitForStatus } from './support/project_shell.mjs';
+import {
+  chooseHttpTransport, closeDialog, openOtherProjectForm, openSwitcher, rowTabs, sidebarText, waitForSplashToGo, waitForStatus,
+} from './support/project_shell.mjs';
 import { startSdkOAuthServer } from './support/sdk_oauth_server.mjs';
 import { Studio, keepScreenshot, privateHome, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
@@ -106,6 +109,7 @@ test('the refused connect asks for a sign-in, which the authentication page star
     { what: 'the card of the refused tab to be open' });
   const address = await signInFromCard(NAME);
   const asked = new URL(address);
+  values.clientId = asked.searchParams.get('client_id');
   assert.equal(`${asked.origin}${asked.pathname}`, `${server.authUrl}/authorize`);
   assert.equal(asked.searchParams.get('code_challenge_method'), 'S256');
   const kept = (await studio.invoke('plugin:credentials|get_all')).ok ?? {};
@@ -168,6 +172,10 @@ test('a return whose tab was closed asks for the project, saves the token there,
   await launchWith(binary, env, back.href);
   await studio.waitForText('OAuth Token Received');
   await studio.waitForText('Select a project to save this token', { within: '[role=dialog]' });
+  // The dialog names the server the token came from, and that its tab is gone.
+  const source = await studio.text('[data-testid=received-token-source]');
+  assert.ok(source.includes(`SDK Gone — ${server.url}`), source);
+  assert.match(source, /was closed/);
   const choices = await studio.script(`return [...document.querySelectorAll('[role=dialog] [role=radiogroup] label')].map((l) => l.innerText.replace(/\\s+/g, ' ').trim())`);
   assert.equal(choices.length, 2, JSON.stringify(choices));
   // The badge is drawn in capitals.
@@ -186,4 +194,88 @@ test('a return whose tab was closed asks for the project, saves the token there,
   const result = await greet('Chosen');
   assert.notEqual(result.failed, 'true', result.json);
   assert.match(result.json, /Hello, Chosen!/);
+});
+
+// The row of the tab named `name` in the open "Select Project" dialog, as a script's first lines.
+const ROW = `const row = [...document.querySelectorAll('[data-testid=project-row]')].find((r) => r.textContent.includes(arguments[0]));`;
+
+test('a token the restarted server forgot: the tab asks for the sign-in again where the user looks', async () => {
+  await openSwitcher(studio);
+  await studio.clickFound(`${ROW} return row && row.querySelector('button');`, [NAME]);
+  await waitFor(() => studio.script(`return document.querySelector('[data-testid=project-switcher-trigger]').textContent.includes(arguments[0])`, [NAME]),
+    { what: `${NAME} to be active` });
+  await waitForStatus(studio, 'Connected');
+  await server.restart();
+
+  await openPage('Tools', 'Tool Configuration');
+  await studio.click('[aria-label="Refresh tools"]');
+  await waitForStatus(studio, 'Action Required', { timeoutMs: 60000 });
+  await studio.waitForElement('[data-testid=sign-in-required]', { timeoutMs: 30000 });
+  assert.equal(await studio.text('[data-testid=tool-list-failure]'), "Sign in to list this server's tools.");
+  const page = await studio.script('return document.body.innerText');
+  for (const claim of ['No tools found', 'Connection Failed']) assert.ok(!page.includes(claim), `the page says "${claim}"`);
+  await keepScreenshot(studio, home, 'sdk-oauth-refused-tools.png');
+
+  await openSwitcher(studio);
+  const rowText = await studio.script(`${ROW} return row && row.innerText;`, [NAME]);
+  assert.match(rowText, /Action Required \| HTTP/);
+  assert.doesNotMatch(rowText, /Error:/);
+  await keepScreenshot(studio, home, 'sdk-oauth-refused-switcher.png');
+  // Connecting again with the token it still holds asks for the sign-in too.
+  await studio.clickFound(`${ROW} return row && row.querySelector('[role=switch][aria-label=Connect]');`, [NAME]);
+  await waitFor(async () => /Action Required \| HTTP/.test(await studio.script(`${ROW} return row && row.innerText;`, [NAME]) ?? ''),
+    { timeoutMs: 60000, what: 'the reconnect to ask for the sign-in again' });
+  await closeDialog(studio);
+  assert.equal(await sidebarText(studio, 'sidebar-status'), 'Action Required');
+  assert.ok(!(await studio.script('return document.body.innerText')).includes('Connection Failed'));
+
+  await openPage('Authentication', AUTH_HEADING);
+  await waitForBadge('Action Required');
+  assert.deepEqual(await cardBadges(), ['JWT', 'Action Required']);
+  assert.ok(!(await studio.script('return document.body.innerText')).includes('Active Authorized Session'));
+});
+
+test('signing in again from its button registers a new client and ends in a working tool call', async () => {
+  await openPage('Tools', 'Tool Configuration');
+  await studio.clickText('Sign In on the Authentication Page', { within: '[data-testid=sign-in-required]' });
+  await studio.waitForText(AUTH_HEADING);
+  await studio.waitForElement('[data-testid=session-refused]');
+  await keepScreenshot(studio, home, 'sdk-oauth-sign-in-again.png');
+  const before = opened().length;
+  await studio.clickText('Authorize Session');
+  await studio.waitForText('OAuth flow started in browser', { timeoutMs: 30000 });
+  const address = (await waitFor(() => (opened().length > before ? opened() : null), { what: 'the authorization address' }))[before];
+  const clientId = new URL(address).searchParams.get('client_id');
+  assert.ok(clientId && clientId !== values.clientId, `a new client: ${clientId}`);
+
+  const back = await browserReturn(address);
+  const launched = await launchWith(binary, env, back.href);
+  assert.equal(await studio.answerAlert(), `✅ Authorization successful! Token saved to ${NAME}.`);
+  await waitForStatus(studio, 'Connected', { timeoutMs: 60000 });
+  await waitForBadge('OAUTH');
+  const result = await greet('Again');
+  assert.notEqual(result.failed, 'true', result.json);
+  assert.match(result.json, /Hello, Again!/);
+
+  // The new code and token are nowhere in the output or the browser storage either.
+  const [tab] = (await tabsInSwitcher()).filter((t) => t.project.name === NAME);
+  const stored = await studio.script('return JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage })');
+  for (const value of [back.searchParams.get('code'), tab.auth.jwtToken]) {
+    assert.ok(value);
+    for (const text of [studio.output, launched, stored]) assert.ok(!text.includes(value), 'a secret of the second sign-in was written out');
+  }
+});
+
+test('the servers that asked for a sign-in first are in Recent after a restart, with no secret in the record', async () => {
+  const stored = await studio.script('return localStorage.getItem("marrowdesk_recent_projects")');
+  const paths = JSON.parse(stored).map((record) => record.path);
+  assert.ok(paths.includes(`http://${NAME}`) && paths.includes('http://SDK Chosen'), stored);
+  const [tab] = (await tabsInSwitcher()).filter((t) => t.project.name === NAME);
+  assert.ok(!stored.includes(tab.auth.jwtToken) && !stored.includes(values.token), 'no token in the record');
+
+  await studio.stop();
+  await studio.start();
+  await waitForSplashToGo(studio);
+  await studio.clickFound(`return [...document.querySelectorAll('[data-testid=recent-project]')].find((r) => r.textContent.includes(arguments[0]));`, [NAME]);
+  await waitForStatus(studio, 'Action Required', { timeoutMs: 60000 });
 });

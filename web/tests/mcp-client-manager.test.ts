@@ -188,6 +188,21 @@ describe("MCP client manager", () => {
     expect(useTrafficLogStore.getState().entries.map((e) => e.direction)).toEqual(["request"]);
   });
 
+  it.each([
+    ['HTTP 401: {"error":"invalid_token"}, resource_metadata="http://localhost:1/.well-known/oauth-protected-resource"', true],
+    ['HTTP 403: {}, error="insufficient_scope"', true],
+    ['HTTP 500: {"error":"server_error"}', false],
+    ["HTTP send failed: Connection refused", false],
+  ])("tells of an HTTP send refused for its credentials, and fails it all the same: %s", async (text, told) => {
+    installShell({ mcp_connect_http: () => ({ connectionId: "http_1", transport: "streamable" }), mcp_http_send: fail(text) });
+    const manager = new McpClientManager();
+    const refused = vi.fn();
+    manager.onCredentialsRefused = refused;
+    const id = await manager.connect("s", { type: "http", url: "http://127.0.0.1:9/mcp" });
+    await expect(manager.sendRequest(id, "tools/list")).rejects.toThrow(text);
+    expect(refused.mock.calls).toEqual(told ? [[id, text]] : []);
+  });
+
   it("propagates a failed connect and stores nothing", async () => {
     installShell({ mcp_connect_http: fail("Failed to connect to MCP server: refused") });
     const manager = new McpClientManager();

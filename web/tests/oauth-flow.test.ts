@@ -92,6 +92,17 @@ async function authorize({ oauth }: Modules, at: AuthServer, tab: OAuthTab, redi
   return { callback, state: registered.oauthState, url: start.url };
 }
 
+// A desktop flow of the demo tab, started and back from the browser, its callback not handled yet.
+async function desktopFlow(options: AuthServerOptions = {}) {
+  const at = await server(options);
+  const shell = desktopShell();
+  const modules = await fresh();
+  await modules.bridge.loadSecrets();
+  const tab = demoTab();
+  const { callback } = await authorize(modules, at, tab, DESKTOP_REDIRECT);
+  return { at, shell, modules, tab, callback };
+}
+
 const tokenRequests = (at: AuthServer) => at.requests.filter((r) => r.path === "/token");
 
 function storedOAuthKeys() {
@@ -462,18 +473,125 @@ describe("desktop return", () => {
   });
 
   it("a tampered state stops before any request and leaves the flow in the credential store", async () => {
-    const at = await server();
-    const shell = desktopShell();
-    const modules = await fresh();
-    await modules.bridge.loadSecrets();
-    const tab = demoTab();
-    const { callback } = await authorize(modules, at, tab, DESKTOP_REDIRECT);
+    const { at, shell, modules, tab, callback } = await desktopFlow();
     const before = shell.calls.length;
     const outcome = await modules.oauth.completeAuthorization({ ...callback, state: "forged" }, tabStore([tab]), "desktop");
     expect(outcome).toEqual({ ok: false, message: "Invalid state parameter. Please try again." });
     expect(shell.calls.slice(before).map(([command]) => command)).not.toContain("http_proxy");
     expect(tokenRequests(at)).toEqual([]);
     expect(Object.keys(shell.store.kept).sort()).toEqual(["oauth_code_verifier_tab_1", "oauth_state_tab_1"]);
+  });
+});
+
+describe("signing in again", () => {
+  const registrations = (at: AuthServer) => at.requests.filter((r) => r.path === "/register").length;
+  const clientOf = (address: string) => new URL(address).searchParams.get("client_id");
+
+  // A desktop tab signed in once, whose server has since been restarted: it forgot its clients and tokens.
+  async function forgottenSession() {
+    const { at, shell, modules, tab, callback } = await desktopFlow();
+    expect(await modules.oauth.completeAuthorization(callback, tabStore([tab]), "desktop")).toMatchObject({ ok: true });
+    at.clients.clear();
+    at.tokens.clear();
+    return { at, shell, modules, tab };
+  }
+
+  const startAgain = ({ oauth }: Modules, tab: OAuthTab) =>
+    oauth.startSignIn({
+      tab,
+      state: tab.auth!.oauthState!,
+      redirectUri: DESKTOP_REDIRECT,
+      clientName: "Test Studio",
+      save: (oauthState) => void (tab.auth = { ...tab.auth, oauthState }),
+    });
+
+  // The browser's step for the address the studio opened: the callback it comes back with.
+  async function browserStep(address: string): Promise<OAuthCallbackParams> {
+    const back = new URL((await redirectTarget(address))!);
+    return { code: back.searchParams.get("code"), state: back.searchParams.get("state"), error: null, error_description: null };
+  }
+  const browserReturn = async ({ oauth }: Modules, address: string, tab: OAuthTab) =>
+    oauth.completeAuthorization(await browserStep(address), tabStore([tab]), "desktop");
+
+  it("after a refusal, Authorize Session registers a new client before it opens the browser, and the return saves a token", async () => {
+    const { at, shell, modules, tab } = await forgottenSession();
+    const old = tab.auth!.oauthState!.clientRegistration!.client_id;
+    tab.signInAsked = true;
+    expect(await startAgain(modules, tab)).toBe("OAuth flow started in browser");
+    expect(registrations(at)).toBe(2);
+    const renewed = tab.auth!.oauthState!.clientRegistration!.client_id;
+    expect(renewed).not.toBe(old);
+    expect(at.clients.has(renewed)).toBe(true);
+    expect(shell.opened.map(clientOf)).toEqual([renewed]);
+    const outcome = await browserReturn(modules, shell.opened[0], tab);
+    expect(outcome).toMatchObject({ ok: true, tabId: "tab_1" });
+    expect(at.tokens.has(tab.auth!.jwtToken!)).toBe(true);
+  });
+
+  it("a first sign-in keeps the client it registered; one the authorization endpoint does not know is replaced before the browser opens", async () => {
+    const at = await server();
+    const shell = desktopShell();
+    const modules = await fresh();
+    const tab = { ...demoTab(), signInAsked: true };
+    const discovered = await modules.oauth.runDiscovery(`${at.url}/mcp`);
+    const registered = await modules.oauth.registerOAuthClient((discovered as { oauthState: OAuthState }).oauthState, "Test Studio", DESKTOP_REDIRECT);
+    tab.auth = { oauthState: (registered as { oauthState: OAuthState }).oauthState };
+    expect(await startAgain(modules, tab)).toBe("OAuth flow started in browser");
+    expect(registrations(at)).toBe(1);
+
+    at.clients.clear();
+    expect(await startAgain(modules, tab)).toBe("OAuth flow started in browser");
+    expect(registrations(at)).toBe(2);
+    const renewed = tab.auth!.oauthState!.clientRegistration!.client_id;
+    expect(shell.opened.map(clientOf).at(-1)).toBe(renewed);
+    expect(at.clients.has(renewed)).toBe(true);
+  });
+
+  it("a refused client id on a server without registration is said plainly, and the browser stays closed", async () => {
+    const at = await server({ serverExtra: { registration_endpoint: undefined } });
+    const shell = desktopShell();
+    const modules = await fresh();
+    const discovered = await modules.oauth.runDiscovery(`${at.url}/mcp`);
+    const state = modules.oauth.typedClientState((discovered as { oauthState: OAuthState }).oauthState, at.url, "typed-id", DESKTOP_REDIRECT);
+    const tab = { ...demoTab(), auth: { oauthState: state } };
+    expect(await startAgain(modules, tab)).toBe(
+      "The authorization server refused the client id typed-id (invalid_client). It offers no registration: choose Reset and enter a client id it knows.",
+    );
+    expect(shell.opened).toEqual([]);
+    expect(storedOAuthKeys()).toEqual([]);
+  });
+
+  it("a token endpoint that no longer knows the client: a new client and a new start, once", async () => {
+    const { at, shell, modules, tab, callback } = await desktopFlow();
+    at.clients.clear();
+    const outcome = await modules.oauth.completeAuthorization(callback, tabStore([tab]), "desktop");
+    expect(outcome).toMatchObject({ ok: false, message: "Token exchange failed: Client authentication failed", refusedClient: { renewedAlready: false } });
+    const options = { redirectUri: DESKTOP_REDIRECT, clientName: "Test Studio", save: (oauthState: OAuthState) => void (tab.auth = { ...tab.auth, oauthState }) };
+    const refusal = (outcome as { refusedClient: Parameters<Modules["oauth"]["signInAgainWithNewClient"]>[0] }).refusedClient;
+    expect(await modules.oauth.signInAgainWithNewClient(refusal, "Token exchange failed", options)).toMatch(/a new client was registered and the sign-in started again in the browser\.$/);
+    expect(registrations(at)).toBe(2);
+    expect(shell.opened.map(clientOf)).toEqual([tab.auth!.oauthState!.clientRegistration!.client_id]);
+
+    // The new client refused as well: said plainly, and no third client.
+    const back = await browserStep(shell.opened[0]);
+    at.clients.clear();
+    const again = await modules.oauth.completeAuthorization(back, tabStore([tab]), "desktop");
+    const second = (again as { refusedClient: typeof refusal }).refusedClient;
+    expect(second.renewedAlready).toBe(true);
+    expect(await modules.oauth.signInAgainWithNewClient(second, "Token exchange failed", options)).toMatch(/refused the client id .* A newly registered client was refused too\.$/);
+    expect(registrations(at)).toBe(2);
+    expect(shell.opened).toHaveLength(1);
+  });
+
+  it("a return whose tab is gone names the server it came from", async () => {
+    const at = await server();
+    desktopShell();
+    const modules = await fresh();
+    await modules.bridge.loadSecrets();
+    const tab = { ...demoTab(), projectPath: "http://Demo", serverUrl: `${at.url}/mcp` };
+    const { callback } = await authorize(modules, at, tab, DESKTOP_REDIRECT);
+    const outcome = await modules.oauth.completeAuthorization(callback, { ...tabStore([]), list: () => [] }, "desktop");
+    expect(outcome).toMatchObject({ ok: true, tabId: null, received: { projectName: "Demo", server: `${at.url}/mcp` } });
   });
 });
 

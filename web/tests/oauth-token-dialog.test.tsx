@@ -85,6 +85,10 @@ describe("a return whose flow's tab was closed", () => {
     deliver(callback);
     const dialog = await screen.findByRole("dialog", { name: "OAuth Token Received" });
     expect(within(dialog).getByText("Select a project to save this token")).toBeTruthy();
+    // It names where the token came from and that its tab is gone.
+    const source = within(dialog).getByTestId("received-token-source").textContent;
+    expect(source).toContain(`Gone — ${at.url}/mcp`);
+    expect(source).toContain("was closed");
     expect(others.map((name) => authOf(name).jwtToken)).toEqual(others.map(() => undefined));
     const [token] = at.tokens;
     expect(within(dialog).getByTestId("received-token-preview").textContent).not.toContain(token);
@@ -97,6 +101,11 @@ describe("a return whose flow's tab was closed", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(notify).toHaveBeenCalledWith(`✅ Token saved to ${pick}`);
     expect(authOf(pick).jwtToken).toBe(token);
+    // What it brings along lets the project sign in again from its card.
+    expect(authOf(pick).oauthState).toMatchObject({
+      authServerMetadata: { authorization_endpoint: `${at.url}/authorize`, registration_endpoint: `${at.url}/register` },
+      selectedScopes: ["tools:call"],
+    });
     expect(others.filter((name) => name !== pick).map((name) => authOf(name).jwtToken)).toEqual(others.slice(1).map(() => undefined));
 
     // The confidential client sent its secret in the form, not as Basic authentication.

@@ -24,7 +24,7 @@ describe("loading a server list into the studio store", () => {
     });
     await connectServers({ [A]: server("from-alpha"), [B]: server("from-beta") });
 
-    await loadServerList(list);
+    expect(await loadServerList(list)).toBeNull();
     expect(names(list)).toEqual(["from-beta"]);
 
     useProjectTabStore.setState({ isAllMode: true });
@@ -35,7 +35,8 @@ describe("loading a server list into the studio store", () => {
     failing = true;
     const loading = loadServerList(list);
     expect(useStudioStore.getState().loading[list]).toBe(true);
-    await loading;
+    // The failure comes back for the page to show.
+    expect(await loading).toContain("list refused");
     expect(names(list).sort()).toEqual(["from-alpha", "from-beta"]);
     expect(useStudioStore.getState().loading[list]).toBe(false);
     expect(console.error).toHaveBeenCalledWith(`Failed to load ${list}:`, expect.stringContaining("list refused"));

@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthenticationScreen } from "@/components/auth";
+import { SelectProjectDialog } from "@/components/project-switcher/select-project-dialog";
 import { CanvasPage } from "@/components/canvas";
 import { Sidebar } from "@/components/sidebar";
 import { ThemeProvider } from "@/components/theme";
@@ -93,5 +94,53 @@ describe("a server that asks for a sign-in", () => {
     const toggle = (name: string) => screen.getByRole("button", { name: new RegExp(name) });
     expect((await screen.findByRole("button", { name: /Protected/ })).getAttribute("aria-expanded")).toBe("true");
     expect(toggle("Other").getAttribute("aria-expanded")).toBe("false");
+  });
+
+  // Signed in once; the server has since forgotten the token and refuses every request.
+  const REQUEST_REFUSAL = `HTTP 401: {"error":"invalid_token"}, resource_metadata="http://127.0.0.1:3000/.well-known/oauth-protected-resource/mcp"`;
+  function refusedAfterSignIn(name: string): string {
+    const id = failedTab(name, REQUEST_REFUSAL);
+    useProjectTabStore.getState().updateTabAuth(id, {
+      jwtToken: "at_forgotten",
+      oauthState: {
+        authServerUrl: "http://127.0.0.1:3000",
+        resourceMetadata: null,
+        authServerMetadata: { authorization_endpoint: "http://127.0.0.1:3001/authorize", registration_endpoint: "http://127.0.0.1:3001/register" },
+        clientRegistration: { client_id: "c1", client_id_issued_at: 1 },
+        selectedScopes: [],
+        currentToken: { access_token: "at_forgotten" },
+      },
+    });
+    return id;
+  }
+
+  it("a refused session: the tools page asks for the sign-in and its list does not claim \"No tools found\"", async () => {
+    refusedAfterSignIn("Protected");
+    inShell(<ToolsPage />);
+    await screen.findByTestId("sign-in-required");
+    expect(screen.getByTestId("tool-list-failure").textContent).toBe("Sign in to list this server's tools.");
+    expect(screen.queryByText("No tools found")).toBeNull();
+  });
+
+  it("a refused session: the switcher row says \"Action Required\" with the way to sign in", async () => {
+    const id = refusedAfterSignIn("Protected");
+    inShell(<SelectProjectDialog open onClose={() => {}} switchingId={null} onSwitching={() => {}} onAddNew={() => {}} />);
+    const row = await screen.findByTestId("project-row");
+    expect(within(row).getByText("Action Required | HTTP")).toBeTruthy();
+    expect(row.textContent).not.toContain("Error:");
+    fireEvent.click(within(row).getByRole("button", { name: "Sign in on the Authentication page" }));
+    expect(navigation.push).toHaveBeenCalledWith(`/auth?tab=${encodeURIComponent(id)}`);
+  });
+
+  it("a refused session: the card no longer claims an active session and says how to sign in again", async () => {
+    const id = refusedAfterSignIn("Protected");
+    navigation.query = new URLSearchParams({ tab: id });
+    inShell(<AuthenticationScreen />);
+    const card = await screen.findByTestId("auth-card");
+    const badges = [...within(card).getByTestId("auth-badges").children].map((b) => b.textContent);
+    expect(badges).toEqual(["JWT", "Action Required"]);
+    expect(within(card).queryByText("Active Authorized Session")).toBeNull();
+    expect(within(card).getByTestId("session-refused")).toBeTruthy();
+    expect(within(card).getByRole("button", { name: "Authorize Session" })).toBeTruthy();
   });
 });

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { authProjects } from "@/components/auth/authentication-screen";
-import { addProject, connectTab, installConnectionApi, reconnectWithToken } from "@/components/project-shell";
-import { refusalResourceMetadata } from "@/lib/oauth";
+import { addProject, connectTab, installConnectionApi, reconnectWithToken, watchRefusedRequests } from "@/components/project-shell";
+import { asksForSignIn, refusalResourceMetadata } from "@/lib/oauth";
 import { withBearerToken } from "@/lib/shell-logic/http-headers";
 import { useProjectTabStore, useStudioStore, type ProjectAuth, type ProjectRecord } from "@/lib/stores";
 import { connectionTable } from "./support/connection-api";
@@ -116,5 +116,53 @@ describe("a connect refused with 401", () => {
     installConnectionApi(other);
     await addProject(http("Down"));
     expect(authProjects(useProjectTabStore.getState().tabs).map((t) => t.project.name)).toEqual(["Open", "Locked"]);
+  });
+});
+
+describe("a connected tab whose server refuses a request", () => {
+  const refused = (challenge: string) => `HTTP 401: {"error":"invalid_token","error_description":"Invalid or expired token"}${challenge}`;
+
+  it.each([
+    ["a 401 naming its metadata", refused(`, resource_metadata="${METADATA}"`), {}, true],
+    ["a 401 naming nothing, from a server whose OAuth the tab knows", refused(""), { oauthDiscovery: { type: "www_authenticate" } }, true],
+    ["a 401 naming nothing, OAuth unknown", refused(""), {}, false],
+    ["a 403 for another reason", `HTTP 403: {}, resource_metadata="${METADATA}"`, {}, false],
+  ])("%s: waits for a sign-in as a refused connect does: %s", async (_, message, auth, asks) => {
+    const table = connectionTable();
+    installConnectionApi(table.api);
+    await addProject(http("A"));
+    setAuth("A", { jwtToken: "stale", ...(auth as ProjectAuth) });
+    const stop = watchRefusedRequests();
+    table.refuse("http://A", message);
+    await vi.waitFor(() => expect(vi.mocked(table.api.disconnectProject).mock.calls.length).toBe(asks ? 1 : 0));
+    stop();
+    const tab = tabOf("A");
+    expect(tab.isConnected).toBe(!asks);
+    expect(asksForSignIn(tab)).toBe(asks);
+    expect(useStudioStore.getState().connection.status).toBe(asks ? "disconnected" : "connected");
+    if (asks) {
+      expect(tab.connectionError).toBe(message);
+      expect(tab.auth.jwtToken).toBe("stale");
+      expect(tab.auth.oauthDiscovery).toBeTruthy();
+    }
+  });
+
+  it("a server that asked for a sign-in first enters Recent once it connects, with no token in the record", async () => {
+    let locked = true;
+    const table = connectionTable((key) => (key === "http://Locked" && locked ? REFUSED : undefined));
+    installConnectionApi(table.api);
+    await addProject(http("Locked"));
+    expect(useProjectTabStore.getState().recentProjects).toEqual([]);
+    locked = false;
+    setAuth("Locked", { jwtToken: "secret-token" });
+    await reconnectWithToken(tabOf("Locked").id);
+    const recent = useProjectTabStore.getState().recentProjects;
+    expect(recent.map((r) => r.path)).toEqual(["http://Locked"]);
+    expect(recent[0].lastConnected).not.toBe("2026-01-01T00:00:00.000Z");
+    expect(localStorage.getItem("marrowdesk_recent_projects")).not.toContain("secret-token");
+    // Later connects of the tab leave the list as it is.
+    useProjectTabStore.getState().removeRecentProject("http://Locked");
+    await connectTab(tabOf("Locked").id);
+    expect(useProjectTabStore.getState().recentProjects).toEqual([]);
   });
 });

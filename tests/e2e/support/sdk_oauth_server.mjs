@@ -1,36 +1,54 @@
 // The SDK's own streamable HTTP example server with its `--oauth` demo authorization server, from
-// the pinned fixtures, on loopback ports of its own until the test file ends.
+// the pinned fixtures, on loopback ports of its own until the test file ends. It refuses tokens it
+// does not know with 401 (see sdk_token_refusal.mjs). `restart()` ends the process (by its pid) and
+// starts it again on the same ports: it forgets its clients and tokens.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import path from 'node:path';
 import { after } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { freePort, waitFor } from './webdriver.mjs';
+import { freePort, processEnded, waitFor } from './webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const EXAMPLE = path.resolve(here, '../../fixtures/npm/node_modules/@modelcontextprotocol/sdk/dist/esm/examples/server/simpleStreamableHttp.js');
-const LOOPBACK_ONLY = path.join(here, 'loopback_only.mjs');
+const PRELOADS = ['loopback_only.mjs', 'sdk_token_refusal.mjs'].flatMap((name) => ['--import', path.join(here, name)]);
 
-export async function startSdkOAuthServer() {
-  const mcpPort = await freePort();
-  const authPort = await freePort();
-  const server = spawn(process.execPath, ['--import', LOOPBACK_ONLY, EXAMPLE, '--oauth'], {
+async function startProcess(mcpPort, authPort) {
+  const child = spawn(process.execPath, [...PRELOADS, EXAMPLE, '--oauth'], {
     env: { ...process.env, MCP_PORT: String(mcpPort), MCP_AUTH_PORT: String(authPort) },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
-  server.stdout.on('data', (c) => { output += c; });
-  server.stderr.on('data', (c) => { output += c; });
-  after(async () => {
-    if (server.exitCode === null) {
-      server.kill('SIGTERM');
-      await once(server, 'exit');
-    }
-  });
+  child.stdout.on('data', (c) => { output += c; });
+  child.stderr.on('data', (c) => { output += c; });
   await waitFor(() => {
-    if (server.exitCode !== null) throw new Error(`the SDK example server ended: ${output}`);
+    if (child.exitCode !== null) throw new Error(`the SDK example server ended: ${output}`);
     return output.includes('MCP Streamable HTTP Server listening') && output.includes('OAuth Authorization Server listening');
   }, { timeoutMs: 60000, what: 'the SDK example server to listen' });
-  return { url: `http://localhost:${mcpPort}/mcp`, authUrl: `http://localhost:${authPort}`, output: () => output };
+  return { child, output: () => output };
+}
+
+async function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = once(child, 'exit');
+  process.kill(child.pid, 'SIGTERM');
+  await ended;
+  await waitFor(() => processEnded(child.pid), { what: `the SDK example server (pid ${child.pid}) to end` });
+}
+
+export async function startSdkOAuthServer() {
+  const mcpPort = await freePort();
+  const authPort = await freePort();
+  let running = await startProcess(mcpPort, authPort);
+  after(() => stopProcess(running.child));
+  return {
+    url: `http://localhost:${mcpPort}/mcp`,
+    authUrl: `http://localhost:${authPort}`,
+    output: () => running.output(),
+    async restart() {
+      await stopProcess(running.child);
+      running = await startProcess(mcpPort, authPort);
+    },
+  };
 }

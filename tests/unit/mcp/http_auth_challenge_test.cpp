@@ -33,5 +33,25 @@ TEST(BearerResourceMetadata, ReadsTheBearerChallengesParameter) {
   for (const auto& c : cases) EXPECT_EQ(bearer_resource_metadata(c.header), c.metadata) << c.header;
 }
 
+TEST(RefusalChallengeText, NamesTheMetadataOfA401AndOfA403ForWantOfScope) {
+  const std::string url = "http://localhost:3000/.well-known/oauth-protected-resource/mcp";
+  const std::string named = ", resource_metadata=\"" + url + "\"";
+  struct Case {
+    int status;
+    std::string header;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {401, R"(Bearer error="invalid_token", resource_metadata=")" + url + "\"", named},
+      {401, R"(Bearer error="invalid_token")", ""},
+      {403, R"(Bearer error="insufficient_scope", resource_metadata=")" + url + "\"", R"(, error="insufficient_scope")" + named},
+      {403, R"(Bearer error="insufficient_scope")", R"(, error="insufficient_scope")"},
+      {403, R"(Bearer error="invalid_token", resource_metadata=")" + url + "\"", ""},
+      {403, R"(Basic error="insufficient_scope")", ""},
+      {400, R"(Bearer resource_metadata=")" + url + "\"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refusal_challenge_text(c.status, c.header), c.text) << c.status << " " << c.header;
+}
+
 }  // namespace
 }  // namespace md::mcp

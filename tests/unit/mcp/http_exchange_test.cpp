@@ -19,6 +19,7 @@ struct StreamablePeer {
     std::string content_type = "application/json";
     std::string body;
     std::string session_id;  // sent when not empty
+    std::string www_authenticate;  // sent when not empty
   };
   test::LoopbackServer server;
   std::mutex mutex;
@@ -48,6 +49,7 @@ struct StreamablePeer {
       }
       r.status = answer.status;
       if (!answer.session_id.empty()) r.set_header("Mcp-Session-Id", answer.session_id);
+      if (!answer.www_authenticate.empty()) r.set_header("WWW-Authenticate", answer.www_authenticate);
       if (!answer.body.empty() || !answer.content_type.empty()) r.set_content(answer.body, answer.content_type.c_str());
     });
     server.http().Delete("/mcp", [](const httplib::Request&, httplib::Response& r) { r.status = 200; });
@@ -126,6 +128,36 @@ TEST(HttpSend, StreamableReplies) {
   test::ScopedSetting limit("HTTP_MAX_BODY_BYTES", "1000");
   peer.set({200, "application/json", R"({"jsonrpc":"2.0","id":"m1","result":")" + std::string(1000, 'x') + "\"}}"});
   EXPECT_EQ(send(backend, id, "tools/list").text, "Response body exceeds 1000 bytes");
+}
+
+TEST(HttpSend, ARefusalOfTheCredentialsEndsWithWhatItsChallengeNamed) {
+  StreamablePeer peer;
+  test::Backend backend;
+  std::string id = connect(backend, peer.server.url("/mcp"));
+  const std::string metadata = "http://127.0.0.1:9/.well-known/oauth-protected-resource/mcp";
+  const std::string named = ", resource_metadata=\"" + metadata + "\"";
+  const std::string body = R"({"error":"invalid_token"})";
+  struct Case {
+    int status;
+    std::string challenge;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {401, R"(Bearer error="invalid_token", error_description="gone", resource_metadata=")" + metadata + "\"",
+       "HTTP 401: " + body + named},
+      {401, R"(Bearer error="invalid_token")", "HTTP 401: " + body},
+      {403, R"(Bearer error="insufficient_scope", scope="mcp:tools", resource_metadata=")" + metadata + "\"",
+       "HTTP 403: " + body + R"(, error="insufficient_scope")" + named},
+      // A 403 for another reason, and other statuses, name nothing.
+      {403, R"(Bearer error="invalid_token", resource_metadata=")" + metadata + "\"", "HTTP 403: " + body},
+      {500, R"(Bearer resource_metadata=")" + metadata + "\"", "HTTP 500: " + body},
+  };
+  for (const auto& c : cases) {
+    peer.set({c.status, "application/json", body, "", c.challenge});
+    auto answer = send(backend, id, "tools/list");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, c.expected) << c.challenge;
+  }
 }
 
 TEST(HttpSend, RequestsNotificationsAndTheSessionId) {

@@ -1,7 +1,7 @@
 "use client";
 import { KeyRound, RotateCcw, Search, ShieldCheck, UserPlus } from "lucide-react";
 import { Badge, Button, TextField, classNames } from "@/components/ui";
-import { CHALLENGE_DISCOVERY_TYPE, hasOAuthToken, maskToken, oauthPanel, type OAuthTab } from "@/lib/oauth";
+import { CHALLENGE_DISCOVERY_TYPE, hasActiveSession, hasOAuthToken, maskToken, oauthPanel, type OAuthTab } from "@/lib/oauth";
 import { useOAuthActions, type OAuthActions } from "./use-oauth-actions";
 
 function StatusLine({ status }: { status: string }) {
@@ -79,12 +79,15 @@ function ClientPanel({ actions, canRegister }: { actions: OAuthActions; canRegis
   );
 }
 
-function ReadyPanel({ actions }: { actions: OAuthActions }) {
+export const SESSION_REFUSED_TEXT = "The server refused this session. Authorize Session signs in again, with a new client when the server registers them.";
+
+function ReadyPanel({ actions, refused }: { actions: OAuthActions; refused: boolean }) {
   return (
     <div className="flex flex-wrap items-center justify-between gap-3">
       <div>
         <p className="text-sm font-medium">Configuration Complete</p>
         <p className="text-xs text-muted">Client is configured and ready for authorization flow.</p>
+        {refused && <p className="text-xs text-amber-600 dark:text-amber-400" data-testid="session-refused">{SESSION_REFUSED_TEXT}</p>}
       </div>
       <div className="flex gap-2">
         <Button variant="primary" icon={ShieldCheck} busy={actions.busy === "authorizing"} onClick={() => void actions.authorize()}>
@@ -104,11 +107,12 @@ export function OAuthBlock({ tab, redirectUri }: { tab: OAuthTab; redirectUri: s
   const auth = tab.auth ?? {};
   const panel = oauthPanel(auth);
   const token = hasOAuthToken(auth) ? (auth.oauthState!.currentToken!.access_token as string) : null;
+  const session = hasActiveSession(tab);
   return (
     <section className="flex flex-col gap-3 rounded-md border border-foreground/10 p-4" aria-label="OAuth 2.1 Configuration">
       <header className="flex flex-wrap items-center gap-2">
         <h3 className="text-sm font-semibold">OAuth 2.1 Configuration</h3>
-        {token && (
+        {session && token && (
           <>
             <Badge tone="success">Active Authorized Session</Badge>
             <code className="font-mono text-xs text-muted" data-testid="oauth-token-preview">{maskToken(token)}</code>
@@ -119,7 +123,7 @@ export function OAuthBlock({ tab, redirectUri }: { tab: OAuthTab; redirectUri: s
       {panel === "discover" && <DiscoverPanel actions={actions} />}
       {panel === null && !token && <AnnouncedPanel actions={actions} refused={auth.oauthDiscovery?.type === CHALLENGE_DISCOVERY_TYPE} />}
       {panel === "client" && <ClientPanel actions={actions} canRegister={Boolean(auth.oauthState?.authServerMetadata?.registration_endpoint)} />}
-      {panel === "ready" && <ReadyPanel actions={actions} />}
+      {panel === "ready" && <ReadyPanel actions={actions} refused={Boolean(tab.signInAsked) && Boolean(token || auth.jwtToken)} />}
     </section>
   );
 }

@@ -1,4 +1,4 @@
-import type { OAuthProjectAuth, OAuthState, OAuthTab, OAuthTabs } from "@/lib/oauth";
+import { asksForSignIn, type OAuthProjectAuth, type OAuthState, type OAuthTab, type OAuthTabs } from "@/lib/oauth";
 import { useProjectTabStore, useStudioStore, type ProjectAuth, type ProjectRecord, type ProjectTab } from "@/lib/stores";
 
 // The project tab store as the OAuth flow sees it.
@@ -6,7 +6,15 @@ import { useProjectTabStore, useStudioStore, type ProjectAuth, type ProjectRecor
 const store = () => useProjectTabStore.getState();
 
 export function oauthTabOf(tab: ProjectTab): OAuthTab {
-  return { id: tab.id, projectPath: tab.project.path, projectName: tab.project.name, isConnected: tab.isConnected, auth: tab.auth as OAuthProjectAuth };
+  return {
+    id: tab.id,
+    projectPath: tab.project.path,
+    projectName: tab.project.name,
+    serverUrl: tab.project.url ?? null,
+    isConnected: tab.isConnected,
+    signInAsked: asksForSignIn(tab),
+    auth: tab.auth as OAuthProjectAuth,
+  };
 }
 
 export function projectTabs(): OAuthTabs {

@@ -2,7 +2,7 @@
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Badge } from "@/components/ui";
-import { hasOAuthToken, type OAuthTab } from "@/lib/oauth";
+import { hasActiveSession, hasOAuthToken, type OAuthTab } from "@/lib/oauth";
 import { useProjectTabStore } from "@/lib/stores";
 import { CredentialField } from "./credential-field";
 import { OAuthBlock } from "./oauth-block";
@@ -12,15 +12,17 @@ const CREDENTIALS = [
   { member: "apiKey", label: "Static API Key", emptyPlaceholder: "Enter key..." },
 ] as const;
 
+// A token the server has refused since still counts as held (JWT), but no longer as a session.
 function CardBadges({ tab }: { tab: OAuthTab }) {
   const auth = tab.auth ?? {};
-  const oauth = hasOAuthToken(auth);
+  const session = hasActiveSession(tab);
+  const actionRequired = tab.signInAsked || (Boolean(auth.oauthDiscovery) && !hasOAuthToken(auth));
   return (
     <span className="flex flex-wrap gap-1" data-testid="auth-badges">
-      {(auth.jwtToken || oauth) && <Badge tone="accent">JWT</Badge>}
+      {(auth.jwtToken || hasOAuthToken(auth)) && <Badge tone="accent">JWT</Badge>}
       {auth.apiKey && <Badge tone="neutral">API KEY</Badge>}
-      {oauth && <Badge tone="success">OAUTH</Badge>}
-      {auth.oauthDiscovery && !oauth && <Badge tone="warning" className="animate-pulse">Action Required</Badge>}
+      {session && <Badge tone="success">OAUTH</Badge>}
+      {actionRequired && <Badge tone="warning" className="animate-pulse">Action Required</Badge>}
     </span>
   );
 }

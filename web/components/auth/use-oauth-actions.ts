@@ -2,10 +2,9 @@
 import { useState } from "react";
 import { ANALYTICS_EVENTS, trackEvent } from "@/lib/analytics";
 import {
-  CHALLENGE_DISCOVERY_TYPE, openAuthorization, prepareAuthorization, registerOAuthClient, runAnnouncedDiscovery, runDiscovery, typedClientState,
+  CHALLENGE_DISCOVERY_TYPE, registerOAuthClient, runAnnouncedDiscovery, runDiscovery, startSignIn, typedClientState,
   type AnnouncedDiscovery, type OAuthProjectAuth, type OAuthState, type OAuthTab,
 } from "@/lib/oauth";
-import { errorText } from "@/lib/bridge";
 import { useProjectTabStore } from "@/lib/stores";
 
 export const DEFAULT_DISCOVERY_ADDRESS = "http://localhost:3005";
@@ -80,6 +79,7 @@ export function useOAuthActions(tab: OAuthTab, redirectUri: string) {
         setStatus(outcome.status);
       }),
 
+    // After a refusal, or when the server no longer knows the client, a new client is registered first.
     authorize: () =>
       run("authorizing", async () => {
         const state = auth.oauthState;
@@ -87,17 +87,7 @@ export function useOAuthActions(tab: OAuthTab, redirectUri: string) {
           setStatus("Configuration incomplete");
           return;
         }
-        const start = await prepareAuthorization(tab, state, redirectUri);
-        if (!start.ok) {
-          setStatus(start.status);
-          return;
-        }
-        try {
-          setStatus(await openAuthorization(start.url));
-        } catch (error) {
-          console.error("OAuth start failed:", errorText(error));
-          setStatus(`Failed: ${errorText(error) || "Unknown error"}`);
-        }
+        setStatus(await startSignIn({ tab, state, redirectUri, clientName, save: saveState }));
       }),
 
     reset: () => {

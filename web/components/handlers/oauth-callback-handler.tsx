@@ -1,9 +1,13 @@
 "use client";
 import { useEffect, useRef, useState } from "react";
 import { projectTabs } from "@/components/auth/oauth-tabs";
+import { DEFAULT_CLIENT_NAME } from "@/components/auth/use-oauth-actions";
 import { reconnectWithToken } from "@/components/project-shell/project-flows";
-import { dropPendingOAuthCallback, type OAuthCallbackParams } from "@/lib/bridge";
-import { checkPendingCallback, completeAuthorization, createCallbackGate, watchOAuthCallbacks, type ReceivedToken } from "@/lib/oauth";
+import { DESKTOP_OAUTH_REDIRECT_URI, dropPendingOAuthCallback, type OAuthCallbackParams } from "@/lib/bridge";
+import {
+  checkPendingCallback, completeAuthorization, createCallbackGate, signInAgainWithNewClient, watchOAuthCallbacks,
+  type CallbackOutcome, type OAuthState, type ReceivedToken,
+} from "@/lib/oauth";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { OAuthTokenDialog } from "./oauth-token-dialog";
 
@@ -13,6 +17,14 @@ export interface OAuthCallbackHandlerProps {
 }
 
 const alertInWindow = (message: string) => window.alert(message);
+
+// A failed return; one whose client the server no longer knows starts again with a new client.
+function failureMessage(outcome: Extract<CallbackOutcome, { ok: false }>): Promise<string> | string {
+  const refusal = outcome.refusedClient;
+  if (!refusal) return outcome.message;
+  const save = (oauthState: OAuthState) => useProjectTabStore.getState().updateTabAuth(refusal.tab.id, { oauthState });
+  return signInAgainWithNewClient(refusal, outcome.message, { redirectUri: DESKTOP_OAUTH_REDIRECT_URI, clientName: DEFAULT_CLIENT_NAME, save });
+}
 
 // Finishes the authorizations the authentication page started in the system browser: each return
 // (backend event, window event or stored entry) is exchanged once and its outcome shown. A token
@@ -30,8 +42,11 @@ export function OAuthCallbackHandler({ notify = alertInWindow }: OAuthCallbackHa
     deliver.current = (callback) => {
       dropPendingOAuthCallback(callback);
       if (!gate.admit(callback)) return;
-      void completeAuthorization(callback, projectTabs(), "desktop").then((outcome) => {
-        if (!outcome.ok) return outcome.message && latest.current(outcome.message);
+      void completeAuthorization(callback, projectTabs(), "desktop").then(async (outcome) => {
+        if (!outcome.ok) {
+          const message = await failureMessage(outcome);
+          return message && latest.current(message);
+        }
         if (outcome.tabId === null) return setReceived(outcome.received);
         void reconnectWithToken(outcome.tabId);
         latest.current(outcome.message);

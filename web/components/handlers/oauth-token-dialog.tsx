@@ -12,6 +12,28 @@ export interface OAuthTokenDialogProps {
   onSaved: (tabId: string, message: string) => void;
 }
 
+// Which server the token came from, and that the tab that asked for it is gone.
+function TokenSource({ received }: { received: ReceivedToken }) {
+  const { projectName, server } = received;
+  return (
+    <section className="flex flex-col gap-1" data-testid="received-token-source">
+      <h3 className="text-xs font-semibold uppercase text-muted">From Server</h3>
+      {server || projectName ? (
+        <>
+          <p className="break-all text-sm">
+            {projectName && <span className="font-medium">{projectName}</span>}
+            {projectName && server && " — "}
+            {server && <span className="font-mono text-xs">{server}</span>}
+          </p>
+          <p className="text-xs text-muted">The tab that started this sign-in was closed before it returned.</p>
+        </>
+      ) : (
+        <p className="text-xs text-muted">The sign-in that asked for it is not known to this window.</p>
+      )}
+    </section>
+  );
+}
+
 // A token whose flow's tab was closed before the return: the user chooses the project it is for.
 export function OAuthTokenDialog({ received, onClose, onSaved }: OAuthTokenDialogProps) {
   const tabs = useProjectTabStore((s) => s.tabs).filter((tab) => Boolean(tab.project.path));
@@ -45,6 +67,7 @@ export function OAuthTokenDialog({ received, onClose, onSaved }: OAuthTokenDialo
       }
     >
       <div className="flex flex-col gap-4">
+        {received && <TokenSource received={received} />}
         <section className="flex flex-col gap-1">
           <h3 className="text-xs font-semibold uppercase text-muted">Access Token</h3>
           <code className="break-all font-mono text-xs" data-testid="received-token-preview">{received ? maskToken(received.accessToken) : ""}</code>

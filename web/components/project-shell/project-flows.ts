@@ -1,7 +1,7 @@
 import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
-import { challengeDiscovery, refusalResourceMetadata } from "@/lib/oauth/challenge";
+import { challengeDiscovery, knowsOAuth, refusalAsksForSignIn, refusalOf, type Refusal } from "@/lib/oauth/challenge";
 import { bearerTokenOf } from "@/lib/shell-logic/http-headers";
-import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
+import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord, type ProjectTab } from "@/lib/stores";
 import { connectionApi, connectionErrorText, connectRecord, withWidgetsPort } from "./connection-api";
 
 // The flows through which the switcher and the start screen open, switch and close project tabs.
@@ -20,17 +20,25 @@ function setConnected(connected: boolean): void {
   studio().setConnection({ ...studio().connection, connected, status: connected ? "connected" : "disconnected" });
 }
 
-// A server that refused the connect naming its OAuth metadata leaves that on the tab: the
-// authentication page starts its discovery there.
+// The refusal in a failure's text when it asks the tab's server for a sign-in; null otherwise.
+function signInRefusal(tab: ProjectTab, text: string): Refusal | null {
+  const refusal = typeOf(tab.project) === "http" ? refusalOf(text) : null;
+  return refusalAsksForSignIn(refusal, knowsOAuth(tab.auth)) ? refusal : null;
+}
+
+// A refusal that named the server's OAuth metadata leaves it on the tab: the authentication page
+// starts its discovery there.
+function keepRefusal(tab: ProjectTab, refusal: Refusal): void {
+  console.log("[ProjectSwitcher] The server asks for OAuth sign-in:", tab.project.name);
+  if (refusal.metadata) tabs().updateTabAuth(tab.id, { oauthDiscovery: challengeDiscovery(refusal.metadata, tab.project.url ?? "") });
+}
+
 function markFailed(tabId: string, error: unknown): void {
   const text = connectionErrorText(error);
   tabs().updateTabConnection(tabId, { isConnected: false, isConnecting: false, connectionError: text });
-  const project = tabs().tabs.find((t) => t.id === tabId)?.project;
-  const metadata = project && typeOf(project) === "http" ? refusalResourceMetadata(text) : null;
-  if (metadata) {
-    console.log("[ProjectSwitcher] The server asks for OAuth sign-in:", project!.name);
-    tabs().updateTabAuth(tabId, { oauthDiscovery: challengeDiscovery(metadata, project!.url ?? "") });
-  }
+  const tab = tabs().tabs.find((t) => t.id === tabId);
+  const refusal = tab ? signInRefusal(tab, text) : null;
+  if (tab && refusal) keepRefusal(tab, refusal);
 }
 
 // A connected server that has ended: its tab is disconnected with the server's text as its error
@@ -48,6 +56,31 @@ export function watchEndedServers(): () => void {
   return connectionApi().onServerEnded?.(markServerEnded) ?? (() => {});
 }
 
+// A connected server that refused a request's credentials in a way that asks for a sign-in (a
+// token it no longer takes): the tab is disconnected with the refusal as its error, as if its
+// connect had been refused, so that every page shows the sign-in it asks for. Other refusals are
+// only the request's failure.
+export async function markRequestRefused(key: string, message: string): Promise<void> {
+  const tab = tabs().getTabByProjectPath(key);
+  const refusal = tab && tab.isConnected && !tab.isConnecting ? signInRefusal(tab, message) : null;
+  if (!tab || !refusal) return;
+  console.log("[ProjectSwitcher] The server refused the session's credentials:", tab.project.name);
+  keepRefusal(tab, refusal);
+  tabs().updateTabConnection(tab.id, { isConnected: false, isConnecting: false, connectionError: message });
+  if (tabs().activeTabId === tab.id) setConnected(false);
+  await connectionApi().disconnectProject(key);
+  dispatchProjectSwitched();
+}
+
+// Marks the tabs whose server refused a request while the shell is mounted.
+export function watchRefusedRequests(): () => void {
+  return connectionApi().onRequestRefused?.((key, message) => void markRequestRefused(key, message)) ?? (() => {});
+}
+
+// Tabs added whose first connect failed (a server that asked for a sign-in first): their record
+// enters the recent list once they connect, as it does for a tab whose first connect worked.
+const unrecordedTabs = new Set<string>();
+
 // Connects an existing tab (a switch, "Retry connection", the reconnection after a removal).
 export async function connectTab(tabId: string): Promise<void> {
   const tab = tabs().tabs.find((t) => t.id === tabId);
@@ -59,8 +92,10 @@ export async function connectTab(tabId: string): Promise<void> {
   try {
     await connectRecord(api, project, tab.auth);
     api.setActiveProject(project.path);
-    tabs().updateTabProject(tabId, withWidgetsPort(api, project));
+    const connected = withWidgetsPort(api, project);
+    tabs().updateTabProject(tabId, connected);
     tabs().updateTabConnection(tabId, { isConnected: true, isConnecting: false });
+    if (unrecordedTabs.delete(tabId)) tabs().addRecentProject({ ...connected, lastConnected: nowIso() });
     setConnected(true);
     console.log("[ProjectSwitcher] Connected to project:", project.name);
   } catch (error) {
@@ -176,6 +211,7 @@ export async function addProject(record: ProjectRecord, closeDialog: () => void 
   } catch (error) {
     console.log("[ProjectSwitcher] Failed to add project:", connectionErrorText(error));
     markFailed(tabId, error);
+    unrecordedTabs.add(tabId);
   }
   return null;
 }
@@ -209,6 +245,7 @@ export async function openProject(record: ProjectRecord): Promise<void> {
     }
   } catch (error) {
     markFailed(tabId, error);
+    unrecordedTabs.add(tabId);
   }
 }
 

@@ -1,10 +1,12 @@
 "use client";
-import { AlertCircle, Folder, Layers, Loader2 } from "lucide-react";
+import { AlertCircle, Folder, KeyRound, Layers, Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
+import { SIGN_IN_REQUIRED_TITLE } from "@/components/auth/sign-in-required";
 import { AddServerDialog } from "@/components/shared/on-demand-dialogs";
 import { addProject } from "@/components/project-shell/project-flows";
 import { ClippedText, Tooltip, classNames } from "@/components/ui";
 import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
+import { asksForSignIn } from "@/lib/oauth/challenge";
 import { useProjectTabStore } from "@/lib/stores";
 import { SelectProjectDialog } from "./select-project-dialog";
 
@@ -43,8 +45,10 @@ export function ProjectSwitcher({ collapsed, openRequested = false, onOpenHandle
     setOpen(!open);
   };
 
-  const error = activeTab?.connectionError ?? null;
-  const errorTip = error ? `Error: ${error}` : null;
+  // A tab waiting for a sign-in is not shown as failed.
+  const signIn = asksForSignIn(activeTab);
+  const error = signIn ? null : activeTab?.connectionError ?? null;
+  const errorTip = signIn ? SIGN_IN_REQUIRED_TITLE : error ? `Error: ${error}` : null;
 
   return (
     <>
@@ -56,7 +60,9 @@ export function ProjectSwitcher({ collapsed, openRequested = false, onOpenHandle
             onClick={toggle}
             className="flex h-10 w-10 items-center justify-center rounded-md border border-foreground/10 hover:bg-foreground/5"
           >
-            {error ? (
+            {signIn ? (
+              <KeyRound aria-hidden className="h-4 w-4 text-amber-500" />
+            ) : error ? (
               <AlertCircle aria-hidden className="h-4 w-4 text-red-500" />
             ) : (
               <Folder aria-hidden className={classNames("h-4 w-4", activeTab?.isConnected ? "text-accent" : "text-muted")} />
@@ -75,6 +81,8 @@ export function ProjectSwitcher({ collapsed, openRequested = false, onOpenHandle
               <Loader2 aria-hidden className="h-4 w-4 animate-spin" />
             ) : isAllMode ? (
               <Layers aria-hidden className="h-4 w-4 text-accent" />
+            ) : signIn ? (
+              <KeyRound aria-hidden className="h-4 w-4 text-amber-500" />
             ) : error ? (
               <AlertCircle aria-hidden className="h-4 w-4 text-red-500" />
             ) : (
@@ -83,6 +91,7 @@ export function ProjectSwitcher({ collapsed, openRequested = false, onOpenHandle
             <ClippedText text={isAllMode ? "All Projects" : activeTab?.project.name ?? "No Project"} className="flex-1" />
             {activeTab?.isConnected && !error && <span aria-label="connected" className="h-2 w-2 rounded-full bg-emerald-500" />}
             {error && <span aria-label="connection error" className="h-2 w-2 rounded-full bg-red-500" />}
+            {signIn && <span aria-label="sign-in required" className="h-2 w-2 rounded-full bg-amber-500" />}
             {tabs.length > 1 && (
               <span data-testid="tab-count" className="flex h-5 min-w-5 items-center justify-center rounded-full bg-foreground/10 px-1 text-[10px] font-semibold">
                 {tabs.length}

@@ -1,8 +1,11 @@
 "use client";
-import { AlertCircle, Box, Layers, Loader2, Plus, RotateCw, Trash2 } from "lucide-react";
+import { AlertCircle, Box, KeyRound, Layers, Loader2, Plus, RotateCw, Trash2 } from "lucide-react";
+import { useRouter } from "next/navigation";
 import { useRef, useState } from "react";
+import { SIGN_IN_REQUIRED_TITLE, authenticationPageFor } from "@/components/auth/sign-in-required";
 import { connectTab, removeProjectTab, setAllProjectsMode, switchToTab, toggleTabConnection } from "@/components/project-shell/project-flows";
 import { Button, ClippedText, Dialog, IconButton, SearchField, classNames } from "@/components/ui";
+import { asksForSignIn } from "@/lib/oauth/challenge";
 import { connectionTypeLabel } from "@/lib/shell-logic/project-list";
 import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 
@@ -11,7 +14,9 @@ function matches(tab: ProjectTab, search: string): boolean {
   return tab.project.name.toLowerCase().includes(needle) || tab.project.path.toLowerCase().includes(needle);
 }
 
-function stateText(tab: ProjectTab): string {
+// A tab waiting for a sign-in says so, as the sidebar does, rather than quoting the refusal.
+export function stateText(tab: ProjectTab): string {
+  if (asksForSignIn(tab)) return `${SIGN_IN_REQUIRED_TITLE} | ${connectionTypeLabel(tab.project)}`;
   if (tab.connectionError) return `Error: ${tab.connectionError}`;
   const state = tab.isConnected ? "Connected" : tab.isConnecting ? "Connecting..." : "Disconnected";
   return `${state} | ${connectionTypeLabel(tab.project)}`;
@@ -70,6 +75,7 @@ export function SelectProjectDialog({ open, onClose, switchingId, onSwitching, o
                 switchToTab(tab.id, { onSwitching });
                 close();
               }}
+              onClose={close}
             />
           ))}
         </ul>
@@ -95,15 +101,23 @@ export function SelectProjectDialog({ open, onClose, switchingId, onSwitching, o
   );
 }
 
-function ProjectRow({ tab, active, switching, onChoose }: { tab: ProjectTab; active: boolean; switching: boolean; onChoose: () => void }) {
-  const error = tab.connectionError;
-  const Icon = switching || tab.isConnecting ? Loader2 : error ? AlertCircle : Box;
+function ProjectRow({ tab, active, switching, onChoose, onClose }: {
+  tab: ProjectTab;
+  active: boolean;
+  switching: boolean;
+  onChoose: () => void;
+  onClose: () => void;
+}) {
+  const router = useRouter();
+  const signIn = asksForSignIn(tab);
+  const error = signIn ? null : tab.connectionError;
+  const Icon = switching || tab.isConnecting ? Loader2 : signIn ? KeyRound : error ? AlertCircle : Box;
   return (
     <li
       data-testid="project-row"
       className={classNames(
         "group flex items-center gap-2 rounded-md px-3 py-2",
-        active && (error ? "bg-red-500/10" : "bg-accent/15"),
+        active && (error ? "bg-red-500/10" : signIn ? "bg-amber-500/10" : "bg-accent/15"),
         switching && "opacity-50",
       )}
     >
@@ -113,15 +127,26 @@ function ProjectRow({ tab, active, switching, onChoose }: { tab: ProjectTab; act
           className={classNames(
             "h-4 w-4 shrink-0",
             (switching || tab.isConnecting) && "animate-spin",
-            error ? "text-red-500" : tab.isConnected ? "text-accent" : "text-muted",
+            error ? "text-red-500" : signIn ? "text-amber-500" : tab.isConnected ? "text-accent" : "text-muted",
           )}
         />
         <span className="flex min-w-0 flex-col">
           <ClippedText text={tab.project.name} className="text-sm font-medium" />
-          <span className={classNames("truncate text-xs", error ? "text-red-500" : "text-muted")}>{stateText(tab)}</span>
+          <span className={classNames("truncate text-xs", error ? "text-red-500" : signIn ? "text-amber-600 dark:text-amber-400" : "text-muted")}>{stateText(tab)}</span>
         </span>
       </button>
-      {error && <IconButton icon={RotateCw} label="Retry connection" size="sm" onClick={() => void connectTab(tab.id)} />}
+      {signIn && (
+        <IconButton
+          icon={KeyRound}
+          label="Sign in on the Authentication page"
+          size="sm"
+          onClick={() => {
+            onClose();
+            router.push(authenticationPageFor(tab.id));
+          }}
+        />
+      )}
+      {tab.connectionError && <IconButton icon={RotateCw} label="Retry connection" size="sm" onClick={() => void connectTab(tab.id)} />}
       <button
         type="button"
         role="switch"

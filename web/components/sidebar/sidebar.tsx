@@ -6,7 +6,7 @@ import {
 import Link from "next/link";
 import { usePathname, useRouter, useSearchParams } from "next/navigation";
 import { useCallback, useEffect, useState } from "react";
-import { SIGN_IN_REQUIRED_TITLE } from "@/components/auth/sign-in-required";
+import { SIGN_IN_REQUIRED_TITLE, authenticationPageFor } from "@/components/auth/sign-in-required";
 import { ProjectSwitcher } from "@/components/project-switcher";
 import { useTheme } from "@/components/theme";
 import { IconButton, Tooltip, classNames } from "@/components/ui";
@@ -137,7 +137,17 @@ export function Sidebar() {
           <IconButton icon={Plus} label="Add / Manage Projects" size="sm" onClick={() => setSwitcherRequest(true)} />
         ) : (
           <div className="flex flex-col gap-1 rounded-md bg-foreground/5 p-2 text-xs">
-            <div className="flex justify-between"><span className="text-muted">Status</span><span data-testid="sidebar-status" className={classNames(signInAsked && "font-medium text-amber-600 dark:text-amber-400")}>{signInAsked ? SIGN_IN_REQUIRED_TITLE : STATUS_TEXT[status]}</span></div>
+            <div className="flex justify-between">
+              <span className="text-muted">Status</span>
+              {signInAsked && activeTab ? (
+                <button type="button" data-testid="sidebar-status" title="Sign in on the Authentication page" onClick={() => router.push(authenticationPageFor(activeTab.id))}
+                  className="font-medium text-amber-600 underline-offset-2 hover:underline dark:text-amber-400">
+                  {SIGN_IN_REQUIRED_TITLE}
+                </button>
+              ) : (
+                <span data-testid="sidebar-status">{STATUS_TEXT[status]}</span>
+              )}
+            </div>
             <div className="flex justify-between">
               <span className="text-muted">Transport</span>
               <span data-testid="sidebar-transport">{activeTab?.project.connectionType === "http" ? "HTTP" : "STDIO"}</span>

@@ -19,10 +19,13 @@ export interface ToolListProps {
   onSearch: (search: string) => void;
   onRefresh: () => void;
   onSelect: (tool: ListedTool) => void;
+  // Why the list is not the server's (a failed load, a server that is not connected): shown in
+  // place of "No tools found".
+  failure?: string | null;
 }
 
 // The column of available tools with its search field.
-export function ToolList({ tools, loading, search, onSearch, onRefresh, onSelect }: ToolListProps) {
+export function ToolList({ tools, loading, search, onSearch, onRefresh, onSelect, failure = null }: ToolListProps) {
   const shown = filterTools(tools, search);
   return (
     <aside className="flex w-80 shrink-0 flex-col gap-3 border-l border-foreground/10 p-4" data-testid="tool-list">
@@ -33,10 +36,11 @@ export function ToolList({ tools, loading, search, onSearch, onRefresh, onSelect
       </div>
       <SearchField value={search} onChange={onSearch} label="Search tools..." />
       <ul className="flex flex-col gap-1 overflow-y-auto overflow-x-hidden">
+        {!loading && failure && <li role="alert" data-testid="tool-list-failure" className="p-3 text-sm text-red-500 [overflow-wrap:anywhere]">{failure}</li>}
         {loading
           ? Array.from({ length: PLACEHOLDER_ROWS }, (_, i) => <li key={i} className="h-12 animate-pulse rounded-md bg-foreground/5" data-testid="tool-placeholder" />)
           : shown.length === 0
-            ? <li className="p-3 text-sm text-muted">No tools found</li>
+            ? !failure && <li className="p-3 text-sm text-muted">No tools found</li>
             : shown.map((tool) => (
               <li key={`${tool.projectId ?? ""}:${tool.name}`}>
                 <button type="button" data-testid="tool-row" data-tool={tool.name} onClick={() => onSelect(tool)}

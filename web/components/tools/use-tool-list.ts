@@ -1,6 +1,7 @@
 "use client";
-import { useCallback, useEffect } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { loadServerList } from "@/lib/api";
+import { asksForSignIn } from "@/lib/oauth/challenge";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore } from "@/lib/stores";
 import type { ListedTool } from "./tool-call";
 
@@ -17,11 +18,20 @@ export function useToolList(onCleared: () => void) {
   const allMode = useProjectTabStore((s) => s.isAllMode);
   const connectedCount = useProjectTabStore((s) => s.tabs.filter((t) => t.isConnected).length);
   const canLoad = allMode ? connectedCount > 0 : activeConnected;
+  // Why the list is not the server's: the last load's failure, until a load works or the project
+  // changes; or the active server's failed connection.
+  const [failure, setFailure] = useState<string | null>(null);
+  const notConnected = useProjectTabStore((s) => {
+    const tab = s.tabs.find((t) => t.id === s.activeTabId);
+    if (s.isAllMode || !tab || tab.isConnected || tab.isConnecting || !tab.connectionError) return null;
+    return asksForSignIn(tab) ? "Sign in to list this server's tools." : "The server is not connected.";
+  });
 
-  const load = useCallback(() => loadServerList("tools"), []);
+  const load = useCallback(async () => setFailure(await loadServerList("tools")), []);
 
   const clear = useCallback(() => {
     useStudioStore.getState().setTools([]);
+    setFailure(null);
     onCleared();
   }, [onCleared]);
 
@@ -48,5 +58,5 @@ export function useToolList(onCleared: () => void) {
     };
   }, [clear, load]);
 
-  return { tools, loading, load, canLoad };
+  return { tools, loading, load, canLoad, failure: failure ? `Failed to load tools: ${failure}` : notConnected };
 }

@@ -53,6 +53,9 @@ const attemptsText = (attempts: number) => `${attempts} attempt${attempts === 1 
 // Told of a connected server that has ended, after its connection was closed: its key and the
 // text its calls failed with.
 export type ServerEndedListener = (key: string, message: string) => void;
+// Told of a connected HTTP server that refused a request's credentials: its key and the request's
+// error text. The connection stays open; the listener decides.
+export type RequestRefusedListener = (key: string, message: string) => void;
 
 export class ConnectionFlow {
   readonly manager = new McpClientManager();
@@ -66,10 +69,12 @@ export class ConnectionFlow {
   // The connections whose server has ended, with the text their calls fail with.
   private readonly endedServers = new Map<string, string>();
   private readonly endedListeners = new Set<ServerEndedListener>();
+  private readonly refusedListeners = new Set<RequestRefusedListener>();
   private listeningForEnds = false;
 
   constructor() {
     this.manager.onServerEnded = (id, message) => void this.serverEnded(id, message);
+    this.manager.onCredentialsRefused = (id, message) => this.requestRefused(id, message);
   }
 
   get currentConnectionId(): string | null {
@@ -150,6 +155,19 @@ export class ConnectionFlow {
     console.warn(`[Studio] The server of ${key} has ended:`, message);
     await this.disconnectProject(key);
     for (const listener of [...this.endedListeners]) listener(key, message);
+  }
+
+  // Listens for requests whose credentials a connected server refused; answers the function that stops.
+  onRequestRefused(listener: RequestRefusedListener): () => void {
+    this.refusedListeners.add(listener);
+    return () => this.refusedListeners.delete(listener);
+  }
+
+  // Only a request of a stored connection counts: a connect under way fails by itself.
+  private requestRefused(connectionId: string, message: string): void {
+    const key = this.keysOfConnections.get(connectionId);
+    if (key === undefined || this.connections.get(key)?.mcpConnectionId !== connectionId || this.inFlight.has(key)) return;
+    for (const listener of [...this.refusedListeners]) listener(key, message);
   }
 
   async disconnect(): Promise<void> {

@@ -32,14 +32,18 @@ const SOURCES: Record<ServerList, ListSource> = {
 
 // Loads one of the server's lists into the studio store, from every connected project in the
 // all-projects mode, with its loading flag on meanwhile; a failure is logged and keeps the list.
-export async function loadServerList(list: ServerList): Promise<void> {
+// Answers the failure's text, or null once the list was loaded.
+export async function loadServerList(list: ServerList): Promise<string | null> {
   const source = SOURCES[list];
   useStudioStore.getState().setLoading(list, true);
   try {
     const items = useProjectTabStore.getState().isAllMode ? await source.fromAllProjects() : await source.fromActiveProject();
     source.keep(items ?? []);
+    return null;
   } catch (error) {
-    console.error(`Failed to load ${list}:`, errorText(error));
+    const text = errorText(error) || "Unknown error";
+    console.error(`Failed to load ${list}:`, text);
+    return text;
   } finally {
     useStudioStore.getState().setLoading(list, false);
   }

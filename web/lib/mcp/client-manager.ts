@@ -2,6 +2,7 @@ import { errorText, invoke, isDesktopShell } from "@/lib/bridge/shell";
 import { uniqueId } from "@/lib/ids";
 import { useTrafficLogStore, type TrafficEntry } from "./traffic-log";
 import { isRecord } from "@/lib/is-record";
+import { refusalOf } from "@/lib/oauth/challenge";
 
 // The interface's one gateway to MCP servers: connections through the backend's commands, each
 // request recorded in the traffic log.
@@ -65,6 +66,8 @@ export class McpClientManager {
   private command: CommandCall | null = null;
   // Told when a call finds the stdio server of a connection ended, with the call's error text.
   onServerEnded: ((connectionId: string, message: string) => void) | null = null;
+  // Told when an HTTP server refuses a call's credentials (401, or 403), with the call's error text.
+  onCredentialsRefused: ((connectionId: string, message: string) => void) | null = null;
 
   // The shell's command call, kept once found; null outside the desktop shell.
   private commandCall(): CommandCall | null {
@@ -135,12 +138,18 @@ export class McpClientManager {
     let reply: McpReply;
     if (record.transportType === "http") {
       console.log(`[MCP HTTP] ${method} -> ${record.url ?? connectionId}`);
-      reply = await call<McpReply>("mcp_http_send", {
-        connectionId,
-        method,
-        params: params ?? null,
-        id: isNotification ? null : requestId,
-      });
+      try {
+        reply = await call<McpReply>("mcp_http_send", {
+          connectionId,
+          method,
+          params: params ?? null,
+          id: isNotification ? null : requestId,
+        });
+      } catch (error) {
+        const text = errorText(error);
+        if (refusalOf(text)) this.onCredentialsRefused?.(connectionId, text);
+        throw error;
+      }
     } else {
       try {
         reply = await call<McpReply>("mcp_send_message", { connectionId, method, params: params ?? null, id: requestId });

@@ -37,8 +37,13 @@ export function buildAuthorizationUrl(request: AuthorizationRequest): string {
 
 export type StartOutcome = { ok: true; url: string } | { ok: false; status: string };
 
+export interface PrepareOptions {
+  // The flow's client was registered just now because the server refused or may have forgotten the old one.
+  clientRenewed?: boolean;
+}
+
 // Writes the pending values for this tab and gives the authorization address.
-export async function prepareAuthorization(tab: OAuthTab, state: OAuthState, redirectUri: string): Promise<StartOutcome> {
+export async function prepareAuthorization(tab: OAuthTab, state: OAuthState, redirectUri: string, options: PrepareOptions = {}): Promise<StartOutcome> {
   const clientId = state.clientRegistration?.client_id;
   const endpoint = state.authServerMetadata?.authorization_endpoint;
   if (!clientId || !endpoint) return { ok: false, status: "Configuration incomplete" };
@@ -54,11 +59,16 @@ export async function prepareAuthorization(tab: OAuthTab, state: OAuthState, red
         tabId: tab.id,
         projectPath: tab.projectPath ?? null,
         projectName: tab.projectName ?? null,
+        serverUrl: tab.serverUrl ?? null,
         tokenEndpoint: tokenEndpoint ?? "",
+        authorizationEndpoint,
+        registrationEndpoint: state.authServerMetadata?.registration_endpoint ?? null,
+        scopes: state.selectedScopes,
         clientId,
         resource,
         redirectUri,
         clientAuthMethod: state.clientRegistration?.token_endpoint_auth_method ?? null,
+        ...(options.clientRenewed ? { clientRenewed: true } : {}),
       },
       flowState,
       verifier,
@@ -80,12 +90,14 @@ export async function prepareAuthorization(tab: OAuthTab, state: OAuthState, red
   }
 }
 
+export const STARTED_IN_BROWSER = "OAuth flow started in browser";
+
 // Opens the authorization in the system browser from the desktop shell; a plain browser page
 // goes there itself. Gives the status line to show.
 export async function openAuthorization(url: string): Promise<string> {
   if (isDesktopShell()) {
     await openInBrowser(url);
-    return "OAuth flow started in browser";
+    return STARTED_IN_BROWSER;
   }
   window.location.assign(url);
   return "";

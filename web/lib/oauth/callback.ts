@@ -19,6 +19,17 @@ export interface ReceivedToken {
   accessToken: string;
   tokenResponse: TokenResponse;
   oauthState: OAuthState;
+  // Where it came from: the name of the flow's project and its server's address, when known.
+  projectName: string | null;
+  server: string | null;
+}
+
+// A flow whose client the server refused (invalid_client), for a sign-in with a new client.
+export interface RefusedClient {
+  tab: OAuthTab;
+  oauthState: OAuthState;
+  // The refused client was itself registered anew after a refusal.
+  renewedAlready: boolean;
 }
 
 // `message` is empty for a desktop return that no flow of the studio is waiting for: such a link
@@ -26,7 +37,9 @@ export interface ReceivedToken {
 export type CallbackOutcome =
   | { ok: true; tabId: string; projectName: string | null; message: string }
   | { ok: true; tabId: null; received: ReceivedToken; message: "" }
-  | { ok: false; message: string };
+  | { ok: false; message: string; refusedClient?: RefusedClient };
+
+export const INVALID_CLIENT = "invalid_client";
 
 const TEXTS = {
   desktop: {
@@ -66,13 +79,17 @@ function flowState(tab: OAuthTab | undefined, pending: PendingAuthorization, tab
   return {
     authServerUrl: "",
     resourceMetadata: context.resource ? { resource: context.resource } : null,
-    authServerMetadata: { token_endpoint: context.tokenEndpoint },
+    authServerMetadata: {
+      token_endpoint: context.tokenEndpoint,
+      ...(context.authorizationEndpoint ? { authorization_endpoint: context.authorizationEndpoint } : {}),
+      ...(context.registrationEndpoint ? { registration_endpoint: context.registrationEndpoint } : {}),
+    },
     clientRegistration: {
       client_id: context.clientId,
       ...(pending.clientSecret ? { client_secret: pending.clientSecret } : {}),
       ...(context.clientAuthMethod ? { token_endpoint_auth_method: context.clientAuthMethod } : {}),
     },
-    selectedScopes: [],
+    selectedScopes: context.scopes ?? [],
     currentToken: null,
   };
 }
@@ -106,7 +123,18 @@ async function finish(
     console.log(`${CALLBACK_TAG} Ignoring a return that no authorization is waiting for`);
     return fail("");
   }
-  if (callback.error) return fail(`${texts.denied}${callback.error_description || callback.error}`);
+  const stateMatches = Boolean(callback.state) && callback.state === pending.expectedState;
+  // The client's refusal by the authorization is acted on only for the flow that was started.
+  const refusedClient = (message: string): CallbackOutcome => {
+    const tab = flowTab(pending, tabs);
+    const state = tab ? flowState(tab, pending, tabs) : null;
+    if (!tab || !state || !stateMatches) return fail(message);
+    return { ok: false, message, refusedClient: { tab, oauthState: state, renewedAlready: Boolean(pending.context?.clientRenewed) } };
+  };
+  if (callback.error) {
+    const denied = `${texts.denied}${callback.error_description || callback.error}`;
+    return callback.error === INVALID_CLIENT ? refusedClient(denied) : fail(denied);
+  }
   // A desktop return of an older flow that named no tab, or whose tab has been closed, is
   // exchanged and then offered to a chosen project.
   if (!pending.tabId && mode === "browser") return fail("Project context lost. Please try authorization again from the Authentication page.");
@@ -120,7 +148,7 @@ async function finish(
     hasReceived: Boolean(callback.state),
     matches: Boolean(callback.state) && callback.state === pending.expectedState,
   });
-  if (!callback.state || !pending.expectedState || callback.state !== pending.expectedState) return fail(texts.state);
+  if (!stateMatches) return fail(texts.state);
   if (!callback.code) return fail("Authorization code not received");
   if (!pending.verifier) return fail("Code verifier not found. Please try again.");
   const registration: ClientRegistration | null = state.clientRegistration;
@@ -130,24 +158,33 @@ async function finish(
 
   console.log(`${CALLBACK_TAG} Exchanging code for tokens...`);
   const resource = text(state.resourceMetadata?.resource) ?? pending.context?.resource ?? null;
-  const reply = await exchangeCode(
-    checkedEndpoint(endpoint, "token endpoint"),
-    {
-      code: callback.code,
-      redirectUri: pending.redirectUri ?? (mode === "desktop" ? DESKTOP_OAUTH_REDIRECT_URI : `${origin}/auth/callback`),
-      registration,
-      codeVerifier: pending.verifier,
-      resource,
-    },
-    mode === "desktop",
-  );
+  let reply: TokenResponse;
+  try {
+    reply = await exchangeCode(
+      checkedEndpoint(endpoint, "token endpoint"),
+      {
+        code: callback.code,
+        redirectUri: pending.redirectUri ?? (mode === "desktop" ? DESKTOP_OAUTH_REDIRECT_URI : `${origin}/auth/callback`),
+        registration,
+        codeVerifier: pending.verifier,
+        resource,
+      },
+      mode === "desktop",
+    );
+  } catch (error) {
+    if (error instanceof TokenExchangeError && error.code === INVALID_CLIENT) return refusedClient(error.message);
+    throw error;
+  }
   const accessToken = text(reply.access_token);
   console.log(`${CALLBACK_TAG} Token response has an access token:`, Boolean(accessToken));
   if (!accessToken) return fail(texts.noToken(text(reply.error_description) ?? text(reply.error)));
 
   if (!tab) {
     logSelection(tabs);
-    return { ok: true, tabId: null, received: { accessToken, tokenResponse: reply, oauthState: state }, message: "" };
+    const context = pending.context;
+    const server = context?.serverUrl || resource || null;
+    const received = { accessToken, tokenResponse: reply, oauthState: state, projectName: context?.projectName ?? null, server };
+    return { ok: true, tabId: null, received, message: "" };
   }
   const projectName = tab.projectName ?? pending.context?.projectName ?? null;
   console.log(`${CALLBACK_TAG} Saving token to project:`, projectName);

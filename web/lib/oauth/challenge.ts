@@ -1,18 +1,66 @@
-// A connect that the server refused with 401 and a Bearer challenge naming its protected-resource
-// metadata: the backend's error text carries the address, and the tab keeps it as the discovery
-// to start from.
+// A server that refuses the studio's credentials: a connect or a request answered 401 (or 403 for
+// want of scope) with a Bearer challenge. The backend's error text carries the status and what the
+// challenge named; the tab keeps the metadata address as the discovery to start from.
 import type { OAuthDiscoveryInfo } from "@/lib/mcp/oauth-discovery-info";
 import { isAllowedEndpoint } from "./endpoints";
+import type { OAuthState } from "./types";
 
 export const CHALLENGE_DISCOVERY_TYPE = "www_authenticate";
 
-// The backend's text begins with the streamable attempt's cause, its content type as sent.
-const REFUSAL = /^Streamable HTTP returned status=401, ct=.*?, resource_metadata="([^"\s]+)"/;
+export interface Refusal {
+  status: 401 | 403;
+  // The protected-resource metadata address the challenge named, when it may be used.
+  metadata: string | null;
+  insufficientScope: boolean;
+}
 
-// The metadata address a refused connect names; null for any other failure.
-export function refusalResourceMetadata(error: string): string | null {
-  const address = REFUSAL.exec(error)?.[1] ?? null;
-  return address && isAllowedEndpoint(address) ? address : null;
+// A connect: the streamable attempt's cause comes first, its content type as sent, then what the
+// challenge named. A request: "HTTP <status>: <body>" with what the challenge named at its end.
+const CONNECT_STATUS = /^Streamable HTTP returned status=(401|403), ct=/;
+const CONNECT_CHALLENGE = /^Streamable HTTP returned status=(?:401|403), ct=.*?(, error="insufficient_scope")?, resource_metadata="([^"\s]+)"/;
+const CONNECT_SCOPE = /^Streamable HTTP returned status=403, ct=.*?, error="insufficient_scope"/;
+const REQUEST_STATUS = /^HTTP (401|403): /;
+const REQUEST_CHALLENGE = /(, error="insufficient_scope")?(?:, resource_metadata="([^"\s]+)")?$/;
+
+const usable = (address: string | undefined) => (address && isAllowedEndpoint(address) ? address : null);
+
+// The refusal a backend error text reports; null for any other failure.
+export function refusalOf(text: string | null | undefined): Refusal | null {
+  if (!text) return null;
+  const connect = CONNECT_STATUS.exec(text);
+  if (connect) {
+    const challenge = CONNECT_CHALLENGE.exec(text);
+    const status = Number(connect[1]) as 401 | 403;
+    return { status, metadata: usable(challenge?.[2]), insufficientScope: status === 403 && (Boolean(challenge?.[1]) || CONNECT_SCOPE.test(text)) };
+  }
+  const request = REQUEST_STATUS.exec(text);
+  if (!request) return null;
+  const status = Number(request[1]) as 401 | 403;
+  const challenge = REQUEST_CHALLENGE.exec(text);
+  return { status, metadata: usable(challenge?.[2]), insufficientScope: status === 403 && Boolean(challenge?.[1]) };
+}
+
+// The metadata address a refused connect or request names; null for any other failure.
+export function refusalResourceMetadata(text: string | null | undefined): string | null {
+  return refusalOf(text)?.metadata ?? null;
+}
+
+// The members of a tab's auth record read here (the tab store keeps the OAuth state untyped).
+type AuthRecord = { oauthDiscovery?: unknown; oauthState?: unknown };
+
+// Whether the tab already knows how its server signs in: announced, named by an earlier
+// refusal, or discovered on the authentication page.
+export function knowsOAuth(auth: AuthRecord | null | undefined): boolean {
+  return Boolean(auth?.oauthDiscovery || (auth?.oauthState as OAuthState | null | undefined)?.authServerMetadata);
+}
+
+// A 401, or a 403 for want of scope, asks for a sign-in when the server named its metadata or the
+// tab knows its OAuth already. Whether a token was sent makes no difference: a refused token is as
+// good as none.
+export function refusalAsksForSignIn(refusal: Refusal | null, oauthKnown: boolean): boolean {
+  if (!refusal) return false;
+  if (refusal.status === 403 && !refusal.insufficientScope) return false;
+  return refusal.metadata !== null || oauthKnown;
 }
 
 // The discovery record of a refusal: only the metadata address is known until it has been read.
@@ -28,8 +76,16 @@ export function challengeDiscovery(metadataAddress: string, serverUrl: string): 
   };
 }
 
-// A tab whose server refused its connect that way, and that is not connecting again: it waits for a sign-in.
-export function asksForSignIn(tab: { isConnected: boolean; isConnecting: boolean; connectionError: string | null } | null | undefined): boolean {
+export interface SignInTab {
+  isConnected: boolean;
+  isConnecting: boolean;
+  connectionError: string | null;
+  auth?: AuthRecord | null;
+}
+
+// A tab whose server refused its connect or a request that way, and that is not connecting again:
+// it waits for a sign-in.
+export function asksForSignIn(tab: SignInTab | null | undefined): boolean {
   if (!tab || tab.isConnected || tab.isConnecting || !tab.connectionError) return false;
-  return refusalResourceMetadata(tab.connectionError) !== null;
+  return refusalAsksForSignIn(refusalOf(tab.connectionError), knowsOAuth(tab.auth));
 }

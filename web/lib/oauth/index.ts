@@ -3,7 +3,18 @@ export type * from "./types";
 export { OAUTH_TAG } from "./types";
 export { base64url, codeChallengeS256, createCodeVerifier, createState } from "./pkce";
 export { checkedEndpoint, isAllowedEndpoint } from "./endpoints";
-export { asksForSignIn, challengeDiscovery, refusalResourceMetadata, CHALLENGE_DISCOVERY_TYPE } from "./challenge";
+export {
+  asksForSignIn,
+  challengeDiscovery,
+  knowsOAuth,
+  refusalAsksForSignIn,
+  refusalOf,
+  refusalResourceMetadata,
+  CHALLENGE_DISCOVERY_TYPE,
+  type Refusal,
+} from "./challenge";
+export { clientPlan, holdsToken, isRegisteredClient, offersRegistration, refusedClientText, refusesClient, type ClientPlan } from "./client-renewal";
+export { authorizationRefusesClient, signInAgainWithNewClient, startSignIn, type SignInStart } from "./sign-in";
 export { maskToken } from "./token-preview";
 export {
   discoverAuth,
@@ -16,7 +27,7 @@ export {
   type DiscoveryOutcome,
 } from "./discovery";
 export { registerClient, registerOAuthClient, registrationMetadata, typedClientState, type RegistrationOutcome } from "./registration";
-export { buildAuthorizationUrl, prepareAuthorization, openAuthorization, type StartOutcome } from "./authorization";
+export { buildAuthorizationUrl, prepareAuthorization, openAuthorization, STARTED_IN_BROWSER, type StartOutcome } from "./authorization";
 export { buildTokenRequest, clientAuthMethod, exchangeCode, TokenExchangeError, type ClientAuthMethod } from "./token";
 export {
   savePendingAuthorization,
@@ -30,7 +41,15 @@ export {
   verifierKey,
   type FlowContext,
 } from "./pending";
-export { completeAuthorization, CALLBACK_TAG, type CallbackMode, type CallbackOutcome, type ReceivedToken } from "./callback";
+export {
+  completeAuthorization,
+  CALLBACK_TAG,
+  INVALID_CLIENT,
+  type CallbackMode,
+  type CallbackOutcome,
+  type ReceivedToken,
+  type RefusedClient,
+} from "./callback";
 export { createCallbackGate } from "./callback-gate";
 export { watchOAuthCallbacks, checkPendingCallback, OAUTH_CALLBACK_EVENT } from "./callback-sources";
-export { oauthPanel, authAfterReset, hasOAuthToken } from "./panels";
+export { oauthPanel, authAfterReset, hasOAuthToken, hasActiveSession } from "./panels";

@@ -15,6 +15,11 @@ export function hasOAuthToken(auth: OAuthProjectAuth | null | undefined): boolea
   return typeof auth?.oauthState?.currentToken?.access_token === "string";
 }
 
+// A token the server still takes: held, and the server has not refused the tab since.
+export function hasActiveSession(tab: { signInAsked?: boolean; auth?: OAuthProjectAuth | null }): boolean {
+  return hasOAuthToken(tab.auth) && !tab.signInAsked;
+}
+
 // Reset drops the OAuth state and the bearer token it set; the API key stays.
 export function authAfterReset(auth: OAuthProjectAuth): OAuthProjectAuth {
   const { oauthState: _state, jwtToken: _token, ...kept } = auth;

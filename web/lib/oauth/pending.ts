@@ -23,11 +23,19 @@ export interface FlowContext {
   tabId: string;
   projectPath: string | null;
   projectName: string | null;
+  // The address of the project's server, for a return whose tab is gone.
+  serverUrl?: string | null;
   tokenEndpoint: string;
+  // With the scopes, what a later sign-in from the project chosen for a token whose tab is gone needs.
+  authorizationEndpoint?: string | null;
+  registrationEndpoint?: string | null;
+  scopes?: string[];
   clientId: string;
   resource: string | null;
   redirectUri: string;
   clientAuthMethod?: string | null;
+  // The flow's client was registered anew after a refusal: one more refusal is not answered with another.
+  clientRenewed?: boolean;
 }
 
 interface ExpiringSecret {

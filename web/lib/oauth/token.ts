@@ -57,7 +57,7 @@ function failureDetail(body: Record<string, unknown>, fallback: string): string 
   return typeof detail === "string" && detail ? detail : fallback;
 }
 
-const textMember = (body: Record<string, unknown>, name: string) => (typeof body[name] === "string" ? body[name] : null);
+const textMember = (body: Record<string, unknown>, name: string): string | null => (typeof body[name] === "string" ? (body[name] as string) : null);
 
 // The refusal's status and the server's own error fields; the rest of its body is not logged.
 function failed(status: number, body: Record<string, unknown>, fallback: string): TokenExchangeError {
@@ -66,10 +66,15 @@ function failed(status: number, body: Record<string, unknown>, fallback: string)
     error: textMember(body, "error"),
     error_description: textMember(body, "error_description"),
   });
-  return new TokenExchangeError(`Token exchange failed: ${failureDetail(body, fallback)}`);
+  return new TokenExchangeError(`Token exchange failed: ${failureDetail(body, fallback)}`, textMember(body, "error"));
 }
 
-export class TokenExchangeError extends Error {}
+// `code`: the token endpoint's `error` member, when it gave one.
+export class TokenExchangeError extends Error {
+  constructor(message: string, readonly code: string | null = null) {
+    super(message);
+  }
+}
 
 // The token endpoint's reply. `viaProxy` sends it through the backend (the desktop shell),
 // otherwise from the page. Throws TokenExchangeError with the text to show.

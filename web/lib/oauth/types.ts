@@ -63,6 +63,10 @@ export interface OAuthTab {
   isConnected?: boolean;
   projectPath?: string | null;
   projectName?: string | null;
+  // The address of an HTTP server.
+  serverUrl?: string | null;
+  // Its server refused it and asks for a sign-in.
+  signInAsked?: boolean;
   auth?: OAuthProjectAuth | null;
 }
 
