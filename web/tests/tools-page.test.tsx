@@ -125,7 +125,7 @@ describe("long names", () => {
     expect(element.className.split(" ")).toEqual(expect.arrayContaining(["min-w-0", "truncate"]));
   };
 
-  it("cuts a 400-character tool name in the list, the suggestions, the tool view's title and the task button", async () => {
+  it("cuts a 400-character tool name in the list, the suggestions and the tool view's title; the task button keeps it in its tooltip", async () => {
     const name = `long_${"x".repeat(395)}`;
     (TOOLS as Reply[]).unshift({ name, inputSchema: { type: "object" }, execution: { taskSupport: "optional" } });
     try {
@@ -136,7 +136,7 @@ describe("long names", () => {
       shown.forEach((element) => expectCut(element, name));
       fireEvent.click(row);
       expectCut(await screen.findByTestId("tool-name"), name);
-      expectCut(screen.getByTitle(`Run "${name}" as Async Task`), `Run "${name}" as Async Task`);
+      expect(screen.getByTitle(`Run "${name}" as Async Task`).textContent).toBe("Run as Async Task");
     } finally {
       TOOLS.shift();
     }
@@ -193,8 +193,8 @@ describe("input form", () => {
   });
 
   it.each([
-    ["run_later", ['Run as Task (required for "run_later")REQUIRED'], true],
-    ["maybe_later", ['Run "maybe_later" as Async Task', "Execute Tool"], true],
+    ["run_later", ["Run as TaskREQUIRED"], true],
+    ["maybe_later", ["Run as Async Task", "Execute Tool"], true],
     ["greet", ["Execute Tool"], false],
   ])("%s offers %j", async (name, buttons, asyncLabel) => {
     const view = await openTool(name);
