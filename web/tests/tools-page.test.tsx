@@ -293,5 +293,7 @@ describe("widget preview", () => {
     const plain = screen.getByTestId("tool-view");
     expect(within(plain).getByText("No Widget Available")).toBeTruthy();
     expect(within(plain).queryByTitle("Mobile")).toBeNull();
+    // The form and its result take the whole width.
+    expect([within(plain).queryByTestId("tool-right-pane"), within(plain).getByTestId("tool-left-pane").style.width]).toEqual([null, ""]);
   });
 });
