@@ -167,10 +167,10 @@ describe("input form", () => {
     fireEvent.change(times, { target: { value: "3" } });
     fireEvent.change(within(view).getByLabelText("size"), { target: { value: "2" } });
     fireEvent.change(within(view).getByLabelText("tags"), { target: { value: '["a", 1]' } });
-    fireEvent.change(within(view).getByLabelText("options"), { target: { value: "{not json" } });
+    fireEvent.change(within(view).getByLabelText("options"), { target: { value: '{"deep": {"n": 1}}' } });
     fireEvent.submit(screen.getByTestId("tool-form"));
     await waitFor(() => expect(calls).toHaveLength(1));
-    expect(lastArguments()).toEqual({ verbose: true, mood: "loud", times: 3, size: "2", tags: ["a", 1], options: "{not json" });
+    expect(lastArguments()).toEqual({ verbose: true, mood: "loud", times: 3, size: "2", tags: ["a", 1], options: { deep: { n: 1 } } });
 
     fireEvent.change(times, { target: { value: "" } });
     fireEvent.submit(screen.getByTestId("tool-form"));
@@ -201,6 +201,55 @@ describe("input form", () => {
     const form = within(view).getByTestId("tool-form");
     expect([...form.querySelectorAll("button")].map((b) => b.textContent)).toEqual(buttons);
     expect(within(form).queryByText("Async Execution") !== null).toBe(asyncLabel);
+  });
+});
+
+describe("fields that take JSON", () => {
+  const EDIT_TOOL = {
+    name: "edit_items",
+    inputSchema: {
+      type: "object",
+      properties: {
+        items: { type: "array", items: { type: "object", properties: { a: { type: "number" }, note: { type: "string" } }, required: ["a"] } },
+        extra: { type: "object" },
+      },
+    },
+    execution: { taskSupport: "optional" },
+  };
+  beforeEach(() => void (TOOLS as Reply[]).push(EDIT_TOOL));
+  afterEach(() => void TOOLS.pop());
+
+  it("refuses text that is not JSON of the field's kind, says where it goes wrong, and sends once mended", async () => {
+    const view = await openTool("edit_items");
+    expect(within(view).getAllByTestId("json-hint").map((hint) => hint.textContent))
+      .toEqual(['Takes a JSON array: [{"a": number, "note"?: string}, …]', "Takes a JSON object"]);
+    const items = within(view).getByLabelText("items") as HTMLTextAreaElement;
+    fireEvent.change(items, { target: { value: '[{"a":1}' } });
+    // Said once the user leaves the field, and held against the form's own validation.
+    expect(within(view).queryByTestId("json-problem")).toBeNull();
+    fireEvent.blur(items);
+    const problem = 'Not valid JSON: expected "," or "]" at line 1, column 9, where the text ends';
+    expect(within(view).getByTestId("json-problem").textContent).toBe(problem);
+    expect([items.validationMessage, items.getAttribute("aria-invalid")]).toEqual([problem, "true"]);
+
+    // Neither Execute nor Run as Task sends it.
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    fireEvent.click(within(view).getByText("Run as Async Task"));
+    fireEvent.change(within(view).getByLabelText("extra"), { target: { value: "[1]" } });
+    fireEvent.blur(within(view).getByLabelText("extra"));
+    expect(within(view).getAllByTestId("json-problem").map((p) => p.textContent)).toEqual([problem, "Not a JSON object: the text is an array"]);
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await act(async () => {});
+    expect(calls).toEqual([]);
+
+    fireEvent.change(items, { target: { value: '[{"a":1}]' } });
+    fireEvent.change(within(view).getByLabelText("extra"), { target: { value: "  " } });
+    expect(within(view).queryByTestId("json-problem")).toBeNull();
+    expect(items.validationMessage).toBe("");
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(calls).toHaveLength(1));
+    // A blank JSON field is not sent at all.
+    expect(lastArguments()).toEqual({ items: [{ a: 1 }] });
   });
 });
 

@@ -20,9 +20,16 @@ function fitHeight(area: HTMLTextAreaElement, maxRows: number): void {
   area.style.overflowY = content > highest ? "auto" : "hidden";
 }
 
+export type GrowingTextAreaProps = TextareaHTMLAttributes<HTMLTextAreaElement> & {
+  maxRows: number;
+  value: string;
+  // Why the text cannot be sent (the form's own validation refuses it); none when it can.
+  customValidity?: string;
+};
+
 // A text area one line high that grows with its lines, wrapped ones too, up to `maxRows`; it
 // fits again when its width changes.
-export function GrowingTextArea({ maxRows, value, ...rest }: TextareaHTMLAttributes<HTMLTextAreaElement> & { maxRows: number; value: string }) {
+export function GrowingTextArea({ maxRows, value, customValidity, ...rest }: GrowingTextAreaProps) {
   const area = useRef<HTMLTextAreaElement>(null);
   useLayoutEffect(() => {
     if (area.current) fitHeight(area.current, maxRows);
@@ -39,5 +46,8 @@ export function GrowingTextArea({ maxRows, value, ...rest }: TextareaHTMLAttribu
     observer.observe(element);
     return () => observer.disconnect();
   }, [maxRows]);
-  return <textarea ref={area} value={value} {...rest} />;
+  useLayoutEffect(() => {
+    area.current?.setCustomValidity(customValidity ?? "");
+  }, [customValidity]);
+  return <textarea ref={area} value={value} aria-invalid={customValidity ? true : undefined} {...rest} />;
 }

@@ -1,13 +1,13 @@
 "use client";
-import { useId } from "react";
+import { useId, useMemo, useState } from "react";
 import { GrowingTextArea } from "./growing-text-area";
-import { shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
+import { readForm, shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
 
 // One input per schema property.
 
 const FRAME = "w-full rounded-md border border-foreground/15 bg-background px-3 text-sm outline-none focus:border-accent";
 const INPUT = `h-9 ${FRAME}`;
-const TEXT_AREA = `${FRAME} resize-y py-2 leading-5`;
+const TEXT_AREA = `${FRAME} resize-y py-2 leading-5 aria-[invalid=true]:border-red-500`;
 const MAX_ROWS = 12;
 
 // A text field grows with the lines it holds, so line breaks typed or pasted stay visible; where
@@ -16,8 +16,28 @@ const rowsFor = (text: string) => Math.min(MAX_ROWS, text.split("\n").length);
 
 const JSON_HINTS = { array: "JSON array", object: "JSON object" } as const;
 
-function Field({ field, values, onChange }: { field: FormField; values: FormValues; onChange: (name: string, value: unknown) => void }) {
+interface FieldProps {
+  field: FormField;
+  values: FormValues;
+  onChange: (name: string, value: unknown) => void;
+  // Why the field's text cannot be sent.
+  problem?: string;
+}
+
+function JsonHint({ field }: { field: FormField }) {
+  if (!field.structured) return null;
+  return (
+    <span className="min-w-0 text-xs text-muted [overflow-wrap:anywhere]" data-testid="json-hint">
+      Takes a {JSON_HINTS[field.structured]}
+      {field.shape && <>: <code className="font-mono">{field.shape}</code></>}
+    </span>
+  );
+}
+
+function Field({ field, values, onChange, problem }: FieldProps) {
   const id = useId();
+  // A problem shows once the user has left the field or tried to send it.
+  const [problemShown, setProblemShown] = useState(false);
   const description = field.description && <p className="text-xs text-muted">{field.description}</p>;
   const label = (
     <label htmlFor={id} className="text-xs font-medium text-foreground/80">
@@ -25,7 +45,6 @@ function Field({ field, values, onChange }: { field: FormField; values: FormValu
       {field.required && <span className="ml-0.5 text-red-500">*</span>}
     </label>
   );
-  const jsonHint = field.structured && <span className="text-xs text-muted" data-testid="json-hint">Takes a {JSON_HINTS[field.structured]}</span>;
 
   if (field.kind === "checkbox") {
     return (
@@ -41,7 +60,7 @@ function Field({ field, values, onChange }: { field: FormField; values: FormValu
 
   return (
     <div className="flex flex-col gap-1">
-      <div className="flex items-baseline gap-2">{label}{jsonHint}</div>
+      <div className="flex flex-wrap items-baseline gap-x-2">{label}<JsonHint field={field} /></div>
       {field.kind === "select" ? (
         <select id={id} name={field.name} required={field.required} className={INPUT} value={shownValue(field, values)} onChange={(e) => onChange(field.name, e.target.value)}>
           <option value="">{field.emptyChoice}</option>
@@ -71,19 +90,26 @@ function Field({ field, values, onChange }: { field: FormField; values: FormValu
           rows={rowsFor(shownValue(field, values))}
           className={TEXT_AREA}
           value={shownValue(field, values)}
+          customValidity={problem}
+          aria-describedby={problem && problemShown ? `${id}-problem` : undefined}
+          onBlur={() => setProblemShown(true)}
+          onInvalid={() => setProblemShown(true)}
           onChange={(e) => onChange(field.name, typedValue(field, e.target.value))}
         />
       )}
+      {problem && problemShown && <p id={`${id}-problem`} className="text-xs text-red-500 [overflow-wrap:anywhere]" data-testid="json-problem">{problem}</p>}
       {description}
     </div>
   );
 }
 
+// The fields of a form; a field whose text cannot be sent says why and holds the form back.
 export function ToolFormFields({ fields, values, onChange }: { fields: FormField[]; values: FormValues; onChange: (name: string, value: unknown) => void }) {
+  const { problems } = useMemo(() => readForm(fields, values), [fields, values]);
   if (fields.length === 0) return <p className="text-sm text-muted">No arguments required for this tool</p>;
   return (
     <div className="flex flex-col gap-4">
-      {fields.map((field) => <Field key={field.name} field={field} values={values} onChange={onChange} />)}
+      {fields.map((field) => <Field key={field.name} field={field} values={values} onChange={onChange} problem={problems[field.name]} />)}
     </div>
   );
 }

@@ -26,20 +26,27 @@ export interface ToolViewProps {
 // One tool: its form, the call and its result on the left, the widget preview on the right; a
 // tool without a widget gives the form and the result the whole width.
 export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewProps) {
-  const { allMode, activePath, fields, values, setValue, args, result, setResult, executing, call } = useToolCall(tool);
+  const { allMode, activePath, fields, values, setValue, args, sendable, result, setResult, executing, call } = useToolCall(tool);
   const [durationMs, setDurationMs] = useState<number | null>(null);
   const [resultShown, setResultShown] = useState(true);
   const [dataVersion, setDataVersion] = useState(0);
   const view = useRef<HTMLDivElement>(null);
+  const form = useRef<HTMLFormElement>(null);
   const { leftWidth, dragging, startDragging } = usePaneDivider(view);
 
   const taskSupport = getToolTaskSupport(tool);
   const template = getToolOutputTemplate(tool);
   const widget = toolHasWidget(tool) ? template : undefined;
   const projectTool = isProjectTool(tool, allMode);
+  // The form's own validation (required fields, bounds, JSON that does not read) comes first.
+  const formValid = () => form.current?.reportValidity() ?? true;
 
   const execute = async (event: FormEvent) => {
     event.preventDefault();
+    if (!sendable) {
+      formValid();
+      return;
+    }
     setResult(undefined);
     setDurationMs(null);
     setResultShown(true);
@@ -73,14 +80,14 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
         <section className={classNames("flex min-w-0 flex-col gap-4 overflow-auto p-4", !widget && "flex-1")} style={widget ? { width: `${leftWidth}%` } : undefined}
           data-testid="tool-left-pane">
           <p className="text-sm text-muted [overflow-wrap:anywhere]">{toolDescription(tool)}</p>
-          <form onSubmit={execute} className="flex flex-col gap-4" data-testid="tool-form">
+          <form ref={form} onSubmit={execute} className="flex flex-col gap-4" data-testid="tool-form">
             <ToolFormFields fields={fields} values={values} onChange={setValue} />
             {result !== undefined && resultShown && <ResultBox result={result} durationMs={durationMs} onDismiss={() => setResultShown(false)} />}
             <div className="flex flex-col gap-3">
               {taskSupport !== "forbidden" && (
                 <div className="flex flex-col gap-1.5">
                   <span className="text-xs font-medium text-muted">Async Execution</span>
-                  <RunAsTaskButton toolName={tool.name} toolArguments={args} taskSupport={taskSupport}
+                  <RunAsTaskButton toolName={tool.name} toolArguments={args} taskSupport={taskSupport} canStart={formValid}
                     projectPath={projectTool ? tool.projectPath ?? tool.projectId : undefined} projectName={projectTool ? tool.projectName : undefined} />
                 </div>
               )}
