@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ThemeProvider } from "@/components/theme";
 import { customWidth, formFields, leftPanePercent, previewData, returnedToken, ToolsPage } from "@/components/tools";
+import { FIRST_FIELDS } from "@/components/tools/tool-form-fields";
 import { api } from "@/lib/api";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { browserStorageText } from "./support/store-support";
@@ -250,6 +251,37 @@ describe("fields that take JSON", () => {
     await waitFor(() => expect(calls).toHaveLength(1));
     // A blank JSON field is not sent at all.
     expect(lastArguments()).toEqual({ items: [{ a: 1 }] });
+  });
+});
+
+describe("large forms", () => {
+  const COUNT = 600;
+  const properties: Record<string, Record<string, unknown>> = Object.fromEntries(Array.from({ length: COUNT }, (_, i) => [`field_${String(i + 1).padStart(4, "0")}`, { type: "string" }]));
+  properties.field_0002 = { type: "string", default: "a default\non two lines" };
+  beforeEach(() => void (TOOLS as Reply[]).push({ name: "wide_form", inputSchema: { type: "object", properties } }));
+  afterEach(() => void TOOLS.pop());
+
+  it("mounts the first fields at once and the rest a step at a time, measuring only the fields that hold text", async () => {
+    const measured: string[] = [];
+    const scrollHeight = vi.spyOn(HTMLTextAreaElement.prototype, "scrollHeight", "get").mockImplementation(function (this: HTMLTextAreaElement) {
+      measured.push(this.name);
+      return 0;
+    });
+    const view = await openTool("wide_form");
+    const fields = within(view).getByTestId("form-fields");
+    expect(Number(fields.dataset.mounted)).toBe(FIRST_FIELDS);
+    // What is typed before the rest of the form arrives is kept and sent.
+    const area = (name: string) => fields.querySelector(`textarea[name=${name}]`)!;
+    fireEvent.change(area("field_0001"), { target: { value: "early" } });
+    await waitFor(() => expect(fields.querySelectorAll("textarea")).toHaveLength(COUNT));
+    expect([...fields.querySelectorAll("textarea")].map((area) => area.name)).toEqual(Object.keys(properties));
+    expect(measured).toEqual(["field_0002", "field_0001"]);
+    scrollHeight.mockRestore();
+
+    fireEvent.change(area(`field_0${COUNT}`), { target: { value: "late" } });
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(calls).toHaveLength(1));
+    expect(lastArguments()).toEqual({ field_0001: "early", [`field_0${COUNT}`]: "late" });
   });
 });
 

@@ -1,5 +1,5 @@
 "use client";
-import { useId, useMemo, useState } from "react";
+import { memo, useEffect, useId, useMemo, useState } from "react";
 import { GrowingTextArea } from "./growing-text-area";
 import { readForm, shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
 
@@ -9,6 +9,11 @@ const FRAME = "w-full rounded-md border border-foreground/15 bg-background px-3 
 const INPUT = `h-9 ${FRAME}`;
 const TEXT_AREA = `${FRAME} resize-y py-2 leading-5 aria-[invalid=true]:border-red-500`;
 const MAX_ROWS = 12;
+
+// A form opens with this many fields at once and adds the rest a step at a time, so the page keeps
+// answering while a schema of thousands of properties is laid out.
+export const FIRST_FIELDS = 60;
+export const FIELDS_PER_STEP = 250;
 
 // A text field grows with the lines it holds, so line breaks typed or pasted stay visible; where
 // the layout is known it also grows with the lines that wrap.
@@ -34,7 +39,7 @@ function JsonHint({ field }: { field: FormField }) {
   );
 }
 
-function Field({ field, values, onChange, problem }: FieldProps) {
+function FieldView({ field, values, onChange, problem }: FieldProps) {
   const id = useId();
   // A problem shows once the user has left the field or tried to send it.
   const [problemShown, setProblemShown] = useState(false);
@@ -103,13 +108,30 @@ function Field({ field, values, onChange, problem }: FieldProps) {
   );
 }
 
+// A field draws again only when its own value or problem changes, not at every keystroke elsewhere.
+const Field = memo(FieldView, (before, after) =>
+  before.field === after.field && before.onChange === after.onChange && before.problem === after.problem
+  && before.values[before.field.name] === after.values[after.field.name]);
+
+// How many of `total` fields are mounted: the first few at once, then a step at a time.
+function useMountedCount(total: number): number {
+  const [count, setCount] = useState(() => Math.min(total, FIRST_FIELDS));
+  useEffect(() => {
+    if (count >= total) return;
+    const step = setTimeout(() => setCount((n) => Math.min(total, n + FIELDS_PER_STEP)), 0);
+    return () => clearTimeout(step);
+  }, [count, total]);
+  return Math.min(count, total);
+}
+
 // The fields of a form; a field whose text cannot be sent says why and holds the form back.
 export function ToolFormFields({ fields, values, onChange }: { fields: FormField[]; values: FormValues; onChange: (name: string, value: unknown) => void }) {
+  const mounted = useMountedCount(fields.length);
   const { problems } = useMemo(() => readForm(fields, values), [fields, values]);
   if (fields.length === 0) return <p className="text-sm text-muted">No arguments required for this tool</p>;
   return (
-    <div className="flex flex-col gap-4">
-      {fields.map((field) => <Field key={field.name} field={field} values={values} onChange={onChange} problem={problems[field.name]} />)}
+    <div className="flex flex-col gap-4" data-testid="form-fields" data-mounted={mounted} data-total={fields.length}>
+      {fields.slice(0, mounted).map((field) => <Field key={field.name} field={field} values={values} onChange={onChange} problem={problems[field.name]} />)}
     </div>
   );
 }
