@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ThemeProvider } from "@/components/theme";
 import { customWidth, formFields, leftPanePercent, previewData, returnedToken, ToolsPage } from "@/components/tools";
 import { FIRST_FIELDS } from "@/components/tools/tool-form-fields";
+import { firstLines, PREVIEW_CHARACTERS } from "@/lib/text-preview";
 import { api } from "@/lib/api";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { browserStorageText } from "./support/store-support";
@@ -251,6 +252,53 @@ describe("fields that take JSON", () => {
     await waitFor(() => expect(calls).toHaveLength(1));
     // A blank JSON field is not sent at all.
     expect(lastArguments()).toEqual({ items: [{ a: 1 }] });
+  });
+});
+
+describe("long descriptions", () => {
+  it.each([
+    ["a short text is whole, its line breaks kept", "one\ntwo", { shown: "one\ntwo", cut: false }],
+    ["blank lines around it are dropped", "\n\n  one\ntwo  \n", { shown: "one\ntwo", cut: false }],
+    ["four lines of more are shown", "1\n2\n\n4\n5", { shown: "1\n2\n\n4", cut: true }],
+    ["a long line is cut at its last word", `${"word ".repeat(100)}end`, { shown: "word ".repeat(80).trimEnd(), cut: true }],
+    ["a word as long as the limit is cut inside", "x".repeat(500), { shown: "x".repeat(400), cut: true }],
+  ])("%s", (_name, text, head) => {
+    expect(firstLines(text, { lines: 4, characters: 400 })).toEqual(head);
+  });
+
+  const LONG = "A line of a long description. ".repeat(40000);
+  const THINKING = ["First line of the tool.", "Second line.", "", "When to use:", "- one", "- two"].join("\n");
+  beforeEach(() => void (TOOLS as Reply[]).unshift(
+    { name: "long_description", description: LONG, inputSchema: { type: "object", properties: { note: { type: "string" } } } },
+    { name: "thinking", description: THINKING, inputSchema: { type: "object" } },
+  ));
+  afterEach(() => void TOOLS.splice(0, 2));
+
+  it("shows a description's first lines with \"Show more\", and its bounded preview when shown whole", async () => {
+    const view = await openTool("long_description");
+    const collapsed = within(view).getByTestId("collapsed-text");
+    expect(collapsed.textContent!.length).toBeLessThan(410);
+    expect(collapsed.textContent!.endsWith(" …")).toBe(true);
+    fireEvent.click(within(view).getByRole("button", { name: "Show more" }));
+    expect(within(view).getByTestId("whole-text").textContent).toHaveLength(PREVIEW_CHARACTERS);
+    expect(within(view).getByTestId("text-preview-size").textContent).toMatch(/^Showing the first 262,144 of 1,200,000 characters/);
+    fireEvent.click(within(view).getByRole("button", { name: "Show less" }));
+    expect(within(view).queryByTestId("whole-text")).toBeNull();
+    fireEvent.click(within(view).getByText("← Back to Tools"));
+
+    fireEvent.click(await screen.findByText("thinking", { selector: "[data-testid=tool-row] *" }));
+    expect(within(screen.getByTestId("tool-view")).getByTestId("collapsed-text").textContent).toBe("First line of the tool.\nSecond line.\n\nWhen to use: …");
+  });
+
+  it("a suggested tool shows two lines of its description; \"Show more\" opens the rest in the card, the name opens the tool", async () => {
+    showPage();
+    const cards = await screen.findAllByTestId("suggested-tool");
+    expect(within(cards[1]).getByTestId("collapsed-text").textContent).toBe("First line of the tool.\nSecond line. …");
+    fireEvent.click(within(cards[1]).getByRole("button", { name: "Show more" }));
+    expect(within(cards[1]).getByTestId("whole-text").textContent).toBe(THINKING);
+    expect(screen.queryByTestId("tool-view")).toBeNull();
+    fireEvent.click(within(cards[0]).getByText("long_description"));
+    expect(within(screen.getByTestId("tool-view")).getByTestId("tool-name").textContent).toBe("long_description");
   });
 });
 

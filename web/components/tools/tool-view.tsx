@@ -2,6 +2,7 @@
 import { ArrowLeft } from "lucide-react";
 import { useRef, useState, type FormEvent } from "react";
 import { RunAsTaskButton } from "@/components/run-as-task";
+import { CollapsibleText } from "@/components/shared/collapsible-text";
 import { ClippedText, IconButton, classNames } from "@/components/ui";
 import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/components/widgets";
 import { errorText } from "@/lib/bridge";
@@ -79,7 +80,7 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
       <div ref={view} className={classNames("flex min-h-0 flex-1", dragging && "select-none")}>
         <section className={classNames("flex min-w-0 flex-col gap-4 overflow-auto p-4", !widget && "flex-1")} style={widget ? { width: `${leftWidth}%` } : undefined}
           data-testid="tool-left-pane">
-          <p className="text-sm text-muted [overflow-wrap:anywhere]">{toolDescription(tool)}</p>
+          <CollapsibleText text={toolDescription(tool)} fileName="tool-description.txt" className="text-sm text-muted" />
           <form ref={form} onSubmit={execute} className="flex flex-col gap-4" data-testid="tool-form">
             <ToolFormFields fields={fields} values={values} onChange={setValue} />
             {result !== undefined && resultShown && <ResultBox result={result} durationMs={durationMs} onDismiss={() => setResultShown(false)} />}
