@@ -149,7 +149,7 @@ async function runCountAsTask({ hold }) {
   await studio.click('[data-testid=tool-row][data-tool=count_slowly]');
   await studio.type('input[name=count]', '3');
   if (hold) await studio.click('input[name=hold]');
-  await studio.clickText('Run "count_slowly" as Async Task');
+  await studio.click('button[title=\'Run "count_slowly" as Async Task\']');
   await studio.waitForElement('[data-testid=task-started]');
   await studio.clickText('View in Tasks', { within: '[data-testid=task-started]' });
   await waitFor(async () => (await studio.script('return location.pathname')).startsWith('/tasks'), { what: 'the tasks page' });

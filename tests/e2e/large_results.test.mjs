@@ -7,7 +7,8 @@ import { fileURLToPath } from 'node:url';
 
 import { largeText, LARGE_ERROR_SIZE, LARGE_TEXT_SIZE } from '../fixtures/large_result_server.mjs';
 import { waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { keepScreenshot, processTree, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+import { webProcessMemory } from './support/web_memory.mjs';
+import { keepScreenshot, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const server = path.resolve(here, '../fixtures/large_result_server.mjs');
@@ -40,14 +41,7 @@ async function assertAnswered(what) {
   assert.equal(await pageScript('return document.readyState'), 'complete');
 }
 
-const rssOfWebProcesses = () => processTree(studio.studioPid()).map((pid) => {
-  try {
-    if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess')) return 0;
-    return Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]) * 1024;
-  } catch {
-    return 0;
-  }
-}).reduce((a, b) => a + b, 0);
+const rssOfWebProcesses = () => webProcessMemory(studio);
 
 // Opens a tool from the list, which may draw itself again while the server's tools arrive.
 const openTool = (name) => waitFor(async () => {
@@ -124,6 +118,13 @@ test('a 5 MB error text shows its head beside the failed status, and is saved wh
   assert.equal(reason.shown, whole.slice(0, PREVIEW_CHARACTERS));
   // One for the reason, one for the result's JSON.
   assert.equal(reason.notices, 2);
+  // The reason takes the result box's width and a bounded height: Execute stays near the result.
+  const layout = await pageScript(`const result = document.querySelector('[data-testid=tool-result]').getBoundingClientRect();
+    const reason = document.querySelector('[data-testid=tool-failure-reason]').getBoundingClientRect();
+    const execute = document.querySelector('[data-testid=tool-form] button[type=submit]').getBoundingClientRect();
+    return { result: [result.top, result.width], reason: reason.width, execute: execute.top };`);
+  assert.ok(layout.execute - layout.result[0] <= 1000, `Execute is ${layout.execute - layout.result[0]} px below the result's top`);
+  assert.ok(layout.reason >= layout.result[1] * 0.9, `the reason is ${layout.reason} px wide in a result box of ${layout.result[1]} px`);
   await keepScreenshot(studio, home, 'large-results-error.png');
 
   await studio.clickText('Save to file', { within: '[data-testid=tool-result] header' });

@@ -137,7 +137,8 @@ test('a long one-line value wraps and shows whole in its field', async () => {
   const measure = () => pageScript(`const area = document.querySelector(${JSON.stringify(field)});
     return { height: area.getBoundingClientRect().height, scroll: area.scrollHeight, client: area.clientHeight, value: area.value };`);
   const empty = await measure();
-  const path = `/home/developer/${'a-rather-long-folder-name/'.repeat(10)}settings.json`;
+  // Long enough to wrap on several lines in a field of the page's whole width.
+  const path = `/home/developer/${'a-rather-long-folder-name/'.repeat(24)}settings.json`;
   await studio.type(field, path, { clear: true });
   const filled = await waitFor(async () => {
     const now = await measure();

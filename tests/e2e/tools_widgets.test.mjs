@@ -188,7 +188,7 @@ test('the greeting widget shows the call\'s output inside the sandbox', async ()
 test('"Run as Task" starts the task tool as an MCP task, which runs to its result', async () => {
   await chooseTool('count_slowly');
   await studio.type('[data-testid=tool-form] input[name=count]', '4');
-  await studio.clickText('Run "count_slowly" as Async Task');
+  await studio.click('button[title=\'Run "count_slowly" as Async Task\']');
   await studio.waitForText('Task started — View in Tasks', { timeoutMs: 30000 });
   const stored = JSON.parse(await pageScript('return localStorage.getItem("marrowdesk-tasks")'));
   const [task] = Object.values(stored.state.tasksByProject[COMPOSED_PROJECT]);

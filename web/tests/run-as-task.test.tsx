@@ -45,15 +45,16 @@ const show = (props: Partial<RunAsTaskButtonProps> = {}) =>
   render(<RunAsTaskButton toolName="count_slowly" toolArguments={{ count: 2 }} projectPath={PROJECT} projectName="tasks" {...props} />);
 
 describe("run as task", () => {
+  // Labels in words that fit; the tool name, of any length, in the tooltip.
   it.each([
     ["forbidden", false, []],
-    ["optional", false, ['Run "count_slowly" as Async Task']],
-    ["required", false, ['Run as Task (required for "count_slowly")REQUIRED']],
-    ["optional", true, ["Run as Task"]],
-    ["required", true, ["Run as Task (required)"]],
+    ["optional", false, [["Run as Async Task", 'Run "count_slowly" as Async Task']]],
+    ["required", false, [["Run as TaskREQUIRED", 'Run as Task (required for "count_slowly")']]],
+    ["optional", true, [["Run as Task", 'Run "count_slowly" as async task']]],
+    ["required", true, [["Run as Task (required)", 'Run "count_slowly" as async task']]],
   ])("task support %s (compact %s) shows %j", (taskSupport, compact, buttons) => {
     const { container } = show({ taskSupport, compact });
-    expect([...container.querySelectorAll("button")].map((b) => b.textContent)).toEqual(buttons);
+    expect([...container.querySelectorAll("button")].map((b) => [b.textContent, b.title])).toEqual(buttons);
   });
 
   it("starts one task for two quick clicks and records it", async () => {
@@ -108,12 +109,12 @@ describe("run as task", () => {
     await act(async () => vi.advanceTimersByTime(3900));
     expect(screen.queryByText("Task failed to start")).not.toBeNull();
     await act(async () => vi.advanceTimersByTime(200));
-    await waitFor(() => expect(screen.getByRole("button").textContent).toBe('Run "count_slowly" as Async Task'));
+    await waitFor(() => expect(screen.getByRole("button").textContent).toBe("Run as Async Task"));
 
     fireEvent.click(screen.getByRole("button"));
     await screen.findByText("Task failed to start");
     fireEvent.click(screen.getByText("Try again"));
-    expect(screen.getByRole("button").textContent).toBe('Run "count_slowly" as Async Task');
+    expect(screen.getByRole("button").textContent).toBe("Run as Async Task");
     expect(calls).toHaveLength(2);
   });
 

@@ -55,6 +55,10 @@ describe("start screen", () => {
     fireEvent.click(screen.getByRole("menuitemradio", { name: "All" }));
     fireEvent.change(screen.getByPlaceholderText("Search projects..."), { target: { value: "127.0.0.1" } });
     expect(rowTexts()).toHaveLength(1);
+    // Escape in the field clears the search.
+    fireEvent.keyDown(screen.getByPlaceholderText("Search projects..."), { key: "Escape" });
+    expect((screen.getByPlaceholderText("Search projects...") as HTMLInputElement).value).toBe("");
+    expect(rowTexts()).toHaveLength(4);
   });
 
   it("focuses the search on Ctrl+K and shows the empty list's texts", () => {

@@ -2,6 +2,8 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ThemeProvider } from "@/components/theme";
 import { customWidth, formFields, leftPanePercent, previewData, returnedToken, ToolsPage } from "@/components/tools";
+import { FIRST_FIELDS } from "@/components/tools/tool-form-fields";
+import { firstLines, PREVIEW_CHARACTERS } from "@/lib/text-preview";
 import { api } from "@/lib/api";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { browserStorageText } from "./support/store-support";
@@ -125,7 +127,7 @@ describe("long names", () => {
     expect(element.className.split(" ")).toEqual(expect.arrayContaining(["min-w-0", "truncate"]));
   };
 
-  it("cuts a 400-character tool name in the list, the suggestions, the tool view's title and the task button", async () => {
+  it("cuts a 400-character tool name in the list, the suggestions and the tool view's title; the task button keeps it in its tooltip", async () => {
     const name = `long_${"x".repeat(395)}`;
     (TOOLS as Reply[]).unshift({ name, inputSchema: { type: "object" }, execution: { taskSupport: "optional" } });
     try {
@@ -136,7 +138,7 @@ describe("long names", () => {
       shown.forEach((element) => expectCut(element, name));
       fireEvent.click(row);
       expectCut(await screen.findByTestId("tool-name"), name);
-      expectCut(screen.getByTitle(`Run "${name}" as Async Task`), `Run "${name}" as Async Task`);
+      expect(screen.getByTitle(`Run "${name}" as Async Task`).textContent).toBe("Run as Async Task");
     } finally {
       TOOLS.shift();
     }
@@ -167,10 +169,10 @@ describe("input form", () => {
     fireEvent.change(times, { target: { value: "3" } });
     fireEvent.change(within(view).getByLabelText("size"), { target: { value: "2" } });
     fireEvent.change(within(view).getByLabelText("tags"), { target: { value: '["a", 1]' } });
-    fireEvent.change(within(view).getByLabelText("options"), { target: { value: "{not json" } });
+    fireEvent.change(within(view).getByLabelText("options"), { target: { value: '{"deep": {"n": 1}}' } });
     fireEvent.submit(screen.getByTestId("tool-form"));
     await waitFor(() => expect(calls).toHaveLength(1));
-    expect(lastArguments()).toEqual({ verbose: true, mood: "loud", times: 3, size: "2", tags: ["a", 1], options: "{not json" });
+    expect(lastArguments()).toEqual({ verbose: true, mood: "loud", times: 3, size: "2", tags: ["a", 1], options: { deep: { n: 1 } } });
 
     fireEvent.change(times, { target: { value: "" } });
     fireEvent.submit(screen.getByTestId("tool-form"));
@@ -193,14 +195,141 @@ describe("input form", () => {
   });
 
   it.each([
-    ["run_later", ['Run as Task (required for "run_later")REQUIRED'], true],
-    ["maybe_later", ['Run "maybe_later" as Async Task', "Execute Tool"], true],
+    ["run_later", ["Run as TaskREQUIRED"], true],
+    ["maybe_later", ["Run as Async Task", "Execute Tool"], true],
     ["greet", ["Execute Tool"], false],
   ])("%s offers %j", async (name, buttons, asyncLabel) => {
     const view = await openTool(name);
     const form = within(view).getByTestId("tool-form");
     expect([...form.querySelectorAll("button")].map((b) => b.textContent)).toEqual(buttons);
     expect(within(form).queryByText("Async Execution") !== null).toBe(asyncLabel);
+  });
+});
+
+describe("fields that take JSON", () => {
+  const EDIT_TOOL = {
+    name: "edit_items",
+    inputSchema: {
+      type: "object",
+      properties: {
+        items: { type: "array", items: { type: "object", properties: { a: { type: "number" }, note: { type: "string" } }, required: ["a"] } },
+        extra: { type: "object" },
+      },
+    },
+    execution: { taskSupport: "optional" },
+  };
+  beforeEach(() => void (TOOLS as Reply[]).push(EDIT_TOOL));
+  afterEach(() => void TOOLS.pop());
+
+  it("refuses text that is not JSON of the field's kind, says where it goes wrong, and sends once mended", async () => {
+    const view = await openTool("edit_items");
+    expect(within(view).getAllByTestId("json-hint").map((hint) => hint.textContent))
+      .toEqual(['Takes a JSON array: [{"a": number, "note"?: string}, …]', "Takes a JSON object"]);
+    const items = within(view).getByLabelText("items") as HTMLTextAreaElement;
+    fireEvent.change(items, { target: { value: '[{"a":1}' } });
+    // Said once the user leaves the field, and held against the form's own validation.
+    expect(within(view).queryByTestId("json-problem")).toBeNull();
+    fireEvent.blur(items);
+    const problem = 'Not valid JSON: expected "," or "]" at line 1, column 9, where the text ends';
+    expect(within(view).getByTestId("json-problem").textContent).toBe(problem);
+    expect([items.validationMessage, items.getAttribute("aria-invalid")]).toEqual([problem, "true"]);
+
+    // Neither Execute nor Run as Task sends it.
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    fireEvent.click(within(view).getByText("Run as Async Task"));
+    fireEvent.change(within(view).getByLabelText("extra"), { target: { value: "[1]" } });
+    fireEvent.blur(within(view).getByLabelText("extra"));
+    expect(within(view).getAllByTestId("json-problem").map((p) => p.textContent)).toEqual([problem, "Not a JSON object: the text is an array"]);
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await act(async () => {});
+    expect(calls).toEqual([]);
+
+    fireEvent.change(items, { target: { value: '[{"a":1}]' } });
+    fireEvent.change(within(view).getByLabelText("extra"), { target: { value: "  " } });
+    expect(within(view).queryByTestId("json-problem")).toBeNull();
+    expect(items.validationMessage).toBe("");
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(calls).toHaveLength(1));
+    // A blank JSON field is not sent at all.
+    expect(lastArguments()).toEqual({ items: [{ a: 1 }] });
+  });
+});
+
+describe("long descriptions", () => {
+  it.each([
+    ["a short text is whole, its line breaks kept", "one\ntwo", { shown: "one\ntwo", cut: false }],
+    ["blank lines around it are dropped", "\n\n  one\ntwo  \n", { shown: "one\ntwo", cut: false }],
+    ["four lines of more are shown", "1\n2\n\n4\n5", { shown: "1\n2\n\n4", cut: true }],
+    ["a long line is cut at its last word", `${"word ".repeat(100)}end`, { shown: "word ".repeat(80).trimEnd(), cut: true }],
+    ["a word as long as the limit is cut inside", "x".repeat(500), { shown: "x".repeat(400), cut: true }],
+  ])("%s", (_name, text, head) => {
+    expect(firstLines(text, { lines: 4, characters: 400 })).toEqual(head);
+  });
+
+  const LONG = "A line of a long description. ".repeat(40000);
+  const THINKING = ["First line of the tool.", "Second line.", "", "When to use:", "- one", "- two"].join("\n");
+  beforeEach(() => void (TOOLS as Reply[]).unshift(
+    { name: "long_description", description: LONG, inputSchema: { type: "object", properties: { note: { type: "string" } } } },
+    { name: "thinking", description: THINKING, inputSchema: { type: "object" } },
+  ));
+  afterEach(() => void TOOLS.splice(0, 2));
+
+  it("shows a description's first lines with \"Show more\", and its bounded preview when shown whole", async () => {
+    const view = await openTool("long_description");
+    const collapsed = within(view).getByTestId("collapsed-text");
+    expect(collapsed.textContent!.length).toBeLessThan(410);
+    expect(collapsed.textContent!.endsWith(" …")).toBe(true);
+    fireEvent.click(within(view).getByRole("button", { name: "Show more" }));
+    expect(within(view).getByTestId("whole-text").textContent).toHaveLength(PREVIEW_CHARACTERS);
+    expect(within(view).getByTestId("text-preview-size").textContent).toMatch(/^Showing the first 262,144 of 1,200,000 characters/);
+    fireEvent.click(within(view).getByRole("button", { name: "Show less" }));
+    expect(within(view).queryByTestId("whole-text")).toBeNull();
+    fireEvent.click(within(view).getByText("← Back to Tools"));
+
+    fireEvent.click(await screen.findByText("thinking", { selector: "[data-testid=tool-row] *" }));
+    expect(within(screen.getByTestId("tool-view")).getByTestId("collapsed-text").textContent).toBe("First line of the tool.\nSecond line.\n\nWhen to use: …");
+  });
+
+  it("a suggested tool shows two lines of its description; \"Show more\" opens the rest in the card, the name opens the tool", async () => {
+    showPage();
+    const cards = await screen.findAllByTestId("suggested-tool");
+    expect(within(cards[1]).getByTestId("collapsed-text").textContent).toBe("First line of the tool.\nSecond line. …");
+    fireEvent.click(within(cards[1]).getByRole("button", { name: "Show more" }));
+    expect(within(cards[1]).getByTestId("whole-text").textContent).toBe(THINKING);
+    expect(screen.queryByTestId("tool-view")).toBeNull();
+    fireEvent.click(within(cards[0]).getByText("long_description"));
+    expect(within(screen.getByTestId("tool-view")).getByTestId("tool-name").textContent).toBe("long_description");
+  });
+});
+
+describe("large forms", () => {
+  const COUNT = 600;
+  const properties: Record<string, Record<string, unknown>> = Object.fromEntries(Array.from({ length: COUNT }, (_, i) => [`field_${String(i + 1).padStart(4, "0")}`, { type: "string" }]));
+  properties.field_0002 = { type: "string", default: "a default\non two lines" };
+  beforeEach(() => void (TOOLS as Reply[]).push({ name: "wide_form", inputSchema: { type: "object", properties } }));
+  afterEach(() => void TOOLS.pop());
+
+  it("mounts the first fields at once and the rest a step at a time, measuring only the fields that hold text", async () => {
+    const measured: string[] = [];
+    const scrollHeight = vi.spyOn(HTMLTextAreaElement.prototype, "scrollHeight", "get").mockImplementation(function (this: HTMLTextAreaElement) {
+      measured.push(this.name);
+      return 0;
+    });
+    const view = await openTool("wide_form");
+    const fields = within(view).getByTestId("form-fields");
+    expect(Number(fields.dataset.mounted)).toBe(FIRST_FIELDS);
+    // What is typed before the rest of the form arrives is kept and sent.
+    const area = (name: string) => fields.querySelector(`textarea[name=${name}]`)!;
+    fireEvent.change(area("field_0001"), { target: { value: "early" } });
+    await waitFor(() => expect(fields.querySelectorAll("textarea")).toHaveLength(COUNT));
+    expect([...fields.querySelectorAll("textarea")].map((area) => area.name)).toEqual(Object.keys(properties));
+    expect(measured).toEqual(["field_0002", "field_0001"]);
+    scrollHeight.mockRestore();
+
+    fireEvent.change(area(`field_0${COUNT}`), { target: { value: "late" } });
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(calls).toHaveLength(1));
+    expect(lastArguments()).toEqual({ field_0001: "early", [`field_0${COUNT}`]: "late" });
   });
 });
 
@@ -293,5 +422,7 @@ describe("widget preview", () => {
     const plain = screen.getByTestId("tool-view");
     expect(within(plain).getByText("No Widget Available")).toBeTruthy();
     expect(within(plain).queryByTitle("Mobile")).toBeNull();
+    // The form and its result take the whole width.
+    expect([within(plain).queryByTestId("tool-right-pane"), within(plain).getByTestId("tool-left-pane").style.width]).toEqual([null, ""]);
   });
 });

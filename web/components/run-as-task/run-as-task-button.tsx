@@ -1,6 +1,6 @@
 "use client";
 import { useRouter } from "next/navigation";
-import { Badge, ClippedText, classNames } from "@/components/ui";
+import { Badge, classNames } from "@/components/ui";
 import type { ToolTaskSupport } from "@/components/widgets";
 import { useProjectTabStore } from "@/lib/stores";
 import type { TaskRecord } from "@/lib/tasks";
@@ -15,6 +15,8 @@ export interface RunAsTaskButtonProps {
   chatTabId?: string;
   compact?: boolean;
   onTaskCreated?: (task: TaskRecord) => void;
+  // Asked before a task starts (a form checks its fields); false starts nothing.
+  canStart?: () => boolean;
 }
 
 const TASKS_ROUTE = "/tasks";
@@ -26,7 +28,7 @@ const supportColour = (required: boolean) =>
     : "border-accent/40 bg-accent/10 text-accent hover:bg-accent/20";
 
 // Starts a tool as an MCP task; nothing for a tool that may not run as one.
-export function RunAsTaskButton({ toolName, toolArguments, taskSupport = "optional", projectPath, projectName, chatTabId, compact = false, onTaskCreated }: RunAsTaskButtonProps) {
+export function RunAsTaskButton({ toolName, toolArguments, taskSupport = "optional", projectPath, projectName, chatTabId, compact = false, onTaskCreated, canStart }: RunAsTaskButtonProps) {
   const router = useRouter();
   const activeProject = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId)?.project);
   const path = projectPath ?? activeProject?.path;
@@ -35,6 +37,10 @@ export function RunAsTaskButton({ toolName, toolArguments, taskSupport = "option
   if (taskSupport === "forbidden") return null;
   const required = taskSupport === "required";
   const openTasks = () => router.push(TASKS_ROUTE);
+  const startIfAllowed = () => {
+    if (canStart && !canStart()) return;
+    void start();
+  };
   const base = "inline-flex items-center gap-2 rounded-md border font-medium transition-colors disabled:opacity-60";
 
   if (compact) {
@@ -49,7 +55,7 @@ export function RunAsTaskButton({ toolName, toolArguments, taskSupport = "option
       return <span title={error ?? ""} className="text-xs text-red-600 dark:text-red-400">⚠ {(error ?? "").slice(0, COMPACT_ERROR_LENGTH)}</span>;
     }
     return (
-      <button type="button" title={`Run "${toolName}" as async task`} disabled={state === "triggering"} onClick={() => void start()}
+      <button type="button" title={`Run "${toolName}" as async task`} disabled={state === "triggering"} onClick={startIfAllowed}
         className={classNames(base, "px-2 py-1 text-xs", supportColour(required))}>
         {state === "triggering" ? "Starting..." : required ? "Run as Task (required)" : "Run as Task"}
       </button>
@@ -76,14 +82,17 @@ export function RunAsTaskButton({ toolName, toolArguments, taskSupport = "option
       </div>
     );
   }
+  // The label says what the button does in words that fit; the tool name, which may be as long as
+  // a server likes, is in the tooltip.
+  const whole = required ? `Run as Task (required for "${toolName}")` : `Run "${toolName}" as Async Task`;
   return (
-    <button type="button" disabled={state === "triggering"} onClick={() => void start()}
-      className={classNames(base, "w-full min-w-0 justify-center px-4 py-2 text-sm", supportColour(required))}>
+    <button type="button" title={whole} disabled={state === "triggering"} onClick={startIfAllowed}
+      className={classNames(base, "w-full min-w-0 flex-wrap justify-center px-4 py-2 text-sm", supportColour(required))}>
       {state === "triggering"
         ? "Starting async task…"
         : required
-          ? (<><ClippedText text={`Run as Task (required for "${toolName}")`} /><Badge tone="warning">REQUIRED</Badge></>)
-          : <ClippedText text={`Run "${toolName}" as Async Task`} />}
+          ? (<><span>Run as Task</span><Badge tone="warning">REQUIRED</Badge></>)
+          : "Run as Async Task"}
     </button>
   );
 }

@@ -2,7 +2,7 @@
 import { Moon, Sun } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTheme } from "@/components/theme";
-import { Badge, Button } from "@/components/ui";
+import { Badge, Button, Switch } from "@/components/ui";
 import { isDesktopShell } from "@/lib/bridge/shell";
 import { readCspMode, switchCspMode, type CspMode } from "./csp-mode";
 import { Row, Section } from "./section";
@@ -27,8 +27,7 @@ function StrictPolicySwitch() {
       {loading ? (
         <span className="text-xs text-muted">Loading…</span>
       ) : (
-        <button role="switch" aria-checked={mode === "strict"} aria-label="Strict Content Security Policy" onClick={flip}
-          className={`h-5 w-9 rounded-full ${mode === "strict" ? "bg-accent" : "bg-foreground/20"}`} />
+        <Switch checked={mode === "strict"} label="Strict Content Security Policy" onChange={flip} />
       )}
     </Row>
   );

@@ -6,3 +6,4 @@ export type { SignInGateProps } from "./sign-in-gate";
 export { PreviewedText } from "./previewed-text";
 export type { PreviewedTextProps } from "./previewed-text";
 export { saveTextFile } from "./save-file";
+export { CollapsibleText, DESCRIPTION_LINES, FirstLinesText, ShowMoreButton, WholeText, useShowMore } from "./collapsible-text";

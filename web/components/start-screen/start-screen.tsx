@@ -72,7 +72,13 @@ export function StartScreen() {
           <LauncherCard title="Add Server" text="Add your MCP app to test locally" icon={Plus} onClick={() => setAdding(true)} />
           <LauncherCard title="Generate" text="Convert your API into MCP apps" icon={Sparkles} onClick={() => setGenerating(true)} />
         </div>
-        <div className="flex items-center gap-2">
+        <div className="flex items-center gap-2" onKeyDown={(event) => {
+          // Escape in the search field clears it.
+          if (event.key === "Escape" && event.target === searchField.current && search !== "") {
+            event.preventDefault();
+            setSearch("");
+          }
+        }}>
           <SearchField
             ref={searchField}
             value={search}

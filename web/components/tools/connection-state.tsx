@@ -1,11 +1,11 @@
 "use client";
 import { SignInRequired } from "@/components/auth/sign-in-required";
 import { connectTab } from "@/components/project-shell";
-import { Button, ClippedText, Spinner } from "@/components/ui";
+import { Button, Spinner } from "@/components/ui";
 import { asksForSignIn } from "@/lib/oauth/challenge";
 import { useProjectTabStore } from "@/lib/stores";
 import type { ListedTool } from "./tool-call";
-import { toolDescription } from "./tool-list";
+import { SuggestedTool } from "./suggested-tool";
 
 const SUGGESTED_COUNT = 3;
 
@@ -36,11 +36,7 @@ export function ConnectionState({ tools, onSelect }: { tools: ListedTool[]; onSe
           <div className="flex flex-col gap-2">
             <h3 className="text-sm font-semibold">Suggested Tools</h3>
             {tools.slice(0, SUGGESTED_COUNT).map((tool) => (
-              <button key={`${tool.projectId ?? ""}:${tool.name}`} type="button" onClick={() => onSelect(tool)}
-                className="flex min-w-0 flex-col items-start rounded-md border border-foreground/10 px-4 py-3 text-left hover:bg-foreground/5">
-                <ClippedText text={tool.name} className="text-sm font-medium" />
-                <span className="max-w-full text-xs text-muted [overflow-wrap:anywhere]">{toolDescription(tool)}</span>
-              </button>
+              <SuggestedTool key={`${tool.projectId ?? ""}:${tool.name}`} tool={tool} onSelect={onSelect} />
             ))}
           </div>
         )}

@@ -4,20 +4,25 @@ import { useMemo } from "react";
 import { PreviewedText } from "@/components/shared/previewed-text";
 import { IconButton, classNames } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
-import { ResultStatus, WRAPPED_TEXT, resultFailed } from "./result-status";
+import { FailureReason, StatusMark, WRAPPED_TEXT, failureReason, resultFailed } from "./result-status";
 
 // The last reply, as JSON, with its duration; a failed call is marked as one, with its reason.
 
 export function ResultBox({ result, durationMs, onDismiss }: { result: unknown; durationMs: number | null; onDismiss: () => void }) {
   const { copied, copy } = useCopyMark<true>("Failed to copy:");
   const json = useMemo(() => JSON.stringify(result, null, 2) ?? String(result), [result]);
+  const failed = resultFailed(result);
+  const reason = failed ? failureReason(result) : undefined;
 
   return (
-    <section className="rounded-md border border-foreground/10" data-testid="tool-result" data-failed={resultFailed(result)}>
-      <header className="flex items-start gap-2 border-b border-foreground/10 px-3 py-2 text-sm">
-        <ResultStatus result={result} />
-        {durationMs !== null && <span className="mt-0.5 shrink-0 text-xs text-muted" data-testid="tool-duration">{durationMs}ms</span>}
-        <IconButton icon={X} label="Dismiss" size="sm" className="-my-1 ml-auto" onClick={onDismiss} />
+    <section className="min-w-0 rounded-md border border-foreground/10" data-testid="tool-result" data-failed={failed}>
+      <header className="flex flex-col gap-1 border-b border-foreground/10 px-3 py-2 text-sm">
+        <div className="flex items-start gap-2">
+          <StatusMark failed={failed} className="flex-1" />
+          {durationMs !== null && <span className="mt-0.5 shrink-0 text-xs text-muted" data-testid="tool-duration">{durationMs}ms</span>}
+          <IconButton icon={X} label="Dismiss" size="sm" className="-my-1 ml-auto" onClick={onDismiss} />
+        </div>
+        {reason && <FailureReason reason={reason} />}
       </header>
       <PreviewedText text={json} fileName="tool-result.json" type="application/json">
         {(shown) => (

@@ -28,19 +28,34 @@ export function failureReason(result: unknown): string | undefined {
   return firstContentText(result);
 }
 
-// The green or red dot with "Status: Success" or "Status: Failed" and, for a failure, its reason.
-export function StatusLine({ failed, reason, className }: { failed: boolean; reason?: string; className?: string }) {
+// The green or red dot with "Status: Success" or "Status: Failed".
+export function StatusMark({ failed, className }: { failed: boolean; className?: string }) {
   return (
-    <div className={classNames("flex min-w-0 flex-1 items-start gap-2", className)}>
+    <span className={classNames("flex min-w-0 items-start gap-2", className)}>
       <span aria-hidden className={`mt-1.5 h-2 w-2 shrink-0 rounded-full ${failed ? "bg-red-500" : "bg-emerald-500"}`} />
       <span className="shrink-0 font-medium">{failed ? "Status: Failed" : "Status: Success"}</span>
-      {failed && reason && (
-        <div className="flex min-w-0 flex-1 flex-col gap-1">
-          <PreviewedText text={reason} fileName="tool-error.txt">
-            {(shown) => <span className={classNames("min-w-0 text-red-500", WRAPPED_TEXT)} data-testid="tool-failure-reason">{shown}</span>}
-          </PreviewedText>
-        </div>
-      )}
+    </span>
+  );
+}
+
+// Why a call failed, across the whole width it is given: its bounded preview, in a box of bounded
+// height (a 5 MB reason neither stretches the page nor squeezes into a column).
+export function FailureReason({ reason }: { reason: string }) {
+  return (
+    <div className="flex min-w-0 flex-col gap-1">
+      <PreviewedText text={reason} fileName="tool-error.txt">
+        {(shown) => <div className={classNames("max-h-48 min-w-0 overflow-auto text-red-500", WRAPPED_TEXT)} data-testid="tool-failure-reason">{shown}</div>}
+      </PreviewedText>
+    </div>
+  );
+}
+
+// The status and, for a failure, its reason below it.
+export function StatusLine({ failed, reason, className }: { failed: boolean; reason?: string; className?: string }) {
+  return (
+    <div className={classNames("flex min-w-0 flex-col gap-1", className)}>
+      <StatusMark failed={failed} />
+      {failed && reason && <FailureReason reason={reason} />}
     </div>
   );
 }

@@ -1,14 +1,19 @@
 "use client";
-import { useId } from "react";
+import { memo, useEffect, useId, useMemo, useState } from "react";
 import { GrowingTextArea } from "./growing-text-area";
-import { shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
+import { readForm, shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
 
 // One input per schema property.
 
 const FRAME = "w-full rounded-md border border-foreground/15 bg-background px-3 text-sm outline-none focus:border-accent";
 const INPUT = `h-9 ${FRAME}`;
-const TEXT_AREA = `${FRAME} resize-y py-2 leading-5`;
+const TEXT_AREA = `${FRAME} resize-y py-2 leading-5 aria-[invalid=true]:border-red-500`;
 const MAX_ROWS = 12;
+
+// A form opens with this many fields at once and adds the rest a step at a time, so the page keeps
+// answering while a schema of thousands of properties is laid out.
+export const FIRST_FIELDS = 60;
+export const FIELDS_PER_STEP = 250;
 
 // A text field grows with the lines it holds, so line breaks typed or pasted stay visible; where
 // the layout is known it also grows with the lines that wrap.
@@ -16,8 +21,28 @@ const rowsFor = (text: string) => Math.min(MAX_ROWS, text.split("\n").length);
 
 const JSON_HINTS = { array: "JSON array", object: "JSON object" } as const;
 
-function Field({ field, values, onChange }: { field: FormField; values: FormValues; onChange: (name: string, value: unknown) => void }) {
+interface FieldProps {
+  field: FormField;
+  values: FormValues;
+  onChange: (name: string, value: unknown) => void;
+  // Why the field's text cannot be sent.
+  problem?: string;
+}
+
+function JsonHint({ field }: { field: FormField }) {
+  if (!field.structured) return null;
+  return (
+    <span className="min-w-0 text-xs text-muted [overflow-wrap:anywhere]" data-testid="json-hint">
+      Takes a {JSON_HINTS[field.structured]}
+      {field.shape && <>: <code className="font-mono">{field.shape}</code></>}
+    </span>
+  );
+}
+
+function FieldView({ field, values, onChange, problem }: FieldProps) {
   const id = useId();
+  // A problem shows once the user has left the field or tried to send it.
+  const [problemShown, setProblemShown] = useState(false);
   const description = field.description && <p className="text-xs text-muted">{field.description}</p>;
   const label = (
     <label htmlFor={id} className="text-xs font-medium text-foreground/80">
@@ -25,7 +50,6 @@ function Field({ field, values, onChange }: { field: FormField; values: FormValu
       {field.required && <span className="ml-0.5 text-red-500">*</span>}
     </label>
   );
-  const jsonHint = field.structured && <span className="text-xs text-muted" data-testid="json-hint">Takes a {JSON_HINTS[field.structured]}</span>;
 
   if (field.kind === "checkbox") {
     return (
@@ -41,7 +65,7 @@ function Field({ field, values, onChange }: { field: FormField; values: FormValu
 
   return (
     <div className="flex flex-col gap-1">
-      <div className="flex items-baseline gap-2">{label}{jsonHint}</div>
+      <div className="flex flex-wrap items-baseline gap-x-2">{label}<JsonHint field={field} /></div>
       {field.kind === "select" ? (
         <select id={id} name={field.name} required={field.required} className={INPUT} value={shownValue(field, values)} onChange={(e) => onChange(field.name, e.target.value)}>
           <option value="">{field.emptyChoice}</option>
@@ -71,19 +95,43 @@ function Field({ field, values, onChange }: { field: FormField; values: FormValu
           rows={rowsFor(shownValue(field, values))}
           className={TEXT_AREA}
           value={shownValue(field, values)}
+          customValidity={problem}
+          aria-describedby={problem && problemShown ? `${id}-problem` : undefined}
+          onBlur={() => setProblemShown(true)}
+          onInvalid={() => setProblemShown(true)}
           onChange={(e) => onChange(field.name, typedValue(field, e.target.value))}
         />
       )}
+      {problem && problemShown && <p id={`${id}-problem`} className="text-xs text-red-500 [overflow-wrap:anywhere]" data-testid="json-problem">{problem}</p>}
       {description}
     </div>
   );
 }
 
+// A field draws again only when its own value or problem changes, not at every keystroke elsewhere.
+const Field = memo(FieldView, (before, after) =>
+  before.field === after.field && before.onChange === after.onChange && before.problem === after.problem
+  && before.values[before.field.name] === after.values[after.field.name]);
+
+// How many of `total` fields are mounted: the first few at once, then a step at a time.
+function useMountedCount(total: number): number {
+  const [count, setCount] = useState(() => Math.min(total, FIRST_FIELDS));
+  useEffect(() => {
+    if (count >= total) return;
+    const step = setTimeout(() => setCount((n) => Math.min(total, n + FIELDS_PER_STEP)), 0);
+    return () => clearTimeout(step);
+  }, [count, total]);
+  return Math.min(count, total);
+}
+
+// The fields of a form; a field whose text cannot be sent says why and holds the form back.
 export function ToolFormFields({ fields, values, onChange }: { fields: FormField[]; values: FormValues; onChange: (name: string, value: unknown) => void }) {
+  const mounted = useMountedCount(fields.length);
+  const { problems } = useMemo(() => readForm(fields, values), [fields, values]);
   if (fields.length === 0) return <p className="text-sm text-muted">No arguments required for this tool</p>;
   return (
-    <div className="flex flex-col gap-4">
-      {fields.map((field) => <Field key={field.name} field={field} values={values} onChange={onChange} />)}
+    <div className="flex flex-col gap-4" data-testid="form-fields" data-mounted={mounted} data-total={fields.length}>
+      {fields.slice(0, mounted).map((field) => <Field key={field.name} field={field} values={values} onChange={onChange} problem={problems[field.name]} />)}
     </div>
   );
 }

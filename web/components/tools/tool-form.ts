@@ -1,3 +1,5 @@
+import { readJsonField, schemaShape } from "@/lib/tool-form";
+
 // The input form of a tool, from its JSON input schema, and the arguments it sends.
 
 export type FormValues = Record<string, unknown>;
@@ -48,6 +50,8 @@ export interface FormField {
   integer?: boolean;
   // Array and object properties are edited as JSON text.
   structured?: "array" | "object";
+  // What the JSON of such a property looks like, when its schema says more than its kind.
+  shape?: string;
 }
 
 type Item = Record<string, unknown>;
@@ -73,6 +77,8 @@ export function formFields(schema: unknown, rules: FormRules = TOOLS_PAGE_FORM):
     if (property.type === "boolean") return { ...base, kind: "checkbox", required: false };
     if (select) return select;
     const numeric = property.type === "number" || property.type === "integer";
+    const structured = property.type === "array" || property.type === "object" ? property.type : undefined;
+    const shape = structured ? schemaShape(property) : undefined;
     return {
       ...base,
       kind: numeric ? "number" : "text",
@@ -82,7 +88,8 @@ export function formFields(schema: unknown, rules: FormRules = TOOLS_PAGE_FORM):
       maximum: finite(property.maximum),
       integer: property.type === "integer",
       emptyNumber: numeric ? rules.emptyNumber : undefined,
-      structured: property.type === "array" || property.type === "object" ? property.type : undefined,
+      structured,
+      shape: shape === structured ? undefined : shape,
     } satisfies FormField;
   });
 }
@@ -100,21 +107,29 @@ export function shownValue(field: FormField, values: FormValues): string {
   return typeof value === "string" ? value : typeof value === "object" ? JSON.stringify(value) : String(value);
 }
 
-// The touched fields only (a shown default is not sent); array and object fields as parsed JSON
-// when their text parses, else as the text.
-export function toolArguments(fields: FormField[], values: FormValues): FormValues {
-  const structured = new Set(fields.filter((f) => f.structured).map((f) => f.name));
-  const args: FormValues = {};
-  for (const [name, value] of Object.entries(values)) {
-    if (structured.has(name) && typeof value === "string") {
-      try {
-        args[name] = JSON.parse(value);
-      } catch {
-        args[name] = value;
-      }
-    } else {
-      args[name] = value;
-    }
-  }
-  return args;
+export interface FormReading {
+  // What the call sends.
+  args: FormValues;
+  // Why the text of an array or object field cannot be sent, by field name.
+  problems: Record<string, string>;
 }
+
+// The touched fields only (a shown default is not sent); array and object fields as the JSON their
+// text holds, left out while it is blank or not JSON of their kind (with the problem said).
+export function readForm(fields: FormField[], values: FormValues): FormReading {
+  const structured = new Map(fields.filter((f) => f.structured).map((f) => [f.name, f.structured!]));
+  const reading: FormReading = { args: {}, problems: {} };
+  for (const [name, value] of Object.entries(values)) {
+    const kind = structured.get(name);
+    if (!kind || typeof value !== "string") {
+      reading.args[name] = value;
+      continue;
+    }
+    const json = readJsonField(kind, value);
+    if (json.state === "value") reading.args[name] = json.value;
+    else if (json.state === "invalid") reading.problems[name] = json.problem;
+  }
+  return reading;
+}
+
+export const toolArguments = (fields: FormField[], values: FormValues): FormValues => readForm(fields, values).args;

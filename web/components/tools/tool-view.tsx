@@ -2,6 +2,7 @@
 import { ArrowLeft } from "lucide-react";
 import { useRef, useState, type FormEvent } from "react";
 import { RunAsTaskButton } from "@/components/run-as-task";
+import { CollapsibleText } from "@/components/shared/collapsible-text";
 import { ClippedText, IconButton, classNames } from "@/components/ui";
 import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/components/widgets";
 import { errorText } from "@/lib/bridge";
@@ -14,7 +15,7 @@ import { isProjectTool, type ListedTool } from "./tool-call";
 import { ToolFormFields } from "./tool-form-fields";
 import { toolDescription } from "./tool-list";
 import { useToolCall } from "./use-tool-call";
-import { NoWidget, PreviewControls, WidgetPreview, type PreviewSize } from "./widget-preview";
+import { NoWidgetNote, PreviewControls, WidgetPreview, type PreviewSize } from "./widget-preview";
 
 export interface ToolViewProps {
   tool: ListedTool;
@@ -23,21 +24,30 @@ export interface ToolViewProps {
   onBack: () => void;
 }
 
-// One tool: its form, the call and its result on the left, the widget preview on the right.
+// One tool: its form, the call and its result on the left, the widget preview on the right; a
+// tool without a widget gives the form and the result the whole width.
 export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewProps) {
-  const { allMode, activePath, fields, values, setValue, args, result, setResult, executing, call } = useToolCall(tool);
+  const { allMode, activePath, fields, values, setValue, args, sendable, result, setResult, executing, call } = useToolCall(tool);
   const [durationMs, setDurationMs] = useState<number | null>(null);
   const [resultShown, setResultShown] = useState(true);
   const [dataVersion, setDataVersion] = useState(0);
   const view = useRef<HTMLDivElement>(null);
+  const form = useRef<HTMLFormElement>(null);
   const { leftWidth, dragging, startDragging } = usePaneDivider(view);
 
   const taskSupport = getToolTaskSupport(tool);
   const template = getToolOutputTemplate(tool);
+  const widget = toolHasWidget(tool) ? template : undefined;
   const projectTool = isProjectTool(tool, allMode);
+  // The form's own validation (required fields, bounds, JSON that does not read) comes first.
+  const formValid = () => form.current?.reportValidity() ?? true;
 
   const execute = async (event: FormEvent) => {
     event.preventDefault();
+    if (!sendable) {
+      formValid();
+      return;
+    }
     setResult(undefined);
     setDurationMs(null);
     setResultShown(true);
@@ -63,21 +73,22 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
         <IconButton icon={ArrowLeft} label="Back" size="sm" className="shrink-0" onClick={onBack} />
         <ClippedText as="h1" text={tool.name} className="flex-1 text-lg font-semibold" data-testid="tool-name" />
         <div className="ml-auto flex shrink-0 items-center gap-4">
-          {toolHasWidget(tool) && <PreviewControls size={previewSize} onChange={onPreviewSize} />}
+          {widget ? <PreviewControls size={previewSize} onChange={onPreviewSize} /> : <NoWidgetNote />}
           <button type="button" className="text-sm text-muted hover:text-foreground" onClick={onBack}>← Back to Tools</button>
         </div>
       </header>
       <div ref={view} className={classNames("flex min-h-0 flex-1", dragging && "select-none")}>
-        <section className="flex flex-col gap-4 overflow-auto p-4" style={{ width: `${leftWidth}%` }} data-testid="tool-left-pane">
-          <p className="text-sm text-muted [overflow-wrap:anywhere]">{toolDescription(tool)}</p>
-          <form onSubmit={execute} className="flex flex-col gap-4" data-testid="tool-form">
+        <section className={classNames("flex min-w-0 flex-col gap-4 overflow-auto p-4", !widget && "flex-1")} style={widget ? { width: `${leftWidth}%` } : undefined}
+          data-testid="tool-left-pane">
+          <CollapsibleText text={toolDescription(tool)} fileName="tool-description.txt" className="text-sm text-muted" />
+          <form ref={form} onSubmit={execute} className="flex flex-col gap-4" data-testid="tool-form">
             <ToolFormFields fields={fields} values={values} onChange={setValue} />
             {result !== undefined && resultShown && <ResultBox result={result} durationMs={durationMs} onDismiss={() => setResultShown(false)} />}
             <div className="flex flex-col gap-3">
               {taskSupport !== "forbidden" && (
                 <div className="flex flex-col gap-1.5">
                   <span className="text-xs font-medium text-muted">Async Execution</span>
-                  <RunAsTaskButton toolName={tool.name} toolArguments={args} taskSupport={taskSupport}
+                  <RunAsTaskButton toolName={tool.name} toolArguments={args} taskSupport={taskSupport} canStart={formValid}
                     projectPath={projectTool ? tool.projectPath ?? tool.projectId : undefined} projectName={projectTool ? tool.projectName : undefined} />
                 </div>
               )}
@@ -87,17 +98,17 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
             </div>
           </form>
         </section>
-        <div role="separator" aria-orientation="vertical" aria-label="Resize panes" data-testid="pane-divider"
-          onMouseDown={(e) => { e.preventDefault(); startDragging(); }}
-          className="w-1 shrink-0 cursor-col-resize bg-foreground/10 hover:bg-accent/50" />
-        <section className={classNames("min-w-0 flex-1 overflow-auto", dragging && "pointer-events-none")} data-testid="tool-right-pane">
-          {template && toolHasWidget(tool) ? (
-            <WidgetPreview template={template} data={previewData(tool, result)} size={previewSize}
-              widgetsPort={projectTool ? tool.widgetsPort : undefined} projectPath={projectTool ? tool.projectPath : activePath} dataVersion={dataVersion} />
-          ) : (
-            <NoWidget />
-          )}
-        </section>
+        {widget && (
+          <>
+            <div role="separator" aria-orientation="vertical" aria-label="Resize panes" data-testid="pane-divider"
+              onMouseDown={(e) => { e.preventDefault(); startDragging(); }}
+              className="w-1 shrink-0 cursor-col-resize bg-foreground/10 hover:bg-accent/50" />
+            <section className={classNames("min-w-0 flex-1 overflow-auto", dragging && "pointer-events-none")} data-testid="tool-right-pane">
+              <WidgetPreview template={widget} data={previewData(tool, result)} size={previewSize}
+                widgetsPort={projectTool ? tool.widgetsPort : undefined} projectPath={projectTool ? tool.projectPath : activePath} dataVersion={dataVersion} />
+            </section>
+          </>
+        )}
       </div>
     </div>
   );

@@ -3,7 +3,7 @@ import { useCallback, useMemo, useState } from "react";
 import { activeCredentials, studioFirstCredentials, type ToolCredentials } from "@/components/widgets";
 import { useProjectTabStore } from "@/lib/stores";
 import { callingTabId, callListedTool, keepReturnedToken, type ListedTool } from "./tool-call";
-import { CANVAS_EXECUTOR_FORM, formFields, toolArguments, TOOLS_PAGE_FORM, type FormRules, type FormValues } from "./tool-form";
+import { CANVAS_EXECUTOR_FORM, formFields, readForm, TOOLS_PAGE_FORM, type FormRules, type FormValues } from "./tool-form";
 
 // What a form of a tool decides on its own: its fields' rules and the credentials of a call that
 // is not a project tool's.
@@ -22,6 +22,7 @@ export interface ToolCallOutcome {
 
 // A tool's form values, its last result and the call itself: `call` runs the tool with the form's
 // arguments, is `executing` meanwhile, and keeps a returned token on the tab that served the call.
+// While a field's text cannot be sent (`problems`), `call` sends nothing and answers false.
 export function useToolCall(tool: ListedTool, rules: ToolCallRules = TOOLS_PAGE_RULES) {
   const allMode = useProjectTabStore((s) => s.isAllMode);
   const activePath = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId)?.project.path);
@@ -29,10 +30,12 @@ export function useToolCall(tool: ListedTool, rules: ToolCallRules = TOOLS_PAGE_
   const [values, setValues] = useState<FormValues>({});
   const [result, setResult] = useState<unknown>(undefined);
   const [executing, setExecuting] = useState(false);
-  const args = toolArguments(fields, values);
+  const { args, problems } = useMemo(() => readForm(fields, values), [fields, values]);
+  const sendable = Object.keys(problems).length === 0;
   const setValue = useCallback((name: string, value: unknown) => setValues((v) => ({ ...v, [name]: value })), []);
 
-  const call = async (outcome: ToolCallOutcome) => {
+  const call = async (outcome: ToolCallOutcome): Promise<boolean> => {
+    if (!sendable) return false;
     setExecuting(true);
     const tabId = callingTabId(tool, allMode);
     try {
@@ -44,7 +47,8 @@ export function useToolCall(tool: ListedTool, rules: ToolCallRules = TOOLS_PAGE_
     } finally {
       setExecuting(false);
     }
+    return true;
   };
 
-  return { allMode, activePath, fields, values, setValue, args, result, setResult, executing, call };
+  return { allMode, activePath, fields, values, setValue, args, problems, sendable, result, setResult, executing, call };
 }

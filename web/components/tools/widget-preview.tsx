@@ -68,11 +68,11 @@ export function WidgetPreview({ template, data, size, widgetsPort, projectPath, 
   );
 }
 
-export function NoWidget() {
+// In the header of a tool without a widget, whose result then takes the whole width.
+export function NoWidgetNote() {
   return (
-    <div className="flex h-full flex-col items-center justify-center gap-1 p-8 text-center">
-      <p className="font-medium">No Widget Available</p>
-      <p className="text-sm text-muted">This tool doesn&apos;t have a widget template. Results will show as JSON on the left panel.</p>
-    </div>
+    <span className="text-xs text-muted" title="This tool doesn't have a widget template. Results will show as JSON." data-testid="no-widget">
+      No Widget Available
+    </span>
   );
 }

@@ -14,6 +14,8 @@ export type { SearchFieldProps } from "./search-field";
 export { SelectField } from "./select-field";
 export type { SelectFieldProps, SelectOption } from "./select-field";
 export { Spinner } from "./spinner";
+export { Switch } from "./switch";
+export type { SwitchProps } from "./switch";
 export { TabPanel, Tabs } from "./tabs";
 export type { TabItem, TabsProps } from "./tabs";
 export { TextField } from "./text-field";

@@ -1,0 +1,87 @@
+// The tool view in the real window at 1024x700: text that is not JSON in an array field is refused
+// with the place it goes wrong and reaches no server, a tool without a widget gives its result the
+// page's width, and the settings switch shows its state by its knob.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { addStdioServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
+import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+import { useWindowSize } from './support/window_size.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const SERVER = path.resolve(here, '../fixtures/form_server.mjs');
+const SIZE = { width: 1024, height: 700 };
+
+const { studio, home } = studioForFile();
+const test = testWithScreenshots(studio, home, 'tool-view');
+const pageScript = (body, args) => studio.script(body, args);
+
+const ITEMS = '[data-testid=tool-form] textarea[name=items]';
+
+test('text in an array field that is not JSON is refused where it goes wrong, and nothing is sent until it is mended', async () => {
+  await studio.waitForText('No projects yet', { timeoutMs: 30000 });
+  await waitForSplashToGo(studio);
+  await useWindowSize(studio, SIZE);
+  await studio.clickText('Add Server', { within: 'main' });
+  await addStdioServer(studio, 'Forms', `node ${SERVER}`);
+  await waitForStatus(studio, 'Connected');
+  await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
+  await studio.click('[data-testid=tool-row][data-tool=edit_items]', { timeoutMs: 30000 });
+  await studio.waitForElement(ITEMS);
+  assert.equal(await pageScript('return document.querySelector("[data-testid=json-hint]").textContent'),
+    'Takes a JSON array: [{"id": integer, "text"?: string}, …]');
+
+  await studio.type(ITEMS, '[{"id":1}');
+  await studio.clickText('Execute Tool');
+  const problem = 'Not valid JSON: expected "," or "]" at line 1, column 10, where the text ends';
+  await waitFor(() => pageScript('const p = document.querySelector("[data-testid=json-problem]"); return p && p.textContent === arguments[0]', [problem]),
+    { what: 'the field to say what is wrong' });
+  assert.equal(await pageScript(`return document.activeElement === document.querySelector(${JSON.stringify(ITEMS)})`), true);
+  await keepScreenshot(studio, home, 'tool-view-invalid-json.png');
+
+  await studio.type(ITEMS, '[{"id":1,"text":"mended"}]', { clear: true });
+  await waitFor(() => pageScript('return !document.querySelector("[data-testid=json-problem]")'), { what: 'the problem to go' });
+  await studio.clickText('Execute Tool');
+  const json = await waitFor(() => pageScript('const e = document.querySelector("[data-testid=tool-result-json]"); return e && e.textContent'),
+    { timeoutMs: 30000, what: 'the result' });
+  // The server's first call is the mended one.
+  assert.deepEqual(JSON.parse(JSON.parse(json).content[0].text), { call: 1, arguments: { items: [{ id: 1, text: 'mended' }] } });
+});
+
+test('at 1024x700 the result of a tool without a widget takes the width of the page', async () => {
+  const seen = await pageScript(`const result = document.querySelector('[data-testid=tool-result]').getBoundingClientRect();
+    return { result: result.width, page: innerWidth, rightPane: Boolean(document.querySelector('[data-testid=tool-right-pane]')),
+      note: document.querySelector('[data-testid=no-widget]')?.textContent, sideways: document.scrollingElement.scrollWidth > innerWidth };`);
+  assert.ok(seen.result >= seen.page / 2, `the result box is ${seen.result} px wide in a page of ${seen.page} px`);
+  assert.deepEqual([seen.rightPane, seen.note, seen.sideways], [false, 'No Widget Available', false]);
+  await keepScreenshot(studio, home, 'tool-view-1024x700.png');
+});
+
+// The switch's knob and track: where the knob sits tells its state, whatever the colours.
+const knobPlace = () => pageScript(`const track = document.querySelector('[role=switch][aria-label="Strict Content Security Policy"]');
+  if (!track) return null;
+  const knob = track.querySelector('[data-testid=switch-knob]').getBoundingClientRect();
+  const box = track.getBoundingClientRect();
+  return { checked: track.getAttribute('aria-checked'), share: (knob.left + knob.width / 2 - box.left) / box.width, knob: knob.width };`);
+
+test('the strict-policy switch shows its state by where its knob sits', async () => {
+  await studio.clickText('Settings', { within: '[data-testid=sidebar]' });
+  const off = await waitFor(knobPlace, { what: 'the strict-policy switch' });
+  assert.equal(off.checked, 'false');
+  assert.ok(off.knob > 0 && off.share < 0.4, `the knob of the switch that is off sits at ${off.share}`);
+  await keepScreenshot(studio, home, 'settings-switch-off.png');
+
+  // Switching on loads the page again under the policy, on the start screen.
+  await studio.click('[role=switch][aria-label="Strict Content Security Policy"]');
+  await waitFor(() => pageScript('return location.search.includes("csp=strict") && document.readyState === "complete"'), { timeoutMs: 30000, what: 'the reload' });
+  await studio.clickText('Forms', { within: '[data-testid=recent-project]', timeoutMs: 30000 });
+  await waitForStatus(studio, 'Connected');
+  await studio.clickText('Settings', { within: '[data-testid=sidebar]' });
+  const on = await waitFor(async () => {
+    const place = await knobPlace();
+    return place && place.checked === 'true' ? place : null;
+  }, { timeoutMs: 30000, what: 'the switch, on' });
+  assert.ok(on.share > 0.6, `the knob of the switch that is on sits at ${on.share}`);
+  await keepScreenshot(studio, home, 'settings-switch-on.png');
+});
