@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { Badge, Button } from "@/components/ui";
 import { useStudioStore } from "@/lib/stores";
-import { Switch, SubPanel } from "./panel-parts";
+import { SubPanel, SwitchRow } from "./panel-parts";
 
 // Edits a copy of the AI settings; only "Save" writes them to the store.
 export function AiBehaviorPanel({ onBack }: { onBack: () => void }) {
@@ -33,10 +33,10 @@ export function AiBehaviorPanel({ onBack }: { onBack: () => void }) {
           onChange={(e) => setTemperature(Number(e.target.value))} />
         <span className="text-xs text-muted">Lower values (0–0.3) for focused tasks, higher values (0.7–2.0) for creative tasks.</span>
       </label>
-      <Switch label="Tool Approval" checked={approval} onChange={setApproval}
+      <SwitchRow label="Tool Approval" checked={approval} onChange={setApproval}
         hint="With this on, the AI will ask for your permission before calling any tool." />
       <div className="flex flex-col gap-1">
-        <Switch label="Studio Focus Mode" checked={focus} onChange={setFocus}
+        <SwitchRow label="Studio Focus Mode" checked={focus} onChange={setFocus}
           hint="AI will focus on MCP tools, widgets, and studio-related tasks only." />
         {focus && <Badge tone="success">Active</Badge>}
       </div>

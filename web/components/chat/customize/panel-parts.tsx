@@ -1,7 +1,7 @@
 "use client";
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import type { ReactNode } from "react";
-import { classNames } from "@/components/ui";
+import { classNames, Switch } from "@/components/ui";
 
 // The small pieces every sub-panel of the customize panel is made of.
 
@@ -27,15 +27,13 @@ export function PanelRow({ label, value, onClick }: { label: string; value?: Rea
   );
 }
 
-export function Switch({ label, checked, onChange, hint }: { label: string; checked: boolean; onChange: (on: boolean) => void; hint?: string }) {
+// A labelled switch of the kit, with its hint below.
+export function SwitchRow({ label, checked, onChange, hint }: { label: string; checked: boolean; onChange: (on: boolean) => void; hint?: string }) {
   return (
     <div className="flex flex-col gap-1">
       <label className="flex items-center justify-between gap-2 text-sm">
         <span>{label}</span>
-        <button type="button" role="switch" aria-checked={checked} aria-label={label} onClick={() => onChange(!checked)}
-          className={classNames("h-5 w-9 rounded-full p-0.5 transition-colors", checked ? "bg-accent" : "bg-foreground/20")}>
-          <span className={classNames("block h-4 w-4 rounded-full bg-white transition-transform", checked && "translate-x-4")} />
-        </button>
+        <Switch label={label} checked={checked} onChange={onChange} />
       </label>
       {hint && <p className="text-xs text-muted">{hint}</p>}
     </div>

@@ -3,7 +3,7 @@ import { CHAT_LANGUAGES } from "@/lib/chat";
 import { useStudioStore } from "@/lib/stores";
 import { applyOutputLanguage } from "@/lib/voice";
 import { TIME_ZONES } from "./customize-rules";
-import { ChoiceList, Switch, SubPanel } from "./panel-parts";
+import { ChoiceList, SubPanel, SwitchRow } from "./panel-parts";
 
 // The sub-panels that set one store value each.
 
@@ -13,9 +13,9 @@ export function RenderPanel({ onBack }: Back) {
   const { renderUiWidgets, renderTextResponse, setRenderUiWidgets, setRenderTextResponse } = useStudioStore();
   return (
     <SubPanel title="Render" onBack={onBack}>
-      <Switch label="UI Widget" checked={renderUiWidgets} onChange={setRenderUiWidgets}
+      <SwitchRow label="UI Widget" checked={renderUiWidgets} onChange={setRenderUiWidgets}
         hint="If turned off, UI widgets will not render in chat responses." />
-      <Switch label="Text Response" checked={renderTextResponse} onChange={setRenderTextResponse}
+      <SwitchRow label="Text Response" checked={renderTextResponse} onChange={setRenderTextResponse}
         hint="If turned off, text explanations will not render in chat responses." />
     </SubPanel>
   );
