@@ -49,9 +49,10 @@ TEST_F(ImportedDocument, OpenApiBodiesGoOutInTheirMediaType) {
       {{"name", "set_flag"}, {"arguments", {{"id", "f"}, {"body", false}}}},
       {{"name", "add_node"}, {"arguments", {{"body", {{"@id", "n1"}}}}}},
       {{"name", "add_report"}, {"arguments", {{"body", {{"a", 1}}}}}},
+      {{"name", "put_file"}, {"arguments", {{"name", ".."}, {"body", "up"}}}},
   }));
   auto seen = api_.seen();
-  ASSERT_EQ(seen.size(), 13u);
+  ASSERT_EQ(seen.size(), 14u);
 
   EXPECT_EQ(line_of(seen[0]), "POST /base/oauth/token");
   EXPECT_TRUE(starts_with(seen[0].content_type, "application/x-www-form-urlencoded")) << seen[0].content_type;
@@ -65,16 +66,17 @@ TEST_F(ImportedDocument, OpenApiBodiesGoOutInTheirMediaType) {
   EXPECT_EQ(parts_of(seen[2]), (std::vector<std::string>{"caption=front", "meta={\"w\":1}",
                                                           "photo(photo)=PNG\x01" "data", "tags=a", "tags=b"}));
 
-  const std::vector<std::tuple<std::string, std::string, std::string>> raw = {
-      {"PUT /base/files/report.bin", "application/octet-stream", "raw\x01" "bytes"},
-      {"PUT /base/avatars/me", "application/octet-stream", "GIF89a"},
-      {"POST /base/notes", "text/plain", "hello\nworld"},
+  // The last goes around fetch, which would resolve its path's "..".
+  const std::vector<std::tuple<std::size_t, std::string, std::string, std::string>> raw = {
+      {3, "PUT /base/files/report.bin", "application/octet-stream", "raw\x01" "bytes"},
+      {4, "PUT /base/avatars/me", "application/octet-stream", "GIF89a"},
+      {5, "POST /base/notes", "text/plain", "hello\nworld"},
+      {13, "PUT /base/files/%2E%2E", "application/octet-stream", "up"},
   };
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const auto& [line, type, body] = raw[i];
-    EXPECT_EQ(line_of(seen[3 + i]), line);
-    EXPECT_EQ(header_of(seen[3 + i], "Content-Type"), type) << line;
-    EXPECT_EQ(seen[3 + i].body, body) << line;
+  for (const auto& [at, line, type, body] : raw) {
+    EXPECT_EQ(line_of(seen[at]), line);
+    EXPECT_EQ(header_of(seen[at], "Content-Type"), type) << line;
+    EXPECT_EQ(seen[at].body, body) << line;
   }
 
   EXPECT_EQ(line_of(seen[6]), "GET /base/notes");
@@ -179,6 +181,7 @@ TEST_F(ImportedDocument, FragmentsDotsAndStyledValues) {
   const json point = {{"R", 100}, {"G", 200}};
   call_over_mcp(json::array({
       {{"name", "untag_resource"}, {"arguments", {{"resourceArn", "arn:x"}, {"tagKeys", {"a", "b"}}}}},
+      {{"name", "untag_resource"}, {"arguments", {{"resourceArn", ".."}, {"tagKeys", {"k"}}}}},
       {{"name", "get_file"}, {"arguments", {{"folder", ".."}, {"name", "."}}}},
       {{"name", "get_file"}, {"arguments", {{"folder", "a.b"}, {"name", "..."}}}},
       {{"name", "get_color"}, {"arguments", {{"color", {"blue", "black"}}, {"point", point}}}},
@@ -188,10 +191,11 @@ TEST_F(ImportedDocument, FragmentsDotsAndStyledValues) {
       {{"name", "send_cookies"}, {"arguments", {{"prefs", point}, {"ids", {1, 2}}, {"plain", "p q"}}}},
   }));
   auto seen = api_.seen();
-  ASSERT_EQ(seen.size(), 8u);
+  ASSERT_EQ(seen.size(), 9u);
   // The test's JSON sorts object keys, so the tools are given G before R.
   EXPECT_EQ(targets(), (std::vector<std::string>{
                            "DELETE /base/tags/arn%3Ax?tagKeys=a&tagKeys=b",
+                           "DELETE /base/tags/%2E%2E?tagKeys=k",
                            "GET /base/files/%2E%2E/%2E",
                            "GET /base/files/a.b/...",
                            "GET /base/colors/blue,black/G,200,R,100",
@@ -200,10 +204,10 @@ TEST_F(ImportedDocument, FragmentsDotsAndStyledValues) {
                            "GET /base/headers",
                            "GET /base/cookies",
                        }));
-  EXPECT_EQ(header_of(seen[6], "X-Color"), "G,200,R,100");
-  EXPECT_EQ(header_of(seen[6], "X-Point"), "G=200,R=100");
-  EXPECT_EQ(header_of(seen[6], "X-Tags"), "a,b");
-  EXPECT_EQ(header_of(seen[7], "Cookie"), "prefs=G,200,R,100; ids=1; ids=2; plain=p q");
+  EXPECT_EQ(header_of(seen[7], "X-Color"), "G,200,R,100");
+  EXPECT_EQ(header_of(seen[7], "X-Point"), "G=200,R=100");
+  EXPECT_EQ(header_of(seen[7], "X-Tags"), "a,b");
+  EXPECT_EQ(header_of(seen[8], "Cookie"), "prefs=G,200,R,100; ids=1; ids=2; plain=p q");
 }
 
 // A leading {{baseUrl}} is the base URL and a raw query becomes query parameters; form bodies go
