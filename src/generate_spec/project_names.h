@@ -1,7 +1,9 @@
 #pragma once
 // The class-name stems, tool names and method names of one project, each unique in it: a name
 // handed out before gets the lowest free numeric suffix from 2 ("Pets2", "list_pets_2",
-// "listPets2"), so the later of two colliding modules or tools is the one renamed.
+// "listPets2"), so the later of two colliding modules or tools is the one renamed. Tool names
+// stay within the 64 characters that MCP clients take.
+#include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,6 +29,12 @@ class ProjectNames {
   std::set<std::string> tools_;
   std::set<std::string> methods_{"constructor"};
 };
+
+inline constexpr std::size_t kMaxToolNameLength = 64;
+
+// The name when it has at most 64 characters; else its first 55, "_" and eight hexadecimal digits
+// of a hash of the whole name, so that two long names with one beginning stay apart.
+std::string fitted_tool_name(const std::string& name);
 
 // `name`, or `name` with separator and the lowest number from 2 that `taken` lacks; the answer
 // is added to `taken`.

@@ -1,21 +1,26 @@
 #pragma once
-// The request function at the top of a tools file, `makeRequest`, with the authentication that
-// the features choose.
+// The request function at the top of a tools file, `makeRequest`, with the helpers its tools use
+// and the authentication that the features choose.
 #include "generate_spec/generation_model.h"
 #include "generate_spec/operation_groups.h"
 #include "generate_spec/text_lines.h"
 
 namespace md::generate_spec {
 
-// The media type of the form body that the operation sends its form parameters in:
-// "application/x-www-form-urlencoded" or "multipart/form-data" as its request body says; empty
-// when it sends none.
-std::string form_media_type(const ParsedApi& api);
+// What the group's requests carry beyond a query and a JSON body, each written into the file
+// only where one of its tools needs it.
+struct RequestNeeds {
+  // Header or cookie parameters, a body other than application/json, or an API key: the request
+  // function takes header and cookie records and encoded bodies.
+  bool merged = false;
+  bool path_values = false;   // path parameters: pathSegment, and paths that keep "." and ".."
+  bool styled = false;        // values written in their style: styleValue
+  bool cookie_pairs = false;  // styled cookies: CookiePairs
+  bool api_keys = false;      // "api-key": the operation's key place as the last argument
+};
 
-// Whether the group's requests carry more than query and JSON body: header or cookie parameters,
-// a form body, or an API key in a cookie. Such a group's request function takes them too.
-bool sends_headers_or_forms(const OperationGroup& group, const GenerationConfig& config);
+RequestNeeds request_needs(const OperationGroup& group, const GenerationConfig& config);
 
-void add_request_function(TextLines& out, const OperationGroup& group, const GenerationConfig& config);
+void add_request_function(TextLines& out, const RequestNeeds& needs, const GenerationConfig& config);
 
 }  // namespace md::generate_spec

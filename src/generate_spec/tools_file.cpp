@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "generate_spec/api_key_place.h"
 #include "generate_spec/identifier_forms.h"
+#include "generate_spec/request_body.h"
 #include "generate_spec/request_function.h"
 #include "generate_spec/text_lines.h"
 #include "generate_spec/ts_escape.h"
@@ -47,10 +49,6 @@ std::string parameter_schema(const ApiParameter& p) {
   return p.required ? schema : schema + ".optional()";
 }
 
-// A request body is the tool's input "body", unless the operation sends its form parameters as
-// the body.
-bool takes_body_input(const ParsedApi& api) { return api.request_body && form_media_type(api).empty(); }
-
 // The input key of each parameter: its identifier, with a numeric suffix where an earlier
 // parameter (or the request body, always "body") has it, so that one name in two places is kept
 // twice.
@@ -62,12 +60,12 @@ std::vector<std::string> input_keys(const ParsedApi& api) {
   return keys;
 }
 
-std::string input_schema(const ParsedApi& api, const std::vector<std::string>& keys) {
+std::string input_schema(const ParsedApi& api, const std::vector<std::string>& keys, const std::string& source) {
   std::vector<std::string> entries;
   for (std::size_t i = 0; i < api.parameters.size(); ++i) {
     entries.push_back("      " + keys[i] + ": " + parameter_schema(api.parameters[i]));
   }
-  if (takes_body_input(api)) entries.push_back("      body: z.record(z.unknown())");
+  if (takes_body_input(api)) entries.push_back("      body: " + body_input_schema(api, source));
   if (entries.empty()) return "z.object({})";
   std::string schema = "z.object({\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -83,19 +81,23 @@ std::string description_line(const ParsedApi& api) {
   return "    description: '" + ts_single_quoted(api.method + " " + api.path) + "',";
 }
 
-// The operation's path as the body of a template literal: the literal text escaped, each
-// {name} of a path parameter replaced by its URL-encoded input value.
+// The operation's path without the fragment that some documents tell operations apart by: no
+// part of the request.
+std::string request_path(const ParsedApi& api) { return api.path.substr(0, api.path.find('#')); }
+
+// The request path as the body of a template literal: the literal text escaped, each {name} of a
+// path parameter replaced by its input value as a path segment.
 std::string path_template(const ParsedApi& api, const std::vector<std::string>& keys) {
   struct Piece {
     std::string text;
     bool placeholder;
   };
-  std::vector<Piece> pieces{{api.path, false}};
+  std::vector<Piece> pieces{{request_path(api), false}};
   for (std::size_t i = 0; i < api.parameters.size(); ++i) {
     const ApiParameter& p = api.parameters[i];
     if (p.in != "path") continue;
     const std::string needle = "{" + p.name + "}";
-    const std::string value = "${encodeURIComponent(String(input." + keys[i] + "))}";
+    const std::string value = "${" + path_value(p, keys[i]) + "}";
     std::vector<Piece> next;
     for (Piece& piece : pieces) {
       if (piece.placeholder) {
@@ -125,19 +127,23 @@ std::set<std::string> repeated_query_names(const ParsedApi& api) {
   return repeated;
 }
 
-// The record of the parameters that `in_record` picks, declared as `record`; answers its name,
-// or "undefined" when the operation has none of them.
+using ValueOf = std::string (*)(const ApiParameter&, const std::string&);
+
+std::string input_value(const ApiParameter&, const std::string& key) { return "input." + key; }
+
+// The record of the parameters that `in_record` picks, declared as `record`, each input written as
+// `value_of` says; answers its name, or "undefined" when the operation has none of them.
 template <class Pick>
 std::string add_record(TextLines& out, const ParsedApi& api, const std::vector<std::string>& keys, Pick in_record,
-                       const std::string& record) {
+                       const std::string& record, ValueOf value_of = input_value) {
   bool any = false;
   for (std::size_t i = 0; i < api.parameters.size(); ++i) {
     const ApiParameter& p = api.parameters[i];
     if (!in_record(p)) continue;
     if (!any) out.add("    const " + record + ": Record<string, unknown> = {};");
     any = true;
-    out.add("    if (input." + keys[i] + " !== undefined) " + record + "['" + ts_single_quoted(p.name) + "'] = input." +
-            keys[i] + ";");
+    out.add("    if (input." + keys[i] + " !== undefined) " + record + "['" + ts_single_quoted(p.name) + "'] = " +
+            value_of(p, keys[i]) + ";");
   }
   if (!any) return "undefined";
   out.add("    ");
@@ -145,8 +151,8 @@ std::string add_record(TextLines& out, const ParsedApi& api, const std::vector<s
 }
 
 std::string add_place_record(TextLines& out, const ParsedApi& api, const std::vector<std::string>& keys,
-                             const std::string& place, const std::string& record) {
-  return add_record(out, api, keys, [&](const ApiParameter& p) { return p.in == place; }, record);
+                             const std::string& place, const std::string& record, ValueOf value_of) {
+  return add_record(out, api, keys, [&](const ApiParameter& p) { return p.in == place; }, record, value_of);
 }
 
 // The query lines of the tool; answers the path and the query-parameter arguments of its request.
@@ -170,41 +176,24 @@ std::pair<std::string, std::string> add_query(TextLines& out, const ParsedApi& a
   }
   out.add("    const query = repeatedQuery.toString();");
   out.add("    ");
-  const std::string joiner = api.path.find('?') == std::string::npos ? "?" : "&";
+  const std::string joiner = request_path(api).find('?') == std::string::npos ? "?" : "&";
   return {"query ? `${path}" + joiner + "${query}` : path", params};
 }
 
-// The form parameters as the body, in the operation's form media type; a file of a multipart
-// form goes as a file part named after its parameter.
-void add_form_body(TextLines& out, const ParsedApi& api, const std::vector<std::string>& keys,
-                   const std::string& media_type) {
-  const bool multipart = media_type == "multipart/form-data";
-  out.add(multipart ? "    const body = new FormData();" : "    const body = new URLSearchParams();");
-  for (std::size_t i = 0; i < api.parameters.size(); ++i) {
-    const ApiParameter& p = api.parameters[i];
-    if (p.in != "formData") continue;
-    if (multipart && p.type == "file") {
-      const std::string name = "'" + ts_single_quoted(p.name) + "'";
-      out.add("    if (input." + keys[i] + " !== undefined) body.append(" + name + ", new Blob([String(input." + keys[i] +
-              ")]), " + name + ");");
-    } else {
-      out.add(append_line(value_form(p), "body", p.name, keys[i]));
-    }
-  }
-  out.add("    ");
-}
-
-// The arguments of the request call after the path and query: the body, then the header and
-// cookie records, each only where a later one is given.
-std::string call_arguments(bool body, const std::string& headers, const std::string& cookies) {
-  std::vector<std::string> args{body ? "body" : "undefined", headers, cookies};
+// The arguments of the request call after the path and query: the body, the header and cookie
+// records and the API key's place, each only where a later one is given.
+std::string call_arguments(bool body, const std::string& headers, const std::string& cookies,
+                           const std::optional<ApiKeyPlace>& key) {
+  std::vector<std::string> args{body ? "body" : "undefined", headers, cookies, "undefined"};
+  if (key) args.back() = "{ in: '" + key->in + "', name: '" + ts_single_quoted(key->name) + "' }";
   while (!args.empty() && args.back() == "undefined") args.pop_back();
   std::string out;
   for (const std::string& arg : args) out += ", " + arg;
   return out;
 }
 
-void add_tool(TextLines& out, const GroupedOperation& op, const GenerationFeatures& f) {
+void add_tool(TextLines& out, const GroupedOperation& op, const GenerationConfig& config, const ApiKeyPlaces& keys_at) {
+  const GenerationFeatures& f = config.features;
   const ParsedApi& api = op.api;
   const std::string& tool = op.names.tool;
   const std::string method = ts_single_quoted(api.method);
@@ -213,7 +202,7 @@ void add_tool(TextLines& out, const GroupedOperation& op, const GenerationFeatur
   out.add("  @Tool({");
   out.add("    name: '" + ts_single_quoted(tool) + "',");
   out.add(description_line(api));
-  out.add("    inputSchema: " + input_schema(api, keys));
+  out.add("    inputSchema: " + input_schema(api, keys, config.spec.source));
   out.add("  })");
   if (guarded(f)) out.add("  @UseGuards(auth)");
   if (f.caching) out.add("  @Cache({ ttl: 60 })");
@@ -225,17 +214,13 @@ void add_tool(TextLines& out, const GroupedOperation& op, const GenerationFeatur
   out.add("    const path = `" + path_template(api, keys) + "`;");
   out.add("    ");
   const auto [path, params] = add_query(out, api, keys);
-  const std::string headers = add_place_record(out, api, keys, "header", "headerParams");
-  const std::string cookies = add_place_record(out, api, keys, "cookie", "cookieParams");
-  const std::string form = form_media_type(api);
-  if (!form.empty()) {
-    add_form_body(out, api, keys, form);
-  } else if (api.request_body) {
-    out.add("    const body = input.body;");
-    out.add("    ");
-  }
+  const std::string headers = add_place_record(out, api, keys, "header", "headerParams", header_value);
+  const std::string cookies = add_place_record(out, api, keys, "cookie", "cookieParams", cookie_value);
+  if (api.request_body) add_body_lines(out, api, keys);
+  std::optional<ApiKeyPlace> key;
+  if (f.auth == "api-key") key = keys_at.of(api);
   out.add("    return makeRequest('" + method + "', " + path + ", " + params +
-          call_arguments(api.request_body.has_value(), headers, cookies) + ");");
+          call_arguments(api.request_body.has_value(), headers, cookies, key) + ");");
   out.add("  }");
 }
 
@@ -244,13 +229,14 @@ void add_tool(TextLines& out, const GroupedOperation& op, const GenerationFeatur
 std::string render_tools_file(const OperationGroup& group, const GenerationConfig& config) {
   TextLines out;
   add_file_head(out, group.name, config);
-  add_request_function(out, group, config);
+  add_request_function(out, request_needs(group, config), config);
   out.add("/**");
   out.add(" * " + ts_comment_text(group.name) + " Tools");
   out.add(" */");
   out.add("@Injectable()");
   out.add("export class " + group.stem + "Tools {");
-  for (const GroupedOperation& op : group.operations) add_tool(out, op, config.features);
+  const ApiKeyPlaces keys_at(config.spec);
+  for (const GroupedOperation& op : group.operations) add_tool(out, op, config, keys_at);
   out.add("}");
   return out.take();
 }

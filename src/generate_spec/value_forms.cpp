@@ -32,6 +32,16 @@ ValueForm object_form(const ApiParameter& p) {
   return {p.explode.value_or(true) ? ValueSpread::object_entries : ValueSpread::object_joined, ""};
 }
 
+// Headers know only the simple style and cookies the form style; paths take simple, label and
+// matrix. Exploded by default in the form style only.
+std::string style_call(const ApiParameter& p, const std::string& key, const std::string& encode) {
+  std::string style = p.in == "cookie" ? "form" : "simple";
+  if (p.in == "path" && (p.style == "label" || p.style == "matrix")) style = *p.style;
+  const bool explode = p.explode.value_or(style == "form");
+  return "styleValue('" + ts_single_quoted(p.name) + "', input." + key + ", '" + style + "', " +
+         (explode ? "true" : "false") + ", " + encode + ")";
+}
+
 }  // namespace
 
 ValueForm value_form(const ApiParameter& p) {
@@ -68,6 +78,24 @@ std::string append_line(const ValueForm& form, const std::string& target, const 
       break;
   }
   return "    if (" + value + " !== undefined) " + append + ";";
+}
+
+bool written_in_style(const ApiParameter& p) {
+  if (p.in != "path" && p.in != "header" && p.in != "cookie") return false;
+  if (p.type == "array" || p.type == "object") return true;
+  return p.in == "path" && (p.style == "label" || p.style == "matrix");
+}
+
+std::string path_value(const ApiParameter& p, const std::string& key) {
+  return written_in_style(p) ? style_call(p, key, "pathSegment") : "pathSegment(input." + key + ")";
+}
+
+std::string header_value(const ApiParameter& p, const std::string& key) {
+  return written_in_style(p) ? style_call(p, key, "String") : "input." + key;
+}
+
+std::string cookie_value(const ApiParameter& p, const std::string& key) {
+  return written_in_style(p) ? "new CookiePairs(" + style_call(p, key, "encodeURIComponent") + ")" : "input." + key;
 }
 
 }  // namespace md::generate_spec

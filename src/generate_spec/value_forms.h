@@ -29,4 +29,14 @@ ValueForm value_form(const ApiParameter& p);
 std::string append_line(const ValueForm& form, const std::string& target, const std::string& name,
                         const std::string& key);
 
+// Whether a path, header or cookie value is written in its style (by the file's `styleValue`):
+// arrays, objects, and path values of the label and matrix styles. Others are sent as one value.
+bool written_in_style(const ApiParameter& p);
+
+// The expressions of the input `key` in its place: a path segment, a header value, and a cookie
+// value (pairs already written for a styled one).
+std::string path_value(const ApiParameter& p, const std::string& key);
+std::string header_value(const ApiParameter& p, const std::string& key);
+std::string cookie_value(const ApiParameter& p, const std::string& key);
+
 }  // namespace md::generate_spec

@@ -56,6 +56,12 @@ describe("documents into the generation model", () => {
     { file: "openapi-array-query.json", source: "", what: "OpenAPI 3 array and object query parameters by style and explode" },
     { file: "openapi-header-cookie.json", source: "", what: "header and cookie parameters, an API key in a cookie" },
     { file: "postman-variable-segments.json", source: "", what: "Postman {{name}} path segments as path parameters" },
+    { file: "openapi-request-bodies.json", source: "", what: "OpenAPI 3 form, multipart, binary, text and JSON bodies" },
+    { file: "swagger2-petstore-keys.json", source: "", what: "Swagger 2 keys per operation, an array body, a path value" },
+    { file: "openapi-security-per-operation.json", source: "", what: "API keys of each operation's own scheme" },
+    { file: "openapi-path-shapes.json", source: "", what: "server variables, a path with a fragment, styled path, header and cookie values" },
+    { file: "postman-bodies-and-urls.json", source: "", what: "Postman form bodies, raw URLs under {{baseUrl}}, Content-Type entries" },
+    { file: "openapi-long-names.json", source: "", what: "operation ids longer than tool names may be" },
   ];
   it.each(table)("$what ($file)", ({ file, source }) => {
     const text = read(file);
@@ -107,6 +113,19 @@ describe("documents into the generation model", () => {
     expect(recognizeSpec(document, "http://127.0.0.1:4010/docs/spec.json").baseUrl).toBe("http://127.0.0.1:4010");
     expect(recognizeSpec(document, "spec.json").baseUrl).toBe(PLACEHOLDER_BASE_URL);
     expect(recognizeSpec(document).collections[0].apis[0].baseUrl).toBe(PLACEHOLDER_BASE_URL);
+  });
+
+  it.each([
+    ["variables take their default, else their first enum value",
+      { url: "{scheme}://{host}/v{major}", variables: { scheme: { default: "http", enum: ["https"] }, host: { enum: ["a.example.com"] }, major: { default: 2 } } },
+      "", "http://a.example.com/v2"],
+    ["a variable the server does not define stays as written", { url: "https://{region}.example.com" }, "", "https://{region}.example.com"],
+    ["a relative URL read from an address is resolved against it", { url: "/api/v3" }, "http://127.0.0.1:4010/docs/openapi.json",
+      "http://127.0.0.1:4010/api/v3"],
+    ["a relative URL read from a file stays as written", { url: "/api/v3" }, "openapi.json", "/api/v3"],
+  ])("gives the base URL of the first server: %s", (_, server, source, baseUrl) => {
+    const spec = recognizeSpec({ openapi: "3.0.0", servers: [server], paths: { "/a": { get: {} } } }, source);
+    expect([spec.baseUrl, spec.collections[0].apis[0].baseUrl, spec.servers]).toEqual([baseUrl, baseUrl, [server.url]]);
   });
 
   it("turns values of the wrong kind into text", () => {

@@ -35,6 +35,7 @@ TEST(ToolsFile, MatchesTheGoldenFiles) {
       {"tools_bearer.ts", with_features("bearer"), {"op_list", "op_get", "op_delete"}},
       {"tools_api_key.ts", with_features("api-key", true, true), {"op_list", "op_get", "op_delete"}},
       {"tools_request_body.ts", with_features("oauth2"), {"op_create", "op_upload"}},
+      {"tools_plain.ts", with_features("none"), {"op_store"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.golden);
@@ -73,7 +74,7 @@ TEST(ToolsFile, OutsideTextsStayText) {
   EXPECT_TRUE(contains(text, "\n * user's data *\\/ Tools\n"));
   EXPECT_TRUE(contains(text, "    description: `Runs \\`\\${process.exit(7)}\\` at C:\\\\temp */ \\r\n`,\n"));
   EXPECT_TRUE(contains(text,
-                       "    const path = `/odd/\\`\\${process.exit(9)}\\`/${encodeURIComponent(String(input.id))}/{other}`;\n"));
+                       "    const path = `/odd/\\`\\${process.exit(9)}\\`/${pathSegment(input.id)}/{other}`;\n"));
   EXPECT_TRUE(contains(text, "    ctx.logger.info('GET odd', { path: '/odd/`${process.exit(9)}`/{id}/{other}' });\n"));
   EXPECT_TRUE(contains(text, "    if (input.it_s !== undefined) queryParams['it\\'s'] = input.it_s;\n"));
   EXPECT_FALSE(contains(text, "\r"));
@@ -89,6 +90,54 @@ TEST(ToolsFile, DescriptionFallsBackToSummaryThenMethodAndPath) {
   EXPECT_TRUE(contains(render_tools_file(group_of("g", {api}), config), "    description: `Short`,\n"));
   api.summary.reset();
   EXPECT_TRUE(contains(render_tools_file(group_of("g", {api}), config), "    description: 'GET /a/{b}',\n"));
+}
+
+// The body's media type decides the tool's "body" input and how the tool sends it: JSON by the
+// schema's type (a Postman request's example's), a string for text and binary bodies, a JSON type
+// of its own or a raw type as a Blob of that type, a form without fields from the input's entries.
+TEST(ToolsFile, BodyInputAndLinesFollowTheMediaType) {
+  const json binary = {{"type", "string"}, {"format", "binary"}};
+  const std::string plain = "    const body = input.body;";
+  auto blob = [](const std::string& content, const std::string& type) {
+    return "    const body = input.body === undefined ? undefined : new Blob([" + content + "], { type: '" + type +
+           "' });";
+  };
+  struct Case {
+    std::string type;
+    std::optional<json> schema;
+    std::string source;
+    std::string input;
+    std::string line;
+  } cases[] = {
+      {"application/json", json{{"type", "object"}}, "openapi", "z.record(z.unknown())", plain},
+      {"application/json; charset=utf-8", json{{"type", {"array", "null"}}}, "openapi", "z.array(z.unknown())", plain},
+      {"application/json", json{{"items", json::object()}}, "openapi", "z.array(z.unknown())", plain},
+      {"application/json", std::nullopt, "openapi", "z.record(z.unknown())", plain},
+      {"*/*", json{{"type", "integer"}}, "openapi", "z.number()", plain},
+      {"*/*", binary, "openapi", "z.string()", blob("String(input.body)", "application/octet-stream")},
+      {"image/*", binary, "openapi", "z.string()", blob("String(input.body)", "application/octet-stream")},
+      {"text/csv; charset=utf-8", std::nullopt, "openapi", "z.string()",
+       blob("String(input.body)", "text/csv; charset=utf-8")},
+      {"application/merge-patch+json", json{{"type", "object"}}, "openapi", "z.record(z.unknown())",
+       blob("JSON.stringify(input.body)", "application/merge-patch+json")},
+      {"application/json", json::array({1}), "postman", "z.array(z.unknown())", plain},
+      {"application/json", json("text"), "postman", "z.string()", plain},
+      {"application/json", json{{"type", "array"}}, "postman", "z.record(z.unknown())", plain},
+      {"multipart/mixed", std::nullopt, "openapi", "z.record(z.unknown())", "    const body = new FormData();"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + (c.schema ? c.schema->dump() : "-") + " " + c.source);
+    GenerationConfig config = with_features("none");
+    config.spec.source = c.source;
+    ParsedApi api;
+    api.operation_id = "send";
+    api.method = "POST";
+    api.path = "/things";
+    api.request_body = RequestBody{c.type, c.schema, true, {}};
+    const std::string text = render_tools_file(group_of("g", {api}), config);
+    EXPECT_TRUE(contains(text, "\n      body: " + c.input + "\n")) << text;
+    EXPECT_TRUE(contains(text, "\n" + c.line + "\n")) << text;
+  }
 }
 
 TEST(ModuleFiles, MatchTheGoldenFiles) {

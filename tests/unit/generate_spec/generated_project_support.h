@@ -127,6 +127,8 @@ class RecordingApi {
     server_.Delete(".*", handler);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the server runs would be missed, and the join would wait for ever.
+    EXPECT_TRUE(md::test::wait_until([this] { return server_.is_running(); }));
   }
   ~RecordingApi() {
     server_.stop();

@@ -70,7 +70,8 @@ TEST(GeneratedProject, CompiledToolsCallTheApi) {
   EXPECT_EQ(seen[3].target, "/v2/pets/7");
   for (const SeenRequest& request : seen) {
     EXPECT_EQ(request.authorization, "Bearer secret-token");
-    EXPECT_EQ(request.content_type, "application/json");
+    // Only a request with a body says its type.
+    EXPECT_EQ(header_of(request, "Content-Type"), request.method == "POST" ? "application/json" : "(none)");
   }
 
   // Outside texts arrive as text: nothing in them ran, and the spec's base path (with its

@@ -124,5 +124,18 @@ TEST(ProjectNames, LaterCollidingNamesGetASuffix) {
                    }));
 }
 
+// Lengths count characters: 64 two-byte letters fit, 65 are cut on a character, and the hash
+// keeps two long names with one beginning apart.
+TEST(ProjectNames, LongToolNamesAreCutOnACharacter) {
+  std::string fits;
+  for (int i = 0; i < 64; ++i) fits += "\xC3\xA9";
+  EXPECT_EQ(fitted_tool_name(fits), fits);
+  const std::string cut = fitted_tool_name(fits + "\xC3\xA9");
+  EXPECT_EQ(cut.substr(0, 110), fits.substr(0, 110));
+  EXPECT_EQ(cut.size(), 110u + 9u);
+  EXPECT_EQ(cut[110], '_');
+  EXPECT_NE(cut, fitted_tool_name(fits + "x"));
+}
+
 }  // namespace
 }  // namespace md::generate_spec

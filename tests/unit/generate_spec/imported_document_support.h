@@ -12,12 +12,20 @@ namespace md::generate_spec::test {
 
 class ImportedDocument : public ::testing::Test {
  protected:
-  // The project of the imported model with the API as its base URL, compiled into dist/.
-  void generate(const std::string& model, const std::string& auth = "none") {
+  // The project of the imported model with the API as its base URL, compiled into dist/. With
+  // `imported_origin`, the model's own base URL must begin with it, and only that part becomes the
+  // API's origin; without, the base URL is the API's "/base".
+  void generate(const std::string& model, const std::string& auth = "none", const std::string& imported_origin = "") {
     auto spec = read_json_strict(md::test::read_file(fs::path(MD_SOURCE_DIR) / "web/tests/fixtures/spec-import" /
                                                      (model + ".model.json")));
     ASSERT_TRUE(spec.ok()) << spec.error();
-    spec->value["baseUrl"] = origin() + "/base";
+    if (imported_origin.empty()) {
+      spec->value["baseUrl"] = origin() + "/base";
+    } else {
+      const std::string imported = spec->value["baseUrl"];
+      ASSERT_EQ(imported.rfind(imported_origin, 0), 0u) << imported;
+      spec->value["baseUrl"] = origin() + imported.substr(imported_origin.size());
+    }
     json config = config_around(spec->value);
     config["features"]["auth"] = auth;
     auto read = read_generation_config(config);

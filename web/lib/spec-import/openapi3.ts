@@ -1,53 +1,126 @@
 // OpenAPI 3 documents (and documents with only `paths`) into the generation model.
 import type { IdSource } from "./ids";
-import { PLACEHOLDER_BASE_URL, type ApiParameter, type ParsedSpec, type RequestBody } from "./model";
+import { PLACEHOLDER_BASE_URL, type ApiParameter, type ParsedSpec } from "./model";
 import { RefResolver } from "./refs";
-import { readDocument } from "./operations";
+import { readDocument, type RequestBodyShape } from "./operations";
 import { readSecuritySchemes } from "./security";
-import { asBoolean, asList, asObject, asText, isObject, type JsonObject } from "./values";
+import { chooseMediaType, mediaEssence } from "./media";
+import { asBoolean, asList, asObject, asText, asTextList, isObject, type JsonObject } from "./values";
 
 export function readOpenApi3(document: JsonObject, sourceName: string, newId: IdSource): ParsedSpec {
   const refs = new RefResolver(document);
-  const servers = asList(document.servers)
-    .map((server) => asText(asObject(server).url))
-    .filter((url): url is string => url !== undefined);
+  const servers = asList(document.servers).map(asObject);
+  const urls = servers.map((server) => asText(server.url)).filter((url): url is string => url !== undefined);
+  const first = servers.find((server) => asText(server.url) !== undefined);
   return readDocument(document, refs, newId, {
-    baseUrl: servers[0] ?? originOf(sourceName) ?? PLACEHOLDER_BASE_URL,
-    servers,
+    baseUrl: first ? serverBaseUrl(first, sourceName) : originOf(sourceName) ?? PLACEHOLDER_BASE_URL,
+    servers: urls,
     securitySchemes: readSecuritySchemes(asObject(document.components).securitySchemes, (value) => refs.target(value), true),
     parameterType: (parameter) => schemaType(refs.target(parameter.schema)),
-    serialisation: querySerialisation,
+    serialisation,
     requestBody: ({ operation }) => readRequestBody(operation.requestBody, refs),
   });
 }
 
-// Arrays and objects in the query are written as `style` and `explode` say; unwritten, as form
-// with explode, the document format's default.
-function querySerialisation(parameter: JsonObject, read: ApiParameter): Partial<ApiParameter> {
-  if (read.in !== "query" || (read.type !== "array" && read.type !== "object")) return {};
-  const style = asText(parameter.style) ?? "form";
+// The server's URL with each variable's default (its first enum value when it has none), resolved
+// against the document's own address when it is relative.
+function serverBaseUrl(server: JsonObject, sourceName: string): string {
+  const variables = asObject(server.variables);
+  const url = (asText(server.url) ?? "").replace(/\{([^{}]*)\}/g, (written, name: string) => {
+    if (!Object.hasOwn(variables, name)) return written;
+    const variable = asObject(variables[name]);
+    return asText(variable.default) ?? asText(asList(variable.enum)[0]) ?? written;
+  });
+  const relative = !/^[a-z][a-z0-9+.-]*:/i.test(url) && !url.includes("{");
+  if (!relative || originOf(sourceName) === undefined) return url;
+  return new URL(url, sourceName).href.replace(/\/+$/, "");
+}
+
+const PLACES = new Set(["query", "path", "header", "cookie"]);
+
+// Arrays and objects are written as `style` and `explode` say, as are path values of the label
+// and matrix styles; unwritten, in the place's default style (form in the query and cookies,
+// simple in paths and headers), exploded for form.
+function serialisation(parameter: JsonObject, read: ApiParameter): Partial<ApiParameter> {
+  if (!PLACES.has(read.in)) return {};
+  const written = asText(parameter.style);
+  const composite = read.type === "array" || read.type === "object";
+  if (!composite && !(read.in === "path" && (written === "label" || written === "matrix"))) return {};
+  const style = written ?? (read.in === "query" || read.in === "cookie" ? "form" : "simple");
   return { style, explode: "explode" in parameter ? asBoolean(parameter.explode) : style === "form" };
 }
 
 function schemaType(schema: unknown): string {
-  const type = isObject(schema) ? schema.type : undefined;
+  const type = typeOf(schema);
   if (type === "array" || type === "object" || type === "boolean") return type;
   if (type === "integer" || type === "number") return "number";
   return "string";
 }
 
-function readRequestBody(raw: unknown, refs: RefResolver): RequestBody | undefined {
+// A schema's type; of a list of types (OpenAPI 3.1) the first that is not "null".
+function typeOf(schema: unknown): string | undefined {
+  if (!isObject(schema)) return undefined;
+  if (Array.isArray(schema.type)) return asTextList(schema.type).find((type) => type !== "null");
+  return asText(schema.type);
+}
+
+const FORM = "application/x-www-form-urlencoded";
+
+function readRequestBody(raw: unknown, refs: RefResolver): RequestBodyShape | undefined {
   if (raw === undefined || raw === null) return undefined;
   const body = asObject(refs.target(raw));
   const content = asObject(body.content);
-  const contentType = Object.keys(content)[0];
+  const contentType = chooseMediaType(Object.keys(content));
   const media = contentType === undefined ? {} : asObject(content[contentType]);
+  const schema = media.schema === undefined ? undefined : refs.expand(media.schema);
+  const required = asBoolean(body.required);
+  const essence = mediaEssence(contentType ?? "");
+  const form = essence === FORM || essence.startsWith("multipart/");
   return {
-    contentType: contentType ?? "application/json",
-    schema: media.schema === undefined ? undefined : refs.expand(media.schema),
-    required: asBoolean(body.required),
-    description: asText(body.description),
+    requestBody: {
+      contentType: contentType ?? "application/json",
+      schema,
+      required,
+      description: asText(body.description),
+    },
+    fields: form ? formFields(schema, asObject(media.encoding), required, essence !== FORM, refs) : [],
   };
+}
+
+// The properties of a form body's schema as form fields, each an input of its own as Swagger 2
+// form parameters are: binary ones of a multipart body are file parts.
+function formFields(schema: unknown, encoding: JsonObject, bodyRequired: boolean, multipart: boolean,
+  refs: RefResolver): ApiParameter[] {
+  const fields: ApiParameter[] = [];
+  const required = new Set<string>();
+  const properties: Array<[string, JsonObject]> = [];
+  for (const part of [schema, ...asList(asObject(refs.target(schema)).allOf)]) {
+    const shape = asObject(refs.target(part));
+    for (const name of asTextList(shape.required)) required.add(name);
+    for (const [name, property] of Object.entries(asObject(shape.properties))) {
+      if (!properties.some(([known]) => known === name)) properties.push([name, asObject(refs.target(property))]);
+    }
+  }
+  for (const [name, property] of properties) {
+    const binary = typeOf(property) === "string" && asText(property.format) === "binary";
+    const field: ApiParameter = {
+      name,
+      in: "formData",
+      required: bodyRequired && required.has(name),
+      type: multipart && binary ? "file" : schemaType(property),
+      description: asText(property.description),
+      default: asText(property.default),
+    };
+    const written = asObject(encoding[name]);
+    // A multipart array sends one part per item; an urlencoded array or object follows its encoding.
+    if (field.type === "array" || (field.type === "object" && !multipart)) {
+      const style = multipart ? "form" : asText(written.style) ?? "form";
+      field.style = style;
+      field.explode = !multipart && "explode" in written ? asBoolean(written.explode) : style === "form";
+    }
+    fields.push(field);
+  }
+  return fields;
 }
 
 // Scheme, host and port of an absolute URL.

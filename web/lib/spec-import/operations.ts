@@ -36,9 +36,15 @@ export interface DocumentShape {
   parameterType: (parameter: JsonObject) => string;
   // How the parameter's array or object value is written, when the document's kind says so.
   serialisation?: (parameter: JsonObject, read: ApiParameter) => Partial<ApiParameter>;
-  requestBody?: (context: OperationContext) => RequestBody | undefined;
+  requestBody?: (context: OperationContext) => RequestBodyShape | undefined;
   // Parameters that the request body stands for: they leave the list.
   inBody?: (parameter: ApiParameter) => boolean;
+}
+
+// The request body, and the form fields it is sent as (after the other parameters).
+export interface RequestBodyShape {
+  requestBody: RequestBody;
+  fields: ApiParameter[];
 }
 
 export function readDocument(document: JsonObject, refs: RefResolver, newId: IdSource, shape: DocumentShape): ParsedSpec {
@@ -46,8 +52,12 @@ export function readDocument(document: JsonObject, refs: RefResolver, newId: IdS
   const globalAuth = resolveSecurity(document.security, shape.securitySchemes);
   const collections = readOperations(document.paths, refs, shape.baseUrl, newId, (api, context) => {
     const parameters = mergedParameters(context, refs, shape);
-    api.parameters = shape.inBody ? parameters.filter((parameter) => !shape.inBody?.(parameter)) : parameters;
-    api.requestBody = shape.requestBody?.(context);
+    const body = shape.requestBody?.(context);
+    api.parameters = [
+      ...(shape.inBody ? parameters.filter((parameter) => !shape.inBody?.(parameter)) : parameters),
+      ...(body?.fields ?? []),
+    ];
+    api.requestBody = body?.requestBody;
     api.auth = operationAuth(context.operation, shape.securitySchemes, globalAuth);
   });
   return {

@@ -9,8 +9,9 @@ import { originOf } from "./openapi3";
 import { asBoolean, asList, asObject, asText, isObject, type JsonObject } from "./values";
 
 const BASE_URL_KEYS = new Set(["baseUrl", "base_url", "host"]);
-// Credentials travel as the operation's authentication, never as parameters.
-const CREDENTIAL_HEADERS = new Set(["authorization", "api-key", "apikey", "x-api-key", "bearer"]);
+// Credentials travel as the operation's authentication, never as parameters; the content type is
+// the body's own.
+const LEFT_OUT_HEADERS = new Set(["authorization", "api-key", "apikey", "x-api-key", "bearer", "content-type"]);
 
 const AUTH_TYPES: Record<string, AuthType> = {
   apikey: "api-key", "api-key": "api-key", api_key: "api-key",
@@ -109,12 +110,16 @@ function readRequest(element: JsonObject, folder: string, collection: Collection
   // Format 2.0 allows a request given as its URL alone.
   const request = typeof element.request === "string" ? { url: element.request } : asObject(element.request);
   const method = (asText(request.method) ?? "GET").toUpperCase();
-  const url = readUrl(request.url, collection.baseUrl);
+  const url = readUrl(request.url, collection);
   const urlObject = isObject(request.url) ? request.url : {};
   const variables = entries(urlObject.variable, "path", () => true);
   const path = withPathVariables(url.path);
+  const enabled = (entry: JsonObject) => !asBoolean(entry.disabled);
+  const headers = entries(request.header, "header", enabled);
+  const body = isObject(request.body) ? readBody(request.body, headers) : undefined;
   const parameters: ApiParameter[] = [
-    ...entries(urlObject.query, "query", (entry) => !asBoolean(entry.disabled)),
+    // A raw URL's own query stands for the query list when the request has none.
+    ...(Array.isArray(urlObject.query) ? entries(urlObject.query, "query", enabled) : url.query),
     ...variables,
     ...path.names.filter((name) => !variables.some((variable) => variable.name === name))
       .map((name): ApiParameter => ({ name, in: "path", required: true, type: "string" })),
@@ -123,8 +128,8 @@ function readRequest(element: JsonObject, folder: string, collection: Collection
       .map((name): ApiParameter => ({
         name, in: "path", required: true, type: "string", default: collection.variables.get(name),
       })),
-    ...entries(request.header, "header", (entry) => !asBoolean(entry.disabled))
-      .filter((header) => !CREDENTIAL_HEADERS.has(header.name.toLowerCase())),
+    ...headers.filter((header) => !LEFT_OUT_HEADERS.has(header.name.toLowerCase())),
+    ...(body?.fields ?? []),
   ];
   return {
     id: newId(),
@@ -134,29 +139,78 @@ function readRequest(element: JsonObject, folder: string, collection: Collection
     baseUrl: url.baseUrl,
     fullUrl: url.fullUrl,
     parameters,
-    requestBody: isObject(request.body) ? readBody(request.body) : undefined,
+    requestBody: body?.requestBody,
     auth: isObject(request.auth) ? readAuth(request.auth) : collection.auth,
     description: asText(request.description) ?? "",
     tags: [folder],
   };
 }
 
-function readUrl(url: unknown, collectionBase: string): { path: string; baseUrl: string; fullUrl: string } {
+interface RequestUrl {
+  path: string;
+  baseUrl: string;
+  fullUrl: string;
+  // The entries of a raw URL's query, as query parameters.
+  query: ApiParameter[];
+}
+
+// A whole "{{name}}" at the start of a URL stands for a base URL.
+const LEADING_VARIABLE = /^\{\{([^{}]+)\}\}/;
+
+function readUrl(url: unknown, collection: Collection): RequestUrl {
   const raw = isObject(url) ? asText(url.raw) : asText(url);
   if (raw) {
     const origin = originOf(raw);
-    return origin === undefined
-      ? { path: raw, baseUrl: collectionBase, fullUrl: raw }
-      : { path: new URL(raw).pathname, baseUrl: origin, fullUrl: raw };
+    if (origin !== undefined) {
+      const parsed = new URL(raw);
+      return { path: parsed.pathname, baseUrl: origin, fullUrl: raw, query: rawQuery(parsed.search) };
+    }
+    const leading = LEADING_VARIABLE.exec(raw);
+    const rest = leading ? raw.slice(leading[0].length) : raw;
+    const end = rest.search(/[?#]/);
+    const route = end < 0 ? rest : rest.slice(0, end);
+    const query = end >= 0 && rest[end] === "?" ? rest.slice(end).replace(/#.*$/, "") : "";
+    return {
+      path: leading && !route.startsWith("/") ? `/${route}` : route,
+      baseUrl: leading ? variableBase(leading[1], collection) : collection.baseUrl,
+      fullUrl: raw,
+      query: rawQuery(query),
+    };
   }
   if (isObject(url) && url.host !== undefined && url.path !== undefined) {
     const host = Array.isArray(url.host) ? url.host.map(asText).join(".") : asText(url.host) ?? "";
-    const base = host.startsWith("http") ? host : `https://${host}`;
+    const variable = LEADING_VARIABLE.exec(host);
+    const whole = variable !== null && variable[0] === host;
+    const base = whole ? host : host.startsWith("http") ? host : `https://${host}`;
     const joined = Array.isArray(url.path) ? url.path.map(asText).join("/") : asText(url.path) ?? "";
     const path = joined.startsWith("/") ? joined : `/${joined}`;
-    return { path, baseUrl: base, fullUrl: base + path };
+    return { path, baseUrl: whole ? variableBase(variable[1], collection) : base, fullUrl: base + path, query: [] };
   }
-  return { path: "/", baseUrl: collectionBase, fullUrl: "" };
+  return { path: "/", baseUrl: collection.baseUrl, fullUrl: "", query: [] };
+}
+
+// The value of the collection's variable of that name when it is an absolute URL, else the
+// collection's base URL.
+function variableBase(name: string, collection: Collection): string {
+  const value = collection.variables.get(name);
+  return value !== undefined && originOf(value) !== undefined ? value : collection.baseUrl;
+}
+
+// "?a=1&b=2" as required query parameters with their example values, as a query list gives them.
+function rawQuery(search: string): ApiParameter[] {
+  const decode = (text: string) => {
+    try {
+      return decodeURIComponent(text.replace(/\+/g, " "));
+    } catch {
+      return text;
+    }
+  };
+  return search.replace(/^\?/, "").split("&").flatMap((pair): ApiParameter[] => {
+    const at = pair.indexOf("=");
+    const name = decode(at < 0 ? pair : pair.slice(0, at));
+    if (!name) return [];
+    return [{ name, in: "query", required: true, type: "string", default: at < 0 ? undefined : decode(pair.slice(at + 1)) }];
+  });
 }
 
 // A whole segment "{{name}}", also as a parsed URL writes it.
@@ -195,13 +249,18 @@ function entries(list: unknown, location: string, required: (entry: JsonObject) 
   });
 }
 
-function readBody(body: JsonObject): RequestBody {
+// The body and its form fields. A raw body goes in the type of the request's Content-Type entry
+// when it names one; a form body's own type (with its boundary) is the one sent.
+function readBody(body: JsonObject, headers: ApiParameter[]): { requestBody: RequestBody; fields: ApiParameter[] } {
   const mode = asText(body.mode);
   let contentType = "application/json";
   let schema: unknown;
+  let fields: ApiParameter[] = [];
   if (mode === "raw") {
     const language = asText(asObject(asObject(body.options).raw).language);
-    if (language === "xml") contentType = "application/xml";
+    const declared = headers.find((header) => header.required && header.name.toLowerCase() === "content-type")?.default;
+    if (declared !== undefined && /^[^\s{}/]+\/[^\s{}]+$/.test(declared.split(";")[0].trim())) contentType = declared;
+    else if (language === "xml") contentType = "application/xml";
     else if (language === "text") contentType = "text/plain";
     try {
       schema = JSON.parse(asText(body.raw) ?? "");
@@ -210,8 +269,24 @@ function readBody(body: JsonObject): RequestBody {
     }
   } else if (mode === "formdata") {
     contentType = "multipart/form-data";
+    fields = formFields(body.formdata, true);
   } else if (mode === "urlencoded") {
     contentType = "application/x-www-form-urlencoded";
+    fields = formFields(body.urlencoded, false);
   }
-  return { contentType, schema, required: true };
+  return { requestBody: { contentType, schema, required: true }, fields };
+}
+
+// The enabled entries of a form body as form fields ("formData" parameters, as Swagger 2 has
+// them); a file entry of a multipart body is a file part.
+function formFields(list: unknown, multipart: boolean): ApiParameter[] {
+  return asList(list).filter(isObject).flatMap((entry): ApiParameter[] => {
+    const name = asText(entry.key);
+    if (!name) return [];
+    const file = multipart && asText(entry.type) === "file";
+    return [{
+      name, in: "formData", required: !asBoolean(entry.disabled), type: file ? "file" : "string",
+      description: asText(entry.description), default: file ? undefined : asText(entry.value),
+    }];
+  });
 }

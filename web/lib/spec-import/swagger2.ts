@@ -1,9 +1,10 @@
 // Swagger 2 documents into the generation model. A body parameter becomes the request body; form
 // parameters stay parameters, sent as a form body of the media type that `consumes` allows.
 import type { IdSource } from "./ids";
-import type { ApiParameter, ParsedSpec, RequestBody } from "./model";
+import type { ApiParameter, ParsedSpec } from "./model";
 import { RefResolver } from "./refs";
-import { readDocument, type OperationContext } from "./operations";
+import { readDocument, type OperationContext, type RequestBodyShape } from "./operations";
+import { chooseMediaType } from "./media";
 import { readSecuritySchemes } from "./security";
 import { asBoolean, asList, asObject, asText, asTextList, type JsonObject } from "./values";
 
@@ -28,25 +29,28 @@ function collectionFormat(parameter: JsonObject, read: ApiParameter): Partial<Ap
   return read.type === "array" && format !== undefined ? { collectionFormat: format } : {};
 }
 
-// The body parameter as the request body (the operation's own before the path's), with the first
-// media type that the operation consumes; else, with form parameters, a form body.
-function readRequestBody(context: OperationContext, document: JsonObject, refs: RefResolver): RequestBody | undefined {
+// The body parameter as the request body (the operation's own before the path's), in the media
+// type that the operation consumes (the first JSON one, else the first); else, with form
+// parameters, a form body.
+function readRequestBody(context: OperationContext, document: JsonObject, refs: RefResolver): RequestBodyShape | undefined {
   const consumes = asTextList("consumes" in context.operation ? context.operation.consumes : document.consumes);
   const parameters = [...asList(context.operation.parameters), ...asList(context.pathItem.parameters)]
     .map((raw) => asObject(refs.target(raw)));
   const body = parameters.find((parameter) => parameter.in === "body");
   if (body) {
-    return {
-      contentType: consumes[0] ?? "application/json",
+    const requestBody = {
+      contentType: chooseMediaType(consumes) ?? "application/json",
       schema: body.schema === undefined ? undefined : refs.expand(body.schema),
       required: asBoolean(body.required),
       description: asText(body.description),
     };
+    return { requestBody, fields: [] };
   }
   const fields = parameters.filter((parameter) => parameter.in === "formData");
   if (fields.length === 0) return undefined;
-  return {
+  const requestBody = {
     contentType: consumes.includes(MULTIPART) ? MULTIPART : FORM,
     required: fields.some((field) => asBoolean(field.required)),
   };
+  return { requestBody, fields: [] };
 }

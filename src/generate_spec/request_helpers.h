@@ -1,0 +1,24 @@
+#pragma once
+// The small functions a tools file holds beside its request function, each written only where
+// the file's tools use it.
+#include "generate_spec/text_lines.h"
+
+namespace md::generate_spec {
+
+// setHeader: a header set in place of any of the same name in another case.
+void add_header_setter(TextLines& out);
+
+// pathSegment: a path value encoded as one segment, "." and ".." kept as values.
+void add_path_segment(TextLines& out);
+
+// styleValue: an array or object (or a label or matrix value) written in its parameter's style.
+void add_style_value(TextLines& out);
+
+// CookiePairs: cookies already written in their parameter's style.
+void add_cookie_pairs(TextLines& out);
+
+// sendAsWritten: a request whose path holds "." or ".." as a value, sent without fetch, which
+// would resolve them.
+void add_send_as_written(TextLines& out);
+
+}  // namespace md::generate_spec
