@@ -18,8 +18,8 @@ export function useToolList(onCleared: () => void) {
   const allMode = useProjectTabStore((s) => s.isAllMode);
   const connectedCount = useProjectTabStore((s) => s.tabs.filter((t) => t.isConnected).length);
   const canLoad = allMode ? connectedCount > 0 : activeConnected;
-  // Why the list is not the server's: the last load's failure, until a load works or the project
-  // changes; or the active server's failed connection.
+  // Why the list is not the server's: the active server's failed connection; else the last load's
+  // failure, until a load works or the project changes.
   const [failure, setFailure] = useState<string | null>(null);
   const notConnected = useProjectTabStore((s) => {
     const tab = s.tabs.find((t) => t.id === s.activeTabId);
@@ -58,5 +58,7 @@ export function useToolList(onCleared: () => void) {
     };
   }, [clear, load]);
 
-  return { tools, loading, load, canLoad, failure: failure ? `Failed to load tools: ${failure}` : notConnected };
+  // A server that is no longer connected says why (a refusal asks for the sign-in), whatever the
+  // last load's own failure read.
+  return { tools, loading, load, canLoad, failure: notConnected ?? (failure ? `Failed to load tools: ${failure}` : null) };
 }
