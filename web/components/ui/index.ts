@@ -22,3 +22,5 @@ export { ToastProvider, useToast, TOAST_DURATION_MS } from "./toast";
 export type { Toast, ToastApi, ToastOptions, ToastTone } from "./toast";
 export { Tooltip } from "./tooltip";
 export type { TooltipSide } from "./tooltip";
+export { WindowedList } from "./windowed-list";
+export type { WindowedListProps } from "./windowed-list";
