@@ -1,5 +1,6 @@
 "use client";
 import { useId } from "react";
+import { SearchablePicker } from "@/components/ui";
 import { GrowingTextArea } from "./growing-text-area";
 import { shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
 
@@ -13,6 +14,9 @@ const MAX_ROWS = 12;
 // A text field grows with the lines it holds, so line breaks typed or pasted stay visible; where
 // the layout is known it also grows with the lines that wrap.
 const rowsFor = (text: string) => Math.min(MAX_ROWS, text.split("\n").length);
+
+// Past this many values a choice is a searchable picker that draws only the values in view.
+const LONG_CHOICE = 100;
 
 const JSON_HINTS = { array: "JSON array", object: "JSON object" } as const;
 
@@ -42,7 +46,10 @@ function Field({ field, values, onChange }: { field: FormField; values: FormValu
   return (
     <div className="flex flex-col gap-1">
       <div className="flex items-baseline gap-2">{label}{jsonHint}</div>
-      {field.kind === "select" ? (
+      {field.kind === "select" && field.options!.length > LONG_CHOICE ? (
+        <SearchablePicker id={id} name={field.name} required={field.required} value={shownValue(field, values)} options={field.options!}
+          emptyChoice={field.emptyChoice!} onChange={(value) => onChange(field.name, value)} />
+      ) : field.kind === "select" ? (
         <select id={id} name={field.name} required={field.required} className={INPUT} value={shownValue(field, values)} onChange={(e) => onChange(field.name, e.target.value)}>
           <option value="">{field.emptyChoice}</option>
           {field.options!.map((option) => <option key={option} value={option}>{option}</option>)}

@@ -24,3 +24,5 @@ export { Tooltip } from "./tooltip";
 export type { TooltipSide } from "./tooltip";
 export { WindowedList } from "./windowed-list";
 export type { WindowedListProps } from "./windowed-list";
+export { SearchablePicker } from "./searchable-picker";
+export type { SearchablePickerProps } from "./searchable-picker";

@@ -116,6 +116,9 @@ export function WindowedList<T>(props: WindowedListProps<T>) {
     for (const row of list.current.children) watch.observe(row);
   });
 
+  // The viewport's height now (its state may not have caught up yet, as on the first layout).
+  const heightNow = () => viewport.current?.clientHeight || height;
+
   const moveTo = (top: number) => {
     const box = viewport.current;
     if (!box) return;
@@ -124,13 +127,13 @@ export function WindowedList<T>(props: WindowedListProps<T>) {
   };
 
   useLayoutEffect(() => {
-    if (followEnd) moveTo(Math.max(0, offsets.total - height));
+    if (followEnd) moveTo(Math.max(0, offsets.total - heightNow()));
   }, [followEnd, items, offsets.total, height]);
 
   useLayoutEffect(() => {
     if (activeIndex === undefined || activeIndex < 0 || activeIndex >= offsets.count || !viewport.current) return;
     const top = viewport.current.scrollTop;
-    const wanted = scrollToShow(offsets, activeIndex, top, height);
+    const wanted = scrollToShow(offsets, activeIndex, top, heightNow());
     if (wanted !== top) moveTo(wanted);
     // Only a move of the active row scrolls; the user's own scrolling is left alone.
   }, [activeIndex]);
