@@ -93,6 +93,13 @@ export function contentText(reply: unknown): string {
 
 export type ContentLanguage = "json" | "yaml" | "text";
 
+// Markdown is prose: its lines are wrapped where the view ends.
+export function isMarkdown(item: Pick<ResourceItem, "name" | "uri" | "mimeType">): boolean {
+  if (item.mimeType?.includes("markdown")) return true;
+  const name = (item.name || item.uri).toLowerCase();
+  return name.endsWith(".md") || name.endsWith(".markdown");
+}
+
 export function contentLanguage(mimeType: string | undefined): ContentLanguage {
   if (mimeType?.includes("json")) return "json";
   if (mimeType?.includes("yaml")) return "yaml";

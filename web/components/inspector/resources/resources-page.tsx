@@ -15,7 +15,7 @@ import { useAutoLoad } from "../shared/use-auto-load";
 import { useToggleSet } from "../shared/use-toggle-set";
 import { ResourceContent } from "./resource-content";
 import { ResourceRow } from "./resource-row";
-import { contentLanguage, contentText, fillTemplate, listItems, resourceSearchTexts, templateArguments, type ResourceItem } from "./resource-rules";
+import { contentLanguage, contentText, fillTemplate, isMarkdown, listItems, resourceSearchTexts, templateArguments, type ResourceItem } from "./resource-rules";
 import { useResourceLists } from "./use-resource-lists";
 import { WidgetPreview } from "./widget-preview";
 
@@ -140,7 +140,7 @@ export function ResourcesPage() {
             {fetching ? (
               <CenteredMessage title="Loading content..." />
             ) : content !== null ? (
-              <ResourceContent text={content} language={contentLanguage(selected.mimeType)} />
+              <ResourceContent text={content} language={contentLanguage(selected.mimeType)} wrap={isMarkdown(selected)} />
             ) : widget ? (
               <WidgetPreview widget={widget} chosen={chosenExamples[widget.uri] ?? 0} onChoose={(index) => chooseExample(widget.uri, index)} />
             ) : (
