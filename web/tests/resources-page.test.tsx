@@ -108,8 +108,9 @@ describe("the resources page", () => {
     render(<ThemeProvider><ResourcesPage /></ThemeProvider>);
     await advance();
     expect(content().dataset.wrapped).toBe("");
-    const lines = [...content().querySelectorAll(".whitespace-pre-wrap")].map((line) => line.textContent);
-    expect(lines).toEqual(prose.split("\n"));
+    const lines = [...content().querySelectorAll("code > span")];
+    expect(lines.map((line) => line.textContent)).toEqual(prose.split("\n"));
+    expect(content().className).toMatch(/\bwhitespace-pre-wrap\b/);
 
     fireEvent.click(within(row("table")).getByRole("button"));
     await advance();

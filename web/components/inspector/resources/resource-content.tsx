@@ -1,5 +1,4 @@
 "use client";
-import { Fragment } from "react";
 import { escapeMarkup, highlightCode } from "@/components/markdown";
 import { PreviewedText } from "@/components/shared/previewed-text";
 import type { ContentLanguage } from "./resource-rules";
@@ -30,17 +29,20 @@ function NumberedLines({ text, language }: { text: string; language: ContentLang
   );
 }
 
-// Prose (Markdown): each line wraps at the view's edge, its number beside its first row.
+// Prose (Markdown): each line wraps at the view's edge, its number (drawn by the page, not part
+// of the text) beside its first row.
+const NUMBERED_LINE = "relative block min-h-[1.6em] pl-[calc(3em+1rem)] [counter-increment:line] "
+  + "before:absolute before:left-0 before:w-[3em] before:select-none before:text-right before:content-[counter(line)] "
+  + "before:text-black/35 dark:before:text-white/35";
+
 function WrappedLines({ text }: { text: string }) {
   return (
-    <div className="grid grid-cols-[auto_minmax(0,1fr)] font-mono text-[13px] leading-[1.6]" style={{ padding: "2rem" }} data-testid="resource-content" data-language="text" data-wrapped="">
-      {text.split("\n").map((line, i) => (
-        <Fragment key={i}>
-          <div aria-hidden className="select-none pr-4 text-right text-black/35 dark:text-white/35" style={{ minWidth: "3em" }}>{i + 1}</div>
-          <div className="min-h-[1.6em] whitespace-pre-wrap [overflow-wrap:anywhere]">{line}</div>
-        </Fragment>
-      ))}
-    </div>
+    <pre className="whitespace-pre-wrap font-mono text-[13px] leading-[1.6] [overflow-wrap:anywhere]" style={{ padding: "2rem" }}
+      data-testid="resource-content" data-language="text" data-wrapped="">
+      <code className="block [counter-reset:line]">
+        {text.split("\n").map((line, i) => <span key={i} className={NUMBERED_LINE}>{line}</span>)}
+      </code>
+    </pre>
   );
 }
 

@@ -1,10 +1,13 @@
-// The overview canvas of the reference server fits its pane again after the window is resized:
-// at 1024x700 and back at 1400x900 no node is cut and none lies under the zoom controls.
+// The reference server's pages in a narrow window: the overview canvas fits its pane again after
+// the window is resized (at 1024x700 and back at 1400x900 no node is cut and none lies under the
+// zoom controls), and a Markdown resource's long lines wrap within the view at 1024x700.
+import assert from 'node:assert/strict';
+
 import { addReferenceServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const { studio, home } = studioForFile();
-const test = testWithScreenshots(studio, home, 'canvas-fit');
+const test = testWithScreenshots(studio, home, 'narrow-window');
 
 // The boxes of the graph's nodes, of its pane and of its zoom controls, in window pixels.
 const BOXES = `
@@ -60,5 +63,22 @@ test('the canvas fits again after the window is resized, with no node cut or und
     }, { what: `the window at ${width}x${height}` });
     await waitForFitted(`${width}x${height}`);
   }
-  await keepScreenshot(studio, home, 'canvas-fit-1024x700.png');
+  await keepScreenshot(studio, home, 'narrow-window-canvas.png');
+});
+
+test('a Markdown resource\'s long lines wrap within the view at 1024x700', async () => {
+  await studio.clickText('Resources', { within: '[data-testid=sidebar]' });
+  await studio.clickText('architecture.md', { within: '[data-testid=resources-page]' });
+  const layout = await waitFor(() => studio.script(`const content = document.querySelector('[data-testid=resource-content][data-wrapped]');
+    if (!content || content.textContent.length < 100) return null;
+    const view = content.closest('.overflow-auto');
+    const lines = [...content.querySelectorAll('code > span')];
+    const rowHeight = parseFloat(getComputedStyle(lines[0]).lineHeight);
+    return { overflow: view.scrollWidth - view.clientWidth, wrapped: lines.filter((line) => line.getBoundingClientRect().height > rowHeight * 1.5).length,
+      right: Math.max(...lines.map((line) => line.getBoundingClientRect().right)), viewRight: view.getBoundingClientRect().right };`),
+  { what: 'the Markdown resource' });
+  assert.ok(layout.overflow <= 0, `the view scrolls sideways by ${layout.overflow} px`);
+  assert.ok(layout.right <= layout.viewRight, `a line ends at ${layout.right}, past the view's edge at ${layout.viewRight}`);
+  assert.ok(layout.wrapped > 0, 'no line wrapped');
+  await keepScreenshot(studio, home, 'narrow-window-markdown.png');
 });
