@@ -18,7 +18,7 @@ const EMPTY_HINTS: Record<LogsTab, string> = {
 };
 
 // A closed row: one line of text and badges.
-const LOG_ROW_PX = 33;
+const LOG_ROW_PX = 30;
 
 // The row that counts the entries of a stream that the page let go.
 interface DroppedNotice {
