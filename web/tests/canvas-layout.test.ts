@@ -50,6 +50,7 @@ describe("canvas layout", () => {
   it.each([
     ["the reference server", 11, 2, 7, 4],
     ["long top groups", 3, 5, 12, 14],
+    ["groups past the limit", 4, 1, 2000, 21],
   ])("%s: no two cards overlap", (_name, toolCount, taskCount, resourceCount, promptCount) => {
     const tools = [
       ...Array.from({ length: toolCount }, (_, i) => tool(`tool_${i}`)),
@@ -64,5 +65,22 @@ describe("canvas layout", () => {
       .map((b) => `${a.id} / ${b.id}`));
     expect(overlaps).toEqual([]);
   });
-});
 
+  it("draws the first 20 resources and prompts of a long list, then one card with the number of the rest", () => {
+    const resources = Array.from({ length: 50_000 }, (_, i) => ({ name: `r${i}`, uri: `demo://r/${i}` }));
+    const prompts = Array.from({ length: 21 }, (_, i) => ({ name: `p${i}` }));
+    const { nodes, edges } = layoutCanvas([tool("add")], resources, prompts);
+    const of = (type: string) => nodes.filter((n) => n.type === type);
+    expect(of("resource")).toHaveLength(20);
+    expect(of("prompt")).toHaveLength(20);
+    expect(of("more").map((n) => [n.id, n.data.group, n.data.hidden, n.position])).toEqual([
+      ["more-prompt", "prompt", 1, { x: -80, y: -30 + 10 * 145 }],
+      ["more-resource", "resource", 49_980, { x: 850, y: -30 + 10 * 145 }],
+    ]);
+    // The tools start below the eleven rows of the top groups.
+    expect(of("tool")[0].position.y).toBe(-30 + 11 * 145);
+    expect(edges).toHaveLength(41);
+    expect(filterCanvas(nodes, edges, "resource").nodes.map((n) => n.id)).toEqual(["agent-root", ...of("resource").map((n) => n.id), "more-resource"]);
+    expect(filterCounts([tool("add")], resources, prompts)).toMatchObject({ all: 50_022, resource: 50_000, prompt: 21 });
+  });
+});

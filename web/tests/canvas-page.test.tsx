@@ -104,6 +104,17 @@ describe("canvas page", () => {
     }
   });
 
+  it("draws a capped group for thousands of resources, with the number of the rest", async () => {
+    resources = Array.from({ length: 10_000 }, (_, i) => ({ name: `resource_${i}`, uri: `scale://resource/${i}` }));
+    showPage();
+    const canvas = await screen.findByTestId("tools-canvas");
+    const more = await within(canvas).findByText("+9,980 more resources");
+    expect(more.closest("[data-testid=canvas-node]")).not.toBeNull();
+    expect(within(canvas).getByText("Open the Resources page").closest("a")!.getAttribute("href")).toBe("/resources");
+    expect(within(canvas).getAllByTestId("canvas-node").length).toBeLessThanOrEqual(1 + 2 + 20 + 1);
+    expect(within(canvas).getByText("Resources 10000").tagName).toBe("BUTTON");
+  });
+
   it("runs a clicked tool, shows its JSON and keeps a returned token on the project's tab only", async () => {
     tools = [{ name: "login", description: "Signs in", inputSchema: { type: "object" } }];
     answer = () => ({ result: { content: [{ type: "text", text: JSON.stringify({ data: { token: "tok-1" } }) }] } });

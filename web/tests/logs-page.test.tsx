@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { buildLogView, downloadFileName, type LogFilters, type ServerLogEntry } from "@/components/inspector/logs/log-view";
 import { LogsPage } from "@/components/inspector/logs";
+import { appendLines, droppedLines, EMPTY_SERVER_LOG, entryBytes } from "@/components/inspector/logs/server-log-bounds";
 import { api } from "@/lib/api";
 import { useTrafficLogStore, type TrafficEntry } from "@/lib/mcp";
 import { installProjectBackend } from "./connection-support/fake-project-backend";
@@ -72,6 +73,37 @@ describe("the merged list", () => {
 
   it("names the download after the UTC time to the second", () => {
     expect(downloadFileName(new Date("2026-12-16T01:02:03.456Z"))).toBe("studio-logs-2026-12-16T01:02:03.json");
+  });
+});
+
+describe("the server lines the page holds", () => {
+  const lines = (count: number, from = 0, message = "x") => Array.from({ length: count }, (_, i) => serverLine(`${message} ${from + i}`));
+  // The size of each line of the second arrival below.
+  const size = entryBytes(serverLine("x 10"));
+  const held = (arrivals: Array<[number, number]>, limits: { rows: number; bytes: number }) => {
+    let log = EMPTY_SERVER_LOG;
+    let next = 0;
+    for (const [count, missed] of arrivals) {
+      next += missed;
+      log = appendLines(log, lines(count, next), missed, limits);
+      next += count;
+    }
+    return { first: log.entries[0]?.message, count: log.entries.length, start: log.start, dropped: droppedLines(log) };
+  };
+
+  it.each<[string, Array<[number, number]>, { rows: number; bytes: number }, ReturnType<typeof held>]>([
+    ["within both bounds, everything", [[3, 0], [2, 0]], { rows: 10, bytes: 100 * size }, { first: "x 0", count: 5, start: 0, dropped: 0 }],
+    ["past the rows, the newest rows", [[8, 0], [8, 0]], { rows: 10, bytes: 100 * size }, { first: "x 6", count: 10, start: 6, dropped: 6 }],
+    ["past the bytes, the newest that fit", [[8, 0], [8, 0]], { rows: 100, bytes: 5 * size }, { first: "x 11", count: 5, start: 11, dropped: 11 }],
+    ["one line larger than the bytes: that line alone", [[3, 0]], { rows: 100, bytes: 1 }, { first: "x 2", count: 1, start: 2, dropped: 2 }],
+    ["lines the backend no longer had count as dropped", [[4, 500], [4, 2]], { rows: 100, bytes: 100 * size }, { first: "x 500", count: 8, start: 0, dropped: 502 }],
+  ])("%s", (_name, arrivals, limits, expected) => {
+    expect(held(arrivals, limits)).toEqual(expected);
+  });
+
+  it("counts the bytes of what it holds", () => {
+    const log = appendLines(appendLines(EMPTY_SERVER_LOG, lines(5), 0), lines(5, 5, "longer message"), 0, { rows: 6, bytes: 1e9 });
+    expect(log.bytes).toBe(log.entries.reduce((sum, entry) => sum + entryBytes(entry), 0));
   });
 });
 
@@ -313,6 +345,63 @@ describe("the logs page", () => {
     expect(copyMark()).not.toBeNull();
     await advance(1);
     expect(copyMark()).toBeNull();
+  });
+  it("holds the newest lines, says in one row how many older ones were dropped, and draws a screenful", async () => {
+    const log = serverLog();
+    installShell({ mcp_get_logs: log.answer });
+    // Written before the page opened, past the backend's 1000.
+    log.write(1500);
+    render(<LogsPage />);
+    await advance(0);
+    // The list follows its end; the row is the list's first.
+    const dropped = () => {
+      const viewport = screen.getByTestId("log-list").parentElement!;
+      viewport.scrollTop = 0;
+      fireEvent.scroll(viewport);
+      return screen.getByTestId("log-dropped").textContent;
+    };
+    expect(dropped()).toBe("500 older server lines were dropped; the newest are kept.");
+    // More between two polls than the backend keeps.
+    log.write(2500);
+    await advance(500);
+    expect(dropped()).toBe("2,000 older server lines were dropped; the newest are kept.");
+    expect(screen.getByText("Server: 2000")).toBeTruthy();
+    for (let poll = 0; poll < 10; poll++) {
+      log.write(1000, "fresh");
+      await advance(500);
+    }
+    expect(screen.getByText("Server: 10000")).toBeTruthy();
+    expect(screen.getAllByTestId("log-row").length).toBeLessThan(60);
+    expect(logTexts().at(-1)).toBe("fresh 13999");
+    expect(dropped()).toBe("4,000 older server lines were dropped; the newest are kept.");
+    fireEvent.click(screen.getByRole("tab", { name: "Traffic" }));
+    expect(screen.queryByTestId("log-dropped")).toBeNull();
+  });
+
+  it("says how many traffic entries the traffic log let go, on the tabs that show traffic", async () => {
+    installShell({ mcp_get_logs: () => [[], 0] });
+    useTrafficLogStore.setState({ entries: [trafficEntry("t1", {})], dropped: 1 } as never);
+    try {
+      render(<LogsPage />);
+      await advance(0);
+      expect(screen.getByTestId("log-dropped").textContent).toBe("1 older traffic entry was dropped; the newest are kept.");
+      fireEvent.click(screen.getByRole("tab", { name: "Server Logs" }));
+      expect(screen.queryByTestId("log-dropped")).toBeNull();
+    } finally {
+      useTrafficLogStore.setState({ dropped: 0 } as never);
+    }
+  });
+
+  it("keeps the blanks of a server line and shows its first line in the row", async () => {
+    const table = "| name   | size |\n|--------|------|";
+    installShell({ mcp_get_logs: () => [[serverLine("┌──┐    two  spaces"), serverLine(table)], 2] });
+    render(<LogsPage />);
+    await advance(0);
+    const [box, lines] = screen.getAllByTestId("log-text");
+    expect(box.textContent).toBe("┌──┐    two  spaces");
+    expect(box.className).toMatch(/\bwhitespace-pre\b/);
+    expect(lines.textContent).toBe("| name   | size |");
+    expect(lines.title).toBe(table);
   });
 });
 

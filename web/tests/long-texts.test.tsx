@@ -106,8 +106,8 @@ describe("a long text on the page", () => {
     ["a prompt's error", <PromptDetail prompt={{ name: "p" }} executing={false} result={{ error: LONG }} copied={false} onCopy={() => {}} />],
     ["a task's result", <TaskDetail task={{ ...task, result: { content: [{ type: "text", text: LONG }] } }} refreshing={false} onRefresh={() => {}} onCancel={() => {}} onRemove={() => {}} />],
     ["a task's result as rich text", <TaskDetail task={{ ...task, result: `Done. ${LONG}` }} refreshing={false} onRefresh={() => {}} onCancel={() => {}} onRemove={() => {}} />],
-    ["an opened server log row", <ul><LogRow entry={logEntry} showSource showProject={false} /></ul>, openRow],
-    ["an opened traffic row", <ul><LogRow entry={traffic} showSource showProject={false} /></ul>, openRow],
+    ["an opened server log row", <LogRow entry={logEntry} showSource showProject={false} />, openRow],
+    ["an opened traffic row", <LogRow entry={traffic} showSource showProject={false} />, openRow],
     ["a chat tool result in the operation flow", <OpsNodeDetails node={opsNode} onClose={() => {}} />],
     ["a chat message", <MessageView message={{ role: "assistant", content: LONG }} tools={[]} flags={flags} />],
     ["a test run, formatted", <RunResult testCase={testCase} modelName="m" />],
@@ -137,7 +137,7 @@ describe("a long text on the page", () => {
   });
 
   it("cuts the one-line summary of a log row", () => {
-    render(<ul><LogRow entry={logEntry} showSource showProject={false} /></ul>);
+    render(<LogRow entry={logEntry} showSource showProject={false} />);
     const summary = screen.getByTestId("log-text");
     expect(summary.textContent).toBe(LONG.slice(0, 1000));
     expect(summary.title).toBe(LONG.slice(0, 1000));

@@ -98,6 +98,28 @@ describe("the resources page", () => {
     expect(sent.filter((s) => s.method === "resources/read").map((s) => s.params.uri)).toEqual(["x://config", "x://page"]);
   });
 
+  it("wraps the lines of a Markdown resource, and scrolls those of other text sideways", async () => {
+    const prose = `# Notes\n\n${"A long sentence of prose that goes on. ".repeat(30)}\n  indented  line`;
+    await connectServers({ [A]: resourceServer(
+      [{ uri: "file:///notes.md", name: "notes.md", mimeType: "text/markdown" }, { uri: "file:///table.txt", name: "table", mimeType: "text/plain" }],
+      ({ uri }) => ({ contents: [{ text: uri === "file:///notes.md" ? prose : "| a    | b |" }] }),
+    ) });
+    setTabs([{ path: A }]);
+    render(<ThemeProvider><ResourcesPage /></ThemeProvider>);
+    await advance();
+    expect(content().dataset.wrapped).toBe("");
+    const lines = [...content().querySelectorAll("code > span")];
+    expect(lines.map((line) => line.textContent)).toEqual(prose.split("\n"));
+    expect(content().className).toMatch(/\bwhitespace-pre-wrap\b/);
+
+    fireEvent.click(within(row("table")).getByRole("button"));
+    await advance();
+    expect(content().dataset.wrapped).toBeUndefined();
+    expect(content().className).toMatch(/\bw-max\b/);
+    expect(content().querySelector("pre")!.className).not.toMatch(/overflow/);
+    expect(content().querySelector("code")!.textContent).toBe("| a    | b |");
+  });
+
   it("cuts a 400-character type badge with an ellipsis and keeps the whole type for hover", async () => {
     const mimeType = `application/${"x".repeat(388)}`;
     await connectServers({ [A]: resourceServer([{ uri: "x://long", name: "long", mimeType }], () => ({ contents: [{ text: "t" }] })) });

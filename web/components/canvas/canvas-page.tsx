@@ -1,5 +1,6 @@
 "use client";
 import dynamic from "next/dynamic";
+import Link from "next/link";
 import { RefreshCw } from "lucide-react";
 import { useEffect, useState } from "react";
 import { SignInRequired } from "@/components/auth/sign-in-required";
@@ -58,7 +59,7 @@ export function CanvasPage() {
     body = (
       <Notice title="Canvas Unavailable">
         <p className="max-w-md text-sm text-zinc-500">
-          This project has {tools.length} tools. The canvas view is limited to 20 tools for performance reasons. Use the <a href="/tools" className="underline">Tools</a> page for a complete list and execution.
+          This project has {tools.length} tools. The canvas view is limited to 20 tools for performance reasons. Use the <Link href="/tools" className="underline">Tools</Link> page for a complete list and execution.
         </p>
       </Notice>
     );

@@ -1,4 +1,5 @@
 import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
+import Link from "next/link";
 import { NODE_COLOURS, type CanvasNode } from "./canvas-layout";
 
 type CardProps = NodeProps<Node<CanvasNode["data"]>>;
@@ -72,4 +73,19 @@ export function PromptCard({ data }: CardProps) {
   );
 }
 
-export const NODE_CARDS = { agent: AgentCard, tool: ToolCard, task: ToolCard, resource: ResourceCard, prompt: PromptCard };
+const GROUP_PAGES = {
+  resource: { kind: "Resources", many: "resources", page: "Resources", path: "/resources" },
+  prompt: { kind: "Prompts", many: "prompts", page: "Prompts", path: "/prompts" },
+} as const;
+
+// The items of a long group that the canvas does not draw: their number and their page.
+export function MoreCard({ data }: CardProps) {
+  const group = GROUP_PAGES[data.group ?? "resource"];
+  return (
+    <Card kind={group.kind} colour={NODE_COLOURS[data.group ?? "resource"]} title={`+${(data.hidden ?? 0).toLocaleString("en-US")} more ${group.many}`}>
+      <Link href={group.path} className="nodrag text-xs underline">Open the {group.page} page</Link>
+    </Card>
+  );
+}
+
+export const NODE_CARDS = { agent: AgentCard, tool: ToolCard, task: ToolCard, resource: ResourceCard, prompt: PromptCard, more: MoreCard };

@@ -1,6 +1,7 @@
 "use client";
 import { X } from "lucide-react";
 import { type FormEvent, useMemo } from "react";
+import { CollapsibleText } from "@/components/shared/collapsible-text";
 import { PreviewedText } from "@/components/shared/previewed-text";
 import { ClippedText, IconButton, classNames } from "@/components/ui";
 import { WidgetRenderer, getToolOutputTemplate } from "@/components/widgets";
@@ -52,7 +53,7 @@ export function ToolExecutor({ tool, onClose }: { tool: ListedTool; onClose: () 
           </div>
           <IconButton icon={X} label="Close" size="sm" onClick={onClose} />
         </header>
-        <p className="text-sm text-zinc-500 [overflow-wrap:anywhere]">{toolDescription(tool)}</p>
+        <CollapsibleText text={toolDescription(tool)} fileName="tool-description.txt" className="text-sm text-zinc-500" />
         <form onSubmit={execute} className="flex flex-col gap-3">
           {fields.length === 0 ? <p className="text-sm text-zinc-500">No arguments required</p> : (
             <ToolFormFields fields={fields} values={values} onChange={setValue} />

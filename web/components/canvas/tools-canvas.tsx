@@ -1,10 +1,11 @@
 "use client";
 import "@xyflow/react/dist/style.css";
 import { Background, BackgroundVariant, Controls, ReactFlow, useNodesState, type Edge, type Node } from "@xyflow/react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { classNames } from "@/components/ui";
 import { useTheme } from "@/components/theme";
 import { filterCanvas, filterCounts, layoutCanvas, type CanvasFilter } from "./canvas-layout";
+import { RefitOnResize, usePaneFit } from "./fit-to-pane";
 import { NODE_CARDS } from "./node-cards";
 
 type Item = Record<string, unknown>;
@@ -18,10 +19,6 @@ export interface ToolsCanvasProps {
   onPromptClick: (prompt: Item) => void;
 }
 
-// A margin of 0.15 of the graph's size in all: the canvas reads a bare number as pixels, so it is
-// given as a share of the window on each side (1 / 1.15 of the window is left to the graph).
-const FIT_VIEW = { padding: "6.5%" } as const;
-
 const FILTERS: Array<[CanvasFilter, string]> = [["all", "All"], ["tool", "Tools"], ["task", "Tasks"], ["resource", "Resources"], ["prompt", "Prompts"]];
 
 // The server's items as a graph; dragged positions last while the same nodes are shown.
@@ -33,6 +30,8 @@ export default function ToolsCanvas({ tools, resources = [], prompts = [], onToo
   const [nodes, setNodes, onNodesChange] = useNodesState<Node>(shown.nodes as unknown as Node[]);
   const counts = filterCounts(tools, resources, prompts);
   const { theme } = useTheme();
+  const pane = useRef<HTMLDivElement>(null);
+  const fit = usePaneFit(pane);
 
   useEffect(() => {
     setNodes(shown.nodes as unknown as Node[]);
@@ -57,12 +56,13 @@ export default function ToolsCanvas({ tools, resources = [], prompts = [], onToo
           </button>
         ))}
       </div>
-      <div className="min-h-0 flex-1" data-testid="canvas-graph">
+      <div ref={pane} className="min-h-0 flex-1" data-testid="canvas-graph">
         <ReactFlow nodes={nodes} edges={shown.edges as unknown as Edge[]} nodeTypes={NODE_CARDS}
           onNodesChange={onNodesChange}
-          onNodeClick={click} fitView fitViewOptions={FIT_VIEW} minZoom={0.2} maxZoom={2} proOptions={{ hideAttribution: true }}>
+          onNodeClick={click} fitView fitViewOptions={fit} minZoom={0.2} maxZoom={2} proOptions={{ hideAttribution: true }}>
           <Background variant={BackgroundVariant.Dots} gap={24} size={1} color={theme === "dark" ? "#27272a" : "#e4e4e7"} />
-          <Controls position="bottom-right" showInteractive={false} />
+          <Controls position="bottom-right" showInteractive={false} fitViewOptions={fit} />
+          <RefitOnResize options={fit} />
         </ReactFlow>
       </div>
     </div>

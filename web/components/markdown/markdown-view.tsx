@@ -11,7 +11,7 @@ export function MarkdownView({ content }: { content?: unknown }) {
   if (typeof content !== "string" || content === "") return null;
 
   return (
-    <div className="markdown-view text-sm leading-relaxed">
+    <div className="markdown-view text-sm leading-relaxed [overflow-wrap:anywhere]">
       {splitContent(content).map((part, index) =>
         part.kind === "code" ? (
           <CodeBlock

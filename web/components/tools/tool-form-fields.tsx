@@ -1,5 +1,6 @@
 "use client";
 import { memo, useEffect, useId, useMemo, useState } from "react";
+import { SearchablePicker } from "@/components/ui";
 import { GrowingTextArea } from "./growing-text-area";
 import { readForm, shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
 
@@ -18,6 +19,9 @@ export const FIELDS_PER_STEP = 250;
 // A text field grows with the lines it holds, so line breaks typed or pasted stay visible; where
 // the layout is known it also grows with the lines that wrap.
 const rowsFor = (text: string) => Math.min(MAX_ROWS, text.split("\n").length);
+
+// Past this many values a choice is a searchable picker that draws only the values in view.
+const LONG_CHOICE = 100;
 
 const JSON_HINTS = { array: "JSON array", object: "JSON object" } as const;
 
@@ -66,7 +70,10 @@ function FieldView({ field, values, onChange, problem }: FieldProps) {
   return (
     <div className="flex flex-col gap-1">
       <div className="flex flex-wrap items-baseline gap-x-2">{label}<JsonHint field={field} /></div>
-      {field.kind === "select" ? (
+      {field.kind === "select" && field.options!.length > LONG_CHOICE ? (
+        <SearchablePicker id={id} name={field.name} required={field.required} value={shownValue(field, values)} options={field.options!}
+          emptyChoice={field.emptyChoice!} onChange={(value) => onChange(field.name, value)} />
+      ) : field.kind === "select" ? (
         <select id={id} name={field.name} required={field.required} className={INPUT} value={shownValue(field, values)} onChange={(e) => onChange(field.name, e.target.value)}>
           <option value="">{field.emptyChoice}</option>
           {field.options!.map((option) => <option key={option} value={option}>{option}</option>)}

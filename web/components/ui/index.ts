@@ -24,3 +24,7 @@ export { ToastProvider, useToast, TOAST_DURATION_MS } from "./toast";
 export type { Toast, ToastApi, ToastOptions, ToastTone } from "./toast";
 export { Tooltip } from "./tooltip";
 export type { TooltipSide } from "./tooltip";
+export { WindowedList } from "./windowed-list";
+export type { WindowedListProps } from "./windowed-list";
+export { SearchablePicker } from "./searchable-picker";
+export type { SearchablePickerProps } from "./searchable-picker";

@@ -10,8 +10,13 @@ import { localTime } from "../shared/local-time";
 import { entryCopyText, type LogViewEntry, type TrafficViewEntry } from "./log-view";
 
 export const ROW_COPIED_MS = 1500;
-// The one-line summary shows no more of a message than a row can hold.
+// The one-line summary shows no more of a message than a row can hold: its first line, with its
+// blanks as the server wrote them (boxes and tables drawn with spaces stay in shape).
 const SUMMARY_CHARACTERS = 1000;
+const firstLine = (text: string) => {
+  const end = text.indexOf("\n");
+  return end < 0 ? text : text.slice(0, end);
+};
 
 function edgeColour(entry: LogViewEntry): string {
   if (entry.source === "server") {
@@ -42,21 +47,33 @@ function TrafficDetails({ entry }: { entry: TrafficViewEntry }) {
   return entry.error ? <JsonSection label="error" value={entry.error} /> : <JsonSection label="result" value={entry.result} />;
 }
 
+export interface LogRowProps {
+  entry: LogViewEntry;
+  showSource: boolean;
+  showProject: boolean;
+  // Whether the row is open, when the list keeps that (rows drawn again keep it); else the row does.
+  open?: boolean;
+  onToggle?: () => void;
+}
+
 // One entry of the list: a one-line summary that opens to the entry's JSON.
-export function LogRow({ entry, showSource, showProject }: { entry: LogViewEntry; showSource: boolean; showProject: boolean }) {
-  const [open, setOpen] = useState(false);
+export function LogRow({ entry, showSource, showProject, ...props }: LogRowProps) {
+  const [ownOpen, setOwnOpen] = useState(false);
+  const open = props.open ?? ownOpen;
+  const toggle = props.onToggle ?? (() => setOwnOpen(!ownOpen));
   const { copied, copy } = useCopyMark<true>("Failed to copy to the clipboard:", ROW_COPIED_MS);
   const traffic = entry.source === "traffic" ? entry : null;
   const mainText = headOf(entry.source === "traffic" ? entry.method : entry.message, SUMMARY_CHARACTERS);
+  const summary = firstLine(mainText);
   const duration = traffic?.direction === "response" && traffic.durationMs !== undefined ? `${traffic.durationMs}ms` : null;
 
   return (
-    <li data-testid="log-row" data-source={entry.source} className={classNames("border-b border-l-4 border-foreground/10", edgeColour(entry))}>
-      <button type="button" aria-expanded={open} onClick={() => setOpen(!open)} className="flex w-full items-center gap-2 px-3 py-1.5 text-left text-xs hover:bg-foreground/5">
+    <div data-testid="log-row" data-source={entry.source} className={classNames("border-b border-l-4 border-foreground/10", edgeColour(entry))}>
+      <button type="button" aria-expanded={open} onClick={toggle} className="flex w-full items-center gap-2 px-3 py-1.5 text-left text-xs hover:bg-foreground/5">
         {showSource && <Badge>{entry.source === "server" ? "SERVER" : "TRAFFIC"}</Badge>}
         {traffic && <span className="font-mono text-muted">{traffic.direction === "request" ? "req →" : "← res"}</span>}
         {entry.source === "server" && <LevelBadge level={entry.level} />}
-        <span title={mainText} className="min-w-0 flex-1 truncate font-mono" data-testid="log-text">{mainText}</span>
+        <span title={mainText} className="min-w-0 flex-1 overflow-hidden text-ellipsis whitespace-pre font-mono" data-testid="log-text">{summary}</span>
         {duration && <span className="text-muted">{duration}</span>}
         {showProject && entry.projectName && <Badge tone="accent">{entry.projectName}</Badge>}
         <span className="shrink-0 text-muted">{localTime(entry.timestamp)}</span>
@@ -77,6 +94,16 @@ export function LogRow({ entry, showSource, showProject }: { entry: LogViewEntry
           )}
         </div>
       )}
-    </li>
+    </div>
+  );
+}
+
+// The row that says how many of the oldest entries of a stream the page no longer holds.
+export function DroppedRow({ count, one, many }: { count: number; one: string; many: string }) {
+  const what = count === 1 ? `${one} was` : `${many} were`;
+  return (
+    <div data-testid="log-dropped" className="border-b border-l-4 border-foreground/10 border-l-foreground/30 bg-foreground/5 px-3 py-1.5 text-xs text-muted">
+      {count.toLocaleString("en-US")} older {what} dropped; the newest are kept.
+    </div>
   );
 }

@@ -130,8 +130,10 @@ function passesFilters(entry: LogViewEntry, filters: LogFilters): boolean {
   return needle === "" || searchText(entry).includes(needle);
 }
 
-export function buildLogView(server: ServerLogEntry[], traffic: TrafficEntry[], filters: LogFilters, scope: LogScope): LogViewEntry[] {
-  const servers = filters.tab === "traffic" ? [] : server.map(serverView);
+// `serverStart` is the position of `server[0]` among the lines the page received, so that a line
+// keeps its id when older ones are let go.
+export function buildLogView(server: ServerLogEntry[], traffic: TrafficEntry[], filters: LogFilters, scope: LogScope, serverStart = 0): LogViewEntry[] {
+  const servers = filters.tab === "traffic" ? [] : server.map((entry, index) => serverView(entry, serverStart + index));
   const traffics = filters.tab === "server" ? [] : traffic.map(trafficView);
   const merged = [...keyed(servers), ...keyed(traffics)].filter(({ entry }) => inScope(entry, scope, filters.project));
   // Array sort is stable: entries of equal time keep their order, server entries first.

@@ -1,11 +1,12 @@
 "use client";
-import { useEffect, useMemo, useRef, useState } from "react";
-import { TabPanel } from "@/components/ui";
-import { useTrafficLogStore } from "@/lib/mcp";
+import { useEffect, useMemo, useState } from "react";
+import { TabPanel, WindowedList } from "@/components/ui";
+import { useTrafficLogStore, type TrafficLogStore } from "@/lib/mcp";
 import { useProjectTabStore } from "@/lib/stores";
 import { openTabOfConnection } from "./connection-tabs";
-import { ALL, buildLogView, type LogsTab } from "./log-view";
-import { LogRow } from "./log-row";
+import { useToggleSet } from "../shared/use-toggle-set";
+import { ALL, buildLogView, type LogsTab, type LogViewEntry } from "./log-view";
+import { DroppedRow, LogRow } from "./log-row";
 import { LogsFilterBar, LOGS_TABS_ID } from "./logs-filter-bar";
 import { LogsHeader } from "./logs-header";
 import { useServerLog } from "./use-server-log";
@@ -14,6 +15,25 @@ const EMPTY_HINTS: Record<LogsTab, string> = {
   server: "Server logs will appear as they are generated",
   traffic: "MCP traffic will appear when requests are made",
   all: "Logs and traffic will appear here",
+};
+
+// A closed row: one line of text and badges.
+const LOG_ROW_PX = 30;
+
+// The row that counts the entries of a stream that the page let go.
+interface DroppedNotice {
+  id: string;
+  source: "dropped";
+  count: number;
+  one: string;
+  many: string;
+}
+type ListedRow = LogViewEntry | DroppedNotice;
+
+// How many traffic entries the store let go, once it counts them.
+const trafficDropped = (store: TrafficLogStore) => {
+  const dropped = (store as Partial<Record<"dropped", unknown>>).dropped;
+  return typeof dropped === "number" ? dropped : 0;
 };
 
 export const HTTP_LOGS_BANNER = "Server logs are not available for HTTP connections. MCP request/response traffic is shown below.";
@@ -36,6 +56,8 @@ export function LogsPage() {
 
   const server = useServerLog(streaming && !httpView);
   const traffic = useTrafficLogStore((s) => s.entries);
+  const droppedTraffic = useTrafficLogStore(trafficDropped);
+  const opened = useToggleSet();
 
   useEffect(() => {
     if (httpView && tab === "server") setTab("traffic");
@@ -44,14 +66,23 @@ export function LogsPage() {
   const visible = useMemo(
     () => buildLogView(server.entries, traffic, { tab, level, direction, project, search }, {
       isAllMode, activePath: activeProject?.path ?? null, tabOfConnection: openTabOfConnection(tabs),
-    }),
-    [server.entries, traffic, tab, level, direction, project, search, isAllMode, activeProject, tabs],
+    }, server.start),
+    [server.entries, server.start, traffic, tab, level, direction, project, search, isAllMode, activeProject, tabs],
   );
 
-  const list = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (autoScroll && list.current) list.current.scrollTop = list.current.scrollHeight;
-  }, [autoScroll, server.entries, traffic]);
+  const notices = useMemo(() => {
+    const found: DroppedNotice[] = [];
+    if (tab !== "traffic" && !httpView && server.dropped > 0) {
+      found.push({ id: "dropped-server", source: "dropped", count: server.dropped, one: "server line", many: "server lines" });
+    }
+    if (tab !== "server" && droppedTraffic > 0) {
+      found.push({ id: "dropped-traffic", source: "dropped", count: droppedTraffic, one: "traffic entry", many: "traffic entries" });
+    }
+    return found;
+  }, [tab, httpView, server.dropped, droppedTraffic]);
+  const rows = useMemo<ListedRow[]>(() => (notices.length > 0 ? [...notices, ...visible] : visible), [notices, visible]);
+  // Each clearing of the server log starts its ids again: rows opened before stay behind.
+  const rowKey = (row: ListedRow) => `${server.generation}:${row.id}`;
 
   return (
     <main className="flex h-screen flex-col" data-testid="logs-page">
@@ -83,22 +114,33 @@ export function LogsPage() {
       />
       {httpView && tab !== "server" && <p className="mx-4 mt-3 rounded-md bg-blue-500/10 px-3 py-2 text-sm text-blue-600 dark:text-blue-400">{HTTP_LOGS_BANNER}</p>}
       {!httpView && server.error && <p role="alert" className="mx-4 mt-3 rounded-md bg-red-500/10 px-3 py-2 text-sm text-red-600 dark:text-red-400">{server.error}</p>}
-      <div ref={list} className="min-h-0 flex-1 overflow-auto">
-        <TabPanel tabsId={LOGS_TABS_ID} value={tab} current={tab}>
-          {visible.length === 0 ? (
+      <TabPanel tabsId={LOGS_TABS_ID} value={tab} current={tab} className="flex min-h-0 flex-1 flex-col">
+        {visible.length === 0 ? (
+          <div className="overflow-auto">
+            {notices.map((notice) => <DroppedRow key={notice.id} count={notice.count} one={notice.one} many={notice.many} />)}
             <div className="flex flex-col items-center gap-1 py-16 text-center">
               <p className="font-medium">No logs yet</p>
               <p className="text-sm text-muted">{EMPTY_HINTS[tab]}</p>
             </div>
-          ) : (
-            <ul data-testid="log-list">
-              {visible.map((entry) => (
-                <LogRow key={entry.id} entry={entry} showSource={tab === "all"} showProject={isAllMode || tab === "all"} />
-              ))}
-            </ul>
-          )}
-        </TabPanel>
-      </div>
+          </div>
+        ) : (
+          <WindowedList
+            items={rows}
+            rowKey={rowKey}
+            rowHeight={LOG_ROW_PX}
+            label="Log entries"
+            data-testid="log-list"
+            className="min-h-0 flex-1"
+            followEnd={autoScroll}
+            renderRow={(row) => row.source === "dropped" ? (
+              <DroppedRow count={row.count} one={row.one} many={row.many} />
+            ) : (
+              <LogRow entry={row} showSource={tab === "all"} showProject={isAllMode || tab === "all"}
+                open={opened.has(rowKey(row))} onToggle={() => opened.toggle(rowKey(row))} />
+            )}
+          />
+        )}
+      </TabPanel>
     </main>
   );
 }

@@ -6,6 +6,7 @@ import { useProjectTabStore } from "@/lib/stores";
 import { useProjectSwitch } from "../shared/use-project-switch";
 import { openTabOfConnection } from "./connection-tabs";
 import { withProjectNames, type ServerLogEntry } from "./log-view";
+import { appendLines, droppedLines, EMPTY_SERVER_LOG, type HeldServerLog } from "./server-log-bounds";
 
 export const LOG_POLL_INTERVAL_MS = 500;
 export const LOG_STREAM_ERROR = "Failed to connect to log stream";
@@ -18,20 +19,24 @@ function readAnswer(answer: unknown): LogAnswer {
 }
 
 // The backend's server log as the page holds it: polled from a cursor while `streaming`, emptied
-// on a project switch and by `clear`. The cursor is the backend's running position, which keeps
-// growing after the backend's list is full.
+// on a project switch and by `clear`, bounded by rows and bytes (the newest kept). The cursor is
+// the backend's running position, which keeps growing after the backend's list is full; lines
+// the backend let go before a poll reached them are counted with those the page let go.
 export function useServerLog(streaming: boolean) {
-  const [entries, setEntries] = useState<ServerLogEntry[]>([]);
+  const [held, setHeld] = useState<HeldServerLog>(EMPTY_SERVER_LOG);
   const [error, setError] = useState<string | null>(null);
   const cursor = useRef(0);
   // Raised by every reset: a poll that began before it is dropped.
   const generation = useRef(0);
+  // The same count for the page's rows: a line's id names its place since the last reset.
+  const [shownGeneration, setShownGeneration] = useState(0);
   const polling = useRef(false);
 
   const reset = useCallback(() => {
     generation.current += 1;
     cursor.current = 0;
-    setEntries([]);
+    setHeld(EMPTY_SERVER_LOG);
+    setShownGeneration(generation.current);
   }, []);
 
   const poll = useCallback(async () => {
@@ -44,10 +49,11 @@ export function useServerLog(streaming: boolean) {
       if (position < cursor.current) {
         // The backend's log was emptied elsewhere: read it from its start.
         cursor.current = 0;
-      } else if (list.length > 0) {
+      } else if (position > cursor.current) {
         const { tabs } = useProjectTabStore.getState();
         const named = withProjectNames(list, tabs, openTabOfConnection(tabs));
-        setEntries((held) => [...held, ...named]);
+        const missed = Math.max(0, position - cursor.current - list.length);
+        setHeld((kept) => appendLines(kept, named, missed));
         cursor.current = position;
       }
       setError(null);
@@ -80,5 +86,5 @@ export function useServerLog(streaming: boolean) {
     useTrafficLogStore.getState().clear();
   }, [reset]);
 
-  return { entries, error, clear };
+  return { entries: held.entries, start: held.start, dropped: droppedLines(held), generation: shownGeneration, error, clear };
 }

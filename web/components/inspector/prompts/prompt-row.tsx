@@ -27,7 +27,7 @@ function RunButton({ disabled, executing, onRun }: { disabled: boolean; executin
 export function PromptRow({ prompt, selected, expanded, executing, values, onValueChange, onClick, onRun }: PromptRowProps) {
   const args = promptArguments(prompt);
   return (
-    <li data-testid="prompt-row" className={classNames("rounded-md border", selected ? "border-accent bg-accent/5" : "border-transparent")}>
+    <div data-testid="prompt-row" className={classNames("rounded-md border", selected ? "border-accent bg-accent/5" : "border-transparent")}>
       <button type="button" onClick={onClick} aria-expanded={args.length > 0 ? expanded : undefined} className="w-full px-3 py-2 text-left hover:bg-foreground/5">
         <ClippedText as="p" text={prompt.title || prompt.name} className="text-sm font-medium" />
         <p className="flex items-center gap-2 text-xs text-muted">
@@ -55,6 +55,6 @@ export function PromptRow({ prompt, selected, expanded, executing, values, onVal
           <RunButton executing={executing} disabled={executing} onRun={onRun} />
         </div>
       )}
-    </li>
+    </div>
   );
 }

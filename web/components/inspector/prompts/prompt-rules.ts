@@ -1,4 +1,4 @@
-import { containsText, type ProjectTagged } from "../shared/project-item";
+import type { ProjectTagged } from "../shared/project-item";
 import { jsonText } from "../shared/json-text";
 
 export interface PromptArgument {
@@ -23,8 +23,8 @@ export type PromptResult = { description?: string; messages?: PromptMessage[] } 
 
 export const promptArguments = (prompt: Prompt): PromptArgument[] => (Array.isArray(prompt.arguments) ? prompt.arguments : []);
 
-export const promptMatches = (prompt: Prompt, search: string) =>
-  containsText(prompt.name, search) || (Boolean(prompt.title) && containsText(prompt.title, search));
+// What the search looks in: the name, and the title when there is one.
+export const promptSearchTexts = (prompt: Prompt) => [prompt.name, prompt.title];
 
 // The values sent with a run: only the prompt's own declared arguments, whatever was typed for
 // other prompts.

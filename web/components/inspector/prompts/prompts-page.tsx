@@ -3,6 +3,7 @@ import { useCallback, useState } from "react";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent } from "@/lib/analytics";
 import { api, loadServerList } from "@/lib/api";
+import { useListSearch } from "@/lib/list-search";
 import { errorText } from "@/lib/bridge";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { ListColumn } from "../shared/list-column";
@@ -11,7 +12,10 @@ import { useAutoLoad } from "../shared/use-auto-load";
 import { useToggleSet } from "../shared/use-toggle-set";
 import { PromptDetail } from "./prompt-detail";
 import { PromptRow } from "./prompt-row";
-import { messagesCopyText, promptArguments, promptMatches, runArguments, type Prompt, type PromptResult } from "./prompt-rules";
+import { messagesCopyText, promptArguments, promptSearchTexts, runArguments, type Prompt, type PromptResult } from "./prompt-rules";
+
+// A closed row of the list (title, then its arguments), with the space above it.
+const PROMPT_ROW_PX = 58;
 
 // The server's prompt templates: fill a prompt's arguments, run it, read and copy its messages.
 export function PromptsPage() {
@@ -59,7 +63,7 @@ export function PromptsPage() {
     trackEvent(ANALYTICS_EVENTS.PROMPT_RESULT_COPIED, { prompt: selected });
   };
 
-  const filtered = prompts.filter((p) => promptMatches(p, search));
+  const filtered = useListSearch(prompts, promptSearchTexts, search);
   const onRowClick = (prompt: Prompt) => {
     setSelected(prompt.name);
     if (promptArguments(prompt).length > 0) expanded.toggle(prompt.name);
@@ -77,12 +81,13 @@ export function PromptsPage() {
         onRefresh={() => void load()}
         placeholderRows={3}
         placeholders={loading && prompts.length === 0}
-        empty={filtered.length === 0}
         emptyText={search ? "No matches found" : "No prompts available"}
-      >
-        {filtered.map((prompt, index) => (
+        items={filtered}
+        label="Prompts"
+        rowHeight={PROMPT_ROW_PX}
+        rowKey={(prompt, index) => `${prompt.projectId ?? ""}:${prompt.name}:${index}`}
+        renderRow={(prompt) => (
           <PromptRow
-            key={`${prompt.projectId ?? ""}:${prompt.name}:${index}`}
             prompt={prompt}
             selected={prompt.name === selected}
             expanded={expanded.has(prompt.name)}
@@ -92,8 +97,8 @@ export function PromptsPage() {
             onClick={() => onRowClick(prompt)}
             onRun={() => void run(prompt)}
           />
-        ))}
-      </ListColumn>
+        )}
+      />
       <PromptDetail prompt={prompts.find((p) => p.name === selected)} executing={executing} result={result} copied={copied !== null} onCopy={() => void copy()} />
     </main>
   );

@@ -21,7 +21,7 @@ export function ResourceRow({ item, selected, expanded, fetching, values, onValu
   const fields = [...new Set(args)];
   const missing = fields.some((name) => (values[name] ?? "") === "");
   return (
-    <li data-testid="resource-row" className={classNames("rounded-md border", selected ? "border-accent bg-accent/5" : "border-transparent")}>
+    <div data-testid="resource-row" className={classNames("rounded-md border", selected ? "border-accent bg-accent/5" : "border-transparent")}>
       <button type="button" onClick={onClick} aria-expanded={args.length > 0 ? expanded : undefined} className="w-full px-3 py-2 text-left hover:bg-foreground/5">
         <p className="flex items-center gap-2">
           <span title={item.name || item.uri} className="min-w-0 truncate text-sm font-medium">{item.name || item.uri}</span>
@@ -43,6 +43,6 @@ export function ResourceRow({ item, selected, expanded, fetching, values, onValu
           </Button>
         </div>
       )}
-    </li>
+    </div>
   );
 }

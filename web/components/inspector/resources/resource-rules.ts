@@ -1,4 +1,4 @@
-import { containsText, type ProjectTagged } from "../shared/project-item";
+import type { ProjectTagged } from "../shared/project-item";
 import { jsonText } from "../shared/json-text";
 
 export interface ResourceItem extends ProjectTagged {
@@ -36,7 +36,8 @@ export function listItems(resources: ResourceItem[], widgets: WidgetEntry[]): Re
   return [...resources, ...extra];
 }
 
-export const itemMatches = (item: ResourceItem, search: string) => containsText(item.name, search) || containsText(item.uri, search);
+// What the search looks in: the name and the URI.
+export const resourceSearchTexts = (item: ResourceItem) => [item.name, item.uri];
 
 const NAME_BADGES: Array<[string[], string]> = [
   [[".json"], "JSON"],
@@ -91,6 +92,13 @@ export function contentText(reply: unknown): string {
 }
 
 export type ContentLanguage = "json" | "yaml" | "text";
+
+// Markdown is prose: its lines are wrapped where the view ends.
+export function isMarkdown(item: Pick<ResourceItem, "name" | "uri" | "mimeType">): boolean {
+  if (item.mimeType?.includes("markdown")) return true;
+  const name = (item.name || item.uri).toLowerCase();
+  return name.endsWith(".md") || name.endsWith(".markdown");
+}
 
 export function contentLanguage(mimeType: string | undefined): ContentLanguage {
   if (mimeType?.includes("json")) return "json";

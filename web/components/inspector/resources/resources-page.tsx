@@ -5,6 +5,7 @@ import { Button, ClippedText } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent } from "@/lib/analytics";
 import { api } from "@/lib/api";
+import { useListSearch } from "@/lib/list-search";
 import { errorText } from "@/lib/bridge";
 import { useProjectTabStore } from "@/lib/stores";
 import { CenteredMessage } from "../shared/centered-message";
@@ -14,9 +15,12 @@ import { useAutoLoad } from "../shared/use-auto-load";
 import { useToggleSet } from "../shared/use-toggle-set";
 import { ResourceContent } from "./resource-content";
 import { ResourceRow } from "./resource-row";
-import { contentLanguage, contentText, fillTemplate, itemMatches, listItems, templateArguments, type ResourceItem } from "./resource-rules";
+import { contentLanguage, contentText, fillTemplate, isMarkdown, listItems, resourceSearchTexts, templateArguments, type ResourceItem } from "./resource-rules";
 import { useResourceLists } from "./use-resource-lists";
 import { WidgetPreview } from "./widget-preview";
+
+// A closed row of the list (name with badge, then its kind), with the space above it.
+const RESOURCE_ROW_PX = 58;
 
 // The server's resources and the projects' widget examples: read, fill templates, preview.
 export function ResourcesPage() {
@@ -31,7 +35,7 @@ export function ResourcesPage() {
   const expanded = useToggleSet();
   const { copied, copy: copyContent } = useCopyMark<true>("Failed to copy to the clipboard:");
 
-  const filtered = items.filter((item) => itemMatches(item, search));
+  const filtered = useListSearch(items, resourceSearchTexts, search);
   const selected = filtered.find((item) => item.uri === selectedUri);
   const widget = lists.widgets.find((w) => w.uri === selectedUri);
   const firstUri = filtered[0]?.uri;
@@ -103,12 +107,13 @@ export function ResourcesPage() {
         onRefresh={lists.refresh}
         placeholderRows={5}
         placeholders={lists.loading && lists.resources.length === 0}
-        empty={filtered.length === 0}
         emptyText={search ? "No matches found" : "No resources available"}
-      >
-        {filtered.map((item) => (
+        items={filtered}
+        label="Resources"
+        rowHeight={RESOURCE_ROW_PX}
+        rowKey={(item) => item.uri}
+        renderRow={(item) => (
           <ResourceRow
-            key={item.uri}
             item={item}
             selected={item.uri === selectedUri}
             expanded={expanded.has(item.uri)}
@@ -118,8 +123,8 @@ export function ResourcesPage() {
             onClick={() => onRowClick(item)}
             onFetch={() => void read(item, fillTemplate(item.uri, values))}
           />
-        ))}
-      </ListColumn>
+        )}
+      />
       {!selected ? (
         <CenteredMessage title="No Resource Selected">Select a resource from the list to view its content or interactive preview.</CenteredMessage>
       ) : (
@@ -135,7 +140,7 @@ export function ResourcesPage() {
             {fetching ? (
               <CenteredMessage title="Loading content..." />
             ) : content !== null ? (
-              <ResourceContent text={content} language={contentLanguage(selected.mimeType)} />
+              <ResourceContent text={content} language={contentLanguage(selected.mimeType)} wrap={isMarkdown(selected)} />
             ) : widget ? (
               <WidgetPreview widget={widget} chosen={chosenExamples[widget.uri] ?? 0} onChoose={(index) => chooseExample(widget.uri, index)} />
             ) : (

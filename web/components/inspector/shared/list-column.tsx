@@ -1,9 +1,9 @@
 "use client";
 import { RefreshCw } from "lucide-react";
 import type { ReactNode } from "react";
-import { classNames, IconButton, SearchField } from "@/components/ui";
+import { classNames, IconButton, SearchField, WindowedList } from "@/components/ui";
 
-interface ListColumnProps {
+interface ListColumnProps<T> {
   title: string;
   count: number;
   searchLabel: string;
@@ -14,15 +14,19 @@ interface ListColumnProps {
   // Placeholder rows, shown while `placeholders` is set (loading with nothing listed).
   placeholderRows: number;
   placeholders: boolean;
-  // The filtered list is empty.
-  empty: boolean;
   emptyText: string;
-  children: ReactNode;
+  // The filtered list, drawn a screenful at a time.
+  items: readonly T[];
+  rowKey: (item: T, index: number) => string;
+  renderRow: (item: T, index: number) => ReactNode;
+  // The height of a closed row, in pixels.
+  rowHeight: number;
+  label: string;
 }
 
 // The left column of the resources and prompts pages: title with count, search, refresh, list.
-export function ListColumn(props: ListColumnProps) {
-  const { loading, empty, placeholders } = props;
+export function ListColumn<T>(props: ListColumnProps<T>) {
+  const { loading, placeholders, items, renderRow } = props;
   return (
     <aside className="flex w-96 shrink-0 flex-col border-r border-foreground/10">
       <div className="space-y-3 border-b border-foreground/10 p-4">
@@ -34,17 +38,22 @@ export function ListColumn(props: ListColumnProps) {
         </div>
         <SearchField label={props.searchLabel} value={props.search} onChange={props.onSearchChange} />
       </div>
-      <div className="min-h-0 flex-1 overflow-auto p-2">
-        {placeholders ? (
-          <div aria-busy="true" className="space-y-2">
-            {Array.from({ length: props.placeholderRows }, (_, i) => <div key={i} className="h-14 animate-pulse rounded-md bg-foreground/5" />)}
-          </div>
-        ) : empty ? (
-          <p className="py-8 text-center text-sm text-muted">{props.emptyText}</p>
-        ) : (
-          <ul className="space-y-1">{props.children}</ul>
-        )}
-      </div>
+      {placeholders ? (
+        <div aria-busy="true" className="space-y-2 p-2">
+          {Array.from({ length: props.placeholderRows }, (_, i) => <div key={i} className="h-14 animate-pulse rounded-md bg-foreground/5" />)}
+        </div>
+      ) : items.length === 0 ? (
+        <p className="py-8 text-center text-sm text-muted">{props.emptyText}</p>
+      ) : (
+        <WindowedList
+          items={items}
+          rowKey={props.rowKey}
+          rowHeight={props.rowHeight}
+          label={props.label}
+          className="min-h-0 flex-1"
+          renderRow={(item, index) => <div className="px-2 pt-1">{renderRow(item, index)}</div>}
+        />
+      )}
     </aside>
   );
 }

@@ -1,0 +1,2 @@
+export { listSearch, useListSearch } from "./list-search";
+export type { SearchTexts } from "./list-search";
