@@ -220,6 +220,13 @@ void append_json_string(std::string& out, std::string_view text) {
   if (!append_plain_string(out, text)) append_with_library(out, json(std::string(text)));
 }
 
+std::size_t json_string_size(std::string_view text) {
+  if (json_plain_run(text) == text.size() && is_valid_utf8(text)) return text.size() + 2;
+  std::string written;
+  append_json_string(written, text);
+  return written.size();
+}
+
 // The same text as the library's compact writer, without its per-byte escaping of plain strings.
 void append_json_text(std::string& out, const json& value) {
   switch (value.type()) {

@@ -53,6 +53,8 @@ std::string to_json_text(const ordered_json& value);
 void append_json_text(std::string& out, const json& value);
 // Appends `text` as a JSON string, as append_json_text would write it.
 void append_json_string(std::string& out, std::string_view text);
+// The length of what append_json_string writes for `text`.
+std::size_t json_string_size(std::string_view text);
 
 // Two-space indented text, no line break after the last brace.
 std::string to_pretty_json_text(const ordered_json& value);
