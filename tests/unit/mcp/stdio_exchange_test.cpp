@@ -294,5 +294,37 @@ TEST_F(StdioExchange, TheTxLineMasksMetaCredentials) {
   EXPECT_NE(tx_line.find(R"("progressToken":"p")"), std::string::npos) << tx_line;
 }
 
+// What a server writes reaches the terminal with its control characters as visible escapes; the
+// server log keeps the text as it came.
+TEST_F(StdioExchange, ServerTextIsPrintedWithVisibleEscapes) {
+  std::string id = connect_fake();
+  ::testing::internal::CaptureStdout();
+  json reply = result_of(send(id, "raw-reply", {{"latin1", latin1("{\"jsonrpc\":\"2.0\",\"id\":{id},\"result\":{\"t\":\"a\xC2\x9B" "31mb\"}}\n"
+                                                                 "\x1b[2J\x1b]0;stray\x07")}}, "r1"));
+  EXPECT_EQ(reply["t"], "a\xC2\x9B" "31mb");
+  const std::string title = "\x1b]0;owned\x07 boom\tdone\x7f";
+  json chunks = json::array({latin1(title + "\n[QUELLWORK_OAUTH]{\"port\":\x1b[5m}[/QUELLWORK_OAUTH]\n")});
+  EXPECT_EQ(result_of(send(id, "stderr", {{"chunks", chunks}})), json({{"written", 1}}));
+  json logs;
+  ASSERT_TRUE(wait_until([&] {
+    logs = backend.call("mcp_get_logs").value();
+    return logs[1] == 2;
+  })) << logs.dump();
+  EXPECT_EQ(logs[0][1]["message"], title);
+  EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}).text, "null");
+  mcp::wait_for_stdio_disconnects();  // every line of the readers is out
+  std::string out = ::testing::internal::GetCapturedStdout();
+
+  for (const char* raw : {"\x1b", "\x07", "\x7f", "\xC2\x9B"}) EXPECT_EQ(out.find(raw), std::string::npos) << out;
+  for (const std::string& line : {
+           std::string(R"([MCP RX] {"jsonrpc":"2.0","id":"r1","result":{"t":"a\u009b31mb"}})"),
+           std::string(R"([MCP RX] \x1b[2J\x1b]0;stray\x07)"),
+           std::string("[MCP STDERR] \\x1b]0;owned\\x07 boom\tdone\\x7f"),
+           std::string(R"([MCP] Found OAuth discovery JSON: {"port":\x1b[5m})"),
+       }) {
+    EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\n" << out;
+  }
+}
+
 }  // namespace
 }  // namespace md::test
