@@ -42,7 +42,7 @@ void park(SseInbox& inbox, json message, std::size_t bytes) {
 }  // namespace
 
 Result<json> parse_json_text(const std::string& text) {
-  auto parsed = read_json_strict(text, JsonReadOptions{kMaxJsonDepth});
+  auto parsed = read_json_strict(text, JsonReadOptions{kMaxJsonDepth, true});
   if (!parsed) return parsed.failure();
   return std::move(parsed->value);
 }

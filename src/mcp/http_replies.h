@@ -13,7 +13,8 @@
 
 namespace md::mcp {
 
-// JSON as the HTTP side reads it: one value, nothing after it, nesting below 128 levels.
+// JSON as the HTTP side reads it: one value, nothing after it, nesting below 128 levels, a lone
+// escaped surrogate as U+FFFD.
 Result<json> parse_json_text(const std::string& text);
 
 // An object with a "result" or an "error" member.

@@ -105,9 +105,12 @@ void StdioExchange::handle_line(std::string_view raw) {
     complete(reply->id_key, std::move(reply->text));
     return;
   }
-  auto parsed = read_json_strict(text, JsonReadOptions{kMaxReplyDepth});
-  if (!parsed) {  // not JSON: it can only be the reply of a call that waits alone
-    fail_lone_waiter("Failed to parse response '" + quoted_excerpt(text) + "': " + parsed.error());
+  auto parsed = read_json_strict(text, kReplyReading);
+  if (!parsed) {
+    // Unreadable: it fails the request its id names, else only a call that waits alone.
+    auto failure = fail("Failed to parse response '" + quoted_excerpt(text) + "': " + parsed.error());
+    if (auto id_key = unreadable_reply_id_key(text)) return complete(*id_key, std::move(failure));
+    fail_lone_waiter(failure.text);
     return;
   }
   const json& message = parsed->value;

@@ -20,6 +20,9 @@ inline constexpr std::size_t kMaxJsonDepth = 128;
 struct JsonReadOptions {
   // Arrays and objects nested this deep or deeper are refused (0: no limit).
   std::size_t max_depth = kMaxJsonDepth;
+  // An escaped surrogate without its pair ("\ud800") reads as U+FFFD, as a peer's invalid UTF-8
+  // does; otherwise it is refused.
+  bool lone_surrogates_as_replacement = false;
 };
 
 struct StrictJson {
