@@ -1,6 +1,8 @@
 // mcp_http_send round trips to a healthy streamable server through the dispatcher while N other
 // sends wait on a server that never answers: N = 0 (the baseline), the worker pool's size and
 // twice that. The healthy send's median should not move with N.
+// Then a 20 MB reply, as JSON and as one event of an event stream, through mcp_http_send beside
+// a plain client's POST of the same request and one parse of its body (the baseline).
 // Run with standard output sent away, as the log lines go there:
 //   ./http_exchange_bench > /dev/null   (results are printed to standard error)
 #include <benchmark/benchmark.h>
@@ -24,18 +26,30 @@ namespace {
 const std::string kInitializeReply = R"({"jsonrpc":"2.0","id":1,"result":{}})";
 
 // A streamable server on /mcp. A silent one answers initialize and then holds every request
-// until it stops.
+// until it stops; a large one answers each with one large text, as JSON or, to a request with the
+// header X-Event-Stream, as the one event of an event stream.
 class Peer {
  public:
-  explicit Peer(bool silent) : silent_(silent) {
+  enum class Kind { healthy, silent, large };
+  static constexpr std::size_t kLargeTextBytes = 20 * 1000 * 1000;
+
+  explicit Peer(Kind kind) : kind_(kind) {
+    if (kind_ == Kind::large) {
+      large_reply_ = R"({"jsonrpc":"2.0","id":"b","result":{"content":[{"type":"text","text":")" +
+                     std::string(kLargeTextBytes, 'x') + R"("}]}})";
+    }
     port_ = server_.bind_to_any_port("127.0.0.1");
     server_.Post("/mcp", [this](const httplib::Request& q, httplib::Response& r) {
       if (q.body.find("\"initialize\"") != std::string::npos) {
         r.set_content(kInitializeReply, "application/json");
       } else if (q.body.find("notifications/") != std::string::npos) {
         r.status = 202;
-      } else if (silent_) {
+      } else if (kind_ == Kind::silent) {
         while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      } else if (kind_ == Kind::large && q.has_header("X-Event-Stream")) {
+        r.set_content("event: message\ndata: " + large_reply_ + "\n\n", "text/event-stream");
+      } else if (kind_ == Kind::large) {
+        r.set_content(large_reply_, "application/json");
       } else {
         r.set_content(R"({"jsonrpc":"2.0","id":"b","result":{}})", "application/json");
       }
@@ -49,9 +63,11 @@ class Peer {
     thread_.join();
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/mcp"; }
+  int port() const { return port_; }
 
  private:
-  bool silent_;
+  Kind kind_;
+  std::string large_reply_;
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
@@ -66,9 +82,9 @@ std::string connect(test::Backend& backend, const std::string& url) {
 void BM_HealthySendWhileOthersWait(benchmark::State& state) {
   const std::size_t waiting = std::size_t(state.range(0));
   test::Backend backend;
-  Peer healthy(false);
+  Peer healthy(Peer::Kind::healthy);
   std::string healthy_id = connect(backend, healthy.url());
-  auto silent = std::make_unique<Peer>(true);
+  auto silent = std::make_unique<Peer>(Peer::Kind::silent);
   std::string silent_id = connect(backend, silent->url());
   if (healthy_id.empty() || silent_id.empty()) {
     state.SkipWithError("connect failed");
@@ -95,6 +111,48 @@ void BM_HealthySendWhileOthersWait(benchmark::State& state) {
   silent.reset();  // the held sends fail now
   for (const auto& h : held) backend.wait(h, std::chrono::seconds(60));
 }
+
+// range(0): 1 for the event stream; range(1): 1 for the baseline.
+void BM_LargeReply(benchmark::State& state) {
+  const bool event_stream = state.range(0) == 1;
+  const bool baseline = state.range(1) == 1;
+  Peer peer(Peer::Kind::large);
+  test::Backend backend;
+  std::string id;
+  auto answer = backend.call("mcp_connect_http", {{"url", peer.url()}, {"headers", event_stream ? json{{"X-Event-Stream", "1"}} : json::object()}});
+  if (!answer.ok) {
+    state.SkipWithError(answer.text.c_str());
+    return;
+  }
+  id = answer.value()["connectionId"].get<std::string>();
+  httplib::Client plain("127.0.0.1", peer.port());
+  httplib::Headers headers = {{"Accept", "application/json, text/event-stream"}};
+  if (event_stream) headers.emplace("X-Event-Stream", "1");
+  const std::string request = R"({"id":"b","jsonrpc":"2.0","method":"tools/call","params":{}})";
+  for (auto _ : state) {
+    if (baseline) {
+      auto response = plain.Post("/mcp", headers, request, "application/json");
+      std::string_view body = response ? std::string_view(response->body) : std::string_view();
+      if (event_stream) body = body.substr(std::min(body.size(), body.find("data: ") + 6));
+      auto parsed = read_json_strict(body.substr(0, body.find('\n')));
+      if (!parsed) state.SkipWithError("baseline read failed");
+      benchmark::DoNotOptimize(parsed);
+    } else {
+      auto reply = backend.call("mcp_http_send", {{"connectionId", id}, {"method", "tools/call"}, {"params", json::object()}, {"id", "b"}},
+                                std::chrono::seconds(120));
+      if (!reply.ok) state.SkipWithError(reply.text.c_str());
+      benchmark::DoNotOptimize(reply);
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Peer::kLargeTextBytes));
+}
+
+BENCHMARK(BM_LargeReply)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"event_stream", "baseline"})
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void pool_sizes(benchmark::internal::Benchmark* b) {
   const long pool = long(shell::Runtime::shared().pool_size());

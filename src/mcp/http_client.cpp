@@ -18,6 +18,8 @@ namespace {
 constexpr long kMaxRedirects = 10;
 constexpr int kLongestPollMs = 1000;
 constexpr std::size_t kLargeRequestHeaders = 16 * 1024;
+// The body bytes a transfer gathers before the caller takes them; past it the transfer waits.
+constexpr std::size_t kMaxPendingBody = 256 * 1024;
 // The longest response header line the transfer engine holds.
 constexpr std::size_t kMaxResponseHeaderBytes = CURL_MAX_HTTP_HEADER;
 
@@ -147,6 +149,7 @@ struct HttpResponse::Transfer {
   HttpHeaders headers;
   bool headers_done = false;
   std::string pending;  // body bytes not yet handed out
+  bool paused = false;   // the body waits until `pending` has been taken
   bool finished = false;
   CURLcode result = CURLE_OK;
 
@@ -205,6 +208,11 @@ struct HttpResponse::Transfer {
       if (ready()) return Pump::ready;
       if (finished) return Pump::finished;
       if (cancel.cancelled()) return Pump::cancelled;
+      if (paused && pending.empty()) {
+        paused = false;
+        curl_easy_pause(easy, CURLPAUSE_CONT);  // may hand the held bytes over at once
+        continue;
+      }
       int running = 0;
       CURLMcode code = curl_multi_perform(multi->handle, &running);
       if (code != CURLM_OK) {
@@ -240,7 +248,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<HttpResponse::Transfer*>(user)->pending.append(data, size * count);
+  auto* transfer = static_cast<HttpResponse::Transfer*>(user);
+  if (transfer->pending.size() >= kMaxPendingBody) {
+    transfer->paused = true;  // handed again once the caller has taken what is pending
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  transfer->pending.append(data, size * count);
   return size * count;
 }
 
@@ -426,21 +439,25 @@ Result<BodyChunk> HttpResponse::next_text(Clock::time_point deadline) {
       return BodyChunk{BodyChunk::Kind::data, utf8_lossy(std::exchange(carry_, std::string()))};
     }
     if (!chunk || chunk->kind != BodyChunk::Kind::data) return chunk;
-    std::string bytes = std::exchange(carry_, std::string()) + chunk->bytes;
+    std::string bytes = carry_.empty() ? std::move(chunk->bytes) : std::exchange(carry_, std::string()) + chunk->bytes;
     std::size_t complete = utf8_complete_prefix(bytes);
     carry_ = bytes.substr(complete);
     bytes.resize(complete);
     if (bytes.empty()) continue;
+    if (is_valid_utf8(bytes)) return BodyChunk{BodyChunk::Kind::data, std::move(bytes)};
     return BodyChunk{BodyChunk::Kind::data, utf8_lossy(bytes)};
   }
 }
 
-Result<std::string> HttpResponse::read_all() {
+Result<std::string> HttpResponse::read_all(const HoldCheck& may_hold) {
   const std::size_t limit = transfer_->body_limit;
   std::string body;
   if (auto length = header("content-length")) {
     std::size_t announced = std::strtoull(length->c_str(), nullptr, 10);
     if (announced > limit) return fail(body_too_long_text(limit));
+    if (may_hold) {
+      if (auto held = may_hold(announced); !held) return held.failure();
+    }
     body.reserve(announced);
   }
   while (true) {
@@ -448,12 +465,21 @@ Result<std::string> HttpResponse::read_all() {
     if (!chunk) return chunk.failure();
     if (chunk->kind != BodyChunk::Kind::data) return body;
     if (chunk->bytes.size() > limit - body.size()) return fail(body_too_long_text(limit));
+    const std::size_t needed = body.size() + chunk->bytes.size();
+    if (needed > body.capacity()) {
+      const std::size_t grown = std::max(needed, 2 * body.capacity());
+      if (may_hold) {
+        // While the body moves, its old and its new room are both held.
+        if (auto held = may_hold(body.capacity() + grown); !held) return held.failure();
+      }
+      body.reserve(grown);
+    }
     body += chunk->bytes;
   }
 }
 
-Result<int> send_for_status(HttpClient& client, const HttpRequest& request) {
-  auto response = client.send(request);
+Result<int> send_for_status(HttpClient& client, const HttpRequest& request, CancelSignal cancel) {
+  auto response = client.send(request, std::move(cancel));
   if (!response) return response.failure();
   return response->status();
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,8 +88,12 @@ class HttpResponse {
   // The next piece of body text: chunks decoded as UTF-8 incrementally, so a character split
   // between chunks arrives whole; an invalid byte becomes U+FFFD.
   Result<BodyChunk> next_text(Clock::time_point deadline);
-  // The rest of the body, whole; a body longer than the client's limit fails.
-  Result<std::string> read_all();
+  // Asked, before the body grows, with the bytes it is about to hold at the most; a failure ends
+  // the read.
+  using HoldCheck = std::function<Result<void>(std::size_t bytes)>;
+  // The rest of the body, whole; a body longer than the client's limit fails, and so does one
+  // that `may_hold` refuses.
+  Result<std::string> read_all(const HoldCheck& may_hold = nullptr);
   std::size_t body_limit() const;
 
   // Where a redirect reply points, resolved against the request's URL; nullopt for other replies.
@@ -117,6 +122,6 @@ class HttpClient {
 
 // Sends a request whose answer is not looked at: done once the status line and headers have come,
 // the transfer is closed then (a server may answer with a stream that stays open).
-Result<int> send_for_status(HttpClient& client, const HttpRequest& request);
+Result<int> send_for_status(HttpClient& client, const HttpRequest& request, CancelSignal cancel = CancelSignal());
 
 }  // namespace md::mcp

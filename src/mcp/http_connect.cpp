@@ -47,7 +47,7 @@ Result<Streamable> try_streamable(HttpClient& client, const std::string& url, co
   }
   if (status == 200 && contains(content_type, "text/event-stream")) {
     auto reply = read_event_stream_reply(*response, settings.http_init_sse_window, answer_poster(url, headers, session_id));
-    if (reply) return Streamable{Connected{"streamable-sse", std::move(*reply), session_id}, {}};
+    if (reply && *reply) return Streamable{Connected{"streamable-sse", std::move(**reply), session_id}, {}};
   }
   std::string cause = fmt::format("Streamable HTTP returned status={}, ct={}", status, content_type);
   log_out("[MCP HTTP] " + cause + ", falling back to SSE transport");

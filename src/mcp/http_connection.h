@@ -7,10 +7,13 @@
 #include <string>
 
 #include "mcp/connection_records.h"
+#include "mcp/http_cancel.h"
 #include "mcp/http_messages.h"
+#include "mcp/reply_budget.h"
 #include "mcp/sse_channels.h"
 #include "mcp/sse_reader.h"
 #include "shell/locked.h"
+#include "shell/settings.h"
 #include "util/json.h"
 
 namespace md::mcp {
@@ -40,6 +43,10 @@ struct SseInbox {
 };
 
 struct HttpMcpConnection {
+  // Cancelled by the disconnect: every request of the connection ends at once.
+  CancelSignal cancel;
+  // What the replies that its sends wait for may hold together.
+  ReplyBudget reply_budget{shell::settings().http_connection_reply_bytes};
   std::string url;
   HeaderMap headers;
   shell::Locked<std::string> endpoint;

@@ -16,8 +16,14 @@ namespace {
 
 json notification_answer() { return json{{"jsonrpc", "2.0"}, {"id", nullptr}, {"result", json::object()}}; }
 
-std::string body_text_or_empty(HttpResponse& response, const std::string& content_type) {
-  auto body = response.read_all();
+// What a call of a connection that is being disconnected fails with.
+std::string disconnected_text(const std::string& method) {
+  return fmt::format("HTTP connection disconnected while waiting for the reply to '{}'", quoted_excerpt(method));
+}
+
+std::string body_text_or_empty(HttpResponse& response, const std::string& content_type,
+                               const HttpResponse::HoldCheck& may_hold) {
+  auto body = response.read_all(may_hold);
   return body ? decode_body_text(*body, content_type) : std::string();
 }
 
@@ -37,13 +43,17 @@ Result<json> reply_from_queue(HttpMcpConnection& connection, const std::string& 
   return fail("Invalid response JSON: " + reply.error);
 }
 
+// The reply in the answer to the POST. What it holds while it is read counts against the
+// connection's budget through `held`.
 Result<json> reply_from_body(HttpResponse& response, const std::string& method, const std::string& content_type,
-                             const AnswerPoster& answer, const shell::Settings& settings) {
+                             const AnswerPoster& answer, const shell::Settings& settings, ReplyBudget::Hold& held) {
   if (contains(content_type, "text/event-stream")) {
-    if (auto reply = read_event_stream_reply(response, settings.http_send_sse_window, answer)) return std::move(*reply);
+    auto reply = read_event_stream_reply(response, settings.http_send_sse_window, answer, &held);
+    if (!reply) return reply.failure();
+    if (*reply) return std::move(**reply);
     return fail(fmt::format("Failed to parse SSE response for '{}'", quoted_excerpt(method)));
   }
-  auto body = response.read_all();
+  auto body = response.read_all([&held](std::size_t bytes) { return held.set(bytes); });
   if (!body) return body.failure();  // the cause, not an empty body
   std::string text = decode_body_text(*body, content_type);
   if (!text.empty()) {
@@ -84,8 +94,9 @@ Result<json> send_http_message(HttpMcpConnectionState& state, const std::string&
   options.total_timeout = settings.http_request_timeout;
   auto client = HttpClient::build(options);
   if (!client) return client.failure();
-  auto sent = client->send(post_request(endpoint, message_headers(true, connection->headers, session_id), body));
-  if (!sent) return fail("HTTP send failed: " + sent.error());
+  const CancelSignal& cancel = connection->cancel;
+  auto sent = client->send(post_request(endpoint, message_headers(true, connection->headers, session_id), body), cancel);
+  if (!sent) return fail(cancel.cancelled() ? disconnected_text(method) : "HTTP send failed: " + sent.error());
   std::optional<HttpResponse> response(std::move(*sent));
 
   int status = response->status();
@@ -95,23 +106,29 @@ Result<json> send_http_message(HttpMcpConnectionState& state, const std::string&
     connection->session_id.with([&](std::optional<std::string>& s) { s = new_session; });
   }
   if (notification) return notification_answer();
+  ReplyBudget::Hold held(connection->reply_budget);
   // A refusal of the credentials ends with what its challenge named, as a refused connect does.
   if (status >= 400) {
-    return fail(fmt::format("HTTP {}: {}{}", status, body_text_or_empty(*response, content_type),
+    std::string text = body_text_or_empty(*response, content_type, [&held](std::size_t bytes) { return held.set(bytes); });
+    if (cancel.cancelled()) return fail(disconnected_text(method));
+    return fail(fmt::format("HTTP {}: {}{}", status, text,
                             refusal_challenge_text(status, response->header("www-authenticate").value_or(""))));
   }
 
-  AnswerPoster answer = answer_poster(endpoint, connection->headers, session_id);
+  AnswerPoster answer = answer_poster(endpoint, connection->headers, session_id, cancel);
   if (connection->transport == HttpMcpTransport::sse) {
     response.reset();  // the answer to the POST carries nothing; the reply comes on the stream
     return reply_from_queue(*connection, method, id, answer, settings);
   }
-  return reply_from_body(*response, method, content_type, answer, settings);
+  auto reply = reply_from_body(*response, method, content_type, answer, settings, held);
+  if (!reply && cancel.cancelled()) return fail(disconnected_text(method));
+  return reply;
 }
 
 void disconnect_http(HttpMcpConnectionState& state, const std::string& connection_id) {
   auto connection = remove_http_connection(state, connection_id);
   if (!connection) return;
+  connection->cancel.cancel();  // its sends end now, their transfers closed
   if (connection->sse_task) connection->sse_task->cancel();
   auto session_id = connection->session_id.with([](const std::optional<std::string>& s) { return s; });
   if (connection->transport == HttpMcpTransport::streamable && session_id) end_session(*connection, *session_id);

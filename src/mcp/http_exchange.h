@@ -15,8 +15,9 @@ Result<json> send_http_message(HttpMcpConnectionState& state, const std::string&
                                const std::string& method, const std::optional<json>& params,
                                const std::optional<json>& id);
 
-// Forgets the connection and stops its event-stream reader; a streamable session is ended on
-// the server. An unknown id is not an error.
+// Forgets the connection, ends its requests under way at once (their calls fail, their transfers
+// are closed) and stops its event-stream reader; a streamable session is ended on the server. An
+// unknown id is not an error.
 void disconnect_http(HttpMcpConnectionState& state, const std::string& connection_id);
 
 }  // namespace md::mcp

@@ -42,7 +42,7 @@ void park(SseInbox& inbox, json message, std::size_t bytes) {
 }  // namespace
 
 Result<json> parse_json_text(const std::string& text) {
-  auto parsed = read_json_strict(text, JsonReadOptions{kMaxJsonDepth});
+  auto parsed = read_json_strict(text, JsonReadOptions{kMaxJsonDepth, true});
   if (!parsed) return parsed.failure();
   return std::move(parsed->value);
 }
@@ -51,27 +51,47 @@ bool carries_reply(const json& message) {
   return message.is_object() && (message.contains("result") || message.contains("error"));
 }
 
-AnswerPoster answer_poster(std::string endpoint, HeaderMap headers, std::optional<std::string> session_id) {
-  return [endpoint = std::move(endpoint), headers = std::move(headers), session_id = std::move(session_id)](const json& answer) {
+AnswerPoster answer_poster(std::string endpoint, HeaderMap headers, std::optional<std::string> session_id,
+                           CancelSignal cancel) {
+  return [endpoint = std::move(endpoint), headers = std::move(headers), session_id = std::move(session_id),
+          cancel = std::move(cancel)](const json& answer) {
     HttpClientOptions options;
     options.total_timeout = shell::settings().http_request_timeout;
     auto client = HttpClient::build(options);
     if (!client) return;
-    (void)send_for_status(*client, post_request(endpoint, message_headers(true, headers, session_id), to_json_text(answer)));
+    (void)send_for_status(*client, post_request(endpoint, message_headers(true, headers, session_id), to_json_text(answer)),
+                          cancel);
   };
 }
 
-std::optional<json> read_event_stream_reply(HttpResponse& response, Millis window, const AnswerPoster& answer) {
+Result<std::optional<json>> read_event_stream_reply(HttpResponse& response, Millis window, const AnswerPoster& answer,
+                                                    ReplyBudget::Hold* budget) {
   auto deadline = Clock::now() + window;
-  SseParser parser(response.body_limit());
+  std::optional<Failure> refusal;
+  SseParser::HoldCheck may_hold;
+  if (budget) {
+    may_hold = [&](std::size_t bytes) {
+      auto kept = budget->set(bytes);
+      if (!kept) refusal = kept.failure();
+      return kept.ok();
+    };
+  }
+  SseParser parser(response.body_limit(), may_hold);
   while (true) {
     auto piece = response.next_text(deadline);
-    if (!piece || piece->kind != BodyChunk::Kind::data) return std::nullopt;
-    for (const SseEvent& event : parser.feed(piece->bytes)) {
+    if (!piece || piece->kind != BodyChunk::Kind::data) return std::optional<json>();
+    std::vector<SseEvent> events = parser.feed(piece->bytes);
+    if (budget && !refusal) {
+      std::size_t held = parser.buffered_bytes();
+      for (const SseEvent& event : events) held += event.data.capacity();
+      (void)may_hold(held);
+    }
+    if (refusal) return *refusal;
+    for (const SseEvent& event : events) {
       if (event.data.empty()) continue;
       auto message = parse_json_text(event.data);
       if (!message) continue;
-      if (carries_reply(*message)) return std::move(*message);
+      if (carries_reply(*message)) return std::optional<json>(std::move(*message));
       answer_if_server_request(*message, answer);
     }
   }

@@ -7,12 +7,14 @@
 
 #include "mcp/http_client.h"
 #include "mcp/http_connection.h"
+#include "mcp/reply_budget.h"
 #include "util/json.h"
 #include "util/result.h"
 
 namespace md::mcp {
 
-// JSON as the HTTP side reads it: one value, nothing after it, nesting below 128 levels.
+// JSON as the HTTP side reads it: one value, nothing after it, nesting below 128 levels, a lone
+// escaped surrogate as U+FFFD.
 Result<json> parse_json_text(const std::string& text);
 
 // An object with a "result" or an "error" member.
@@ -20,13 +22,17 @@ bool carries_reply(const json& message);
 
 // Posts the studio's answer to a request that the server sent.
 using AnswerPoster = std::function<void(const json& answer)>;
-// Posts to `endpoint` with the headers of a send; the outcome is not looked at.
-AnswerPoster answer_poster(std::string endpoint, HeaderMap headers, std::optional<std::string> session_id);
+// Posts to `endpoint` with the headers of a send; the outcome is not looked at. A cancelled
+// signal ends the post.
+AnswerPoster answer_poster(std::string endpoint, HeaderMap headers, std::optional<std::string> session_id,
+                           CancelSignal cancel = CancelSignal());
 
 // Reads an event-stream body until its first event whose data is a reply, for at most `window`.
 // Requests from the server are answered on the way; other events are passed over. nullopt when
-// the window runs out, the body ends or a read fails first.
-std::optional<json> read_event_stream_reply(HttpResponse& response, Millis window, const AnswerPoster& answer);
+// the window runs out, the body ends or a read fails first; a failure when the events being read
+// would hold more of `budget` than it has left.
+Result<std::optional<json>> read_event_stream_reply(HttpResponse& response, Millis window, const AnswerPoster& answer,
+                                                    ReplyBudget::Hold* budget = nullptr);
 
 enum class ReplyWait { reply, timed_out, closed, invalid };
 struct SseReply {

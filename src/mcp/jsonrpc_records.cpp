@@ -138,9 +138,21 @@ Result<JsonRpcResponse> jsonrpc_response_from(const StrictJson& parsed) {
 }
 
 Result<JsonRpcResponse> parse_jsonrpc_response(std::string_view text) {
-  auto parsed = read_json_strict(text, JsonReadOptions{kMaxReplyDepth});
+  auto parsed = read_json_strict(text, kReplyReading);
   if (!parsed) return parsed.failure();
   return jsonrpc_response_from(*parsed);
+}
+
+std::optional<std::string> unreadable_reply_id_key(std::string_view line) {
+  std::optional<std::string_view> id;
+  for (const JsonMember& member : tolerant_top_level_members(line)) {
+    if (member.key == "method") return std::nullopt;  // a request or a notification of the server
+    if (member.key == "id" && !id) id = member.value;
+  }
+  if (!id) return std::nullopt;
+  auto value = read_json_strict(*id, kReplyReading);
+  if (!value || value->value.is_null()) return std::nullopt;
+  return to_json_text(value->value);
 }
 
 std::string write_jsonrpc_response(const JsonRpcResponse& response) {

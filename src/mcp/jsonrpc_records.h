@@ -44,6 +44,13 @@ Result<JsonRpcResponse> jsonrpc_response_from(const StrictJson& parsed);
 
 // Nesting limit of replies: this many levels or more is a fault.
 inline constexpr std::size_t kMaxReplyDepth = kMaxJsonDepth;
+// How reply texts are read: nested less than kMaxReplyDepth, a lone escaped surrogate as U+FFFD.
+inline constexpr JsonReadOptions kReplyReading{kMaxReplyDepth, true};
+
+// For a reply line that cannot be read: the JSON text of its "id" (as to_json_text writes it),
+// when a tolerant pass over its top level finds one that is not null and no "method" member
+// before the first fault.
+std::optional<std::string> unreadable_reply_id_key(std::string_view line);
 
 // The reply as the interface gets it: keys jsonrpc, id (null when none), then result and error
 // only when present; data only when present.

@@ -146,16 +146,16 @@ void handle_oauth_marker_line(std::string_view trimmed, const DiscoveryContext& 
   std::size_t close = rest.find(kOAuthCloseMarker);
   if (close == std::string_view::npos) return;
   std::string_view block = rest.substr(0, close);
-  log_out("[MCP] Found OAuth discovery JSON: " + std::string(block));
+  log_out("[MCP] Found OAuth discovery JSON: " + terminal_safe(block));
   auto info = parse_oauth_discovery(block);
   if (!info) {
-    log_err("[MCP] Failed to parse OAuth discovery JSON: " + info.error());
+    log_err("[MCP] Failed to parse OAuth discovery JSON: " + terminal_safe(info.error()));
     return;
   }
   log_out("[MCP] OAuth discovery parsed successfully for project: " + debug_optional(context.project_path));
   log_out("[MCP]   Port: " + std::to_string(info->port));
-  log_out("[MCP]   Resource URI: " + info->resource_uri);
-  log_out("[MCP]   Auth servers: " + debug_texts(info->authorization_servers));
+  log_out("[MCP]   Resource URI: " + terminal_safe(info->resource_uri));
+  log_out("[MCP]   Auth servers: " + terminal_safe(debug_texts(info->authorization_servers)));
   if (!context.project_path) return;
   store(context, *info);
   announce(context, *info, "[MCP] OAuth discovery event emitted successfully");

@@ -4,9 +4,16 @@
 #include <vector>
 
 #include "mcp/log_levels.h"
+#include "platform/memory.h"
 #include "util/json_scan.h"
 
 namespace md::mcp {
+namespace {
+
+// A cleared log that held this much hands its memory back to the system.
+constexpr std::size_t kReleasedLogBytes = 1024 * 1024;
+
+}  // namespace
 
 std::string truncation_mark(std::size_t dropped) {
   return "\u2026 [truncated " + std::to_string(dropped) + " bytes]";
@@ -75,11 +82,18 @@ void append_member(std::string& out, std::string_view key, std::string_view text
   append_json_string(out, text);
 }
 
-std::size_t text_size_estimate(const McpLogEntry& entry) {
-  return 64 + entry.timestamp.size() + entry.level.size() + entry.message.size() +
-         (entry.project_path ? entry.project_path->size() : 0) +
-         (entry.connection_id ? 20 + entry.connection_id->size() : 0) +
-         (entry.server_name ? 18 + entry.server_name->size() : 0);
+// The length of what append_member writes, and of a comma before it.
+std::size_t member_size(std::string_view key, std::string_view text) { return 1 + key.size() + 3 + json_string_size(text); }
+
+// The length of an entry's text, and of a comma after it: the answer is written into room made
+// once, never moved.
+std::size_t text_size(const McpLogEntry& entry) {
+  std::size_t size = 3 + member_size("timestamp", entry.timestamp) + member_size("level", entry.level) +
+                     member_size("message", entry.message);
+  if (entry.project_path) size += member_size("project_path", *entry.project_path);
+  if (entry.connection_id) size += member_size("connection_id", *entry.connection_id);
+  if (entry.server_name) size += member_size("server_name", *entry.server_name);
+  return size;
 }
 
 }  // namespace
@@ -91,8 +105,8 @@ std::string get_logs_text(const SharedLogList& logs, std::uint64_t since_index) 
     std::uint64_t skip = since_index > first ? since_index - first : 0;
     auto begin = list.entries.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(skip, list.entries.size()));
     std::size_t size = 32;
-    for (auto it = begin; it != list.entries.end(); ++it) size += text_size_estimate(*it);
-    out.reserve(size);  // grown only by escapes
+    for (auto it = begin; it != list.entries.end(); ++it) size += text_size(*it);
+    out.reserve(size);
     out += "[[";
     for (auto it = begin; it != list.entries.end(); ++it) {
       if (it != begin) out += ',';
@@ -112,10 +126,16 @@ std::string get_logs_text(const SharedLogList& logs, std::uint64_t since_index) 
 }
 
 void clear_logs(const SharedLogList& logs) {
-  logs->with([](McpLogList& list) {
-    list.entries.clear();
+  std::deque<McpLogEntry> cleared;
+  logs->with([&](McpLogList& list) {
+    cleared.swap(list.entries);
     list.appended = 0;
   });
+  std::size_t bytes = 0;
+  for (const McpLogEntry& entry : cleared) bytes += entry.message.size();
+  cleared = std::deque<McpLogEntry>();
+  // The lines were kept in the heaps of the threads that read them: their pages go back too.
+  if (bytes >= kReleasedLogBytes) platform::release_free_memory();
 }
 
 }  // namespace md::mcp

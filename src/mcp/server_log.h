@@ -38,7 +38,7 @@ void append_log_entry(const SharedLogList& logs, McpLogEntry entry);
 // straight from the log under its lock, so that the text is the one copy of the entries. An index
 // below the oldest kept entry gives every kept entry; one at or past the position gives none.
 std::string get_logs_text(const SharedLogList& logs, std::uint64_t since_index);
-// Empties the log; positions count from 0 again.
+// Empties the log; positions count from 0 again. The memory of a large log goes back to the system.
 void clear_logs(const SharedLogList& logs);
 
 }  // namespace md::mcp

@@ -37,7 +37,7 @@ void ServerStderrReader::line(std::string_view text) {
   if (trimmed.empty()) return;
   if (inputs_.tail) inputs_.tail->add(trimmed);
   echo_ += "[MCP STDERR] ";
-  echo_ += text;
+  echo_ += terminal_safe(text, shown_);
   echo_ += '\n';
   if (contains(trimmed, kOAuthOpenMarker)) {
     flush_echo();

@@ -50,6 +50,7 @@ class ServerStderrReader {
 
   ServerLogReaderInputs inputs_;
   std::string echo_;
+  std::string shown_;  // an echo line's escaped text
   platform::Iso8601Formatter timestamps_;
 };
 

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "util/log_lines.h"
 #include "util/text.h"
@@ -43,24 +45,46 @@ std::string_view trim_unicode_space(std::string_view text) {
 
 }  // namespace
 
-SseParser::SseParser(std::size_t max_event_bytes) : max_event_bytes_(max_event_bytes) {}
+SseParser::SseParser(std::size_t max_event_bytes, HoldCheck may_hold)
+    : max_event_bytes_(max_event_bytes), may_hold_(std::move(may_hold)) {}
+
+void SseParser::drop_buffers() {  // their memory goes too, not only their text
+  line_ = std::string();
+  name_ = std::string();
+  data_ = std::string();
+  has_data_ = false;
+}
 
 void SseParser::grow(std::size_t bytes) {
   event_bytes_ += bytes;
   if (dropping_ || event_bytes_ <= max_event_bytes_) return;
   dropping_ = true;
-  line_.clear();
-  name_.clear();
-  data_.clear();
-  has_data_ = false;
+  drop_buffers();
   log_err(fmt::format("[MCP SSE] Dropped an event longer than {} bytes", max_event_bytes_));
+}
+
+bool SseParser::append(std::string& buffer, std::string_view text) {
+  const std::size_t needed = buffer.size() + text.size();
+  if (needed > buffer.capacity()) {
+    const std::size_t grown = std::max(needed, 2 * buffer.capacity());
+    if (may_hold_ && !may_hold_(buffered_bytes() + grown)) {
+      refused_ = true;
+      drop_buffers();
+      return false;
+    }
+    buffer.reserve(grown);
+  }
+  buffer.append(text);
+  return true;
 }
 
 void SseParser::take_line(std::string_view raw, std::vector<SseEvent>& out) {
   if (raw.empty()) {  // the end of an event
-    if (!dropping_ && (has_data_ || !name_.empty())) out.push_back({name_.empty() ? "message" : name_, data_});
+    if (!dropping_ && (has_data_ || !name_.empty())) {
+      out.push_back({name_.empty() ? "message" : name_, std::exchange(data_, std::string())});
+    }
     name_.clear();
-    data_.clear();
+    data_ = std::string();
     has_data_ = false;
     event_bytes_ = 0;
     dropping_ = false;
@@ -72,10 +96,24 @@ void SseParser::take_line(std::string_view raw, std::vector<SseEvent>& out) {
   if (starts_with(line, "event:")) {
     name_ = std::string(trim_unicode_space(line.substr(6)));
   } else if (starts_with(line, "data:")) {
-    if (has_data_) data_ += '\n';
-    data_ += trim_unicode_space(line.substr(5));
+    std::string_view value = trim_unicode_space(line.substr(5));
+    if (has_data_ && !append(data_, "\n")) return;
+    if (!append(data_, value)) return;
     has_data_ = true;
   }
+}
+
+void SseParser::take_gathered_line(std::vector<SseEvent>& out) {
+  std::string_view line = trim_unicode_space(line_);
+  if (has_data_ || !starts_with(line, "data:")) return take_line(line_, out);
+  // The event's first data line becomes its data in place: a long line is not held twice.
+  std::string_view value = trim_unicode_space(line.substr(5));
+  const std::size_t offset = static_cast<std::size_t>(value.data() - line_.data());
+  const std::size_t length = value.size();
+  data_ = std::exchange(line_, std::string());
+  data_.erase(0, offset);
+  data_.resize(length);
+  has_data_ = true;
 }
 
 std::vector<SseEvent> SseParser::feed(std::string_view text) {
@@ -83,11 +121,11 @@ std::vector<SseEvent> SseParser::feed(std::string_view text) {
   std::size_t pos = 0;
   if (after_cr_ && !text.empty() && text[0] == '\n') pos = 1;  // the second half of a CR LF
   after_cr_ = false;
-  while (pos < text.size()) {
+  while (pos < text.size() && !refused_) {
     std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) {
       grow(text.size() - pos);
-      if (!dropping_) line_.append(text.substr(pos));
+      if (!dropping_) append(line_, text.substr(pos));
       in_line_ = true;
       break;
     }
@@ -100,11 +138,8 @@ std::vector<SseEvent> SseParser::feed(std::string_view text) {
     if (!in_line_) {
       take_line(text.substr(pos, end - pos), events);
     } else {
-      if (!dropping_) {
-        line_.append(text.substr(pos, end - pos));
-        take_line(line_, events);
-      }
-      line_.clear();
+      if (!dropping_ && append(line_, text.substr(pos, end - pos))) take_gathered_line(events);
+      line_ = std::string();
       in_line_ = false;
     }
     pos = next;

@@ -1,6 +1,7 @@
 #pragma once
 // Event-stream text to event records, read incrementally as the chunks come.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,15 +18,27 @@ struct SseEvent {
 // fed is looked at once to find the line ends and once more when its line is read.
 class SseParser {
  public:
+  // Asked before a buffer of the parser grows, with the bytes it then holds at the most (the old
+  // buffer and its larger copy both); false refuses: the parser drops what it holds and stops.
+  using HoldCheck = std::function<bool(std::size_t bytes)>;
+
   // An event longer than `max_event_bytes` is dropped whole, with a log line.
-  explicit SseParser(std::size_t max_event_bytes);
+  explicit SseParser(std::size_t max_event_bytes, HoldCheck may_hold = nullptr);
 
   // The events that `text` completes, in stream order; the unfinished rest is kept.
   std::vector<SseEvent> feed(std::string_view text);
+  // The memory kept of the event being read (its unfinished line included).
+  std::size_t buffered_bytes() const { return line_.capacity() + name_.capacity() + data_.capacity(); }
+  // The hold check has refused: nothing more is read.
+  bool refused() const { return refused_; }
 
  private:
   void take_line(std::string_view line, std::vector<SseEvent>& out);
+  void take_gathered_line(std::vector<SseEvent>& out);  // the line kept in line_
   void grow(std::size_t bytes);
+  // Appends unless the hold check refuses the room it takes.
+  bool append(std::string& buffer, std::string_view text);
+  void drop_buffers();
 
   std::size_t max_event_bytes_;
   std::string line_;       // the start of a line whose end has not come
@@ -36,6 +49,8 @@ class SseParser {
   bool has_data_ = false;
   std::size_t event_bytes_ = 0;  // of the event being read, its unfinished line included
   bool dropping_ = false;        // the event being read has grown past the limit
+  HoldCheck may_hold_;
+  bool refused_ = false;
 };
 
 }  // namespace md::mcp

@@ -34,7 +34,7 @@ HttpRequest stream_request(const SseReaderInputs& inputs) {
 enum class Handled { go_on, stop };
 
 Handled handle_event(const SseEvent& event, SseReaderInputs& inputs, const CancelSignal& cancel) {
-  log_out(fmt::format("[MCP SSE] Event: type={}, data={}", event.event, data_for_log(event)));
+  log_out(fmt::format("[MCP SSE] Event: type={}, data={}", terminal_safe(event.event), terminal_safe(data_for_log(event))));
   if (event.event == "endpoint") {
     inputs.endpoint.send(event.data);
   } else if (event.event == "message") {

@@ -99,14 +99,18 @@ void StdioExchange::handle_line(std::string_view raw) {
   std::string decoded;
   if (!is_valid_utf8(line)) decoded = utf8_lossy(line);  // invalid bytes become U+FFFD
   const std::string_view text = decoded.empty() ? line : std::string_view(decoded);
-  log_out_held("[MCP RX] ", text);
+  std::string shown;
+  log_out_held("[MCP RX] ", terminal_safe(text, shown));
   if (auto reply = plain_jsonrpc_reply(text)) {  // handed on as it came, without a second JSON text
     complete(reply->id_key, std::move(reply->text));
     return;
   }
-  auto parsed = read_json_strict(text, JsonReadOptions{kMaxReplyDepth});
-  if (!parsed) {  // not JSON: it can only be the reply of a call that waits alone
-    fail_lone_waiter("Failed to parse response '" + quoted_excerpt(text) + "': " + parsed.error());
+  auto parsed = read_json_strict(text, kReplyReading);
+  if (!parsed) {
+    // Unreadable: it fails the request its id names, else only a call that waits alone.
+    auto failure = fail("Failed to parse response '" + quoted_excerpt(text) + "': " + parsed.error());
+    if (auto id_key = unreadable_reply_id_key(text)) return complete(*id_key, std::move(failure));
+    fail_lone_waiter(failure.text);
     return;
   }
   const json& message = parsed->value;
@@ -114,7 +118,7 @@ void StdioExchange::handle_line(std::string_view raw) {
     // Queued, never waited for: a server that is itself blocked writing its output would never
     // read it.
     std::string line = to_json_text(*answer);
-    log_out_held("[MCP TX] ", line);
+    log_out_held("[MCP TX] ", terminal_safe(line, shown));
     send_async(std::move(line), [](Result<void>) {});
     return;
   }

@@ -1,9 +1,10 @@
 #pragma once
 // The message exchange of one stdio connection. A reader thread on the server's standard output
-// matches replies to waiting requests by id; notifications are only logged; a line that is not
-// JSON fails the one waiting request (with several waiting it is only logged); requests from the
-// server are answered at once. Nothing here blocks its caller: what the pipe takes at once is
-// written at once, and the rest of the line (and every later line) in order by a writer thread.
+// matches replies to waiting requests by id; notifications are only logged; a line that cannot be
+// read fails the request whose id a tolerant scan finds in it, else the one waiting request (with
+// several waiting it is only logged); requests from the server are answered at once. Nothing
+// here blocks its caller: what the pipe takes at once is written at once, and the rest of the
+// line (and every later line) in order by a writer thread.
 #include <chrono>
 #include <condition_variable>
 #include <deque>

@@ -25,10 +25,10 @@ void log_tx_line(const JsonRpcRequest& request, const std::string& line) {
   if (request.params && line.find("\"_meta\"") != std::string::npos) {
     if (auto masked = masked_for_log(*request.params)) {
       JsonRpcRequest shown{request.jsonrpc, request.id, request.method, std::move(masked)};
-      return log_out_held("[MCP TX] ", quoted_excerpt(write_jsonrpc_request(shown)));
+      return log_out_held("[MCP TX] ", terminal_safe(quoted_excerpt(write_jsonrpc_request(shown))));
     }
   }
-  log_out_held("[MCP TX] ", quoted_excerpt(line));
+  log_out_held("[MCP TX] ", terminal_safe(quoted_excerpt(line)));
 }
 
 // The threads that end disconnected servers.

@@ -50,6 +50,7 @@ Settings from_environment() {
   read(s.sse_connect_timeout, "SSE_CONNECT_TIMEOUT_MS");
   read(s.http_session_end_timeout, "HTTP_SESSION_END_TIMEOUT_MS");
   read(s.http_max_body_bytes, "HTTP_MAX_BODY_BYTES");
+  read(s.http_connection_reply_bytes, "HTTP_CONNECTION_REPLY_BYTES");
   read(s.probe_timeout, "PROBE_TIMEOUT_MS");
   read(s.npm_registry_url, "NPM_REGISTRY_URL");
   read(s.nodejs_dist_base_url, "NODEJS_DIST_BASE_URL");

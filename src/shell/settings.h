@@ -39,6 +39,9 @@ struct Settings {
   // HTTP_MAX_BODY_BYTES: the longest reply body read whole, the longest single event of an event
   // stream, and the bytes an event-stream connection may hold queued.
   std::size_t http_max_body_bytes{64 * 1024 * 1024};
+  // HTTP_CONNECTION_REPLY_BYTES: the bytes that the replies waiting on one HTTP connection may
+  // hold together; a reply past it fails.
+  std::size_t http_connection_reply_bytes{128 * 1024 * 1024};
 
   // ---- workspace ----
   Millis probe_timeout{15000};                                   // PROBE_TIMEOUT_MS

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "util/json_scan.h"
@@ -129,12 +130,55 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   std::string error_;
 };
 
+std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  unsigned code = 0;
+  auto [end, error] = std::from_chars(text.data() + at, text.data() + at + 4, code, 16);
+  if (error != std::errc() || end != text.data() + at + 4) return std::nullopt;
+  return code;
+}
+
+// `text` with every escaped surrogate that lacks its pair written as "\ufffd" (as long as the
+// escape it replaces, so the reader's positions stay); nullopt when it holds none. Backslashes
+// stand only inside strings in JSON, so the escapes are read in pairs from the start.
+std::optional<std::string> with_lone_surrogates_replaced(std::string_view text) {
+  std::optional<std::string> out;
+  for (std::size_t i = text.find('\\'); i != std::string_view::npos; i = text.find('\\', i)) {
+    if (i + 1 >= text.size() || text[i + 1] != 'u') {
+      i += 2;
+      continue;
+    }
+    auto code = hex4(text, i + 2);
+    if (!code || *code < 0xD800 || *code > 0xDFFF) {
+      i += 2;
+      continue;
+    }
+    if (*code <= 0xDBFF && i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u') {
+      auto low = hex4(text, i + 8);
+      if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+        i += 12;  // a pair
+        continue;
+      }
+    }
+    if (!out) out.emplace(text);
+    out->replace(i, 6, "\\ufffd");
+    i += 6;
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<StrictJson> read_json_strict(std::string_view text, JsonReadOptions options) {
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
     return fail("byte-order mark before the JSON value at line 1, column 1");
+  }
+  if (options.lone_surrogates_as_replacement) {
+    if (auto replaced = with_lone_surrogates_replaced(text)) {
+      options.lone_surrogates_as_replacement = false;
+      return read_json_strict(*replaced, options);
+    }
   }
   StrictBuilder builder(options);
   bool ok = json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
@@ -218,6 +262,13 @@ bool append_plain_string(std::string& out, std::string_view text) {
 
 void append_json_string(std::string& out, std::string_view text) {
   if (!append_plain_string(out, text)) append_with_library(out, json(std::string(text)));
+}
+
+std::size_t json_string_size(std::string_view text) {
+  if (json_plain_run(text) == text.size() && is_valid_utf8(text)) return text.size() + 2;
+  std::string written;
+  append_json_string(written, text);
+  return written.size();
 }
 
 // The same text as the library's compact writer, without its per-byte escaping of plain strings.

@@ -20,6 +20,9 @@ inline constexpr std::size_t kMaxJsonDepth = 128;
 struct JsonReadOptions {
   // Arrays and objects nested this deep or deeper are refused (0: no limit).
   std::size_t max_depth = kMaxJsonDepth;
+  // An escaped surrogate without its pair ("\ud800") reads as U+FFFD, as a peer's invalid UTF-8
+  // does; otherwise it is refused.
+  bool lone_surrogates_as_replacement = false;
 };
 
 struct StrictJson {
@@ -53,6 +56,8 @@ std::string to_json_text(const ordered_json& value);
 void append_json_text(std::string& out, const json& value);
 // Appends `text` as a JSON string, as append_json_text would write it.
 void append_json_string(std::string& out, std::string_view text);
+// The length of what append_json_string writes for `text`.
+std::size_t json_string_size(std::string_view text);
 
 // Two-space indented text, no line break after the last brace.
 std::string to_pretty_json_text(const ordered_json& value);

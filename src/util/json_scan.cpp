@@ -24,6 +24,78 @@ std::size_t json_plain_run(std::string_view bytes) {
 
 namespace {
 
+constexpr std::size_t kNone = std::string_view::npos;
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skip_json_space(std::string_view text, std::size_t at) {
+  while (at < text.size() && is_json_space(text[at])) ++at;
+  return at;
+}
+
+// The position after the string that starts at `at` (a quotation mark), kNone when it never ends.
+std::size_t tolerant_string_end(std::string_view text, std::size_t at) {
+  for (std::size_t i = at + 1; i < text.size();) {
+    i += json_plain_run(text.substr(i));
+    if (i >= text.size()) break;
+    if (text[i] == '"') return i + 1;
+    i += text[i] == '\\' ? 2 : 1;  // an escape, or a control character taken as it is
+  }
+  return kNone;
+}
+
+// The position after the value that starts at `at`: a string, brackets counted to their close
+// (of either kind), or a run up to the next separator. kNone when it does not end.
+std::size_t tolerant_value_end(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return kNone;
+  const char first = text[at];
+  if (first == '"') return tolerant_string_end(text, at);
+  if (first == '{' || first == '[') {
+    std::size_t depth = 0;
+    for (std::size_t i = at; i < text.size();) {
+      const char c = text[i];
+      if (c == '"') {
+        i = tolerant_string_end(text, i);
+        if (i == kNone) return kNone;
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+      ++i;
+    }
+    return kNone;
+  }
+  std::size_t end = at;
+  while (end < text.size() && !is_json_space(text[end]) && text[end] != ',' && text[end] != '}' && text[end] != ']') ++end;
+  return end == at ? kNone : end;
+}
+
+}  // namespace
+
+std::vector<JsonMember> tolerant_top_level_members(std::string_view text) {
+  std::vector<JsonMember> members;
+  std::size_t at = skip_json_space(text, 0);
+  if (at >= text.size() || text[at] != '{') return members;
+  at = skip_json_space(text, at + 1);
+  while (at < text.size() && text[at] == '"') {
+    const std::size_t key_end = tolerant_string_end(text, at);
+    if (key_end == kNone) break;
+    std::string_view key = text.substr(at + 1, key_end - at - 2);
+    at = skip_json_space(text, key_end);
+    if (at >= text.size() || text[at] != ':') break;
+    at = skip_json_space(text, at + 1);
+    const std::size_t value_end = tolerant_value_end(text, at);
+    if (value_end == kNone) break;
+    members.push_back({key, text.substr(at, value_end - at)});
+    at = skip_json_space(text, value_end);
+    if (at >= text.size() || text[at] != ',') break;
+    at = skip_json_space(text, at + 1);
+  }
+  return members;
+}
+
+namespace {
+
 class Scanner {
  public:
   Scanner(std::string_view text, std::size_t max_depth) : text_(text), max_depth_(max_depth) {}

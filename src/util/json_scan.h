@@ -21,6 +21,12 @@ struct JsonMember {
 // than 300 digits, and escaped surrogates. Callers read those with read_json_strict.
 std::optional<std::vector<JsonMember>> scan_json_object(std::string_view text, std::size_t max_depth = kMaxJsonDepth);
 
+// The top-level members of a text that begins as a JSON object, read by their brackets and
+// quotation marks alone up to the first fault: what a value holds (its depth, its escapes, its
+// characters) is not looked at, and what follows the fault is not read. Keys are given as
+// written between their quotation marks. For a text no reader takes, to find what it can of it.
+std::vector<JsonMember> tolerant_top_level_members(std::string_view text);
+
 // Length of the leading run of bytes that a JSON string holds as they are: no quotation mark,
 // backslash or control character. Read eight bytes at a time.
 std::size_t json_plain_run(std::string_view bytes);

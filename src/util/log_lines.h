@@ -16,6 +16,14 @@ void log_out_held(std::string_view prefix, std::string_view text);
 // Writes the held lines of standard output, if any.
 void flush_log_out();
 
+// Outside text (a server's lines) as a printed line may show it: every control character but tab
+// (C0, DEL and the C1 range U+0080-U+009F, which terminals obey as commands) as a visible escape,
+// "\x1b" or "\u009b", so that no peer writes a control sequence to the user's terminal. `text` is
+// UTF-8; when it holds none of them it comes back as it is, else the escaped text is built in
+// `storage`.
+std::string_view terminal_safe(std::string_view text, std::string& storage);
+std::string terminal_safe(std::string_view text);
+
 // A URL as log lines show it: without its query and fragment, which may carry keys, and cut as
 // `quoted_excerpt` cuts.
 std::string url_without_query(std::string_view url);

@@ -9,9 +9,9 @@ export const REDACTED = "[redacted]";
 // join to one of these: "apiKey", "X-API-Key", "githubToken", "client_secret" and "Set-Cookie" are,
 // "tokenCount", "maxTokens" and "secretName" are not.
 const CREDENTIAL_NAMES = new Set([
-  "authorization", "password", "passwd", "passphrase", "secret", "token", "jwt", "apikey", "accesstoken",
-  "refreshtoken", "idtoken", "jwttoken", "clientsecret", "privatekey", "credential", "credentials", "cookie",
-  "session", "sessionid",
+  "authorization", "password", "passwd", "pwd", "passphrase", "secret", "secretkey", "token", "jwt", "apikey",
+  "accesstoken", "refreshtoken", "idtoken", "jwttoken", "clientsecret", "privatekey", "credential", "credentials",
+  "cookie", "session", "sessionid", "xauth",
 ]);
 
 // The words of a member name: split at "-", "_", blanks and other separators and where camel
@@ -54,30 +54,100 @@ function looksLikeCredential(scheme: string, credential: string): boolean {
   return scheme.toLowerCase() === "basic" && decodesToUserAndPassword(credential);
 }
 
-function redactText(text: string): string {
-  const trimmed = text.trimStart();
-  if (trimmed.startsWith("{") || trimmed.startsWith("[")) {
+// "scheme://user:password@host": the password of a URL's user part.
+const URL_PASSWORD = /\b([a-z][a-z0-9+.-]*:\/\/[^\s/?#@:]*:)([^\s/?#@]+)@/gi;
+// "name=value" in free text (a query, a command line, a connection string) whose name is a
+// credential's: "password=hunter2", "?token=abc&x=1", "api-key='k 1'".
+const NAMED_VALUE = /(^|[^A-Za-z0-9_.-])([A-Za-z][A-Za-z0-9_.-]*)(\s*=\s*)("[^"]*"|'[^']*'|[^\s&;,"']+)/g;
+
+function redactFreeText(text: string): string {
+  return text
+    .replace(SCHEME_CREDENTIAL, (whole, scheme: string, space: string, credential: string) =>
+      looksLikeCredential(scheme, credential) ? `${scheme}${space}${REDACTED}` : whole)
+    .replace(URL_PASSWORD, (whole, start: string, password: string) => (password === REDACTED ? whole : `${start}${REDACTED}@`))
+    .replace(NAMED_VALUE, (whole, before: string, name: string, equals: string, value: string) => {
+      if (!isCredentialName(name) || value === REDACTED || value === '""' || value === "''") return whole;
+      return `${before}${name}${equals}${REDACTED}`;
+    });
+}
+
+// The outermost balanced {…} and […] of a text, found in one pass: quotation marks count only
+// inside brackets, and a bracket that closes the wrong kind starts the search afresh. A bracket
+// left open at the end is passed over and the search goes on after it, a few times at most.
+const REOPENED_SEARCHES = 8;
+
+function bracketedRanges(text: string): Array<[number, number]> {
+  const ranges: Array<[number, number]> = [];
+  const open: string[] = [];
+  let start = 0;
+  let inString = false;
+  let reopened = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (open.length === 0) {
+      if (c === "{" || c === "[") {
+        open.push(c === "{" ? "}" : "]");
+        start = i;
+      }
+    } else if (inString) {
+      if (c === "\\") i++;
+      else if (c === '"') inString = false;
+    } else if (c === '"') {
+      inString = true;
+    } else if (c === "{" || c === "[") {
+      open.push(c === "{" ? "}" : "]");
+    } else if (c === "}" || c === "]") {
+      if (c !== open.pop()) open.length = 0;
+      else if (open.length === 0) ranges.push([start, i + 1]);
+    }
+    if (i === text.length - 1 && open.length > 0 && reopened < REOPENED_SEARCHES) {
+      reopened++;
+      open.length = 0;
+      inString = false;
+      i = start;
+    }
+  }
+  return ranges;
+}
+
+// A range that is not JSON is searched again inside its brackets, to this depth.
+const NESTED_SEARCH_DEPTH = 8;
+
+// The text with the JSON it holds (the whole text or parts of it, as in `echo {"password": …}`)
+// redacted as JSON, and the rest as free text. A JSON part with nothing to hide stays as written.
+function redactText(text: string, depth = 0): string {
+  let out = "";
+  let from = 0;
+  for (const [start, end] of bracketedRanges(text)) {
+    const part = text.slice(start, end);
+    let saved: string;
     let parsed: unknown;
     try {
-      parsed = JSON.parse(text);
+      parsed = JSON.parse(part);
     } catch {
       parsed = undefined;
     }
     if (parsed !== undefined) {
       const redacted = redactSecrets(parsed);
-      return redacted === parsed ? text : JSON.stringify(redacted);
+      saved = redacted === parsed ? part : JSON.stringify(redacted);
+    } else if (depth < NESTED_SEARCH_DEPTH) {
+      saved = part[0] + redactText(part.slice(1, -1), depth + 1) + part[part.length - 1];
+    } else {
+      saved = redactFreeText(part);
     }
+    out += redactFreeText(text.slice(from, start)) + saved;
+    from = end;
   }
-  return text.replace(SCHEME_CREDENTIAL, (whole, scheme: string, space: string, credential: string) =>
-    looksLikeCredential(scheme, credential) ? `${scheme}${space}${REDACTED}` : whole);
+  return from === 0 ? redactFreeText(text) : out + redactFreeText(text.slice(from));
 }
 
 // A value with nothing to hide: absent, empty or a flag ("hasPassword": true).
 const carriesNothing = (value: unknown) => value === null || value === undefined || value === "" || typeof value === "boolean";
 
 // The value as it may be saved, at any depth: members with a credential's name hold REDACTED,
-// texts have their "Bearer …" and "Basic …" credentials replaced, and texts holding JSON are
-// redacted as JSON. What holds nothing to redact comes back as the same object.
+// texts have their "Bearer …" and "Basic …" credentials, URL passwords and "password=…" values
+// replaced, and the JSON they hold is redacted as JSON. What holds nothing to redact comes back
+// as the same object.
 export function redactSecrets<T>(value: T): T {
   if (typeof value === "string") return redactText(value) as T;
   if (Array.isArray(value)) {

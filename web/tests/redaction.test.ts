@@ -1,8 +1,13 @@
-import { describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
+import { CHAT_TABS_KEY, useChatTabStore } from "@/lib/chat";
+import type { ChatMessage } from "@/lib/gateway";
 import { isCredentialName, redactSecrets, REDACTED } from "@/lib/redaction";
+import { TASKS_STORAGE_NAME, useTaskStore } from "@/lib/tasks";
+import { useTestCaseStore, type RunMessage } from "@/lib/test-cases";
 
 // The one redaction of saved records: credential names in any case and spelling, at any depth,
-// credentials written into texts, and nothing else.
+// credentials written into texts and the JSON they hold, and nothing else; and the records that
+// are saved all go through it.
 
 describe("credential names", () => {
   it.each([
@@ -11,12 +16,12 @@ describe("credential names", () => {
     "githubToken", "access_token", "accessToken", "AccessToken", "accesstoken", "refresh-token", "refreshtoken",
     "id_token", "idToken", "idtoken", "apiKey", "api_key", "api-key", "apikey", "APIKey", "API_KEY", "X-API-Key",
     "x-api-key", "cookie", "Set-Cookie", "session", "sessionId", "session_id", "Mcp-Session-Id", "jwt", "jwtToken",
-    "privateKey", "credentials",
+    "privateKey", "private_key", "credentials", "secret_key", "secretKey", "pwd", "PWD", "x-auth", "X-Auth",
   ])("%s is one", (name) => expect(isCredentialName(name)).toBe(true));
 
   it.each([
     "tokenCount", "maxTokens", "max_tokens", "usedTokens", "tokens", "secretName", "passwordHint", "sessionCount",
-    "key", "keyboard", "monkey", "note", "author", "authorName", "cookieConsent", "taskId", "toolCallId", "",
+    "key", "keyboard", "monkey", "note", "author", "authorName", "auth", "cookieConsent", "taskId", "toolCallId", "",
   ])("%s is not", (name) => expect(isCredentialName(name)).toBe(false));
 });
 
@@ -54,6 +59,15 @@ describe("redacting a value", () => {
     ["words after the schemes", "Basic usage: send a Bearer token", "Basic usage: send a Bearer token"],
     ["a bearer in prose", "the bearer of this note", "the bearer of this note"],
     ["an already redacted text", `Bearer ${REDACTED}`, `Bearer ${REDACTED}`],
+    ["JSON after a command", 'echo {"password": "p-1", "user": "ann"}', `echo {"password":"${REDACTED}","user":"ann"}`],
+    ["JSON between words", 'got [{"api_key":"k-1"}] and {"pwd":"p-2"} back', `got [{"api_key":"${REDACTED}"}] and {"pwd":"${REDACTED}"} back`],
+    ["JSON inside brackets that are not", '(see [1, {"token":"t-1"} and [', `(see [1, {"token":"${REDACTED}"} and [`],
+    ["JSON with nothing to hide", 'echo { "user": "ann" } [1, 2]', 'echo { "user": "ann" } [1, 2]'],
+    ["a password in a URL", "db at postgres://ann:pass@host/db", `db at postgres://ann:${REDACTED}@host/db`],
+    ["URLs without one", "https://ann@host/x and http://host:8080/y?a=b", "https://ann@host/x and http://host:8080/y?a=b"],
+    ["credential pairs", "login password=hunter2 then ?token=abc&page=2", `login password=${REDACTED} then ?token=${REDACTED}&page=2`],
+    ["quoted pair values", `secret_key="a b" pwd='c d' x-auth = e`, `secret_key=${REDACTED} pwd=${REDACTED} x-auth = ${REDACTED}`],
+    ["pairs that are no credentials", "tokens=5 max_tokens=10 author=ann password=", "tokens=5 max_tokens=10 author=ann password="],
   ])("a text with %s", (_, text, saved) => {
     expect(redactSecrets({ note: text })).toEqual({ note: saved });
   });
@@ -73,5 +87,53 @@ describe("redacting a value", () => {
     const saved = redactSecrets(dirty);
     expect(saved).not.toBe(dirty);
     expect(saved.a).toBe(dirty.a);
+  });
+});
+
+describe("the saved records", () => {
+  // A result text and values as a hostile server may answer them: each secret is one the saved
+  // copies used to keep.
+  const secrets = ["pw-1", "pw-2", "pw-3", "tk-4", "sk-5", "pwd-6", "xa-7", "pk-8", "cr-9"];
+  const resultText = 'echo {"password": "pw-1"} via postgres://ann:pw-2@db/shop with password=pw-3 token=tk-4';
+  const resultValue = { secret_key: "sk-5", pwd: "pwd-6", "x-auth": "xa-7", private_key: "pk-8", credentials: ["cr-9"] };
+
+  beforeEach(() => {
+    localStorage.clear();
+    useTaskStore.setState({ tasksByProject: {} });
+    useTestCaseStore.setState({ testCases: [], runHistory: [], selectedTestCaseId: null, storageKey: null, currentProjectId: null, saveError: null });
+  });
+
+  const expectNoSecret = (name: string, text: string | null) => {
+    expect(text, name).not.toBeNull();
+    for (const secret of secrets) expect(text, `${name} keeps ${secret}`).not.toContain(secret);
+  };
+
+  it("of tasks, chat tabs and test-case runs and history hold none of the secrets, and memory keeps them", async () => {
+    const result = { content: [{ type: "text", text: resultText }], structuredContent: resultValue };
+    useTaskStore.getState().addTask({
+      taskId: "t1", toolName: "echo", toolArguments: resultValue, status: "completed", createdAt: "2026-01-01T00:00:00.000Z", result,
+    });
+    expectNoSecret("tasks", localStorage.getItem(TASKS_STORAGE_NAME));
+    expect(useTaskStore.getState().getTask("t1", undefined)?.result).toEqual(result);
+
+    const chat = useChatTabStore.getState();
+    chat.createTab(null);
+    chat.addMessage({ role: "assistant", content: "", toolCalls: [{ id: "c1", name: "echo", arguments: resultValue, result }] } as ChatMessage);
+    chat.addMessage({ role: "tool", content: resultText, toolCallId: "c1" } as ChatMessage);
+    expectNoSecret("chat tabs", localStorage.getItem(CHAT_TABS_KEY));
+    expect(useChatTabStore.getState().getActiveMessages()[1].content).toBe(resultText);
+
+    const cases = useTestCaseStore.getState();
+    cases.setCurrentProject("shop");
+    const id = cases.addTestCase({ title: "echo", scenario: "", userPrompt: "echo", expectedToolCalls: [], expectedOutput: "" });
+    const messages: RunMessage[] = [
+      { role: "assistant", content: "", toolCalls: [{ id: "c1", name: "echo", arguments: resultValue, result }] },
+      { role: "tool", content: resultText, toolCallId: "c1", toolName: "echo" },
+    ];
+    cases.recordTestRun({ testCaseId: id, status: "failed", duration: 1, model: "m", messages, toolCallsMatched: false, timestamp: "t", errorMessage: resultText });
+    await Promise.resolve();
+    expectNoSecret("test cases", localStorage.getItem("marrowdesk_test_cases_shop"));
+    expectNoSecret("run history", localStorage.getItem("marrowdesk_test_run_history_shop"));
+    expect(useTestCaseStore.getState().runHistory[0].messages[1].content).toBe(resultText);
   });
 });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "mcp/server_log.h"
 #include "platform/memory.h"
@@ -46,6 +47,24 @@ TEST(AnswerMemory, EveryFullLogAnswerGivesItsMemoryBack) {
     EXPECT_TRUE(test::wait_until([&] { return test::resident_bytes() < before + log_bytes / 4; }))
         << "call " << call << ": " << (test::resident_bytes() - before) / 1024 / 1024 << " MB more resident";
   }
+}
+
+// A full log whose lines a reader thread kept: clearing it hands their memory back.
+TEST(AnswerMemory, AClearedLogGivesItsMemoryBack) {
+  test::Backend backend;
+  std::thread reader([&] {
+    for (std::size_t n = 0; n < mcp::kMaxLogEntries; ++n) {
+      mcp::append_log_entry(backend.app_state().mcp_logs,
+                            mcp::McpLogEntry{"2024-01-01T00:00:00.000Z", "info", std::string(mcp::kMaxLogLineBytes, 'x'),
+                                             std::nullopt});
+    }
+  });
+  reader.join();
+  const std::size_t log_bytes = mcp::kMaxLogEntries * mcp::kMaxLogLineBytes;
+  const std::size_t full = test::resident_bytes();
+  EXPECT_EQ(backend.call("mcp_clear_logs").text, "null");
+  EXPECT_TRUE(test::wait_until([&] { return test::resident_bytes() + log_bytes / 2 < full; }))
+      << (full - test::resident_bytes()) / 1024 / 1024 << " MB given back of " << log_bytes / 1024 / 1024;
 }
 
 }  // namespace

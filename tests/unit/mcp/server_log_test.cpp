@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <tuple>
 
 #include "mcp/line_splitter.h"
@@ -167,23 +169,35 @@ TEST(ServerLog, TheCapKeepsTheNewestAndPositionsKeepCounting) {
   EXPECT_EQ(backend.call("mcp_get_logs").value()[1], 1);
 }
 
-// The answer to a read from 0 of a full log of long lines holds no more than its own text.
+// The answer to a read from 0 of a full log of long lines holds no more than its own text, also
+// when its lines are written with escapes (JSON records, quotes, tabs, control characters).
 TEST(ServerLog, AFullLogIsAnsweredWithOneCopyOfItsEntries) {
-  auto logs = std::make_shared<shell::Locked<McpLogList>>();
-  for (std::size_t n = 0; n < kMaxLogEntries; ++n) {
-    append_log_entry(logs, McpLogEntry{"2024-01-01T00:00:00.000Z", "info", std::string(kMaxLogLineBytes, 'a' + n % 26),
-                                       std::string("/projects/p")});
+  auto plain = [](std::size_t n) { return std::string(kMaxLogLineBytes, 'a' + n % 26); };
+  auto escaped = [](std::size_t n) {
+    std::string record = "{\"k\":\"v\\\\" + std::to_string(n) + "\"}\t\x01" "caf\xC3\xA9 ";
+    std::string line;
+    while (line.size() + record.size() <= kMaxLogLineBytes) line += record;
+    return line;
+  };
+  for (const auto& message_of : {std::function<std::string(std::size_t)>(plain), std::function<std::string(std::size_t)>(escaped)}) {
+    auto logs = std::make_shared<shell::Locked<McpLogList>>();
+    McpLogEntry last;
+    for (std::size_t n = 0; n < kMaxLogEntries; ++n) {
+      last = McpLogEntry{"2024-01-01T00:00:00.000Z", "info", message_of(n), std::string("/projects/p"),
+                         std::string("c-1"), std::string("srv \"one\"")};
+      append_log_entry(logs, last);
+    }
+    test::AllocationPeak peak;
+    std::string text = get_logs_text(logs, 0);
+    EXPECT_GT(text.size(), kMaxLogEntries * last.message.size());
+    EXPECT_LT(peak.bytes(), text.size() + 1024 * 1024) << "answer " << text.size() << ", peak " << peak.bytes();
+    json read = json::parse(text);
+    ASSERT_EQ(read[0].size(), kMaxLogEntries);
+    EXPECT_EQ(read[0][kMaxLogEntries - 1],
+              json({{"timestamp", "2024-01-01T00:00:00.000Z"}, {"level", "info"}, {"message", last.message},
+                    {"project_path", "/projects/p"}, {"connection_id", "c-1"}, {"server_name", "srv \"one\""}}));
+    EXPECT_EQ(read[1], kMaxLogEntries);
   }
-  const std::size_t log_bytes = kMaxLogEntries * kMaxLogLineBytes;
-  test::AllocationPeak peak;
-  std::string text = get_logs_text(logs, 0);
-  EXPECT_GT(text.size(), log_bytes);
-  EXPECT_LT(peak.bytes(), log_bytes + log_bytes / 10);
-  json read = json::parse(text);
-  ASSERT_EQ(read[0].size(), kMaxLogEntries);
-  EXPECT_EQ(read[0][1], json({{"timestamp", "2024-01-01T00:00:00.000Z"}, {"level", "info"},
-                              {"message", std::string(kMaxLogLineBytes, 'b')}, {"project_path", "/projects/p"}}));
-  EXPECT_EQ(read[1], kMaxLogEntries);
 }
 
 TEST(ServerLog, LinesThatCrossReadsStayWhole) {

@@ -294,5 +294,85 @@ TEST_F(StdioExchange, TheTxLineMasksMetaCredentials) {
   EXPECT_NE(tx_line.find(R"("progressToken":"p")"), std::string::npos) << tx_line;
 }
 
+// A reply that cannot be read fails at once the call its id names, also while others wait; one
+// without a readable id is only logged then. A lone escaped surrogate reads as U+FFFD.
+TEST_F(StdioExchange, AnUnreadableReplyFailsItsOwnCallWhileOthersWait) {
+  ScopedEnv limit("MARROWDESK_STDIO_REPLY_TIMEOUT_MS", "600000");
+  shell::reload_settings();
+  std::string id = connect_fake();
+  std::vector<std::shared_ptr<std::optional<Answer>>> waiting;
+  for (const char* other : {"resources", "prompts"}) {
+    waiting.push_back(*backend.start("mcp_send_message", {{"connectionId", id}, {"method", "slow"},
+                                                          {"params", {{"ms", 600000}}}, {"id", other}}));
+  }
+  const std::string deep = std::string(1000, '[') + std::string(1000, ']');
+  struct Case {
+    const char* name;
+    std::string line;  // {id} stands for the call's id
+    std::string fault;  // empty: the call succeeds
+  };
+  const std::vector<Case> cases = {
+      {"nested 1000 levels", R"({"jsonrpc":"2.0","id":{id},"result":{"tools":[{"name":"ok"}],"x":)" + deep + "}}",
+       "JSON nested too deeply: 128 levels"},
+      {"its id after the deep member", R"({"jsonrpc":"2.0","result":)" + deep + R"(,"id":{id}})",
+       "JSON nested too deeply: 128 levels"},
+      {"cut off after its id", R"({"jsonrpc":"2.0","id":{id},"result":{"tools":[{"name":)", "syntax error"},
+      {"a control byte in a string", "{\"jsonrpc\":\"2.0\",\"id\":{id},\"result\":\"a\x01\"}", "syntax error"},
+      {"a lone surrogate", R"({"jsonrpc":"2.0","id":{id},"result":{"name":"a\ud800b","low":"\udc00","pair":"\ud83d\ude00"}})", ""},
+  };
+  for (const Case& c : cases) {
+    auto answer = send(id, "raw-reply", {{"latin1", c.line}}, "tools");
+    if (c.fault.empty()) {
+      EXPECT_EQ(result_of(answer), json({{"name", "a\xEF\xBF\xBD" "b"}, {"low", "\xEF\xBF\xBD"}, {"pair", "\xF0\x9F\x98\x80"}}))
+          << c.name;
+      continue;
+    }
+    EXPECT_FALSE(answer.ok) << c.name;
+    EXPECT_TRUE(starts_with(answer.text, "Failed to parse response '{\"jsonrpc\":\"2.0\",")) << c.name << ": " << answer.text;
+    EXPECT_NE(answer.text.find(c.fault), std::string::npos) << c.name << ": " << answer.text;
+  }
+  for (const auto& w : waiting) EXPECT_FALSE(backend.wait(w, std::chrono::milliseconds(0)).has_value());
+  // A server's own request that cannot be read names no call of ours, even with our id.
+  auto request = backend.start("mcp_send_message", {{"connectionId", id}, {"method", "raw-reply"},
+                                                    {"params", {{"latin1", R"({"jsonrpc":"2.0","id":"req","method":"x","params":)" + deep + "}\n" +
+                                                                               R"({"jsonrpc":"2.0","id":"req","result":{"late":true}})"}}},
+                                                    {"id", "req"}});
+  auto late = backend.wait(*request);
+  ASSERT_TRUE(late.has_value());
+  EXPECT_EQ(result_of(*late), json({{"late", true}}));
+}
+
+// What a server writes reaches the terminal with its control characters as visible escapes; the
+// server log keeps the text as it came.
+TEST_F(StdioExchange, ServerTextIsPrintedWithVisibleEscapes) {
+  std::string id = connect_fake();
+  ::testing::internal::CaptureStdout();
+  json reply = result_of(send(id, "raw-reply", {{"latin1", latin1("{\"jsonrpc\":\"2.0\",\"id\":{id},\"result\":{\"t\":\"a\xC2\x9B" "31mb\"}}\n"
+                                                                 "\x1b[2J\x1b]0;stray\x07")}}, "r1"));
+  EXPECT_EQ(reply["t"], "a\xC2\x9B" "31mb");
+  const std::string title = "\x1b]0;owned\x07 boom\tdone\x7f";
+  json chunks = json::array({latin1(title + "\n[QUELLWORK_OAUTH]{\"port\":\x1b[5m}[/QUELLWORK_OAUTH]\n")});
+  EXPECT_EQ(result_of(send(id, "stderr", {{"chunks", chunks}})), json({{"written", 1}}));
+  json logs;
+  ASSERT_TRUE(wait_until([&] {
+    logs = backend.call("mcp_get_logs").value();
+    return logs[1] == 2;
+  })) << logs.dump();
+  EXPECT_EQ(logs[0][1]["message"], title);
+  EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}).text, "null");
+  mcp::wait_for_stdio_disconnects();  // every line of the readers is out
+  std::string out = ::testing::internal::GetCapturedStdout();
+
+  for (const char* raw : {"\x1b", "\x07", "\x7f", "\xC2\x9B"}) EXPECT_EQ(out.find(raw), std::string::npos) << out;
+  for (const std::string& line : {
+           std::string(R"([MCP RX] {"jsonrpc":"2.0","id":"r1","result":{"t":"a\u009b31mb"}})"),
+           std::string(R"([MCP RX] \x1b[2J\x1b]0;stray\x07)"),
+           std::string("[MCP STDERR] \\x1b]0;owned\\x07 boom\tdone\\x7f"),
+           std::string(R"([MCP] Found OAuth discovery JSON: {"port":\x1b[5m})"),
+       }) {
+    EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\n" << out;
+  }
+}
+
 }  // namespace
 }  // namespace md::test

@@ -74,5 +74,30 @@ TEST(JsonScan, RefusesEverythingTheStrictReaderRefusesAndLeavesItTheRareForms) {
   }
 }
 
+// The members a tolerant pass reads of a text no reader takes, up to its first fault.
+TEST(JsonScan, TolerantPassReadsTopLevelMembersUpToTheFirstFault) {
+  const std::string deep = std::string(1000, '[') + std::string(1000, ']');
+  struct Case {
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> members;
+  };
+  const std::vector<Case> cases = {
+      {R"( {"id": 7 , "result":)" + deep + R"(,"x":"a\ud800\"}{[","n":-1.5e3})",
+       {{"id", "7"}, {"result", deep}, {"x", R"("a\ud800\"}{[")"}, {"n", "-1.5e3"}}},
+      {"{\"a\":\"raw \x01 byte\",\"b\":{\"c\":[1,{\"d\":\"]\"}]}}", {{"a", "\"raw \x01 byte\""}, {"b", R"({"c":[1,{"d":"]"}]})"}}},
+      {R"({"id":"x","result":{"tools":[)", {{"id", R"("x")"}}},
+      {R"({"id":1 "method":"m"})", {{"id", "1"}}},
+      {R"({"k\"ey":true,)", {{R"(k\"ey)", "true"}}},
+      {R"({"id":)", {}},
+      {R"(["id",1])", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const JsonMember& m : tolerant_top_level_members(c.text)) found.emplace_back(m.key, m.value);
+    EXPECT_EQ(found, c.members) << c.text.substr(0, 80);
+  }
+}
+
 }  // namespace
 }  // namespace md

@@ -88,5 +88,32 @@ TEST(JsonText, IsTheLibrarysCompactTextForEveryKindOfValue) {
   }
 }
 
+// A peer's escaped surrogate without its pair reads as U+FFFD when asked; pairs and escaped
+// backslashes before a "u" are left alone, and the reader's positions stay.
+TEST(StrictJson, LoneSurrogatesReadAsReplacementWhenAsked) {
+  const JsonReadOptions tolerant{kMaxJsonDepth, true};
+  struct Case {
+    std::string text;
+    std::string value;  // as UTF-8
+  };
+  const std::vector<Case> cases = {
+      {R"("a\ud800b")", "a\xEF\xBF\xBD" "b"},
+      {R"("\udc00\ud83d\ude00\ud800")", "\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD"},
+      {R"("\ud800\u0041")", "\xEF\xBF\xBD" "A"},
+      {R"("\\ud800")", "\\ud800"},
+      {R"("\\\ud800")", "\\\xEF\xBF\xBD"},
+      {R"("\u00e9\uD83D\uDE00")", "\xC3\xA9\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    auto read = read_json_strict(c.text, tolerant);
+    ASSERT_TRUE(read) << c.text << ": " << read.error();
+    EXPECT_EQ(read->value.get<std::string>(), c.value) << c.text;
+  }
+  EXPECT_FALSE(read_json_strict(R"("a\ud800b")"));  // refused unless asked
+  auto fault = read_json_strict(R"(["\ud800", x])", tolerant);
+  ASSERT_FALSE(fault);
+  EXPECT_EQ(fault.error(), read_json_strict(R"(["\ufffd", x])").error());
+}
+
 }  // namespace
 }  // namespace md

@@ -18,5 +18,31 @@ TEST(LogLines, HeldLinesKeepTheirPlaceAndGoOutWithTheNextFlush) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[A] 1\n[B] 2\n[C] 3\n[D] 4\n[E] " + long_text + "\n");
 }
 
+// Control characters from outside become visible escapes wherever they stand, also past the
+// eight-byte steps of the scan; tabs and other characters, multi-byte ones too, stay.
+TEST(LogLines, TerminalSafeEscapesEveryControlCharacterButTab) {
+  const std::string pad(13, 'p');  // puts the next byte at odd places of the eight-byte words
+  struct Case {
+    std::string text, shown;
+  };
+  const std::vector<Case> cases = {
+      {"plain text, caf\xC3\xA9 \xC2\xA9 \xE2\x80\x9B \xF0\x9F\x98\x80", "plain text, caf\xC3\xA9 \xC2\xA9 \xE2\x80\x9B \xF0\x9F\x98\x80"},
+      {"a\tb", "a\tb"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+      {pad + "\x1b[2J" + pad, pad + "\\x1b[2J" + pad},
+      {std::string("nul\0cr\rlf\ndel\x7f", 14), "nul\\x00cr\\x0dlf\\x0adel\\x7f"},
+      {pad + "\xC2\x9B" "31m \xC2\x80\xC2\x9F\xC2\xA0", pad + "\\u009b31m \\u0080\\u009f\xC2\xA0"},
+      {"ends in a lead byte \xC2", "ends in a lead byte \xC2"},
+  };
+  for (const Case& c : cases) {
+    std::string storage;
+    EXPECT_EQ(terminal_safe(c.text, storage), c.shown) << c.text;
+    EXPECT_EQ(terminal_safe(c.text), c.shown) << c.text;
+  }
+  std::string storage;
+  const std::string clean(100, 'c');
+  EXPECT_EQ(terminal_safe(clean, storage).data(), clean.data());  // a clean text is not copied
+}
+
 }  // namespace
 }  // namespace md
