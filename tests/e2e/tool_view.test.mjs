@@ -79,17 +79,16 @@ test('at 1024x700 a 5 MiB reason takes the result box\'s width and Execute stays
   await keepScreenshot(studio, home, 'tool-view-long-reason.png');
 });
 
-// The switch's knob and track: where the knob sits tells its state, whatever the colours.
+// The switch's knob and track: where the knob sits tells its state, whatever the colours. Its move
+// is finished first, so the place read is where it comes to rest.
 const STRICT_SWITCH = '[role=switch][aria-label="Strict Content Security Policy"]';
-const knobPlace = (css = STRICT_SWITCH) => pageScript(`const track = document.querySelector(arguments[0]);
-  if (!track) return null;
-  const knob = track.querySelector('[data-testid=switch-knob]').getBoundingClientRect();
+const knobWhen = (checked, what, css = STRICT_SWITCH) => waitFor(() => pageScript(`const track = document.querySelector(arguments[0]);
+  if (!track || track.getAttribute('aria-checked') !== arguments[1]) return null;
+  const knob = track.querySelector('[data-testid=switch-knob]');
+  for (const move of knob.getAnimations()) move.finish();
+  const place = knob.getBoundingClientRect();
   const box = track.getBoundingClientRect();
-  return { checked: track.getAttribute('aria-checked'), share: (knob.left + knob.width / 2 - box.left) / box.width, knob: knob.width };`, [css]);
-const knobWhen = (checked, what, css) => waitFor(async () => {
-  const place = await knobPlace(css);
-  return place && place.checked === checked ? place : null;
-}, { timeoutMs: 30000, what });
+  return { share: (place.left + place.width / 2 - box.left) / box.width, knob: place.width };`, [css, checked]), { timeoutMs: 30000, what });
 
 test('the strict-policy switch shows its state by where its knob sits', async () => {
   await studio.clickText('Settings', { within: '[data-testid=sidebar]' });
