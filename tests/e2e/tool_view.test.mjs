@@ -1,7 +1,8 @@
 // The tool view in the real window at 1024x700: text that is not JSON in an array field is refused
 // with the place it goes wrong and reaches no server (by Execute or Run as Task), a tool without a
 // widget gives its result the page's width, a 5 MiB reason keeps Execute near the result, and the
-// settings switch and the project switcher's connection switch show their state by their knob.
+// settings switch and the project switcher's connection switch show their state by their knob; the logs
+// page keeps the spacing of a table the server drew with spaces.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -9,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { addStdioServer, openSwitcher, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 import { useWindowSize } from './support/window_size.mjs';
+import { STDERR_TABLE } from '../fixtures/scale_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SERVER = path.resolve(here, '../fixtures/form_server.mjs');
@@ -77,6 +79,24 @@ test('at 1024x700 a 5 MiB reason takes the result box\'s width and Execute stays
   assert.ok(layout.reason >= layout.width * 0.9, `the reason is ${layout.reason} px wide in a result box of ${layout.width} px`);
   assert.ok(layout.width >= layout.page / 2, `the result box is ${layout.width} px wide in a page of ${layout.page} px`);
   await keepScreenshot(studio, home, 'tool-view-long-reason.png');
+});
+
+test('at 1024x700 the logs page keeps the spacing of a table the server drew with spaces', async () => {
+  await studio.clickText('Logs', { within: '[data-testid=sidebar]' });
+  // Each row's text as drawn, its white-space rule and the width of the text itself.
+  const rows = await waitFor(async () => {
+    const seen = await pageScript(`return [...document.querySelectorAll('[data-testid=log-text]')].map((text) => {
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      return { text: text.textContent, space: getComputedStyle(text).whiteSpace, width: range.getBoundingClientRect().width };
+    }).filter((row) => row.text.startsWith('+') || row.text.startsWith('|'));`);
+    return seen.length === STDERR_TABLE.length && seen;
+  }, { timeoutMs: 30000, what: 'the table\'s lines' });
+  // The lines are the server's, spaces and all, and as wide as each other.
+  assert.deepEqual(rows.map((row) => row.text).sort(), [...STDERR_TABLE].sort());
+  assert.deepEqual([...new Set(rows.map((row) => row.space))], ['pre']);
+  assert.ok(Math.max(...rows.map((row) => row.width)) - Math.min(...rows.map((row) => row.width)) < 1, `widths ${rows.map((row) => row.width)}`);
+  await keepScreenshot(studio, home, 'logs-table-1024x700.png');
 });
 
 // The switch's knob and track: where the knob sits tells its state, whatever the colours. Its move
