@@ -25,6 +25,30 @@ const READ_BEAT = `
   beat.longest = 0;
   return longest;`;
 
+// For a benchmark, in the page: `act` runs, then the time until `ready` holds (checked at every change of the
+// document) and the page has drawn a frame and is free again. `gone` first waits for what `ready`
+// looks for to leave. The page's own measures taken meanwhile come back by name.
+export const timedScript = (act, ready, gone) => `
+  const act = () => { ${act} };
+  const ready = () => { ${ready} };
+  const gone = ${gone ? `() => { ${gone} }` : 'null'};
+  const until = (test) => new Promise((resolve) => {
+    const check = () => test() && (observer.disconnect(), resolve(), true);
+    const observer = new MutationObserver(check);
+    observer.observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });
+    check();
+  });
+  performance.clearMeasures();
+  const start = performance.now();
+  act();
+  if (gone) await until(() => !gone());
+  await until(ready);
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+  const took = performance.now() - start;
+  const stages = {};
+  for (const entry of performance.getEntriesByType('measure')) stages[entry.name] = (stages[entry.name] || 0) + entry.duration;
+  return { took, stages };`;
+
 export const startBeat = (studio) => studio.script(START_BEAT);
 export const longestStallMs = async (studio) => Math.round(await studio.script(READ_BEAT));
 
