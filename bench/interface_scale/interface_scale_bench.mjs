@@ -17,7 +17,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const support = (name) => import(path.resolve(here, '../../tests/e2e/support', name));
 const { Studio, privateHome, waitFor } = await support('webdriver.mjs');
 const { addStdioServer, waitForSplashToGo, waitForStatus } = await support('project_shell.mjs');
-const { longestStallMs, megabytes, startBeat, timedScript, webProcessBytes } = await support('page_watch.mjs');
+const { longestStallMs, megabytes, startBeat, timedScript } = await support('page_watch.mjs');
+const { webProcessMemory } = await support('web_memory.mjs');
 
 function option(name, fallback) {
   const index = process.argv.indexOf(`--${name}`);
@@ -101,7 +102,7 @@ async function measure(factor) {
     await step('form', `document.querySelector('[data-testid=tool-row][data-tool=wide_form]').click();`,
       `return document.querySelectorAll('[data-testid=tool-form] textarea, [data-testid=tool-form] input').length >= ${sizes.properties};`);
     const baseline = (await studio.call(PARSE_BASELINE, [sizes.resources])).ok;
-    return { figures, stalls, baseline, memory: webProcessBytes(studio) };
+    return { figures, stalls, baseline, memory: webProcessMemory(studio) };
   } finally {
     await studio.stop();
     await home.remove();

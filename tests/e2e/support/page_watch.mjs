@@ -1,8 +1,5 @@
 // How the page fares while a window test uses it: the longest time it left a beat of its own
-// unanswered (it was busy), and the memory of the web view's web processes.
-import { readFileSync } from 'node:fs';
-
-import { processTree } from './webdriver.mjs';
+// unanswered (it was busy); the memory of the web view's web processes is read by web_memory.mjs.
 
 const BEAT_MS = 20;
 
@@ -51,19 +48,5 @@ export const timedScript = (act, ready, gone) => `
 
 export const startBeat = (studio) => studio.script(START_BEAT);
 export const longestStallMs = async (studio) => Math.round(await studio.script(READ_BEAT));
-
-// The resident memory of the studio's web processes, in bytes.
-export function webProcessBytes(studio) {
-  let bytes = 0;
-  for (const pid of processTree(studio.studioPid())) {
-    try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess')) continue;
-      bytes += Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]) * 1024;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return bytes;
-}
 
 export const megabytes = (bytes) => Math.round(bytes / 2 ** 20);
