@@ -36,7 +36,8 @@ Result<json> reply_from_queue(HttpMcpConnection& connection, const std::string& 
     case ReplyWait::timed_out:
       return fail(fmt::format("Timeout waiting for response to '{}'", quoted_excerpt(method)));
     case ReplyWait::closed:
-      return fail("SSE channel closed");
+      // A disconnect closes the channel under its waiting calls: they say so, whichever came first.
+      return fail(connection.cancel.cancelled() ? disconnected_text(method) : "SSE channel closed");
     case ReplyWait::invalid:
       break;
   }

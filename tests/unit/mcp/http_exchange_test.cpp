@@ -269,7 +269,7 @@ TEST(HttpSend, EventStreamRepliesAreMatchedByTheirId) {
   EXPECT_EQ(backend.call("mcp_http_disconnect", {{"connectionId", id}}).text, "null");
   auto closed = backend.wait(*waiting, 20s);
   ASSERT_TRUE(closed.has_value());
-  EXPECT_EQ(closed->text, "SSE channel closed");
+  EXPECT_EQ(closed->text, "HTTP connection disconnected while waiting for the reply to 'slow'");
   EXPECT_TRUE(peer.wait_client_gone());
 }
 
