@@ -17,7 +17,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const support = (name) => import(path.resolve(here, '../../tests/e2e/support', name));
 const { Studio, privateHome, waitFor } = await support('webdriver.mjs');
 const { addStdioServer, waitForSplashToGo, waitForStatus } = await support('project_shell.mjs');
-const { longestStallMs, megabytes, startBeat, webProcessBytes } = await support('page_watch.mjs');
+const { longestStallMs, megabytes, startBeat, timedScript } = await support('page_watch.mjs');
+const { webProcessMemory } = await support('web_memory.mjs');
 
 function option(name, fallback) {
   const index = process.argv.indexOf(`--${name}`);
@@ -41,30 +42,10 @@ const commandAt = (factor) => {
     + ` SCALE_PROPERTIES=${sizes.properties} node ${SERVER}`;
 };
 
-// In the page: `act` runs, then the time until `ready` holds (checked at every change of the
-// document) and the page has drawn a frame and is free again. `gone` first waits for what `ready`
-// looks for to leave (a refreshed view that shows its old content until the new arrives).
-const timedScript = (act, ready, gone) => `
-  const act = () => { ${act} };
-  const ready = () => { ${ready} };
-  const gone = ${gone ? `() => { ${gone} }` : 'null'};
-  const until = (test) => new Promise((resolve) => {
-    const check = () => test() && (observer.disconnect(), resolve(), true);
-    const observer = new MutationObserver(check);
-    observer.observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });
-    check();
-  });
-  const start = performance.now();
-  act();
-  if (gone) await until(() => !gone());
-  await until(ready);
-  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-  return performance.now() - start;`;
-
 async function timed(studio, act, ready, gone) {
   const answer = await studio.call(timedScript(act, ready, gone));
   if (answer.failed) throw new Error(answer.failed);
-  return answer.ok;
+  return answer.ok.took;
 }
 
 const clickNav = (label) => `[...document.querySelectorAll('[data-testid=sidebar] nav button')].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
@@ -121,7 +102,7 @@ async function measure(factor) {
     await step('form', `document.querySelector('[data-testid=tool-row][data-tool=wide_form]').click();`,
       `return document.querySelectorAll('[data-testid=tool-form] textarea, [data-testid=tool-form] input').length >= ${sizes.properties};`);
     const baseline = (await studio.call(PARSE_BASELINE, [sizes.resources])).ok;
-    return { figures, stalls, baseline, memory: webProcessBytes(studio) };
+    return { figures, stalls, baseline, memory: webProcessMemory(studio) };
   } finally {
     await studio.stop();
     await home.remove();

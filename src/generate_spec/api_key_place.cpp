@@ -38,14 +38,17 @@ ApiKeyPlace default_place(const ParsedSpec& spec) {
 }  // namespace
 
 ApiKeyPlaces::ApiKeyPlaces(const ParsedSpec& spec)
-    : speaks_of_auth_(speaks_of_auth(spec)), default_(default_place(spec)) {}
+    : speaks_of_auth_(speaks_of_auth(spec)), default_(default_place(spec)), global_auth_(spec.global_auth) {}
 
+// The operation's own requirement, else the document's, which applies to every operation without
+// its own.
 std::optional<ApiKeyPlace> ApiKeyPlaces::of(const ParsedApi& api) const {
-  if (api.auth && api.auth->type == "api-key") {
-    if (auto place = place_of(api.auth->name, api.auth->in)) return place;
+  const std::optional<AuthConfig>& auth = api.auth ? api.auth : global_auth_;
+  if (auth && auth->type == "api-key") {
+    if (auto place = place_of(auth->name, auth->in)) return place;
   }
-  if (requires_auth(api.auth)) return default_;
-  if (api.auth || speaks_of_auth_) return std::nullopt;
+  if (requires_auth(auth)) return default_;
+  if (auth || speaks_of_auth_) return std::nullopt;
   return default_;
 }
 

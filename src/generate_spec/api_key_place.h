@@ -16,8 +16,8 @@ class ApiKeyPlaces {
  public:
   explicit ApiKeyPlaces(const ParsedSpec& spec);
 
-  // The place that the operation's own requirement names (the importer gives an operation
-  // without one the document's). An operation that requires no authentication gets none, where
+  // The place that the operation's own requirement names, else the document's (an operation
+  // whose own is "none" keeps it). An operation that requires no authentication gets none, where
   // the document names any; one that requires another kind, and every operation of a document
   // silent on authentication, gets the default place.
   std::optional<ApiKeyPlace> of(const ParsedApi& api) const;
@@ -25,6 +25,7 @@ class ApiKeyPlaces {
  private:
   bool speaks_of_auth_;
   ApiKeyPlace default_;  // the document's only API-key scheme, else an "X-API-Key" header
+  std::optional<AuthConfig> global_auth_;
 };
 
 }  // namespace md::generate_spec

@@ -32,7 +32,7 @@ Result<Streamable> try_streamable(HttpClient& client, const std::string& url, co
                                   const shell::Settings& settings) {
   auto response = client.send(post_request(url, message_headers(true, headers, std::nullopt), initialize_request_text()));
   if (!response) {
-    log_out(fmt::format("[MCP HTTP] Streamable POST failed: {}, trying SSE transport", response.error()));
+    log_out(fmt::format("[MCP HTTP] Streamable POST failed: {}, trying SSE transport", terminal_safe(response.error())));
     return Streamable{std::nullopt, "Streamable POST failed: " + response.error()};
   }
   int status = response->status();

@@ -66,7 +66,7 @@ void read_sse_stream(SseReaderInputs inputs, const CancelSignal& cancel) {
   auto response = client->send(stream_request(inputs), cancel);
   if (!response) {
     inputs.endpoint.set_end_reason("GET request failed: " + response.error());
-    if (!cancel.cancelled()) log_err(fmt::format("[MCP SSE] GET request failed: {}", response.error()));
+    if (!cancel.cancelled()) log_err(fmt::format("[MCP SSE] GET request failed: {}", terminal_safe(response.error())));
     return;
   }
   const std::string status = status_text(response->status());
@@ -76,7 +76,7 @@ void read_sse_stream(SseReaderInputs inputs, const CancelSignal& cancel) {
     auto piece = response->next_text(Clock::time_point::max());
     if (!piece) {
       inputs.endpoint.set_end_reason(fmt::format("stream status={}, Stream error: {}", status, piece.error()));
-      if (!cancel.cancelled()) log_err(fmt::format("[MCP SSE] Stream error: {}", piece.error()));
+      if (!cancel.cancelled()) log_err(fmt::format("[MCP SSE] Stream error: {}", terminal_safe(piece.error())));
       return;
     }
     if (piece->kind != BodyChunk::Kind::data) {

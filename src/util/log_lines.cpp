@@ -141,6 +141,8 @@ std::string terminal_safe(std::string_view text) {
   return shown.data() == storage.data() ? std::move(storage) : std::string(shown);
 }
 
-std::string url_without_query(std::string_view url) { return quoted_excerpt(url.substr(0, url.find_first_of("?#"))); }
+std::string url_without_query(std::string_view url) {
+  return terminal_safe(quoted_excerpt(url.substr(0, url.find_first_of("?#"))));
+}
 
 }  // namespace md

@@ -24,8 +24,8 @@ void flush_log_out();
 std::string_view terminal_safe(std::string_view text, std::string& storage);
 std::string terminal_safe(std::string_view text);
 
-// A URL as log lines show it: without its query and fragment, which may carry keys, and cut as
-// `quoted_excerpt` cuts.
+// A URL as log lines show it: without its query and fragment, which may carry keys, cut as
+// `quoted_excerpt` cuts and terminal-safe (a server names the endpoint of its event stream).
 std::string url_without_query(std::string_view url);
 
 }  // namespace md

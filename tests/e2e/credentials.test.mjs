@@ -2,10 +2,9 @@
 // with-secret-service.sh): kept across a restart, removed by delete and clear, out of reach of
 // sub-frames, and refused, with nothing written, where no Secret Service can be reached.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, lstatSync } from 'node:fs';
-import path from 'node:path';
 import { after, test } from 'node:test';
 
+import { filesHolding } from './support/home_files.mjs';
 import { NO_SESSION_BUS, Studio, privateHome, secretServiceHome, waitFor } from './support/webdriver.mjs';
 
 const binary = process.env.MARROWDESK_BINARY;
@@ -23,22 +22,6 @@ async function stopStudio() {
 }
 
 after(stopStudio);
-
-// Every regular file below `root` whose bytes hold `text`.
-function filesHolding(root, text) {
-  const needle = Buffer.from(text);
-  const found = [];
-  const visit = (dir) => {
-    for (const name of readdirSync(dir)) {
-      const file = path.join(dir, name);
-      const info = lstatSync(file);
-      if (info.isDirectory()) visit(file);
-      else if (info.isFile() && readFileSync(file).includes(needle)) found.push(file);
-    }
-  };
-  visit(root);
-  return found;
-}
 
 const token = `tk-${process.pid}-c0ffee`;
 const apiKey = `sk-${process.pid}-5ecret\u00e9`;

@@ -1,11 +1,13 @@
 // Large schemas and long descriptions in the real window: a form of 5,000 fields opens, and takes
-// keystrokes, with the page answering throughout; a 1 MB description and the ~3,000-character one
+// keystrokes, with the page answering throughout; a 1 MB description and the 3,000-character one
 // of a published server show their first lines with "Show more", and the form stays in view.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { THINKING_DESCRIPTION } from '../fixtures/scale_server.mjs';
 import { addStdioServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
+import { longestStallMs, megabytes, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
 import { keepScreenshot, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 import { useWindowSize } from './support/window_size.mjs';
@@ -18,8 +20,9 @@ const DESCRIPTION = 1024 * 1024;
 // page that lays the whole form out at once stalls for minutes; the bound leaves room for a busy
 // machine (scaled with the tests' time setting).
 const STALL_BOUND_MS = scaled(2000);
-// What opening the form of 5,000 fields may add to the web process (it held 5,000 fields of a
-// few nodes each; a page that lays out every field's text whole grows by gigabytes).
+// What the web process may hold beyond its memory when the tools were first listed, with the form
+// of 5,000 fields or a long description open (the form holds 5,000 fields of a few nodes each; a
+// page that lays out every field or a description's text whole grows by gigabytes).
 const MEMORY_BOUND = 400 * 2 ** 20;
 
 const { studio, home } = studioForFile({
@@ -31,19 +34,16 @@ const { studio, home } = studioForFile({
 const test = testWithScreenshots(studio, home, 'large-forms');
 const pageScript = (body, args) => studio.script(body, args);
 
-// A heartbeat in the page: the longest gap between its beats since it was last read.
-const startHeartbeat = () => pageScript(`if (window.__beat) return;
-  const beat = window.__beat = { last: performance.now(), longest: 0 };
-  const tick = () => {
-    const now = performance.now();
-    beat.longest = Math.max(beat.longest, now - beat.last);
-    beat.last = now;
-    setTimeout(tick, 10);
-  };
-  tick();`);
-const longestStall = () => pageScript('const longest = window.__beat.longest; window.__beat.longest = 0; return longest;');
+let listedMemory;
 
-const rssOfWebProcesses = () => webProcessMemory(studio);
+// Since the last reading the page was never busy past the bound, and its memory is within the bound.
+async function assertAnswering(t, what) {
+  const stall = await longestStallMs(studio);
+  const grown = webProcessMemory(studio) - listedMemory;
+  t.diagnostic(`${what}: longest stall ${stall} ms, web process ${megabytes(grown)} MB more than when listed`);
+  assert.ok(stall < STALL_BOUND_MS, `the page stalled ${stall} ms (${what})`);
+  assert.ok(grown < MEMORY_BOUND, `the web process grew by ${megabytes(grown)} MB (${what})`);
+}
 
 async function openTool(name) {
   await studio.clickFound(`return [...document.querySelectorAll('[data-testid=tool-row]')].find((row) => row.dataset.tool === arguments[0])`, [name],
@@ -57,12 +57,30 @@ async function backToList() {
   await waitFor(() => pageScript('return !document.querySelector("[data-testid=tool-view]")'), { what: 'the tool list' });
 }
 
-// Whether the first field of the form is inside the window, and how tall the description is.
+// Where the form's first field ends against the window's height, and the description as shown:
+// its first lines (`text`, drawn with its line breaks when `lines` is pre-wrap) or, after "Show
+// more", the whole as far as its preview goes (`whole`).
 const formInView = () => pageScript(`const field = document.querySelector('[data-testid=tool-form] textarea, [data-testid=tool-form] input');
-  const box = field.getBoundingClientRect();
   const text = document.querySelector('[data-testid=tool-left-pane] [data-testid=collapsed-text]');
-  return { fieldBottom: box.bottom, height: innerHeight, text: text && text.textContent,
-    pane: document.querySelector('[data-testid=tool-left-pane]').scrollHeight };`);
+  const whole = document.querySelector('[data-testid=tool-left-pane] [data-testid=whole-text]');
+  return { fieldBottom: field.getBoundingClientRect().bottom, window: innerHeight, text: text && text.textContent,
+    lines: text && getComputedStyle(text).whiteSpace,
+    whole: whole && { text: whole.textContent, height: whole.getBoundingClientRect().height } };`);
+
+const assertFormInView = (seen) =>
+  assert.ok(seen.fieldBottom <= seen.window, `the form's field ends at ${seen.fieldBottom} px in a window of ${seen.window} px`);
+
+// "Show more" in the tool view: the whole description, in a box of at most 40% of the window.
+async function showWhole() {
+  await studio.clickText('Show more', { within: '[data-testid=tool-left-pane]' });
+  const seen = await waitFor(async () => {
+    const now = await formInView();
+    return now.whole && now;
+  }, { what: 'the whole description' });
+  assert.ok(seen.whole.height <= seen.window * 0.4 + 1, `the whole description is ${seen.whole.height} px tall`);
+  assertFormInView(seen);
+  return seen.whole.text;
+}
 
 test('the scale server is added and its tools listed', async () => {
   await studio.waitForText('No projects yet', { timeoutMs: 30000 });
@@ -73,30 +91,24 @@ test('the scale server is added and its tools listed', async () => {
   await waitForStatus(studio, 'Connected');
   await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
   await studio.waitForElement('[data-testid=tool-row][data-tool=wide_form]', { timeoutMs: 60000 });
+  await startBeat(studio);
+  listedMemory = webProcessMemory(studio);
 });
 
 test('a form of 5,000 fields opens and takes keystrokes with the page answering, within a bound of memory', async (t) => {
-  await startHeartbeat();
-  const before = rssOfWebProcesses();
-  await longestStall();
+  await longestStallMs(studio);
   await openTool('wide_form');
   await waitFor(() => pageScript('const f = document.querySelector("[data-testid=form-fields]"); return f && f.dataset.mounted === f.dataset.total && Number(f.dataset.total)'),
     { timeoutMs: 120000, what: 'every field of the form' });
-  const opening = await longestStall();
   assert.equal(await pageScript('return document.querySelectorAll("[data-testid=tool-form] textarea").length'), PROPERTIES);
-  const grown = rssOfWebProcesses() - before;
-  t.diagnostic(`opening: longest stall ${Math.round(opening)} ms, web process ${Math.round(grown / 2 ** 20)} MB more`);
-  assert.ok(opening < STALL_BOUND_MS, `the page stalled ${Math.round(opening)} ms while the form opened`);
-  assert.ok(grown < MEMORY_BOUND, `the web process grew by ${Math.round(grown / 2 ** 20)} MB`);
+  await assertAnswering(t, 'the form opened');
 
   const first = '[data-testid=tool-form] textarea[name=field_00001]';
   const last = `[data-testid=tool-form] textarea[name=field_0${PROPERTIES}]`;
   await studio.type(first, 'typed into the first field');
   await pageScript(`document.querySelector(${JSON.stringify(last)}).scrollIntoView()`);
   await studio.type(last, 'and the last\uE007on two lines');
-  const typing = await longestStall();
-  t.diagnostic(`typing: longest stall ${Math.round(typing)} ms`);
-  assert.ok(typing < STALL_BOUND_MS, `the page stalled ${Math.round(typing)} ms while keys were typed`);
+  await assertAnswering(t, 'keys typed into the form');
   const fields = await pageScript(`const area = document.querySelector(${JSON.stringify(last)});
     return { first: document.querySelector(${JSON.stringify(first)}).value, last: area.value, lastHeight: area.getBoundingClientRect().height,
       oneLine: document.querySelector('[data-testid=tool-form] textarea[name=field_00002]').getBoundingClientRect().height };`);
@@ -110,42 +122,39 @@ test('a form of 5,000 fields opens and takes keystrokes with the page answering,
   assert.deepEqual(JSON.parse(JSON.parse(json).content[0].text).arguments,
     { field_00001: 'typed into the first field', [`field_0${PROPERTIES}`]: 'and the last\non two lines' });
   await backToList();
-  assert.ok(await longestStall() < STALL_BOUND_MS, 'the page stalled going back');
+  await assertAnswering(t, 'back from the form');
 });
 
-test('a 1 MB description shows its first lines with "Show more", bounded when shown whole, and the form stays in view', async () => {
+test('a 1 MB description shows its first lines with "Show more", bounded when shown whole, and the form stays in view', async (t) => {
   const card = await waitFor(() => pageScript(`const card = [...document.querySelectorAll('[data-testid=suggested-tool]')]
       .find((c) => c.textContent.startsWith('long_description'));
     return card && card.getBoundingClientRect().height;`), { what: 'the suggested long_description' });
   assert.ok(card < 200, `the suggested card is ${card} px tall`);
-  await longestStall();
+  await assertAnswering(t, 'the tools page with the 1 MB description');
   await openTool('long_description');
   const collapsed = await formInView();
-  assert.ok(collapsed.fieldBottom <= collapsed.height, `the form's field ends at ${collapsed.fieldBottom} px in a window of ${collapsed.height} px`);
+  assertFormInView(collapsed);
   assert.ok(collapsed.text.length < 500, `the collapsed description has ${collapsed.text.length} characters`);
+  await assertAnswering(t, 'the 1 MB description opened');
 
-  await studio.clickText('Show more', { within: '[data-testid=tool-left-pane]' });
-  const whole = await waitFor(() => pageScript(`const whole = document.querySelector('[data-testid=tool-left-pane] [data-testid=whole-text]');
-    const field = document.querySelector('[data-testid=tool-form] textarea').getBoundingClientRect();
-    return whole && { height: whole.getBoundingClientRect().height, shown: whole.textContent.length, fieldBottom: field.bottom, window: innerHeight };`),
-  { what: 'the whole description' });
-  assert.equal(whole.shown, 256 * 1024);
-  assert.ok(whole.height <= whole.window * 0.4 + 1, `the whole description is ${whole.height} px tall`);
-  assert.ok(whole.fieldBottom <= whole.window, `the form's field ends at ${whole.fieldBottom} px in a window of ${whole.window} px`);
-  assert.ok(await longestStall() < STALL_BOUND_MS, 'the page stalled while the description opened');
+  assert.equal((await showWhole()).length, 256 * 1024);
+  await assertAnswering(t, 'the 1 MB description shown whole');
   await keepScreenshot(studio, home, 'large-forms-long-description.png');
   await backToList();
+  await assertAnswering(t, 'back from the 1 MB description');
 });
 
-test('the ~3,000-character description of a published server keeps its lines, and the form stays in view', async () => {
+test('the 3,000-character description of a published server keeps its lines, and the form stays in view', async (t) => {
   await openTool('thinking');
   const seen = await formInView();
-  assert.ok(seen.fieldBottom <= seen.height, `the form's field ends at ${seen.fieldBottom} px in a window of ${seen.height} px`);
+  assertFormInView(seen);
   assert.match(seen.text, /^A detailed tool for dynamic and reflective problem-solving through thoughts\.\nThis tool helps/);
+  assert.equal(seen.lines, 'pre-wrap');
   await keepScreenshot(studio, home, 'large-forms-thinking.png');
-  await studio.clickText('Show more', { within: '[data-testid=tool-left-pane]' });
-  const whole = await waitFor(() => pageScript(`const whole = document.querySelector('[data-testid=tool-left-pane] [data-testid=whole-text]');
-    return whole && whole.textContent;`), { what: 'the whole description' });
+  await assertAnswering(t, 'the 3,000-character description opened');
+  const whole = await showWhole();
+  assert.equal(whole, THINKING_DESCRIPTION);
   assert.match(whole, /\nWhen to use this tool:\n- Breaking down complex problems into steps\n/);
   assert.match(whole, /11\. Only set nextThoughtNeeded to false when truly done and a satisfactory answer is reached$/);
+  await assertAnswering(t, 'the 3,000-character description shown whole');
 });

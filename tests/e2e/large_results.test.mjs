@@ -1,5 +1,7 @@
 // A server that answers with 20 MB of text, in the real window: the page stays answering, shows the
-// head of the result with the whole size, and saves the whole text; a 5 MB error text the same.
+// head of the result with the whole size, and saves the whole text; a 5 MB error text, a 20 MB
+// resource and a 20 MB prompt the same. From the click to the preview the page's own beat is
+// never held up for long (for the tool's result and error).
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -7,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 
 import { largeText, LARGE_ERROR_SIZE, LARGE_TEXT_SIZE } from '../fixtures/large_result_server.mjs';
 import { waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
+import { longestStallMs, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
 import { keepScreenshot, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
@@ -17,6 +20,10 @@ const PREVIEW_CHARACTERS = 256 * 1024;
 // (scaled with the tests' time setting) and still fails the minutes-long freeze of a page that lays
 // the whole text out.
 const ANSWER_DEADLINE_MS = scaled(5000);
+// The longest the page may leave its beat unanswered between the click and the drawn preview: a
+// page that reads the reply once and draws its head stays within it on a busy machine, one that
+// reads a script as long as the reply does not.
+const STALL_BOUND_MS = scaled(1000);
 
 const { studio, home } = studioForFile();
 const test = testWithScreenshots(studio, home, 'large-results');
@@ -33,12 +40,23 @@ const watchArrival = (css) => pageScript(`window.__arrival = null;
   });
   observer.observe(document.body, { childList: true, subtree: true });`, [css]);
 
-async function assertAnswered(what) {
+// The page's beat runs from here on; the next reading covers what follows.
+async function watchStalls() {
+  await startBeat(studio);
+  await longestStallMs(studio);
+}
+
+// `boundStall` false only notes the longest stall (the resource and prompt pages still take longer
+// than the bound on a busy machine).
+async function assertAnswered(what, { boundStall = true } = {}) {
   const arrival = await waitFor(() => pageScript('return window.__arrival'), { timeoutMs: 180000, intervalMs: 200, what });
   const busy = arrival.answered - arrival.seen;
   assert.ok(busy < ANSWER_DEADLINE_MS, `the page was busy for ${Math.round(busy)} ms after ${what}`);
   // And a driver's script is answered at once.
   assert.equal(await pageScript('return document.readyState'), 'complete');
+  const stall = await longestStallMs(studio);
+  if (boundStall) assert.ok(stall < STALL_BOUND_MS, `the page left its beat unanswered for ${stall} ms from the click to ${what}`);
+  return stall;
 }
 
 const rssOfWebProcesses = () => webProcessMemory(studio);
@@ -79,8 +97,9 @@ test('a 20 MB result leaves the page answering, shows its head and size, and is 
   const before = rssOfWebProcesses();
 
   await watchArrival('[data-testid=tool-result-json]');
+  await watchStalls();
   await studio.clickText('Execute Tool');
-  await assertAnswered('the 20 MB result');
+  t.diagnostic(`longest stall: ${await assertAnswered('the 20 MB result')} ms`);
 
   const shown = await pageScript(`const box = document.querySelector('[data-testid=tool-result]');
     const notice = box.querySelector('[data-testid=text-preview]');
@@ -103,14 +122,15 @@ test('a 20 MB result leaves the page answering, shows its head and size, and is 
   assert.equal(saved, JSON.stringify(reply, null, 2));
 });
 
-test('a 5 MB error text shows its head beside the failed status, and is saved whole', async () => {
+test('a 5 MB error text shows its head beside the failed status, and is saved whole', async (t) => {
   await studio.click('[data-testid=tool-view] header button[aria-label=Back]');
   await waitFor(() => pageScript('return !document.querySelector("[data-testid=tool-view]")'), { what: 'the tool list' });
   await openTool('large_error');
   await studio.waitForText('Execute Tool');
   await watchArrival('[data-testid=tool-failure-reason]');
+  await watchStalls();
   await studio.clickText('Execute Tool');
-  await assertAnswered('the 5 MB error');
+  t.diagnostic(`longest stall: ${await assertAnswered('the 5 MB error')} ms`);
 
   const reason = await pageScript(`const reason = document.querySelector('[data-testid=tool-failure-reason]');
     return { shown: reason.textContent, notices: document.querySelectorAll('[data-testid=tool-result] [data-testid=text-preview]').length };`);
@@ -139,4 +159,28 @@ test('a 5 MB error text shows its head beside the failed status, and is saved wh
   }, { timeoutMs: 60000, intervalMs: 500, what: 'the whole error file' });
   assert.equal(saved, whole);
   assert.deepEqual(readdirSync(path.join(home.root, 'Downloads')).sort(), ['tool-error.txt', 'tool-result.json']);
+});
+
+// A resource read and a prompt of 20 MB: the head is shown, the whole size stated, the page answering.
+const SERVER_TEXTS = [
+  { what: 'the 20 MB resource', page: 'Resources', preview: '[data-testid=resources-page] [data-testid=text-preview]', act: null },
+  { what: 'the 20 MB prompt', page: 'Prompts', preview: '[data-testid=prompt-message] [data-testid=text-preview]', act: 'Run Prompt' },
+];
+
+test('a 20 MB resource and a 20 MB prompt show their heads with the page answering', async (t) => {
+  for (const { what, page, preview, act } of SERVER_TEXTS) {
+    if (act) {
+      await studio.clickText(page, { within: '[data-testid=sidebar]' });
+      await studio.click('[data-testid=prompt-row] button');
+      await studio.waitForText(act);
+    }
+    await watchArrival(preview);
+    await watchStalls();
+    // The resources page reads its first resource when it opens.
+    await studio.clickText(act ?? page, act ? {} : { within: '[data-testid=sidebar]' });
+    t.diagnostic(`${what}: longest stall ${await assertAnswered(what, { boundStall: false })} ms`);
+    const notice = await pageScript(`const n = document.querySelector(arguments[0]);
+      return { shown: Number(n.dataset.shownCharacters), whole: Number(n.dataset.wholeCharacters) };`, [preview]);
+    assert.deepEqual(notice, { shown: PREVIEW_CHARACTERS, whole: LARGE_TEXT_SIZE }, what);
+  }
 });

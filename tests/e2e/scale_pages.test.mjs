@@ -8,7 +8,8 @@ import { fileURLToPath } from 'node:url';
 
 import { STDERR_TABLE } from '../fixtures/scale_server.mjs';
 import { addStdioServer, openSwitcher, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, megabytes, startBeat, webProcessBytes } from './support/page_watch.mjs';
+import { longestStallMs, megabytes, startBeat } from './support/page_watch.mjs';
+import { webProcessMemory } from './support/web_memory.mjs';
 import { keepScreenshot, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -18,6 +19,9 @@ const serverCommand = (sizes) => `env ${Object.entries(sizes).map(([name, value]
 // A page that draws only what is in view answers within a frame or two; a busy machine stretches
 // that (scaled), and a page that draws every item stalls for many seconds.
 const STALL_BOUND_MS = scaled(1000);
+// A keystroke in a search over 10,000 items is answered within a frame or two; drawing the whole
+// list again at each keystroke took 0.1-0.46 s.
+const KEYSTROKE_BOUND_MS = scaled(100);
 // The web process's resident memory while the large lists are shown: the studio's own pages take
 // 300-600 MB here; a page holding every row took 1.8 to 7.6 GB.
 const MEMORY_BOUND_BYTES = 1200 * 2 ** 20;
@@ -29,7 +33,7 @@ const pageScript = (body, args) => studio.script(body, args);
 // After `what`: the page was never busy past the bound and its memory is within the bound.
 async function assertHealthy(t, what) {
   const stall = await longestStallMs(studio);
-  const bytes = webProcessBytes(studio);
+  const bytes = webProcessMemory(studio);
   t.diagnostic(`${what}: longest stall ${stall} ms, web process ${megabytes(bytes)} MB`);
   assert.ok(stall < STALL_BOUND_MS, `the page was busy for ${stall} ms (${what})`);
   assert.ok(bytes < MEMORY_BOUND_BYTES, `the web process holds ${megabytes(bytes)} MB (${what})`);
@@ -52,6 +56,13 @@ test('a canvas of 50,000 resources and 2,000 prompts draws the first of each wit
   assert.equal(await count('[data-testid=tools-canvas] .react-flow__node'), 45);
   await keepScreenshot(studio, home, 'scale-pages-canvas.png');
   await assertHealthy(t, 'the canvas');
+  // Used: the filter of resources keeps the agent, the 20 and the card of the rest.
+  const filter = (name) => studio.clickText(name, { within: '[data-testid=tools-canvas] [role=toolbar]', exact: false });
+  await filter('Resources');
+  await waitFor(async () => (await count('[data-testid=tools-canvas] .react-flow__node')) === 22, { what: 'the resources of the canvas' });
+  await filter('All');
+  await waitFor(async () => (await count('[data-testid=tools-canvas] .react-flow__node')) === 45, { what: 'the whole canvas' });
+  await assertHealthy(t, 'the canvas filtered');
 });
 
 // Opens a list page from the sidebar, waits for its `total` items, of which it must draw a
@@ -116,12 +127,21 @@ test('10,000 tools: the canvas says so, the tools list draws a screenful and sea
   await waitFor(async () => (await listRows('[data-testid=tool-list] ul')) === 10001, { timeoutMs: 60000, what: 'the 10,001 tools' });
   assert.ok(await count('[data-testid=tool-row]') < 100);
   await assertHealthy(t, 'the tools page opened');
-  // Each keystroke narrows the list: tool_00001 to tool_09999, then a tenth of them at each step.
-  const matches = [['0', 9999], ['9', 1000], ['9', 100], ['9', 10], ['9', 1]];
-  await studio.type('input[aria-label="Search tools..."]', 'tool_');
-  for (const [key, expected] of matches) {
-    await studio.type('input[aria-label="Search tools..."]', key);
-    await waitFor(async () => (await listRows('[data-testid=tool-list] ul')) === expected, { what: `${expected} matching tools` });
+  // Each keystroke narrows the list (tool_00001 to tool_09999, then a tenth of them at each step)
+  // and is answered at once: the page is never busy past a keystroke's bound.
+  const keys = [['t', 10001], ['o', 10000], ['o', 10000], ['l', 10000], ['_', 10000], ['0', 9999], ['9', 1000], ['9', 100], ['9', 10], ['9', 1]];
+  const search = 'input[aria-label="Search tools..."]';
+  let typed = '';
+  await longestStallMs(studio);
+  for (const [key, expected] of keys) {
+    typed += key;
+    await studio.type(search, key);
+    await waitFor(() => pageScript(`return document.querySelector(arguments[0]).value === arguments[1]
+      && Number(document.querySelector('[data-testid=tool-list] ul').dataset.rows) === arguments[2]`, [search, typed, expected]),
+    { what: `${expected} tools matching ${typed}` });
+    const stall = await longestStallMs(studio);
+    t.diagnostic(`the keystroke to ${typed}: longest stall ${stall} ms`);
+    assert.ok(stall < KEYSTROKE_BOUND_MS, `the page was busy for ${stall} ms after the keystroke to ${typed}`);
   }
   await assertHealthy(t, 'the tools search');
 });

@@ -4,11 +4,13 @@
 // token then goes on the transport. A restart of the server makes it forget its clients and
 // tokens: the tab asks for the sign-in again, and signing in again works.
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import { after, before } from 'node:test';
 
+import { filesHolding } from './support/home_files.mjs';
 import { authCardBadges, launchWith, recordingBrowser, registerAndAuthorize } from './support/oauth_flow.mjs';
 import {
-  chooseHttpTransport, closeDialog, openOtherProjectForm, openSwitcher, rowTabs, sidebarText, waitForSplashToGo, waitForStatus,
+  chooseHttpTransport, closeDialog, openOtherProjectForm, openSwitcher, sidebarText, switcherTabs, waitForSplashToGo, waitForStatus,
 } from './support/project_shell.mjs';
 import { startSdkOAuthServer } from './support/sdk_oauth_server.mjs';
 import { Studio, keepScreenshot, privateHome, testWithScreenshots, waitFor } from './support/webdriver.mjs';
@@ -71,11 +73,20 @@ async function browserReturn(address) {
   return new URL(answer.headers.get('location'));
 }
 
-async function tabsInSwitcher() {
-  await openSwitcher(studio);
-  const tabs = await rowTabs(studio);
-  await closeDialog(studio);
-  return tabs;
+const tabsInSwitcher = () => switcherTabs(studio);
+
+// The client secret the server registered for the tab's client.
+const clientSecretOf = (tab) => tab.auth.oauthState?.clientRegistration?.client_secret;
+
+// Asserts that none of `secrets` (name to value) is in the texts (where to text) or in a file of
+// the home, the recording browser's list of opened addresses aside.
+function assertNowhere(secrets, texts) {
+  const browserRecord = path.join(home.root, 'opened.txt');
+  for (const [name, value] of Object.entries(secrets)) {
+    assert.ok(value, name);
+    for (const [where, text] of Object.entries(texts)) assert.ok(!text.includes(value), `the ${name} in ${where}`);
+    assert.deepEqual(filesHolding(home.root, value).filter((file) => file !== browserRecord), [], `the ${name} in the home's files`);
+  }
 }
 
 // Runs the protected "greet" tool of the active tab on the tools page; answers the result box.
@@ -134,6 +145,7 @@ test('the return saves the token, the tab reconnects with it, and a protected to
 
   const [tab] = await tabsInSwitcher();
   values.token = tab.auth.jwtToken;
+  values.clientSecret = clientSecretOf(tab);
   assert.ok(values.token);
 
   const result = await greet('Marrow');
@@ -141,18 +153,14 @@ test('the return saves the token, the tab reconnects with it, and a protected to
   assert.match(result.json, /Hello, Marrow!/);
 });
 
-test('no code, verifier or token is in the output, the browser storage or the traffic log', async () => {
+test('no code, verifier, client secret or token is in the output, the browser storage, the traffic log or a file', async () => {
   await openPage('Logs', 'Traffic');
   const traffic = await studio.script('return document.body.textContent');
   assert.match(traffic, /tools\/call/);
   const stored = await studio.script('return JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage })');
-  for (const name of ['code', 'state', 'verifier', 'token']) {
-    const value = values[name];
-    assert.ok(value, name);
-    for (const [where, text] of [['the output', studio.output], ['the second launch', launchOutput], ['browser storage', stored], ['the traffic log', traffic]]) {
-      assert.ok(!text.includes(value), `the ${name} in ${where}`);
-    }
-  }
+  const { code, state, verifier, clientSecret, token } = values;
+  assertNowhere({ code, state, verifier, 'client secret': clientSecret, token },
+    { 'the output': studio.output, 'the second launch': launchOutput, 'browser storage': stored, 'the traffic log': traffic });
 });
 
 test('a return whose tab was closed asks for the project, saves the token there, and its protected tool then runs', async () => {
@@ -215,6 +223,12 @@ test('a token the restarted server forgot: the tab asks for the sign-in again wh
   const page = await studio.script('return document.body.innerText');
   for (const claim of ['No tools found', 'Connection Failed']) assert.ok(!page.includes(claim), `the page says "${claim}"`);
   await keepScreenshot(studio, home, 'sdk-oauth-refused-tools.png');
+  // The canvas says so too, with its button.
+  await studio.click('[data-testid=sidebar] a[href="/"]');
+  await studio.waitForText('App Canvas');
+  const onCanvas = await studio.waitForElement('[data-testid=canvas-page] [data-testid=sign-in-required]', { timeoutMs: 30000 });
+  assert.match(await studio.text(onCanvas), /^Action Required[\s\S]*Sign In on the Authentication Page/);
+  assert.ok(!(await studio.script('return document.body.innerText')).includes('Connection Failed'));
 
   await openSwitcher(studio);
   const rowText = await studio.script(`${ROW} return row && row.innerText;`, [NAME]);
@@ -257,13 +271,12 @@ test('signing in again from its button registers a new client and ends in a work
   assert.notEqual(result.failed, 'true', result.json);
   assert.match(result.json, /Hello, Again!/);
 
-  // The new code and token are nowhere in the output or the browser storage either.
+  // The new code, client secret and token are nowhere in the output, the browser storage or a file either.
   const [tab] = (await tabsInSwitcher()).filter((t) => t.project.name === NAME);
   const stored = await studio.script('return JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage })');
-  for (const value of [back.searchParams.get('code'), tab.auth.jwtToken]) {
-    assert.ok(value);
-    for (const text of [studio.output, launched, stored]) assert.ok(!text.includes(value), 'a secret of the second sign-in was written out');
-  }
+  assert.notEqual(clientSecretOf(tab), values.clientSecret);
+  assertNowhere({ 'second code': back.searchParams.get('code'), 'second client secret': clientSecretOf(tab), 'second token': tab.auth.jwtToken },
+    { 'the output': studio.output, 'the second launch': launched, 'browser storage': stored });
 });
 
 test('the servers that asked for a sign-in first are in Recent after a restart, with no secret in the record', async () => {

@@ -1,13 +1,16 @@
 // The tool view in the real window at 1024x700: text that is not JSON in an array field is refused
-// with the place it goes wrong and reaches no server, a tool without a widget gives its result the
-// page's width, and the settings switch shows its state by its knob.
+// with the place it goes wrong and reaches no server (by Execute or Run as Task), a tool without a
+// widget gives its result the page's width, a 5 MiB reason keeps Execute near the result, and the
+// settings switch and the project switcher's connection switch show their state by their knob; the logs
+// page keeps the spacing of a table the server drew with spaces.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { addStdioServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
+import { addStdioServer, openSwitcher, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 import { useWindowSize } from './support/window_size.mjs';
+import { STDERR_TABLE } from '../fixtures/scale_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SERVER = path.resolve(here, '../fixtures/form_server.mjs');
@@ -38,6 +41,8 @@ test('text in an array field that is not JSON is refused where it goes wrong, an
   await waitFor(() => pageScript('const p = document.querySelector("[data-testid=json-problem]"); return p && p.textContent === arguments[0]', [problem]),
     { what: 'the field to say what is wrong' });
   assert.equal(await pageScript(`return document.activeElement === document.querySelector(${JSON.stringify(ITEMS)})`), true);
+  // Run as Task sends nothing either.
+  await studio.clickText('Run as Async Task');
   await keepScreenshot(studio, home, 'tool-view-invalid-json.png');
 
   await studio.type(ITEMS, '[{"id":1,"text":"mended"}]', { clear: true });
@@ -45,8 +50,9 @@ test('text in an array field that is not JSON is refused where it goes wrong, an
   await studio.clickText('Execute Tool');
   const json = await waitFor(() => pageScript('const e = document.querySelector("[data-testid=tool-result-json]"); return e && e.textContent'),
     { timeoutMs: 30000, what: 'the result' });
-  // The server's first call is the mended one.
+  // The server's first call is the mended one, and no task was started.
   assert.deepEqual(JSON.parse(JSON.parse(json).content[0].text), { call: 1, arguments: { items: [{ id: 1, text: 'mended' }] } });
+  assert.equal(await pageScript('return document.querySelectorAll("[data-testid=tool-view] [data-testid=task-started], [data-testid=tool-view] [role=alert]").length'), 0);
 });
 
 test('at 1024x700 the result of a tool without a widget takes the width of the page', async () => {
@@ -58,30 +64,76 @@ test('at 1024x700 the result of a tool without a widget takes the width of the p
   await keepScreenshot(studio, home, 'tool-view-1024x700.png');
 });
 
-// The switch's knob and track: where the knob sits tells its state, whatever the colours.
-const knobPlace = () => pageScript(`const track = document.querySelector('[role=switch][aria-label="Strict Content Security Policy"]');
-  if (!track) return null;
-  const knob = track.querySelector('[data-testid=switch-knob]').getBoundingClientRect();
+test('at 1024x700 a 5 MiB reason takes the result box\'s width and Execute stays within 1,000 px of the result\'s top', async () => {
+  await studio.click('[data-testid=tool-view] header button[aria-label=Back]');
+  await studio.click('[data-testid=tool-row][data-tool=fail_long]', { timeoutMs: 30000 });
+  await waitFor(() => pageScript('return document.querySelector("[data-testid=tool-name]")?.textContent === "fail_long"'), { what: 'the tool fail_long' });
+  await studio.clickText('Execute Tool');
+  const layout = await waitFor(() => pageScript(`const reason = document.querySelector('[data-testid=tool-failure-reason]');
+    if (!reason) return null;
+    const result = document.querySelector('[data-testid=tool-result]').getBoundingClientRect();
+    const execute = document.querySelector('[data-testid=tool-form] button[type=submit]').getBoundingClientRect();
+    return { top: result.top, width: result.width, height: result.height, reason: reason.getBoundingClientRect().width, execute: execute.top, page: innerWidth };`),
+  { timeoutMs: 60000, what: 'the failure\'s reason' });
+  assert.ok(layout.execute - layout.top <= 1000, `Execute is ${layout.execute - layout.top} px below the result's top (the result is ${layout.height} px tall)`);
+  assert.ok(layout.reason >= layout.width * 0.9, `the reason is ${layout.reason} px wide in a result box of ${layout.width} px`);
+  assert.ok(layout.width >= layout.page / 2, `the result box is ${layout.width} px wide in a page of ${layout.page} px`);
+  await keepScreenshot(studio, home, 'tool-view-long-reason.png');
+});
+
+test('at 1024x700 the logs page keeps the spacing of a table the server drew with spaces', async () => {
+  await studio.clickText('Logs', { within: '[data-testid=sidebar]' });
+  // Each row's text as drawn, its white-space rule and the width of the text itself.
+  const rows = await waitFor(async () => {
+    const seen = await pageScript(`return [...document.querySelectorAll('[data-testid=log-text]')].map((text) => {
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      return { text: text.textContent, space: getComputedStyle(text).whiteSpace, width: range.getBoundingClientRect().width };
+    }).filter((row) => row.text.startsWith('+') || row.text.startsWith('|'));`);
+    return seen.length === STDERR_TABLE.length && seen;
+  }, { timeoutMs: 30000, what: 'the table\'s lines' });
+  // The lines are the server's, spaces and all, and as wide as each other.
+  assert.deepEqual(rows.map((row) => row.text).sort(), [...STDERR_TABLE].sort());
+  assert.deepEqual([...new Set(rows.map((row) => row.space))], ['pre']);
+  assert.ok(Math.max(...rows.map((row) => row.width)) - Math.min(...rows.map((row) => row.width)) < 1, `widths ${rows.map((row) => row.width)}`);
+  await keepScreenshot(studio, home, 'logs-table-1024x700.png');
+});
+
+// The switch's knob and track: where the knob sits tells its state, whatever the colours. Its move
+// is finished first, so the place read is where it comes to rest.
+const STRICT_SWITCH = '[role=switch][aria-label="Strict Content Security Policy"]';
+const knobWhen = (checked, what, css = STRICT_SWITCH) => waitFor(() => pageScript(`const track = document.querySelector(arguments[0]);
+  if (!track || track.getAttribute('aria-checked') !== arguments[1]) return null;
+  const knob = track.querySelector('[data-testid=switch-knob]');
+  for (const move of knob.getAnimations()) move.finish();
+  const place = knob.getBoundingClientRect();
   const box = track.getBoundingClientRect();
-  return { checked: track.getAttribute('aria-checked'), share: (knob.left + knob.width / 2 - box.left) / box.width, knob: knob.width };`);
+  return { share: (place.left + place.width / 2 - box.left) / box.width, knob: place.width };`, [css, checked]), { timeoutMs: 30000, what });
 
 test('the strict-policy switch shows its state by where its knob sits', async () => {
   await studio.clickText('Settings', { within: '[data-testid=sidebar]' });
-  const off = await waitFor(knobPlace, { what: 'the strict-policy switch' });
-  assert.equal(off.checked, 'false');
+  const off = await knobWhen('false', 'the strict-policy switch');
   assert.ok(off.knob > 0 && off.share < 0.4, `the knob of the switch that is off sits at ${off.share}`);
   await keepScreenshot(studio, home, 'settings-switch-off.png');
 
   // Switching on loads the page again under the policy, on the start screen.
-  await studio.click('[role=switch][aria-label="Strict Content Security Policy"]');
+  await studio.click(STRICT_SWITCH);
   await waitFor(() => pageScript('return location.search.includes("csp=strict") && document.readyState === "complete"'), { timeoutMs: 30000, what: 'the reload' });
   await studio.clickText('Forms', { within: '[data-testid=recent-project]', timeoutMs: 30000 });
   await waitForStatus(studio, 'Connected');
   await studio.clickText('Settings', { within: '[data-testid=sidebar]' });
-  const on = await waitFor(async () => {
-    const place = await knobPlace();
-    return place && place.checked === 'true' ? place : null;
-  }, { timeoutMs: 30000, what: 'the switch, on' });
+  const on = await knobWhen('true', 'the switch, on');
   assert.ok(on.share > 0.6, `the knob of the switch that is on sits at ${on.share}`);
   await keepScreenshot(studio, home, 'settings-switch-on.png');
+});
+
+test('the project switcher\'s connection switch shows its state by where its knob sits', async () => {
+  await openSwitcher(studio);
+  const on = await knobWhen('true', 'the connection switch, on', '[role=dialog] [role=switch][aria-label=Disconnect]');
+  assert.ok(on.knob > 0 && on.share > 0.6, `the knob of the switch that is on sits at ${on.share}`);
+  await keepScreenshot(studio, home, 'switcher-switch-on.png');
+  await studio.click('[role=dialog] [role=switch][aria-label=Disconnect]');
+  const off = await knobWhen('false', 'the connection switch, off', '[role=dialog] [role=switch][aria-label=Connect]');
+  assert.ok(off.share < 0.4, `the knob of the switch that is off sits at ${off.share}`);
+  await keepScreenshot(studio, home, 'switcher-switch-off.png');
 });

@@ -25,10 +25,13 @@ function nameWords(name: string): string[] {
     .map((word) => word.toLowerCase());
 }
 
+// Only the last words as long as the longest name together can join to one.
+const LONGEST_CREDENTIAL_NAME = Math.max(...[...CREDENTIAL_NAMES].map((name) => name.length));
+
 export function isCredentialName(name: string): boolean {
   const words = nameWords(name);
   let tail = "";
-  for (let i = words.length - 1; i >= 0; i--) {
+  for (let i = words.length - 1; i >= 0 && tail.length < LONGEST_CREDENTIAL_NAME; i--) {
     tail = words[i] + tail;
     if (CREDENTIAL_NAMES.has(tail)) return true;
   }
@@ -54,21 +57,35 @@ function looksLikeCredential(scheme: string, credential: string): boolean {
   return scheme.toLowerCase() === "basic" && decodesToUserAndPassword(credential);
 }
 
-// "scheme://user:password@host": the password of a URL's user part.
-const URL_PASSWORD = /\b([a-z][a-z0-9+.-]*:\/\/[^\s/?#@:]*:)([^\s/?#@]+)@/gi;
+// "scheme://user:password@host": the password of a URL's user part, up to the authority's last
+// "@" (the password of "user:p@ss@host" is "p@ss").
+const URL_PASSWORD = /(?<![a-z0-9+.-])([a-z][a-z0-9+.-]*:\/\/[^\s/?#@:]*:)([^\s/?#]+)@/gi;
 // "name=value" in free text (a query, a command line, a connection string) whose name is a
-// credential's: "password=hunter2", "?token=abc&x=1", "api-key='k 1'".
-const NAMED_VALUE = /(^|[^A-Za-z0-9_.-])([A-Za-z][A-Za-z0-9_.-]*)(\s*=\s*)("[^"]*"|'[^']*'|[^\s&;,"']+)/g;
+// credential's: "password=hunter2", "?token=abc&x=1", "api-key='k 1'", "--password=p". The
+// value of another name is searched in turn: "url=https://h/?token=abc", "cmd='db --pwd=p'".
+const NAMED = /(^|[^A-Za-z0-9_.-])(-*[A-Za-z][A-Za-z0-9_.-]*)\s*=\s*/g;
+const VALUE = /"[^"]*"|'[^']*'|[^\s&;,"']+/y;
+
+function redactNamedValues(text: string): string {
+  let out = "";
+  let from = 0;
+  NAMED.lastIndex = 0;
+  for (let named = NAMED.exec(text); named; named = NAMED.exec(text)) {
+    if (!isCredentialName(named[2])) continue;
+    VALUE.lastIndex = NAMED.lastIndex;
+    const value = VALUE.exec(text)?.[0];
+    if (!value || value === REDACTED || value === '""' || value === "''") continue;
+    out += text.slice(from, NAMED.lastIndex) + REDACTED;
+    from = NAMED.lastIndex = VALUE.lastIndex;
+  }
+  return from === 0 ? text : out + text.slice(from);
+}
 
 function redactFreeText(text: string): string {
-  return text
+  return redactNamedValues(text
     .replace(SCHEME_CREDENTIAL, (whole, scheme: string, space: string, credential: string) =>
       looksLikeCredential(scheme, credential) ? `${scheme}${space}${REDACTED}` : whole)
-    .replace(URL_PASSWORD, (whole, start: string, password: string) => (password === REDACTED ? whole : `${start}${REDACTED}@`))
-    .replace(NAMED_VALUE, (whole, before: string, name: string, equals: string, value: string) => {
-      if (!isCredentialName(name) || value === REDACTED || value === '""' || value === "''") return whole;
-      return `${before}${name}${equals}${REDACTED}`;
-    });
+    .replace(URL_PASSWORD, (whole, start: string, password: string) => (password === REDACTED ? whole : `${start}${REDACTED}@`)));
 }
 
 // The outermost balanced {…} and […] of a text, found in one pass: quotation marks count only

@@ -64,8 +64,10 @@ describe("redacting a value", () => {
     ["JSON inside brackets that are not", '(see [1, {"token":"t-1"} and [', `(see [1, {"token":"${REDACTED}"} and [`],
     ["JSON with nothing to hide", 'echo { "user": "ann" } [1, 2]', 'echo { "user": "ann" } [1, 2]'],
     ["a password in a URL", "db at postgres://ann:pass@host/db", `db at postgres://ann:${REDACTED}@host/db`],
+    ["a URL password holding @", "DB=postgres://ann:p@ss@host/db", `DB=postgres://ann:${REDACTED}@host/db`],
     ["URLs without one", "https://ann@host/x and http://host:8080/y?a=b", "https://ann@host/x and http://host:8080/y?a=b"],
     ["credential pairs", "login password=hunter2 then ?token=abc&page=2", `login password=${REDACTED} then ?token=${REDACTED}&page=2`],
+    ["pairs inside another pair's value", "url=https://h/x?token=abc&page=2 cmd='db --password=p1 -u ann'", `url=https://h/x?token=${REDACTED}&page=2 cmd='db --password=${REDACTED} -u ann'`],
     ["quoted pair values", `secret_key="a b" pwd='c d' x-auth = e`, `secret_key=${REDACTED} pwd=${REDACTED} x-auth = ${REDACTED}`],
     ["pairs that are no credentials", "tokens=5 max_tokens=10 author=ann password=", "tokens=5 max_tokens=10 author=ann password="],
   ])("a text with %s", (_, text, saved) => {
@@ -93,8 +95,9 @@ describe("redacting a value", () => {
 describe("the saved records", () => {
   // A result text and values as a hostile server may answer them: each secret is one the saved
   // copies used to keep.
-  const secrets = ["pw-1", "pw-2", "pw-3", "tk-4", "sk-5", "pwd-6", "xa-7", "pk-8", "cr-9"];
-  const resultText = 'echo {"password": "pw-1"} via postgres://ann:pw-2@db/shop with password=pw-3 token=tk-4';
+  const secrets = ["pw-1", "pw-2", "pw-3", "tk-4", "sk-5", "pwd-6", "xa-7", "pk-8", "cr-9", "tk-10", "pw-11", "12x"];
+  const resultText = 'echo {"password": "pw-1"} via postgres://ann:pw-2@db/shop with password=pw-3 token=tk-4; ' +
+    "DB_URL=https://db/shop?token=tk-10 run='psql --password=pw-11' at mysql://ann:q@12x@db/shop";
   const resultValue = { secret_key: "sk-5", pwd: "pwd-6", "x-auth": "xa-7", private_key: "pk-8", credentials: ["cr-9"] };
 
   beforeEach(() => {
@@ -108,32 +111,55 @@ describe("the saved records", () => {
     for (const secret of secrets) expect(text, `${name} keeps ${secret}`).not.toContain(secret);
   };
 
-  it("of tasks, chat tabs and test-case runs and history hold none of the secrets, and memory keeps them", async () => {
-    const result = { content: [{ type: "text", text: resultText }], structuredContent: resultValue };
-    useTaskStore.getState().addTask({
-      taskId: "t1", toolName: "echo", toolArguments: resultValue, status: "completed", createdAt: "2026-01-01T00:00:00.000Z", result,
-    });
-    expectNoSecret("tasks", localStorage.getItem(TASKS_STORAGE_NAME));
-    expect(useTaskStore.getState().getTask("t1", undefined)?.result).toEqual(result);
+  const result = { content: [{ type: "text", text: resultText }], structuredContent: resultValue };
+  const toolCalls = [{ id: "c1", name: "echo", arguments: resultValue, result }];
 
-    const chat = useChatTabStore.getState();
-    chat.createTab(null);
-    chat.addMessage({ role: "assistant", content: "", toolCalls: [{ id: "c1", name: "echo", arguments: resultValue, result }] } as ChatMessage);
-    chat.addMessage({ role: "tool", content: resultText, toolCallId: "c1" } as ChatMessage);
-    expectNoSecret("chat tabs", localStorage.getItem(CHAT_TABS_KEY));
-    expect(useChatTabStore.getState().getActiveMessages()[1].content).toBe(resultText);
+  // Each store saves the hostile values through its own actions; `saved` reads what it stored and
+  // `kept` what it holds in memory, which stays whole.
+  const stores: Array<{ name: string; save: () => Promise<void> | void; saved: () => Array<string | null>; kept: () => unknown; whole: unknown }> = [
+    {
+      name: "tasks",
+      save: () => useTaskStore.getState().addTask({
+        taskId: "t1", toolName: "echo", toolArguments: resultValue, status: "completed", createdAt: "2026-01-01T00:00:00.000Z", result,
+      }),
+      saved: () => [localStorage.getItem(TASKS_STORAGE_NAME)],
+      kept: () => useTaskStore.getState().getTask("t1", undefined)?.result,
+      whole: result,
+    },
+    {
+      name: "chat tabs",
+      save: () => {
+        const chat = useChatTabStore.getState();
+        chat.createTab(null);
+        chat.addMessage({ role: "assistant", content: "", toolCalls } as ChatMessage);
+        chat.addMessage({ role: "tool", content: resultText, toolCallId: "c1" } as ChatMessage);
+      },
+      saved: () => [localStorage.getItem(CHAT_TABS_KEY)],
+      kept: () => useChatTabStore.getState().getActiveMessages()[1].content,
+      whole: resultText,
+    },
+    {
+      name: "test-case runs and history",
+      save: async () => {
+        const cases = useTestCaseStore.getState();
+        cases.setCurrentProject("shop");
+        const id = cases.addTestCase({ title: "echo", scenario: "", userPrompt: "echo", expectedToolCalls: [], expectedOutput: "" });
+        const messages: RunMessage[] = [
+          { role: "assistant", content: "", toolCalls },
+          { role: "tool", content: resultText, toolCallId: "c1", toolName: "echo" },
+        ];
+        cases.recordTestRun({ testCaseId: id, status: "failed", duration: 1, model: "m", messages, toolCallsMatched: false, timestamp: "t", errorMessage: resultText });
+        await Promise.resolve();
+      },
+      saved: () => [localStorage.getItem("marrowdesk_test_cases_shop"), localStorage.getItem("marrowdesk_test_run_history_shop")],
+      kept: () => useTestCaseStore.getState().runHistory[0].messages[1].content,
+      whole: resultText,
+    },
+  ];
 
-    const cases = useTestCaseStore.getState();
-    cases.setCurrentProject("shop");
-    const id = cases.addTestCase({ title: "echo", scenario: "", userPrompt: "echo", expectedToolCalls: [], expectedOutput: "" });
-    const messages: RunMessage[] = [
-      { role: "assistant", content: "", toolCalls: [{ id: "c1", name: "echo", arguments: resultValue, result }] },
-      { role: "tool", content: resultText, toolCallId: "c1", toolName: "echo" },
-    ];
-    cases.recordTestRun({ testCaseId: id, status: "failed", duration: 1, model: "m", messages, toolCallsMatched: false, timestamp: "t", errorMessage: resultText });
-    await Promise.resolve();
-    expectNoSecret("test cases", localStorage.getItem("marrowdesk_test_cases_shop"));
-    expectNoSecret("run history", localStorage.getItem("marrowdesk_test_run_history_shop"));
-    expect(useTestCaseStore.getState().runHistory[0].messages[1].content).toBe(resultText);
+  it.each(stores)("of $name hold none of the secrets, and memory keeps them", async ({ name, save, saved, kept, whole }) => {
+    await save();
+    for (const text of saved()) expectNoSecret(name, text);
+    expect(kept()).toEqual(whole);
   });
 });

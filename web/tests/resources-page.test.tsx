@@ -167,6 +167,22 @@ describe("the resources page", () => {
     expect(content().querySelector("code")!.textContent).toBe("rows of db://public/users");
   });
 
+  it("reads the chosen resource once when the widget list arrives after it", async () => {
+    const widgets = deferred<unknown>();
+    const { sent } = await connectServers({ [A]: {
+      ...resourceServer([{ uri: "x://large", name: "large" }], () => ({ contents: [{ text: "large text" }] })),
+      "tools/call": ({ name }) => (name === "get_widget_examples" ? widgets.promise : {}),
+    } });
+    setTabs([{ path: A }]);
+    render(<ThemeProvider><ResourcesPage /></ThemeProvider>);
+    await advance();
+    expect(content().textContent).toContain("large text");
+    widgets.resolve({ widgets: [] });
+    await advance();
+    expect(content().textContent).toContain("large text");
+    expect(sent.filter((s) => s.method === "resources/read").map((s) => s.params.uri)).toEqual(["x://large"]);
+  });
+
   it("shows only the latest read when an earlier one answers late", async () => {
     const slow = deferred<unknown>();
     await connectServers({ [A]: resourceServer(

@@ -43,6 +43,24 @@ afterEach(cleanup);
 const inShell = (element: React.ReactNode) => render(<ThemeProvider>{element}</ThemeProvider>);
 
 describe("a server that asks for a sign-in", () => {
+  // Signed in once; the server has since forgotten the token and refuses every request.
+  const REQUEST_REFUSAL = `HTTP 401: {"error":"invalid_token"}, resource_metadata="http://127.0.0.1:3000/.well-known/oauth-protected-resource/mcp"`;
+  function refusedAfterSignIn(name: string): string {
+    const id = failedTab(name, REQUEST_REFUSAL);
+    useProjectTabStore.getState().updateTabAuth(id, {
+      jwtToken: "at_forgotten",
+      oauthState: {
+        authServerUrl: "http://127.0.0.1:3000",
+        resourceMetadata: null,
+        authServerMetadata: { authorization_endpoint: "http://127.0.0.1:3001/authorize", registration_endpoint: "http://127.0.0.1:3001/register" },
+        clientRegistration: { client_id: "c1", client_id_issued_at: 1 },
+        selectedScopes: [],
+        currentToken: { access_token: "at_forgotten" },
+      },
+    });
+    return id;
+  }
+
   it.each([
     ["the refusal that names its metadata", REFUSAL, false, true],
     ["the same refusal while connecting again", REFUSAL, true, false],
@@ -53,12 +71,16 @@ describe("a server that asks for a sign-in", () => {
     expect(asksForSignIn({ isConnected: false, isConnecting, connectionError: error })).toBe(asks);
   });
 
+  const PAGES = { canvas: () => <CanvasPage />, "tools page": () => <ToolsPage /> };
+  const REFUSED = { "a refused connect": (name: string) => failedTab(name, REFUSAL), "a refused session": (name: string) => refusedAfterSignIn(name) };
   it.each([
-    ["canvas", () => <CanvasPage />],
-    ["tools page", () => <ToolsPage />],
-  ])("the %s says so instead of \"Connection Failed\" and opens the authentication page at the tab", async (_, page) => {
-    const id = failedTab("Protected", REFUSAL);
-    inShell(page());
+    ["canvas", "a refused connect"],
+    ["tools page", "a refused connect"],
+    ["canvas", "a refused session"],
+    ["tools page", "a refused session"],
+  ] as const)("the %s, after %s, says so instead of \"Connection Failed\" and opens the authentication page at the tab", async (page, refusal) => {
+    const id = REFUSED[refusal]("Protected");
+    inShell(PAGES[page]());
     const notice = await screen.findByTestId("sign-in-required");
     expect(within(notice).getByText("Action Required")).toBeTruthy();
     expect(within(notice).getByText(/asks you to sign in/)).toBeTruthy();
@@ -86,6 +108,15 @@ describe("a server that asks for a sign-in", () => {
     await vi.waitFor(() => expect(screen.getByTestId("sidebar-status").textContent).toBe("Action Required"));
   });
 
+  it("a refused session: the sidebar's status reads \"Action Required\" and opens the tab's card", async () => {
+    const id = refusedAfterSignIn("Protected");
+    inShell(<Sidebar />);
+    const status = await screen.findByTestId("sidebar-status");
+    expect(status.textContent).toBe("Action Required");
+    fireEvent.click(status);
+    expect(navigation.push).toHaveBeenCalledWith(`/auth?tab=${encodeURIComponent(id)}`);
+  });
+
   it("the authentication page opens the card of the tab its address names", async () => {
     failedTab("Other", REFUSAL);
     const id = failedTab("Protected", REFUSAL);
@@ -95,24 +126,6 @@ describe("a server that asks for a sign-in", () => {
     expect((await screen.findByRole("button", { name: /Protected/ })).getAttribute("aria-expanded")).toBe("true");
     expect(toggle("Other").getAttribute("aria-expanded")).toBe("false");
   });
-
-  // Signed in once; the server has since forgotten the token and refuses every request.
-  const REQUEST_REFUSAL = `HTTP 401: {"error":"invalid_token"}, resource_metadata="http://127.0.0.1:3000/.well-known/oauth-protected-resource/mcp"`;
-  function refusedAfterSignIn(name: string): string {
-    const id = failedTab(name, REQUEST_REFUSAL);
-    useProjectTabStore.getState().updateTabAuth(id, {
-      jwtToken: "at_forgotten",
-      oauthState: {
-        authServerUrl: "http://127.0.0.1:3000",
-        resourceMetadata: null,
-        authServerMetadata: { authorization_endpoint: "http://127.0.0.1:3001/authorize", registration_endpoint: "http://127.0.0.1:3001/register" },
-        clientRegistration: { client_id: "c1", client_id_issued_at: 1 },
-        selectedScopes: [],
-        currentToken: { access_token: "at_forgotten" },
-      },
-    });
-    return id;
-  }
 
   it("a refused session: the tools page asks for the sign-in and its list does not claim \"No tools found\"", async () => {
     refusedAfterSignIn("Protected");

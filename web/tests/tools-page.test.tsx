@@ -42,6 +42,7 @@ const TOOLS = [
 let answer: (params: Reply) => Reply;
 let calls: Reply[];
 let listings: number;
+let listFailure: string | null;
 
 const record: ProjectRecord = { name: "tools", path: PROJECT, connectionType: "http", hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" };
 
@@ -50,10 +51,12 @@ beforeEach(async () => {
   localStorage.clear();
   calls = [];
   listings = 0;
+  listFailure = null;
   answer = () => ({ result: { content: [{ type: "text", text: "done" }] } });
   installShell({
     mcp_connect_http: () => ({ connectionId: "http_tools", transport: "streamable" }),
     mcp_http_send: ({ method, params }) => {
+      if (method === "tools/list" && listFailure) throw listFailure;
       if (method === "tools/list") return (listings++, { result: { tools: TOOLS } });
       if (method === "tools/call") return (calls.push(params as Reply), answer(params as Reply));
       if (method === "resources/read") return { result: { contents: [{ text: "<p>w</p>" }] } };
@@ -101,6 +104,14 @@ describe("tool list", () => {
     expect(within(screen.getByTestId("tool-list")).getByText("4")).toBeTruthy();
     fireEvent.change(screen.getByLabelText("Search tools..."), { target: { value: "greet" } });
     expect(within(screen.getByTestId("tool-row")).getByText("UI")).toBeTruthy();
+  });
+
+  it("says at once why a reply it could not read left the list empty, not \"No tools found\"", async () => {
+    listFailure = "Failed to parse response '{\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{\"tools\":[{\"name\":\"ok\"}],\"x\":[[[[[…': JSON nested too deeply: 128 levels";
+    showPage();
+    expect((await screen.findByTestId("tool-list-failure")).textContent).toBe(`Failed to load tools: ${listFailure}`);
+    expect(screen.queryByTestId("tool-placeholder")).toBeNull();
+    expect(screen.queryByText("No tools found")).toBeNull();
   });
 
   it("empties the list on \"project-switched\" and loads it again 500 ms later", async () => {

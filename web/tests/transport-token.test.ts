@@ -126,6 +126,7 @@ describe("a connected tab whose server refuses a request", () => {
     ["a 401 naming its metadata", refused(`, resource_metadata="${METADATA}"`), {}, true],
     ["a 401 naming nothing, from a server whose OAuth the tab knows", refused(""), { oauthDiscovery: { type: "www_authenticate" } }, true],
     ["a 401 naming nothing, OAuth unknown", refused(""), {}, false],
+    ["a 403 for want of scope", `HTTP 403: {"error":"insufficient_scope"}, error="insufficient_scope", resource_metadata="${METADATA}"`, {}, true],
     ["a 403 for another reason", `HTTP 403: {}, resource_metadata="${METADATA}"`, {}, false],
   ])("%s: waits for a sign-in as a refused connect does: %s", async (_, message, auth, asks) => {
     const table = connectionTable();

@@ -127,11 +127,56 @@ Result<void> AppWindow::emit(const std::string& event, const std::string& payloa
 
 void AppWindow::run_in_page(std::string script) {
   if (!page_ready_) {
-    queued_scripts_.push_back(std::move(script));
+    queued_.push_back([script = std::move(script)](AppWindow& w) mutable { w.run_in_page(std::move(script)); });
     return;
   }
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+namespace {
+
+// A string value over the text's own bytes (its closing nul included), which it then owns.
+GVariant* string_value(std::string text) {
+  auto* owned = new std::string(std::move(text));
+  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, owned->c_str(), owned->size() + 1, TRUE,
+                                 [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+}
+
+}  // namespace
+
+void AppWindow::settle_in_page(std::string call_id, bool ok, std::string text) {
+  if (!page_ready_) {
+    queued_.push_back([call_id = std::move(call_id), ok, text = std::move(text)](AppWindow& w) mutable {
+      w.settle_in_page(std::move(call_id), ok, std::move(text));
+    });
+    return;
+  }
+  // A string value must be UTF-8 without nul; any other text goes as a script, escaped.
+  if (!g_utf8_validate_len(text.data(), text.size(), nullptr) ||
+      !g_utf8_validate_len(call_id.data(), call_id.size(), nullptr)) {
+    run_in_page(settle_script(call_id, ok, text));
+    return;
+  }
+  // Handed over as values: the page never reads a script as long as the answer.
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "id", string_value(std::move(call_id)));
+  // The page's function arguments take no boolean value.
+  g_variant_builder_add(&arguments, "{sv}", "ok", g_variant_new_string(ok ? "true" : "false"));
+  g_variant_builder_add(&arguments, "{sv}", "text", string_value(std::move(text)));
+  webkit_web_view_call_async_javascript_function(
+      view_, kSettleFunctionBody, -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        if (error) {
+          std::fprintf(stderr, "[Channel] An answer could not be handed to the page: %s\n", error->message);
+          g_error_free(error);
+        }
+      },
+      nullptr);
 }
 
 void AppWindow::return_to_app() {
@@ -144,9 +189,9 @@ void AppWindow::return_to_app() {
 }
 
 void AppWindow::flush_scripts() {
-  std::vector<std::string> scripts;
-  scripts.swap(queued_scripts_);
-  for (auto& s : scripts) run_in_page(std::move(s));
+  std::vector<std::function<void(AppWindow&)>> queued;
+  queued.swap(queued_);
+  for (auto& run : queued) run(*this);
 }
 
 gboolean AppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -35,6 +35,8 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
 
   // Main thread.
   void run_in_page(std::string script);
+  // Settles the page's call `call_id` with `text` (an answer's JSON text, or a failure's text).
+  void settle_in_page(std::string call_id, bool ok, std::string text);
   WebKitWebView* web_view() const { return view_; }
   GtkWindow* gtk_window() const { return window_; }
   bool page_ready() const { return page_ready_; }
@@ -62,7 +64,8 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
   bool page_ready_ = false;
   bool committed_a_page_ = false;  // a later commit replaces a page
   std::atomic<bool> destroyed_{false};
-  std::vector<std::string> queued_scripts_;
+  // What waits for the page to load, in order.
+  std::vector<std::function<void(AppWindow&)>> queued_;
   PageListeners page_listeners_;
 };
 

@@ -18,7 +18,13 @@ const char* page_global_script() {
     pending.delete(id);
     if (ok) {
       let value;
+      const start = performance.now();
       try { value = JSON.parse(text); } catch (e) { call.reject(new Error('Invalid reply: ' + e.message)); return; }
+      // A large answer's parse is named on the timeline (the latest only), for the benchmarks.
+      if (text.length >= 1048576) {
+        performance.clearMeasures('answer parse');
+        performance.measure('answer parse', { start, end: performance.now() });
+      }
       call.resolve(value);
     } else {
       call.reject(text);

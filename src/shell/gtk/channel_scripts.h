@@ -20,4 +20,9 @@ std::string settle_script(const std::string& call_id, bool ok, const std::string
 std::string deliver_event_script(const std::string& event, const std::string& payload_json);
 std::string js_string_literal(const std::string& text);
 
+// The body of a function run in the page's main world with the arguments `id`, `ok` ("true" or
+// "false") and `text`: a command's answer handed over as a string value, which the page parses once.
+inline constexpr const char* kSettleFunctionBody =
+    "window.__MARROWDESK_SETTLE__ && window.__MARROWDESK_SETTLE__(id, ok === 'true', text);";
+
 }  // namespace md::shell::gtk

@@ -142,10 +142,10 @@ void ShellApp::on_page_message(AppWindow& window, std::string_view text) {
   const char* uri = webkit_web_view_get_uri(window.web_view());
   std::weak_ptr<AppWindow> weak = window.shared_from_this();
   auto settle = [weak](const std::string& id, bool ok, const std::string& answer) {
-    post_to_main_thread([weak, script = settle_script(id, ok, answer)]() mutable {
-      const bool large = script.size() >= kLargeAnswerBytes;
-      if (auto w = weak.lock()) w->run_in_page(std::move(script));
-      script = std::string();
+    post_to_main_thread([weak, id = std::string(id), ok, answer = std::string(answer)]() mutable {
+      const bool large = answer.size() >= kLargeAnswerBytes;
+      if (auto w = weak.lock()) w->settle_in_page(std::move(id), ok, std::move(answer));
+      answer = std::string();
       if (large) platform::release_free_memory();  // what building the answer took goes back
     });
   };

@@ -1,8 +1,5 @@
 // How the page fares while a window test uses it: the longest time it left a beat of its own
-// unanswered (it was busy), and the memory of the web view's web processes.
-import { readFileSync } from 'node:fs';
-
-import { processTree } from './webdriver.mjs';
+// unanswered (it was busy); the memory of the web view's web processes is read by web_memory.mjs.
 
 const BEAT_MS = 20;
 
@@ -25,21 +22,31 @@ const READ_BEAT = `
   beat.longest = 0;
   return longest;`;
 
+// For a benchmark, in the page: `act` runs, then the time until `ready` holds (checked at every change of the
+// document) and the page has drawn a frame and is free again. `gone` first waits for what `ready`
+// looks for to leave. The page's own measures taken meanwhile come back by name.
+export const timedScript = (act, ready, gone) => `
+  const act = () => { ${act} };
+  const ready = () => { ${ready} };
+  const gone = ${gone ? `() => { ${gone} }` : 'null'};
+  const until = (test) => new Promise((resolve) => {
+    const check = () => test() && (observer.disconnect(), resolve(), true);
+    const observer = new MutationObserver(check);
+    observer.observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });
+    check();
+  });
+  performance.clearMeasures();
+  const start = performance.now();
+  act();
+  if (gone) await until(() => !gone());
+  await until(ready);
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+  const took = performance.now() - start;
+  const stages = {};
+  for (const entry of performance.getEntriesByType('measure')) stages[entry.name] = (stages[entry.name] || 0) + entry.duration;
+  return { took, stages };`;
+
 export const startBeat = (studio) => studio.script(START_BEAT);
 export const longestStallMs = async (studio) => Math.round(await studio.script(READ_BEAT));
-
-// The resident memory of the studio's web processes, in bytes.
-export function webProcessBytes(studio) {
-  let bytes = 0;
-  for (const pid of processTree(studio.studioPid())) {
-    try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess')) continue;
-      bytes += Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]) * 1024;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return bytes;
-}
 
 export const megabytes = (bytes) => Math.round(bytes / 2 ** 20);

@@ -18,6 +18,13 @@ using Params = std::multimap<std::string, std::string>;
 
 std::string line_of(const SeenRequest& request) { return request.method + " " + request.target; }
 
+// The request's Content-Type when it begins with `type` and is the only one (headers of one name
+// in two cases would arrive joined by a comma).
+bool sole_content_type(const SeenRequest& request, const std::string& type) {
+  const std::string sent = header_of(request, "Content-Type");
+  return starts_with(sent, type) && sent.find(',') == std::string::npos && sent.find(" | ") == std::string::npos;
+}
+
 // The parts of a multipart body, each as "name=content" or "name(filename)=content", in order.
 std::vector<std::string> parts_of(const SeenRequest& request) {
   std::vector<std::string> parts;
@@ -47,22 +54,23 @@ TEST_F(ImportedDocument, OpenApiBodiesGoOutInTheirMediaType) {
       {{"name", "create_users_with_array_input"}, {"arguments", {{"body", users}}}},
       {{"name", "add_to_counter"}, {"arguments", {{"id", "c"}, {"body", 0}}}},
       {{"name", "set_flag"}, {"arguments", {{"id", "f"}, {"body", false}}}},
+      {{"name", "set_label"}, {"arguments", {{"id", "l"}, {"body", "blue"}}}},
       {{"name", "add_node"}, {"arguments", {{"body", {{"@id", "n1"}}}}}},
       {{"name", "add_report"}, {"arguments", {{"body", {{"a", 1}}}}}},
       {{"name", "put_file"}, {"arguments", {{"name", ".."}, {"body", "up"}}}},
   }));
   auto seen = api_.seen();
-  ASSERT_EQ(seen.size(), 14u);
+  ASSERT_EQ(seen.size(), 15u);
 
   EXPECT_EQ(line_of(seen[0]), "POST /base/oauth/token");
-  EXPECT_TRUE(starts_with(seen[0].content_type, "application/x-www-form-urlencoded")) << seen[0].content_type;
+  EXPECT_TRUE(sole_content_type(seen[0], "application/x-www-form-urlencoded")) << seen[0].content_type;
   EXPECT_EQ(seen[0].body, "grant_type=client_credentials&client_id=app+1&client_secret=s%26cret&scope=read+write"
                           "&resource=a&resource=b");
-  EXPECT_TRUE(starts_with(seen[1].content_type, "application/x-www-form-urlencoded")) << seen[1].content_type;
+  EXPECT_TRUE(sole_content_type(seen[1], "application/x-www-form-urlencoded")) << seen[1].content_type;
   EXPECT_EQ(seen[1].body, "lang=en+gb&theme=dark");
 
   EXPECT_EQ(line_of(seen[2]), "POST /base/pets/7/photos");
-  EXPECT_TRUE(starts_with(seen[2].content_type, "multipart/form-data; boundary=")) << seen[2].content_type;
+  EXPECT_TRUE(sole_content_type(seen[2], "multipart/form-data; boundary=")) << seen[2].content_type;
   EXPECT_EQ(parts_of(seen[2]), (std::vector<std::string>{"caption=front", "meta={\"w\":1}",
                                                           "photo(photo)=PNG\x01" "data", "tags=a", "tags=b"}));
 
@@ -71,7 +79,7 @@ TEST_F(ImportedDocument, OpenApiBodiesGoOutInTheirMediaType) {
       {3, "PUT /base/files/report.bin", "application/octet-stream", "raw\x01" "bytes"},
       {4, "PUT /base/avatars/me", "application/octet-stream", "GIF89a"},
       {5, "POST /base/notes", "text/plain", "hello\nworld"},
-      {13, "PUT /base/files/%2E%2E", "application/octet-stream", "up"},
+      {14, "PUT /base/files/%2E%2E", "application/octet-stream", "up"},
   };
   for (const auto& [at, line, type, body] : raw) {
     EXPECT_EQ(line_of(seen[at]), line);
@@ -88,6 +96,7 @@ TEST_F(ImportedDocument, OpenApiBodiesGoOutInTheirMediaType) {
       {"POST /base/users/createWithArray", "application/json", users},
       {"POST /base/counters/c/add", "application/json", 0},
       {"PUT /base/flags/f", "application/json", false},
+      {"PUT /base/labels/l", "application/json", "blue"},
       {"POST /base/graph", "application/ld+json", {{"@id", "n1"}}},
       {"POST /base/reports", "application/json", {{"a", 1}}},
   };
@@ -134,9 +143,10 @@ TEST_F(ImportedDocument, SwaggerPetstoreKeysBodiesAndPathValues) {
   EXPECT_EQ(json::parse(seen[3].body), json::array({{{"id", 1}, {"username", "a"}}}));
 }
 
-// Each operation's own requirement decides: a query key, a cookie key, a header key, none for an
-// operation with an empty requirement or none at all; a value the caller gave for the key's own
-// parameter is the one sent. (The test server decodes cookie and header values.)
+// Each operation's own requirement decides, else the document's header key: a query key, a
+// cookie key, a header key, none for an operation with an empty requirement; a value the caller
+// gave for the key's own parameter is the one sent. (The test server decodes cookie and header
+// values.)
 TEST_F(ImportedDocument, ApiKeysFollowEachOperationsScheme) {
   ASSERT_NO_FATAL_FAILURE(generate("openapi-security-per-operation", "api-key"));
   call_over_mcp(json::array({
@@ -157,7 +167,7 @@ TEST_F(ImportedDocument, ApiKeysFollowEachOperationsScheme) {
                                                  "GET /base/version", "GET /base/admin", "GET /base/admin"}));
   const std::vector<std::pair<std::string, std::string>> cookie_and_header = {
       {"(none)", "(none)"},        {"(none)", "(none)"}, {"session=k 1", "(none)"}, {"session=s-2", "(none)"},
-      {"(none)", "(none)"},        {"(none)", "(none)"}, {"(none)", "k 1"},           {"(none)", "own"},
+      {"(none)", "(none)"},        {"(none)", "k 1"},    {"(none)", "k 1"},           {"(none)", "own"},
   };
   for (std::size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(header_of(seen[i], "Cookie"), cookie_and_header[i].first) << i;
@@ -230,10 +240,10 @@ TEST_F(ImportedDocument, PostmanRawUrlsAndBodies) {
                            "POST /base/oauth/token", "POST /base/pet/1/photos", "POST /base/orders", "POST /base/notes",
                            "PUT /base/pet/tags"}));
   EXPECT_EQ(header_of(seen[0], "Content-Type"), "(none)");
-  EXPECT_TRUE(starts_with(header_of(seen[2], "Content-Type"), "application/x-www-form-urlencoded"))
+  EXPECT_TRUE(sole_content_type(seen[2], "application/x-www-form-urlencoded"))
       << header_of(seen[2], "Content-Type");
   EXPECT_EQ(seen[2].body, "grant_type=client_credentials&client_id=c+1");
-  EXPECT_TRUE(starts_with(header_of(seen[3], "Content-Type"), "multipart/form-data; boundary="))
+  EXPECT_TRUE(sole_content_type(seen[3], "multipart/form-data; boundary="))
       << header_of(seen[3], "Content-Type");
   EXPECT_EQ(parts_of(seen[3]), (std::vector<std::string>{"caption=front", "photo(photo)=PNGdata"}));
   EXPECT_EQ(header_of(seen[4], "Content-Type"), "application/vnd.api+json");

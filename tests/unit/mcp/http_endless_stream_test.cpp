@@ -101,6 +101,7 @@ TEST(HttpEndlessStreams, RepliesOfOneConnectionHoldNoMoreThanItsBound) {
   // The bound and what each call reads at a time. Each stream alone would have held the 64 MiB
   // of one event, sixteen of them a gigabyte.
   EXPECT_LT(peak.bytes(), 2 * kBound) << peak.bytes() / 1024 / 1024 << " MiB at the peak";
+  RecordProperty("peak_bytes", std::to_string(peak.bytes()));
   EXPECT_TRUE(test::wait_until([&] { return peer.closed == kSends; }, 10s)) << peer.closed << " streams closed";
 }
 
@@ -113,9 +114,12 @@ TEST(HttpEndlessStreams, DisconnectEndsEveryRequestOfTheConnectionAtOnce) {
   ASSERT_TRUE(test::wait_until([&] { return peer.opened == kSends; }, 30s)) << peer.opened << " streams opened";
   for (const auto& w : waiting) EXPECT_FALSE(backend.wait(w, 0ms).has_value());
 
+  const auto disconnected = std::chrono::steady_clock::now();
   EXPECT_EQ(backend.call("mcp_http_disconnect", {{"connectionId", id}}).text, "null");
   // The server sees its sockets closed and every call has failed within a second (scaled).
   EXPECT_TRUE(test::wait_until([&] { return peer.closed == kSends; }, 1s)) << peer.closed << " streams closed";
+  RecordProperty("closed_after_us", std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                       std::chrono::steady_clock::now() - disconnected).count()));
   for (const auto& w : waiting) {
     auto answer = backend.wait(w, 1s);
     ASSERT_TRUE(answer.has_value()) << "a call still waits after the disconnect";

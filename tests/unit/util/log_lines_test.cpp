@@ -44,5 +44,11 @@ TEST(LogLines, TerminalSafeEscapesEveryControlCharacterButTab) {
   EXPECT_EQ(terminal_safe(clean, storage).data(), clean.data());  // a clean text is not copied
 }
 
+// A server names the endpoint that the log lines show: its query goes, its control characters show.
+TEST(LogLines, UrlsAreShownWithoutQueryAndWithVisibleEscapes) {
+  EXPECT_EQ(url_without_query("http://127.0.0.1:9/message?sessionId=s1#f"), "http://127.0.0.1:9/message");
+  EXPECT_EQ(url_without_query("http://127.0.0.1:9/m\xC2\x9B" "2J\x1b]0;t\x07?k=\x1b"), "http://127.0.0.1:9/m\\u009b2J\\x1b]0;t\\x07");
+}
+
 }  // namespace
 }  // namespace md

@@ -4,7 +4,7 @@ import { useRouter } from "next/navigation";
 import { useRef, useState } from "react";
 import { SIGN_IN_REQUIRED_TITLE, authenticationPageFor } from "@/components/auth/sign-in-required";
 import { connectTab, removeProjectTab, setAllProjectsMode, switchToTab, toggleTabConnection } from "@/components/project-shell/project-flows";
-import { Button, ClippedText, Dialog, IconButton, SearchField, classNames } from "@/components/ui";
+import { Button, ClippedText, Dialog, IconButton, SearchField, Switch, classNames } from "@/components/ui";
 import { asksForSignIn } from "@/lib/oauth/challenge";
 import { connectionTypeLabel } from "@/lib/shell-logic/project-list";
 import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
@@ -112,6 +112,7 @@ function ProjectRow({ tab, active, switching, onChoose, onClose }: {
   const signIn = asksForSignIn(tab);
   const error = signIn ? null : tab.connectionError;
   const Icon = switching || tab.isConnecting ? Loader2 : signIn ? KeyRound : error ? AlertCircle : Box;
+  const connectAction = tab.isConnected ? "Disconnect" : "Connect";
   return (
     <li
       data-testid="project-row"
@@ -147,17 +148,7 @@ function ProjectRow({ tab, active, switching, onChoose, onClose }: {
         />
       )}
       {tab.connectionError && <IconButton icon={RotateCw} label="Retry connection" size="sm" onClick={() => void connectTab(tab.id)} />}
-      <button
-        type="button"
-        role="switch"
-        aria-checked={tab.isConnected}
-        title={tab.isConnected ? "Disconnect" : "Connect"}
-        aria-label={tab.isConnected ? "Disconnect" : "Connect"}
-        onClick={() => void toggleTabConnection(tab.id)}
-        className={classNames("relative h-5 w-9 rounded-full transition-colors", tab.isConnected ? "bg-accent" : "bg-foreground/20")}
-      >
-        <span className={classNames("absolute top-0.5 h-4 w-4 rounded-full bg-white transition-all", tab.isConnected ? "left-4" : "left-0.5")} />
-      </button>
+      <Switch checked={tab.isConnected} label={connectAction} title={connectAction} onChange={() => void toggleTabConnection(tab.id)} />
       <IconButton icon={Trash2} label="Disconnect and remove project" size="sm" onClick={() => void removeProjectTab(tab.id)} />
     </li>
   );

@@ -3,6 +3,7 @@ import { Check, Copy, Download } from "lucide-react";
 import { useMemo, type ReactNode } from "react";
 import { Button } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
+import { measured } from "@/lib/stage-timing";
 import { previewNotice, previewOf, type TextPreview } from "@/lib/text-preview";
 import { saveTextFile } from "./save-file";
 
@@ -35,7 +36,7 @@ export function PreviewNotice({ preview, whole }: { preview: TextPreview; whole?
 // A server's text, bounded: a long one shows its head, says how large the whole is, and offers the
 // whole by copy and as a saved file.
 export function PreviewedText({ text, fileName, type = "text/plain", children }: PreviewedTextProps) {
-  const preview = useMemo(() => previewOf(text), [text]);
+  const preview = useMemo(() => measured("preview", () => previewOf(text)), [text]);
   return (
     <>
       {preview.cut && <PreviewNotice preview={preview} whole={{ text, fileName, type }} />}

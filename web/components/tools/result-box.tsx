@@ -4,13 +4,14 @@ import { useMemo } from "react";
 import { PreviewedText } from "@/components/shared/previewed-text";
 import { IconButton, classNames } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
+import { measured } from "@/lib/stage-timing";
 import { FailureReason, StatusMark, WRAPPED_TEXT, failureReason, resultFailed } from "./result-status";
 
 // The last reply, as JSON, with its duration; a failed call is marked as one, with its reason.
 
 export function ResultBox({ result, durationMs, onDismiss }: { result: unknown; durationMs: number | null; onDismiss: () => void }) {
   const { copied, copy } = useCopyMark<true>("Failed to copy:");
-  const json = useMemo(() => JSON.stringify(result, null, 2) ?? String(result), [result]);
+  const json = useMemo(() => measured("result text", () => JSON.stringify(result, null, 2) ?? String(result)), [result]);
   const failed = resultFailed(result);
   const reason = failed ? failureReason(result) : undefined;
 

@@ -7,14 +7,16 @@ export interface SwitchProps {
   // The switch's accessible name.
   label: string;
   disabled?: boolean;
+  // Its tooltip, if any.
+  title?: string;
   className?: string;
 }
 
 // An on/off switch whose state reads without colour: the knob sits at the right when on, where it
 // carries a check mark, and at the left when off; the track keeps its outline in both states.
-export function Switch({ checked, onChange, label, disabled, className }: SwitchProps) {
+export function Switch({ checked, onChange, label, disabled, title, className }: SwitchProps) {
   return (
-    <button type="button" role="switch" aria-checked={checked} aria-label={label} disabled={disabled} onClick={() => onChange(!checked)}
+    <button type="button" role="switch" aria-checked={checked} aria-label={label} title={title} disabled={disabled} onClick={() => onChange(!checked)}
       className={classNames(
         "relative inline-flex h-6 w-11 shrink-0 items-center rounded-full border-2 transition-colors",
         "focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent disabled:opacity-50",

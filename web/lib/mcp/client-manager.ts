@@ -1,5 +1,6 @@
 import { errorText, invoke, isDesktopShell } from "@/lib/bridge/shell";
 import { uniqueId } from "@/lib/ids";
+import { measured } from "@/lib/stage-timing";
 import { useTrafficLogStore, type TrafficRecord } from "./traffic-log";
 import { isRecord } from "@/lib/is-record";
 import { refusalOf } from "@/lib/oauth/challenge";
@@ -161,14 +162,14 @@ export class McpClientManager {
     }
 
     if (!isNotification) {
-      traffic.addEntry({
+      measured("traffic log", () => traffic.addEntry({
         ...exchange,
         timestamp: new Date().toISOString(),
         direction: "response",
         result: reply?.result,
         error: reply?.error,
         durationMs: Math.round(performance.now() - started),
-      });
+      }));
     }
     return reply;
   }

@@ -46,10 +46,11 @@ export function resolveSecurity(requirements: unknown, schemes: Record<string, S
   }
 }
 
-// An operation's own requirement list when it has one (an empty list means none), else the
-// document's.
+// An operation's own requirement list when it has one, else the document's. An own list that
+// names no usable scheme (an empty one among them) is "none", which the document's does not replace.
 export function operationAuth(
   operation: Record<string, unknown>, schemes: Record<string, SecurityScheme>, globalAuth: AuthConfig | undefined,
 ): AuthConfig | undefined {
-  return "security" in operation ? resolveSecurity(operation.security, schemes) : globalAuth;
+  if (!("security" in operation)) return globalAuth;
+  return resolveSecurity(operation.security, schemes) ?? { type: "none" };
 }

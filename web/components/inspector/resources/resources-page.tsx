@@ -64,6 +64,9 @@ export function ResourcesPage() {
 
   const itemsRef = useRef(items);
   itemsRef.current = items;
+  // Read again only when the choice changes, not whenever the widget list arrives anew: each
+  // read of a large resource costs its whole transfer.
+  const selectedIsWidget = lists.widgets.some((w) => w.uri === selectedUri);
   useEffect(() => {
     const args = selectedUri ? templateArguments(selectedUri) : [];
     setValues(Object.fromEntries(args.map((name) => [name, ""])));
@@ -71,8 +74,8 @@ export function ResourcesPage() {
     setContent(null);
     setFetching(false);
     const item = itemsRef.current.find((i) => i.uri === selectedUri);
-    if (item && args.length === 0 && !lists.widgets.some((w) => w.uri === item.uri)) void read(item, item.uri);
-  }, [selectedUri, lists.widgets, read]);
+    if (item && args.length === 0 && !selectedIsWidget) void read(item, item.uri);
+  }, [selectedUri, selectedIsWidget, read]);
 
   const clear = useCallback(() => {
     lists.clear();
