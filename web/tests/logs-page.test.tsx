@@ -4,7 +4,7 @@ import { buildLogView, downloadFileName, type LogFilters, type ServerLogEntry } 
 import { LogsPage } from "@/components/inspector/logs";
 import { appendLines, droppedLines, EMPTY_SERVER_LOG, entryBytes } from "@/components/inspector/logs/server-log-bounds";
 import { api } from "@/lib/api";
-import { useTrafficLogStore, type TrafficEntry } from "@/lib/mcp";
+import { keptEntry, useTrafficLogStore, type TrafficEntry, type TrafficRecord } from "@/lib/mcp";
 import { installProjectBackend } from "./connection-support/fake-project-backend";
 import { deferred, installShell } from "./support/fake-shell";
 import { setTabs } from "./support/project-tabs";
@@ -15,10 +15,11 @@ const B = "/work/b";
 const serverLine = (message: string, fields: Partial<ServerLogEntry> = {}): ServerLogEntry =>
   ({ timestamp: "2026-01-01T10:00:00.000Z", level: "info", message, ...fields });
 
-const trafficEntry = (id: string, fields: Partial<TrafficEntry>): TrafficEntry => ({
-  id, connectionId: "c1", projectName: "a", projectPath: A, transportType: "stdio", requestId: "r1",
+const trafficRecord = (fields: Partial<TrafficRecord>): TrafficRecord => ({
+  connectionId: "c1", projectName: "a", projectPath: A, transportType: "stdio", requestId: "r1",
   timestamp: "2026-01-01T10:00:00.000Z", direction: "request", method: "tools/list", ...fields,
 });
+const trafficEntry = (id: string, fields: Partial<TrafficRecord>): TrafficEntry => keptEntry(trafficRecord(fields), id);
 
 const filters = (fields: Partial<LogFilters> = {}): LogFilters => ({ tab: "all", level: "all", direction: "all", project: "all", search: "", ...fields });
 const single = (path: string | null) => ({ isAllMode: false, activePath: path });
@@ -54,6 +55,33 @@ describe("the merged list", () => {
     ["a blank search keeps everything", { search: "   " }, single(A), ["srv_0", "srv_1", "t1", "t2"]],
   ])("%s", (_name, f, scope, expected) => {
     expect(ids(f, scope)).toEqual(expected);
+  });
+
+  it("makes each entry's lower-cased search text once: searching again writes and lower-cases no entry", () => {
+    const lines = Array.from({ length: 200 }, (_, i) => serverLine(`Line ${i}`));
+    const calls = Array.from({ length: 200 }, (_, i) => trafficEntry(`t${i}`, { params: { Text: `Call ${i}` } }));
+    const search = (text: string) => buildLogView(lines, calls, filters({ search: text }), single(null)).length;
+    expect(search("line 1")).toBe(111);
+    const lowered = vi.spyOn(String.prototype, "toLowerCase");
+    const written = vi.spyOn(JSON, "stringify");
+    try {
+      expect(search("LINE 19")).toBe(11);
+      expect(search("\"text\":\"call 7")).toBe(11);
+      // The needle of each search alone.
+      expect(lowered).toHaveBeenCalledTimes(2);
+      expect(written).not.toHaveBeenCalled();
+    } finally {
+      lowered.mockRestore();
+      written.mockRestore();
+    }
+  });
+
+  it("searches a large result in the head it keeps", () => {
+    const text = `${"head ".repeat(60_000)}${"x".repeat(1_000_000)} TAIL`;
+    const calls = [trafficEntry("big", { direction: "response", result: { content: [{ type: "text", text }] } })];
+    const found = (search: string) => buildLogView([], calls, filters({ search }), single(null)).map((e) => e.id);
+    expect(found("head head")).toEqual(["big"]);
+    expect(found("tail")).toEqual([]);
   });
 
   it("sorts by time; equal times keep server lines first; unreadable times stay where they arrived", () => {
@@ -138,7 +166,7 @@ describe("the logs page", () => {
     vi.useFakeTimers();
     vi.spyOn(console, "log").mockImplementation(() => {});
     vi.spyOn(console, "error").mockImplementation(() => {});
-    useTrafficLogStore.setState({ entries: [] });
+    useTrafficLogStore.getState().clear();
     setTabs([{ path: A, connectionType: "zandor" }]);
   });
   afterEach(() => {
@@ -323,6 +351,26 @@ describe("the logs page", () => {
     expect(screen.getByText("http")).toBeTruthy();
   });
 
+  it("an opened row of a large result shows its kept head and the whole size, and copies what is kept", async () => {
+    const writeText = vi.fn(async (_text: string) => {});
+    Object.assign(navigator, { clipboard: { writeText } });
+    installShell({ mcp_get_logs: () => [[], 0] });
+    const result = { content: [{ type: "text", text: "é".repeat(1_000_000) }] };
+    useTrafficLogStore.getState().addEntry(trafficRecord({ direction: "response", method: "tools/call", result }));
+    render(<LogsPage />);
+    await advance(0);
+    fireEvent.click(screen.getByText("tools/call"));
+    const row = screen.getByTestId("log-row");
+    const whole = JSON.stringify(result, null, 2);
+    expect(within(row).getByTestId("text-preview-size").textContent).toBe(`Showing the first 262,144 of ${whole.length.toLocaleString("en-US")} characters (1.9 MB)`);
+    expect(row.querySelector("pre")!.textContent).toBe(whole.slice(0, 262_144));
+    // The whole reply is not kept, so not offered.
+    expect(within(row).queryByText("Copy all")).toBeNull();
+    fireEvent.click(within(row).getByRole("button", { name: "Copy" }));
+    await advance(0);
+    expect(JSON.parse(writeText.mock.calls[0][0])).toEqual({ method: "tools/call", result: { shown: whole.slice(0, 262_144), cut: true, wholeCharacters: whole.length, wholeBytes: Buffer.byteLength(whole) } });
+  });
+
   it("an opened row shows its section and copies its text", async () => {
     const writeText = vi.fn(async (_text: string) => {});
     Object.assign(navigator, { clipboard: { writeText } });
@@ -378,18 +426,24 @@ describe("the logs page", () => {
     expect(screen.queryByTestId("log-dropped")).toBeNull();
   });
 
-  it("says how many traffic entries the traffic log let go, on the tabs that show traffic", async () => {
+  it("says how many traffic entries the traffic log let go, on the tabs that show traffic, and draws a screenful of them", async () => {
     installShell({ mcp_get_logs: () => [[], 0] });
-    useTrafficLogStore.setState({ entries: [trafficEntry("t1", {})], dropped: 1 } as never);
-    try {
-      render(<LogsPage />);
-      await advance(0);
-      expect(screen.getByTestId("log-dropped").textContent).toBe("1 older traffic entry was dropped; the newest are kept.");
-      fireEvent.click(screen.getByRole("tab", { name: "Server Logs" }));
-      expect(screen.queryByTestId("log-dropped")).toBeNull();
-    } finally {
-      useTrafficLogStore.setState({ dropped: 0 } as never);
-    }
+    for (let n = 1; n <= 1003; n++) useTrafficLogStore.getState().addEntry(trafficRecord({ method: `call ${n}` }));
+    render(<LogsPage />);
+    await advance(0);
+    const viewport = screen.getByTestId("log-list").parentElement!;
+    viewport.scrollTop = 0;
+    fireEvent.scroll(viewport);
+    expect(screen.getByTestId("log-dropped").textContent).toBe("3 older traffic entries were dropped; the newest are kept.");
+    expect(screen.getByText("Traffic: 1000")).toBeTruthy();
+    expect(screen.getAllByTestId("log-row").length).toBeLessThan(60);
+    expect(logTexts()[0]).toBe("call 4");
+    fireEvent.click(screen.getByRole("tab", { name: "Server Logs" }));
+    expect(screen.queryByTestId("log-dropped")).toBeNull();
+    act(() => useTrafficLogStore.getState().clear());
+    act(() => useTrafficLogStore.getState().addEntry(trafficRecord({})));
+    fireEvent.click(screen.getByRole("tab", { name: "Traffic" }));
+    expect(screen.queryByTestId("log-dropped")).toBeNull();
   });
 
   it("keeps the blanks of a server line and shows its first line in the row", async () => {

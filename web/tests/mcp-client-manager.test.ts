@@ -1,8 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { McpClientManager, MASKED_CREDENTIAL, useTrafficLogStore, type TrafficEntry } from "@/lib/mcp";
+import { jsonText } from "@/lib/json-text";
+import { McpClientManager, MASKED_CREDENTIAL, PayloadPreview, TRAFFIC_LOG_LIMITS, useTrafficLogStore, type TrafficRecord } from "@/lib/mcp";
+import { PREVIEW_CHARACTERS } from "@/lib/text-preview";
 import { deferred, fail, installShell } from "./support/fake-shell";
 
-const entry = (n: number): Omit<TrafficEntry, "id"> => ({
+const entry = (n: number): TrafficRecord => ({
   connectionId: "c1",
   projectName: "project",
   transportType: "stdio",
@@ -33,12 +35,57 @@ describe("traffic log", () => {
     expect(entries[999].method).toBe("m1001");
     expect(new Set(entries.map((e) => e.id)).size).toBe(1000);
     expect(entries[0].id).toMatch(/^tl_1700000000000_\d+$/);
+    expect(useTrafficLogStore.getState().dropped).toBe(1);
 
     const last = Number(entries[999].id.split("_")[2]);
     log.clear();
-    expect(useTrafficLogStore.getState().entries).toEqual([]);
+    expect(useTrafficLogStore.getState()).toMatchObject({ entries: [], bytes: 0, dropped: 0 });
     log.addEntry(entry(1002));
     expect(useTrafficLogStore.getState().entries[0].id).toBe(`tl_1700000000000_${last + 1}`);
+  });
+
+  // A reply of `characters` of text, as a tool call answers.
+  const reply = (characters: number, word = "Zebra") => ({ content: [{ type: "text", text: `${word} ${"x".repeat(characters)}` }] });
+  const response = (n: number, result: unknown): TrafficRecord => ({ ...entry(n), direction: "response", result });
+
+  it("holds its newest entries within its bytes, each large result as the head of its JSON with the whole size, and counts the dropped", () => {
+    const log = useTrafficLogStore.getState();
+    const large = reply(PREVIEW_CHARACTERS + 50_000);
+    for (let n = 1; n <= 24; n++) log.addEntry(response(n, large));
+    const held = useTrafficLogStore.getState();
+    expect(held.bytes).toBeLessThanOrEqual(TRAFFIC_LOG_LIMITS.bytes);
+    expect(held.bytes).toBe(held.entries.reduce((sum, e) => sum + e.bytes, 0));
+    expect(held.entries.length).toBeGreaterThan(10);
+    expect(held.dropped).toBeGreaterThan(0);
+    expect(held.dropped + held.entries.length).toBe(24);
+    expect(held.entries.at(-1)!.method).toBe("m24");
+    expect(JSON.stringify(held.entries).length).toBeLessThan(TRAFFIC_LOG_LIMITS.bytes);
+
+    const whole = jsonText(large);
+    const kept = held.entries[0].result;
+    expect(kept).toBeInstanceOf(PayloadPreview);
+    expect((kept as PayloadPreview).preview).toEqual({ shown: whole.slice(0, PREVIEW_CHARACTERS), cut: true, wholeCharacters: whole.length, wholeBytes: whole.length });
+
+    // Small entries after them let go of as many large ones as their bytes need.
+    for (let n = 25; n <= 30; n++) log.addEntry(entry(n));
+    const after = useTrafficLogStore.getState();
+    expect(after.entries.slice(-6).map((e) => e.method)).toEqual(["m25", "m26", "m27", "m28", "m29", "m30"]);
+    expect(after.dropped + after.entries.length).toBe(30);
+    expect(after.bytes).toBeLessThanOrEqual(TRAFFIC_LOG_LIMITS.bytes);
+  });
+
+  it.each([
+    ["a small result stays whole", "response", { result: reply(10) }, "whole"],
+    ["a result of the bounded preview's size stays whole", "response", { result: "x".repeat(PREVIEW_CHARACTERS - 2) }, "whole"],
+    ["a result one character past it is kept as its head", "response", { result: "x".repeat(PREVIEW_CHARACTERS - 1) }, "head"],
+    ["large params are kept as their head", "request", { params: { arguments: { text: "y".repeat(2 * PREVIEW_CHARACTERS) } } }, "head"],
+    ["a large error is kept as its head", "response", { error: { code: -1, message: "z".repeat(2 * PREVIEW_CHARACTERS) } }, "head"],
+  ] as const)("%s", (_name, direction, payload, kept) => {
+    useTrafficLogStore.getState().addEntry({ ...entry(1), direction, ...payload });
+    const [field, value] = Object.entries(payload)[0];
+    const held = (useTrafficLogStore.getState().entries[0] as unknown as Record<string, unknown>)[field];
+    if (kept === "whole") expect(held).toBe(value);
+    else expect((held as PayloadPreview).preview).toMatchObject({ shown: jsonText(value).slice(0, PREVIEW_CHARACTERS), wholeCharacters: jsonText(value).length });
   });
 
   it("makes a new list on every addition", () => {

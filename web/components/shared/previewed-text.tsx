@@ -16,14 +16,19 @@ export interface PreviewedTextProps {
   children: (shown: string) => ReactNode;
 }
 
-function PreviewNotice({ preview, text, fileName, type }: { preview: TextPreview; text: string; fileName: string; type: string }) {
+// Says how much of a text is shown; with the whole text, offers it by copy and as a saved file.
+export function PreviewNotice({ preview, whole }: { preview: TextPreview; whole?: { text: string; fileName: string; type: string } }) {
   const { copied, copy } = useCopyMark<true>("Failed to copy:");
   return (
     <div role="note" data-testid="text-preview" data-shown-characters={preview.shown.length} data-whole-characters={preview.wholeCharacters}
       className="flex flex-wrap items-center gap-2 rounded border border-amber-500/30 bg-amber-500/10 px-2 py-1 text-xs">
       <span className="min-w-0 flex-1" data-testid="text-preview-size">{previewNotice(preview)}</span>
-      <Button size="sm" variant="ghost" icon={copied ? Check : Copy} onClick={() => void copy(text, true)}>{copied ? "Copied!" : "Copy all"}</Button>
-      <Button size="sm" variant="ghost" icon={Download} onClick={() => saveTextFile(fileName, text, type)}>Save to file</Button>
+      {whole && (
+        <>
+          <Button size="sm" variant="ghost" icon={copied ? Check : Copy} onClick={() => void copy(whole.text, true)}>{copied ? "Copied!" : "Copy all"}</Button>
+          <Button size="sm" variant="ghost" icon={Download} onClick={() => saveTextFile(whole.fileName, whole.text, whole.type)}>Save to file</Button>
+        </>
+      )}
     </div>
   );
 }
@@ -34,7 +39,7 @@ export function PreviewedText({ text, fileName, type = "text/plain", children }:
   const preview = useMemo(() => measured("preview", () => previewOf(text)), [text]);
   return (
     <>
-      {preview.cut && <PreviewNotice preview={preview} text={text} fileName={fileName} type={type} />}
+      {preview.cut && <PreviewNotice preview={preview} whole={{ text, fileName, type }} />}
       {children(preview.shown)}
     </>
   );

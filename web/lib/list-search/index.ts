@@ -1,2 +1,3 @@
 export { listSearch, useListSearch } from "./list-search";
+export { searchTextOf } from "./search-text";
 export type { SearchTexts } from "./list-search";

@@ -1,12 +1,11 @@
 import { useEffect, useMemo } from "react";
+import { searchTextOf } from "./search-text";
 
 // Long lists searched at every keystroke: the texts of each item are lower-cased once per list,
 // so that a keystroke costs one comparison an item. The lower-cased texts are made a slice at a
 // time while the page is idle after the list arrives, so that neither the list's arrival nor the
 // first keystroke holds the page for long.
 
-// Between two texts of an item, so that no search text matches across them.
-const APART = "\u0000";
 // Items lower-cased in one idle task.
 const PREPARED_PER_TASK = 2000;
 
@@ -20,22 +19,11 @@ export interface ListSearch<T> {
   prepare: (count: number) => boolean;
 }
 
-function searchText<T>(item: T, textsOf: SearchTexts<T>): string {
-  let joined = "";
-  let first = true;
-  for (const text of textsOf(item)) {
-    if (typeof text !== "string") continue;
-    joined = first ? text : joined + APART + text;
-    first = false;
-  }
-  return joined.toLowerCase();
-}
-
 export function listSearch<T>(items: readonly T[], textsOf: SearchTexts<T>): ListSearch<T> {
   const lowered: string[] = [];
   const prepare = (count: number) => {
     const end = Math.min(items.length, lowered.length + count);
-    for (let i = lowered.length; i < end; i++) lowered.push(searchText(items[i], textsOf));
+    for (let i = lowered.length; i < end; i++) lowered.push(searchTextOf(textsOf(items[i])));
     return lowered.length === items.length;
   };
   const search = (text: string) => {

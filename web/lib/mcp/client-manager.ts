@@ -1,7 +1,7 @@
 import { errorText, invoke, isDesktopShell } from "@/lib/bridge/shell";
 import { uniqueId } from "@/lib/ids";
 import { measured } from "@/lib/stage-timing";
-import { useTrafficLogStore, type TrafficEntry } from "./traffic-log";
+import { useTrafficLogStore, type TrafficRecord } from "./traffic-log";
 import { isRecord } from "@/lib/is-record";
 import { refusalOf } from "@/lib/oauth/challenge";
 
@@ -124,7 +124,7 @@ export class McpClientManager {
     const requestId = makeRequestId();
     const started = performance.now();
     const traffic = useTrafficLogStore.getState();
-    const exchange: Omit<TrafficEntry, "id" | "timestamp" | "direction"> = {
+    const exchange: Omit<TrafficRecord, "timestamp" | "direction"> = {
       connectionId,
       projectName: record.name,
       projectPath: record.projectPath,

@@ -1,3 +1,4 @@
+import { searchTextOf } from "@/lib/list-search";
 import type { TrafficDirection, TrafficEntry } from "@/lib/mcp";
 
 // The logs page's one list: server log lines and MCP traffic merged, scoped, sorted and filtered.
@@ -97,48 +98,54 @@ function inScope(entry: LogViewEntry, scope: LogScope, project: string): boolean
   return scope.activePath === null || owner === undefined || owner === scope.activePath;
 }
 
-// Sort keys in arrival order: a time that cannot be read takes the key of the entry before it in
-// its own stream, so the entry stays where it arrived and the comparison stays consistent.
-function sortKeys(entries: LogViewEntry[]): number[] {
+// The entries of one stream that `view` keeps, with their sort keys in arrival order: a time that
+// cannot be read takes the key of the entry before it in the stream, so the entry stays where it
+// arrived and the comparison stays consistent.
+function keyedViews<T extends { timestamp: string }>(entries: readonly T[], view: (entry: T, index: number) => LogViewEntry | null) {
+  const keyed: Array<{ entry: LogViewEntry; key: number }> = [];
   let previous = Number.NEGATIVE_INFINITY;
-  return entries.map((entry) => {
+  entries.forEach((entry, index) => {
     const time = Date.parse(entry.timestamp);
     if (!Number.isNaN(time)) previous = time;
-    return previous;
+    const shown = view(entry, index);
+    if (shown) keyed.push({ entry: shown, key: previous });
   });
+  return keyed;
 }
 
-const keyed = (entries: LogViewEntry[]) => {
-  const keys = sortKeys(entries);
-  return entries.map((entry, index) => ({ entry, key: keys[index] }));
-};
-
-function searchText(entry: LogViewEntry): string {
-  const server = entry.source === "server" ? entry : undefined;
-  const traffic = entry.source === "traffic" ? entry : undefined;
-  const parts = [
-    traffic?.method, server?.message, server?.level, traffic?.direction, entry.projectName,
-    JSON.stringify(traffic?.params), JSON.stringify(traffic?.result), JSON.stringify(traffic?.error),
-  ];
-  return parts.filter((part) => typeof part === "string").join(" ").toLowerCase();
+// A server line's lower-cased search text, made the first time a search looks at the line.
+const serverSearchTexts = new WeakMap<ServerLogEntry, string>();
+function serverSearchText(entry: ServerLogEntry): string {
+  let text = serverSearchTexts.get(entry);
+  if (text === undefined) {
+    text = searchTextOf([entry.message, entry.level, entry.project_name]);
+    serverSearchTexts.set(entry, text);
+  }
+  return text;
 }
 
-function passesFilters(entry: LogViewEntry, filters: LogFilters): boolean {
-  if (entry.source === "server" && filters.level !== ALL && entry.level !== filters.level) return false;
-  if (entry.source === "traffic" && filters.direction !== ALL && entry.direction !== filters.direction) return false;
-  const needle = filters.search.trim().toLowerCase();
-  return needle === "" || searchText(entry).includes(needle);
+const searchNeedle = (filters: LogFilters) => filters.search.trim().toLowerCase();
+
+function serverPasses(entry: ServerLogEntry, filters: LogFilters, needle: string): boolean {
+  if (filters.level !== ALL && entry.level !== filters.level) return false;
+  return needle === "" || serverSearchText(entry).includes(needle);
+}
+
+function trafficPasses(entry: TrafficEntry, filters: LogFilters, needle: string): boolean {
+  if (filters.direction !== ALL && entry.direction !== filters.direction) return false;
+  return needle === "" || entry.searchText.includes(needle);
 }
 
 // `serverStart` is the position of `server[0]` among the lines the page received, so that a line
 // keeps its id when older ones are let go.
 export function buildLogView(server: ServerLogEntry[], traffic: TrafficEntry[], filters: LogFilters, scope: LogScope, serverStart = 0): LogViewEntry[] {
-  const servers = filters.tab === "traffic" ? [] : server.map((entry, index) => serverView(entry, serverStart + index));
-  const traffics = filters.tab === "server" ? [] : traffic.map(trafficView);
-  const merged = [...keyed(servers), ...keyed(traffics)].filter(({ entry }) => inScope(entry, scope, filters.project));
+  const needle = searchNeedle(filters);
+  const servers = filters.tab === "traffic" ? [] : keyedViews(server, (entry, index) => (serverPasses(entry, filters, needle) ? serverView(entry, serverStart + index) : null));
+  const traffics = filters.tab === "server" ? [] : keyedViews(traffic, (entry) => (trafficPasses(entry, filters, needle) ? trafficView(entry) : null));
+  const merged = [...servers, ...traffics].filter(({ entry }) => inScope(entry, scope, filters.project));
   // Array sort is stable: entries of equal time keep their order, server entries first.
   merged.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
-  return merged.map(({ entry }) => entry).filter((entry) => passesFilters(entry, filters));
+  return merged.map(({ entry }) => entry);
 }
 
 // The text the row's copy button copies.

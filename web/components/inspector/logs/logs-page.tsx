@@ -1,7 +1,7 @@
 "use client";
 import { useEffect, useMemo, useState } from "react";
 import { TabPanel, WindowedList } from "@/components/ui";
-import { useTrafficLogStore, type TrafficLogStore } from "@/lib/mcp";
+import { useTrafficLogStore } from "@/lib/mcp";
 import { useProjectTabStore } from "@/lib/stores";
 import { openTabOfConnection } from "./connection-tabs";
 import { useToggleSet } from "../shared/use-toggle-set";
@@ -30,12 +30,6 @@ interface DroppedNotice {
 }
 type ListedRow = LogViewEntry | DroppedNotice;
 
-// How many traffic entries the store let go, once it counts them.
-const trafficDropped = (store: TrafficLogStore) => {
-  const dropped = (store as Partial<Record<"dropped", unknown>>).dropped;
-  return typeof dropped === "number" ? dropped : 0;
-};
-
 export const HTTP_LOGS_BANNER = "Server logs are not available for HTTP connections. MCP request/response traffic is shown below.";
 
 // The server log of stdio servers and the MCP traffic, merged into one time-ordered list.
@@ -56,7 +50,7 @@ export function LogsPage() {
 
   const server = useServerLog(streaming && !httpView);
   const traffic = useTrafficLogStore((s) => s.entries);
-  const droppedTraffic = useTrafficLogStore(trafficDropped);
+  const droppedTraffic = useTrafficLogStore((s) => s.dropped);
   const opened = useToggleSet();
 
   useEffect(() => {

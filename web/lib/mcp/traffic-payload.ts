@@ -1,0 +1,47 @@
+import { heldTextBytes } from "@/lib/bounded-log";
+import { jsonText } from "@/lib/json-text";
+import { previewOf, type TextPreview } from "@/lib/text-preview";
+
+// What the traffic log keeps of a request's params, or of a reply's result or error: the value
+// itself while its JSON text can be shown whole, else the bounded head of that text with the
+// size of the whole (a 50 MB result is not held for the page's life).
+
+// The head of a value too large to keep. As JSON (the page's copy and download) it is that preview.
+export class PayloadPreview {
+  constructor(readonly preview: TextPreview) {}
+
+  toJSON(): TextPreview {
+    return this.preview;
+  }
+}
+
+export interface KeptPayload {
+  value: unknown;
+  // The text a search looks in: the value's JSON, or the head kept of it.
+  text: string | undefined;
+  bytes: number;
+}
+
+// A slice of a text holds on to the whole text's memory in the engine: the kept head is a copy.
+// (JSON text has no unpaired surrogates, and the head splits no pair, so the copy is exact.)
+const ownCopy = (text: string) => new TextDecoder().decode(new TextEncoder().encode(text));
+
+function compactJson(value: unknown): string {
+  try {
+    return JSON.stringify(value) ?? String(value);
+  } catch {
+    return String(value);
+  }
+}
+
+export function keptPayload(value: unknown): KeptPayload {
+  if (value === undefined) return { value, text: undefined, bytes: 0 };
+  const preview = previewOf(jsonText(value));
+  if (!preview.cut) {
+    // Held as the value, which takes about what its JSON text does.
+    const text = compactJson(value);
+    return { value, text, bytes: heldTextBytes(text) };
+  }
+  const kept: TextPreview = { ...preview, shown: ownCopy(preview.shown) };
+  return { value: new PayloadPreview(kept), text: kept.shown, bytes: heldTextBytes(kept.shown) };
+}
