@@ -4,7 +4,7 @@ import { useMemo, type ReactNode } from "react";
 import { Button } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { measured } from "@/lib/stage-timing";
-import { previewNotice, previewOf, type TextPreview } from "@/lib/text-preview";
+import { jsonPreviewOf, jsonText, previewNotice, previewOf, type TextPreview } from "@/lib/text-preview";
 import { saveTextFile } from "./save-file";
 
 export interface PreviewedTextProps {
@@ -16,14 +16,22 @@ export interface PreviewedTextProps {
   children: (shown: string) => ReactNode;
 }
 
-function PreviewNotice({ preview, text, fileName, type }: { preview: TextPreview; text: string; fileName: string; type: string }) {
+interface NoticeProps {
+  preview: TextPreview;
+  // The whole text, made when it is copied or saved.
+  whole: () => string;
+  fileName: string;
+  type: string;
+}
+
+function PreviewNotice({ preview, whole, fileName, type }: NoticeProps) {
   const { copied, copy } = useCopyMark<true>("Failed to copy:");
   return (
     <div role="note" data-testid="text-preview" data-shown-characters={preview.shown.length} data-whole-characters={preview.wholeCharacters}
       className="flex flex-wrap items-center gap-2 rounded border border-amber-500/30 bg-amber-500/10 px-2 py-1 text-xs">
       <span className="min-w-0 flex-1" data-testid="text-preview-size">{previewNotice(preview)}</span>
-      <Button size="sm" variant="ghost" icon={copied ? Check : Copy} onClick={() => void copy(text, true)}>{copied ? "Copied!" : "Copy all"}</Button>
-      <Button size="sm" variant="ghost" icon={Download} onClick={() => saveTextFile(fileName, text, type)}>Save to file</Button>
+      <Button size="sm" variant="ghost" icon={copied ? Check : Copy} onClick={() => void copy(whole(), true)}>{copied ? "Copied!" : "Copy all"}</Button>
+      <Button size="sm" variant="ghost" icon={Download} onClick={() => saveTextFile(fileName, whole(), type)}>Save to file</Button>
     </div>
   );
 }
@@ -34,7 +42,19 @@ export function PreviewedText({ text, fileName, type = "text/plain", children }:
   const preview = useMemo(() => measured("preview", () => previewOf(text)), [text]);
   return (
     <>
-      {preview.cut && <PreviewNotice preview={preview} text={text} fileName={fileName} type={type} />}
+      {preview.cut && <PreviewNotice preview={preview} whole={() => text} fileName={fileName} type={type} />}
+      {children(preview.shown)}
+    </>
+  );
+}
+
+// A value as JSON, bounded the same way: only the shown head is written until the whole is
+// copied or saved.
+export function PreviewedJson({ value, fileName, children }: Omit<PreviewedTextProps, "text" | "type"> & { value: unknown }) {
+  const preview = useMemo(() => measured("result text", () => jsonPreviewOf(value)), [value]);
+  return (
+    <>
+      {preview.cut && <PreviewNotice preview={preview} whole={() => jsonText(value)} fileName={fileName} type="application/json" />}
       {children(preview.shown)}
     </>
   );

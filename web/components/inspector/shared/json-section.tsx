@@ -2,7 +2,7 @@
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { useMemo, useState } from "react";
 import { PreviewedText } from "@/components/shared/previewed-text";
-import { jsonText } from "./json-text";
+import { jsonText } from "@/lib/text-preview";
 
 // A labelled block of JSON that starts open and folds when its label is clicked; nothing for an
 // absent value.
