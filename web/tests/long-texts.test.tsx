@@ -174,7 +174,8 @@ describe("a long text on the page", () => {
     const content = screen.getByTestId("resource-content");
     const shown = json.slice(0, PREVIEW_CHARACTERS);
     expect(content.querySelector("code")!.textContent).toBe(shown);
-    expect(content.querySelector("[aria-hidden]")!.children).toHaveLength(shown.split("\n").length);
+    const lines = shown.split("\n").length;
+    expect(content.querySelector("[aria-hidden]")!.textContent).toBe(Array.from({ length: lines }, (_, i) => i + 1).join("\n"));
     expect(content.querySelectorAll("code span").length).toBeGreaterThan(0);
     fireEvent.click(screen.getByText("Save to file"));
     expect(downloads).toEqual(["resource.json"]);
