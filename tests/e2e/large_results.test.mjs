@@ -1,7 +1,7 @@
 // A server that answers with 20 MB of text, in the real window: the page stays answering, shows the
 // head of the result with the whole size, and saves the whole text; a 5 MB error text, a 20 MB
 // resource and a 20 MB prompt the same. From the click to the preview the page's own beat is
-// never held up for long (for the tool's result and error).
+// never held up for long.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -46,16 +46,14 @@ async function watchStalls() {
   await longestStallMs(studio);
 }
 
-// `boundStall` false only notes the longest stall (the resource and prompt pages still take longer
-// than the bound on a busy machine).
-async function assertAnswered(what, { boundStall = true } = {}) {
+async function assertAnswered(what) {
   const arrival = await waitFor(() => pageScript('return window.__arrival'), { timeoutMs: 180000, intervalMs: 200, what });
   const busy = arrival.answered - arrival.seen;
   assert.ok(busy < ANSWER_DEADLINE_MS, `the page was busy for ${Math.round(busy)} ms after ${what}`);
   // And a driver's script is answered at once.
   assert.equal(await pageScript('return document.readyState'), 'complete');
   const stall = await longestStallMs(studio);
-  if (boundStall) assert.ok(stall < STALL_BOUND_MS, `the page left its beat unanswered for ${stall} ms from the click to ${what}`);
+  assert.ok(stall < STALL_BOUND_MS, `the page left its beat unanswered for ${stall} ms from the click to ${what}`);
   return stall;
 }
 
@@ -178,7 +176,7 @@ test('a 20 MB resource and a 20 MB prompt show their heads with the page answeri
     await watchStalls();
     // The resources page reads its first resource when it opens.
     await studio.clickText(act ?? page, act ? {} : { within: '[data-testid=sidebar]' });
-    t.diagnostic(`${what}: longest stall ${await assertAnswered(what, { boundStall: false })} ms`);
+    t.diagnostic(`${what}: longest stall ${await assertAnswered(what)} ms`);
     const notice = await pageScript(`const n = document.querySelector(arguments[0]);
       return { shown: Number(n.dataset.shownCharacters), whole: Number(n.dataset.wholeCharacters) };`, [preview]);
     assert.deepEqual(notice, { shown: PREVIEW_CHARACTERS, whole: LARGE_TEXT_SIZE }, what);

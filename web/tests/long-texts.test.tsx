@@ -10,7 +10,7 @@ import { OpsNodeDetails } from "@/components/ops-flow/ops-node-details";
 import { PreviewedText } from "@/components/shared/previewed-text";
 import { RunResult } from "@/components/test-cases/run-result";
 import { ResultBox } from "@/components/tools/result-box";
-import { headOf, PREVIEW_CHARACTERS, previewNotice, previewOf, utf8Length } from "@/lib/text-preview";
+import { headOf, jsonPreviewOf, jsonText, PREVIEW_CHARACTERS, previewNotice, previewOf, utf8Length } from "@/lib/text-preview";
 
 // A server's text longer than the preview, in few long lines (so the page under test stays small).
 const LINE = "line é ".padEnd(8000, "-");
@@ -38,6 +38,33 @@ describe("the preview of a long text", () => {
   it("states the shown and the whole size", () => {
     const text = "x".repeat(PREVIEW_CHARACTERS) + "é".repeat(1024 * 1024);
     expect(previewNotice(previewOf(text))).toBe("Showing the first 262,144 of 1,310,720 characters (2.3 MB)");
+  });
+});
+
+describe("the preview of a long value's JSON", () => {
+  const long = (n: number, piece = "ab") => piece.repeat(Math.ceil(n / piece.length)).slice(0, n);
+  const when = new Date(Date.UTC(2026, 0, 2));
+  const VALUES: Array<[string, unknown]> = [
+    ["a short object", { a: 1, b: [true, null, "x"] }],
+    ["a long string at the top", long(300)],
+    ["a long string deep inside", { content: [{ type: "text", text: long(500, "row é\n") }], isError: false }],
+    ["escapes across the cut", { text: long(120, 'q"\\\t\u0001\u001f/') }],
+    ["a pair across the cut", { text: long(301, "a😀") }],
+    ["lone surrogates", ["\ud800".repeat(40), "x\udc00y".repeat(30)]],
+    ["long keys", { [long(150, "k€")]: long(150, "v"), ["\n".repeat(90)]: 1 }],
+    ["many small members", Array.from({ length: 80 }, (_, i) => ({ i, name: `n${i}`, deep: { list: [i, [i], {}] } }))],
+    ["empty containers and numbers", { a: [], o: {}, n: [0, -0, 1.5e300, NaN, Infinity, -1e-7] }],
+    ["what JSON leaves out or writes as null", { u: undefined, f: () => 1, s: Symbol("s"), list: [undefined, () => 1], when, n: new Number(3), t: new String("t") }],
+    ["a toJSON of its own", { inner: { toJSON: (key: string) => ({ key, text: long(200) }) } }],
+    ["a number", 42],
+    ["nothing", undefined],
+    ["a cycle", (() => { const a: Record<string, unknown> = {}; a.self = a; return a; })()],
+  ];
+
+  it.each(VALUES)("%s: the head and the sizes are those of the whole text", (_, value) => {
+    for (const limit of [1, 7, 64, 101, 1000, 100_000]) {
+      expect(jsonPreviewOf(value, limit), `limit ${limit}`).toEqual(previewOf(jsonText(value), limit));
+    }
   });
 });
 
@@ -75,6 +102,23 @@ describe("a long text on the page", () => {
     fireEvent.click(within(notice).getByRole("button", { name: "Save to file" }));
     expect(downloads).toEqual(["whole.txt"]);
     expect(await saved[0].text()).toBe(LONG);
+  });
+
+  it("writes a result's whole JSON only for its copy and its saved file", async () => {
+    const result = { content: [{ type: "text", text: LONG }] };
+    const whole = JSON.stringify(result, null, 2);
+    render(<ResultBox result={result} durationMs={1} onDismiss={() => {}} />);
+    expect(screen.getByTestId("tool-result-json").textContent).toBe(whole.slice(0, PREVIEW_CHARACTERS));
+    expect(screen.getByTestId("text-preview-size").textContent).toBe(previewNotice(previewOf(whole)));
+
+    fireEvent.click(screen.getByRole("button", { name: "Copy all" }));
+    await waitFor(() => expect(writeText).toHaveBeenLastCalledWith(whole));
+    fireEvent.click(screen.getByRole("button", { name: "Copy result" }));
+    await waitFor(() => expect(writeText).toHaveBeenCalledTimes(2));
+    expect(writeText).toHaveBeenLastCalledWith(whole);
+    fireEvent.click(screen.getByRole("button", { name: "Save to file" }));
+    expect(downloads).toEqual(["tool-result.json"]);
+    expect(await saved[0].text()).toBe(whole);
   });
 
   it("adds nothing to a text that fits", () => {
@@ -130,7 +174,8 @@ describe("a long text on the page", () => {
     const content = screen.getByTestId("resource-content");
     const shown = json.slice(0, PREVIEW_CHARACTERS);
     expect(content.querySelector("code")!.textContent).toBe(shown);
-    expect(content.querySelector("[aria-hidden]")!.children).toHaveLength(shown.split("\n").length);
+    const lines = shown.split("\n").length;
+    expect(content.querySelector("[aria-hidden]")!.textContent).toBe(Array.from({ length: lines }, (_, i) => i + 1).join("\n"));
     expect(content.querySelectorAll("code span").length).toBeGreaterThan(0);
     fireEvent.click(screen.getByText("Save to file"));
     expect(downloads).toEqual(["resource.json"]);

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { jsonText } from "@/lib/json-text";
+import { jsonText } from "@/lib/text-preview";
 import { McpClientManager, MASKED_CREDENTIAL, PayloadPreview, TRAFFIC_LOG_LIMITS, useTrafficLogStore, type TrafficRecord } from "@/lib/mcp";
 import { PREVIEW_CHARACTERS } from "@/lib/text-preview";
 import { deferred, fail, installShell } from "./support/fake-shell";

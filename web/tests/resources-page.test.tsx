@@ -88,7 +88,7 @@ describe("the resources page", () => {
     await advance();
     expect(content().dataset.language).toBe("json");
     expect(content().querySelector("code")!.textContent).toBe('{\n  "port": 1\n}');
-    expect(content().textContent).toMatch(/^123/);
+    expect(content().querySelector("[aria-hidden]")!.textContent).toBe("1\n2\n3");
 
     fireEvent.click(within(row("page")).getByRole("button"));
     await advance();

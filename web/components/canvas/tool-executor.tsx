@@ -1,8 +1,8 @@
 "use client";
 import { X } from "lucide-react";
-import { type FormEvent, useMemo } from "react";
+import type { FormEvent } from "react";
 import { CollapsibleText } from "@/components/shared/collapsible-text";
-import { PreviewedText } from "@/components/shared/previewed-text";
+import { PreviewedJson } from "@/components/shared/previewed-text";
 import { ClippedText, IconButton, classNames } from "@/components/ui";
 import { WidgetRenderer, getToolOutputTemplate } from "@/components/widgets";
 import { ExecuteButton } from "@/components/tools/execute-button";
@@ -20,7 +20,6 @@ export function ToolExecutor({ tool, onClose }: { tool: ListedTool; onClose: () 
   const { allMode, activePath, fields, values, setValue, result, setResult, executing, call } = useToolCall(tool, CANVAS_EXECUTOR_RULES);
   const template = getToolOutputTemplate(tool);
   const projectTool = Boolean(tool.projectId && tool.projectName);
-  const json = useMemo(() => (result === undefined ? "" : JSON.stringify(result, null, 2) ?? String(result)), [result]);
 
   const execute = async (event: FormEvent) => {
     event.preventDefault();
@@ -63,9 +62,9 @@ export function ToolExecutor({ tool, onClose }: { tool: ListedTool; onClose: () 
         {result !== undefined && (
           <section className="flex flex-col gap-2">
             <ResultStatus result={result} className="text-sm" />
-            <PreviewedText text={json} fileName="tool-result.json" type="application/json">
+            <PreviewedJson value={result} fileName="tool-result.json">
               {(shown) => <pre className={classNames("max-h-96 overflow-auto rounded border border-zinc-500/20 p-2 text-xs", WRAPPED_TEXT)} data-testid="executor-result">{shown}</pre>}
-            </PreviewedText>
+            </PreviewedJson>
           </section>
         )}
         {template && result !== undefined && (

@@ -4,7 +4,7 @@ import { useMemo, type ReactNode } from "react";
 import { Button } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { measured } from "@/lib/stage-timing";
-import { previewNotice, previewOf, type TextPreview } from "@/lib/text-preview";
+import { jsonPreviewOf, jsonText, previewNotice, previewOf, type TextPreview } from "@/lib/text-preview";
 import { saveTextFile } from "./save-file";
 
 export interface PreviewedTextProps {
@@ -16,8 +16,15 @@ export interface PreviewedTextProps {
   children: (shown: string) => ReactNode;
 }
 
+// The whole text of a preview, made when it is copied or saved, and the name it is saved under.
+export interface WholeText {
+  text: () => string;
+  fileName: string;
+  type: string;
+}
+
 // Says how much of a text is shown; with the whole text, offers it by copy and as a saved file.
-export function PreviewNotice({ preview, whole }: { preview: TextPreview; whole?: { text: string; fileName: string; type: string } }) {
+export function PreviewNotice({ preview, whole }: { preview: TextPreview; whole?: WholeText }) {
   const { copied, copy } = useCopyMark<true>("Failed to copy:");
   return (
     <div role="note" data-testid="text-preview" data-shown-characters={preview.shown.length} data-whole-characters={preview.wholeCharacters}
@@ -25,8 +32,8 @@ export function PreviewNotice({ preview, whole }: { preview: TextPreview; whole?
       <span className="min-w-0 flex-1" data-testid="text-preview-size">{previewNotice(preview)}</span>
       {whole && (
         <>
-          <Button size="sm" variant="ghost" icon={copied ? Check : Copy} onClick={() => void copy(whole.text, true)}>{copied ? "Copied!" : "Copy all"}</Button>
-          <Button size="sm" variant="ghost" icon={Download} onClick={() => saveTextFile(whole.fileName, whole.text, whole.type)}>Save to file</Button>
+          <Button size="sm" variant="ghost" icon={copied ? Check : Copy} onClick={() => void copy(whole.text(), true)}>{copied ? "Copied!" : "Copy all"}</Button>
+          <Button size="sm" variant="ghost" icon={Download} onClick={() => saveTextFile(whole.fileName, whole.text(), whole.type)}>Save to file</Button>
         </>
       )}
     </div>
@@ -39,7 +46,19 @@ export function PreviewedText({ text, fileName, type = "text/plain", children }:
   const preview = useMemo(() => measured("preview", () => previewOf(text)), [text]);
   return (
     <>
-      {preview.cut && <PreviewNotice preview={preview} whole={{ text, fileName, type }} />}
+      {preview.cut && <PreviewNotice preview={preview} whole={{ text: () => text, fileName, type }} />}
+      {children(preview.shown)}
+    </>
+  );
+}
+
+// A value as JSON, bounded the same way: only the shown head is written until the whole is
+// copied or saved.
+export function PreviewedJson({ value, fileName, children }: Omit<PreviewedTextProps, "text" | "type"> & { value: unknown }) {
+  const preview = useMemo(() => measured("result text", () => jsonPreviewOf(value)), [value]);
+  return (
+    <>
+      {preview.cut && <PreviewNotice preview={preview} whole={{ text: () => jsonText(value), fileName, type: "application/json" }} />}
       {children(preview.shown)}
     </>
   );

@@ -1,17 +1,15 @@
 "use client";
 import { Check, Copy, X } from "lucide-react";
-import { useMemo } from "react";
-import { PreviewedText } from "@/components/shared/previewed-text";
+import { PreviewedJson } from "@/components/shared/previewed-text";
 import { IconButton, classNames } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
-import { measured } from "@/lib/stage-timing";
+import { jsonText } from "@/lib/text-preview";
 import { FailureReason, StatusMark, WRAPPED_TEXT, failureReason, resultFailed } from "./result-status";
 
 // The last reply, as JSON, with its duration; a failed call is marked as one, with its reason.
 
 export function ResultBox({ result, durationMs, onDismiss }: { result: unknown; durationMs: number | null; onDismiss: () => void }) {
   const { copied, copy } = useCopyMark<true>("Failed to copy:");
-  const json = useMemo(() => measured("result text", () => JSON.stringify(result, null, 2) ?? String(result)), [result]);
   const failed = resultFailed(result);
   const reason = failed ? failureReason(result) : undefined;
 
@@ -25,14 +23,14 @@ export function ResultBox({ result, durationMs, onDismiss }: { result: unknown; 
         </div>
         {reason && <FailureReason reason={reason} />}
       </header>
-      <PreviewedText text={json} fileName="tool-result.json" type="application/json">
+      <PreviewedJson value={result} fileName="tool-result.json">
         {(shown) => (
           <div className="relative">
             <pre className={classNames("max-h-[480px] overflow-auto p-3 pr-12 text-xs", WRAPPED_TEXT)} data-testid="tool-result-json">{shown}</pre>
-            <IconButton icon={copied ? Check : Copy} label="Copy result" size="sm" className="absolute right-2 top-2" onClick={() => void copy(json, true)} />
+            <IconButton icon={copied ? Check : Copy} label="Copy result" size="sm" className="absolute right-2 top-2" onClick={() => void copy(jsonText(result), true)} />
           </div>
         )}
-      </PreviewedText>
+      </PreviewedJson>
     </section>
   );
 }

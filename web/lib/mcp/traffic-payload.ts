@@ -1,6 +1,5 @@
 import { heldTextBytes } from "@/lib/bounded-log";
-import { jsonText } from "@/lib/json-text";
-import { previewOf, type TextPreview } from "@/lib/text-preview";
+import { jsonPreviewOf, type TextPreview } from "@/lib/text-preview";
 
 // What the traffic log keeps of a request's params, or of a reply's result or error: the value
 // itself while its JSON text can be shown whole, else the bounded head of that text with the
@@ -36,7 +35,8 @@ function compactJson(value: unknown): string {
 
 export function keptPayload(value: unknown): KeptPayload {
   if (value === undefined) return { value, text: undefined, bytes: 0 };
-  const preview = previewOf(jsonText(value));
+  // Only the head of a large value's JSON is written; the rest is counted.
+  const preview = jsonPreviewOf(value);
   if (!preview.cut) {
     // Held as the value, which takes about what its JSON text does.
     const text = compactJson(value);

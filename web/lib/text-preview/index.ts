@@ -2,3 +2,5 @@ export { PREVIEW_CHARACTERS, headOf, previewNotice, previewOf, utf8Length } from
 export type { TextPreview } from "./text-preview";
 export { firstLines } from "./first-lines";
 export type { FirstLines, LinesLimit } from "./first-lines";
+export { jsonText } from "./json-text";
+export { jsonPreviewOf } from "./json-preview";

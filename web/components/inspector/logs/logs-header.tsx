@@ -2,7 +2,7 @@
 import { ArrowDownToLine, Check, Copy, Download, Pause, Play, Trash2 } from "lucide-react";
 import { Badge, IconButton } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
-import { jsonText } from "@/lib/json-text";
+import { jsonText } from "@/lib/text-preview";
 import { saveTextFile } from "@/components/shared/save-file";
 import { downloadFileName, type LogViewEntry } from "./log-view";
 import { ROW_COPIED_MS } from "./log-row";

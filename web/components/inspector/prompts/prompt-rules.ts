@@ -1,5 +1,5 @@
 import type { ProjectTagged } from "../shared/project-item";
-import { jsonText } from "@/lib/json-text";
+import { jsonText } from "@/lib/text-preview";
 
 export interface PromptArgument {
   name: string;

@@ -14,13 +14,15 @@ const FILES: Record<ContentLanguage, { name: string; type: string }> = {
 
 // The shown part of a content, coloured, with numbered lines. Lines are not wrapped: the box
 // around the content scrolls sideways (its scroll bar stays at the bottom of the view), and the
-// numbers stay in place meanwhile.
+// numbers stay in place meanwhile. The numbers are one text, a line each: thousands of boxes
+// cost the page far more to lay out.
 function NumberedLines({ text, language }: { text: string; language: ContentLanguage }) {
   const lines = text.split("\n").length;
+  const numbers = Array.from({ length: lines }, (_, i) => i + 1).join("\n");
   return (
     <div className="flex w-max min-w-full font-mono text-[13px] leading-[1.6]" style={{ padding: "2rem" }} data-testid="resource-content" data-language={language}>
-      <div aria-hidden className="sticky left-0 select-none bg-background pr-4 text-right text-black/35 dark:text-white/35" style={{ minWidth: "3em" }}>
-        {Array.from({ length: lines }, (_, i) => <div key={i}>{i + 1}</div>)}
+      <div aria-hidden className="sticky left-0 select-none whitespace-pre bg-background pr-4 text-right text-black/35 dark:text-white/35" style={{ minWidth: "3em" }}>
+        {numbers}
       </div>
       <pre className="flex-1">
         <code dangerouslySetInnerHTML={{ __html: contentMarkup(text, language) }} />

@@ -2,7 +2,7 @@
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { useMemo, useState } from "react";
 import { PreviewedText, PreviewNotice } from "@/components/shared/previewed-text";
-import { jsonText } from "@/lib/json-text";
+import { jsonText } from "@/lib/text-preview";
 import { PayloadPreview } from "@/lib/mcp";
 
 const jsonBox = (shown: string) => <pre className="mt-1 max-h-96 overflow-auto whitespace-pre-wrap break-all rounded bg-foreground/5 p-2 font-mono text-xs">{shown}</pre>;

@@ -5,7 +5,7 @@ import { MarkdownView } from "@/components/markdown";
 import { PreviewedText } from "@/components/shared/previewed-text";
 import { Button, ClippedText, classNames, IconButton } from "@/components/ui";
 import { getTaskStatusBadgeClasses, isTerminalStatus, type TaskRecord } from "@/lib/tasks";
-import { jsonText } from "@/lib/json-text";
+import { jsonText } from "@/lib/text-preview";
 import { looksLikeJson, relativeTime, resultText } from "./task-rules";
 import { TaskStatusBadge } from "./task-status-badge";
 

@@ -1,5 +1,5 @@
 import type { TaskRecord } from "@/lib/tasks";
-import { jsonText } from "@/lib/json-text";
+import { jsonText } from "@/lib/text-preview";
 
 export const STATUS_FILTERS = ["all", "working", "completed", "failed", "cancelled"] as const;
 export type StatusFilter = (typeof STATUS_FILTERS)[number];
