@@ -7,7 +7,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { addStdioServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, megabytes, startBeat, webProcessBytes } from './support/page_watch.mjs';
+import { longestStallMs, megabytes, startBeat } from './support/page_watch.mjs';
+import { webProcessMemory } from './support/web_memory.mjs';
 import { keepScreenshot, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -30,7 +31,7 @@ let before = 0;
 
 async function assertHealthy(t, what) {
   const stall = await longestStallMs(studio);
-  const bytes = webProcessBytes(studio);
+  const bytes = webProcessMemory(studio);
   t.diagnostic(`${what}: longest stall ${stall} ms, web process ${megabytes(before)} MB before the results, ${megabytes(bytes)} MB now`);
   assert.ok(stall < STALL_BOUND_MS, `the page was busy for ${stall} ms (${what})`);
   assert.ok(bytes - before < GROWTH_BOUND_BYTES, `the web process grew by ${megabytes(bytes - before)} MB (${what})`);
@@ -62,10 +63,10 @@ test(`after ${RESULTS} results of 20 MB the logs page opens and searches with th
     await studio.click('[data-testid=tool-row][data-tool=large_text]');
     return false;
   }, { timeoutMs: 30000, what: 'the form of large_text' });
-  before = webProcessBytes(studio);
+  before = webProcessMemory(studio);
 
   for (let run = 0; run < RESULTS; run++) await executeOnce();
-  t.diagnostic(`after ${RESULTS} results: web process ${megabytes(webProcessBytes(studio))} MB`);
+  t.diagnostic(`after ${RESULTS} results: web process ${megabytes(webProcessMemory(studio))} MB`);
 
   await startBeat(studio);
   await longestStallMs(studio);
