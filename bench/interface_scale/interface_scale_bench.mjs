@@ -13,6 +13,8 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { median } from '../support/median.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const support = (name) => import(path.resolve(here, '../../tests/e2e/support', name));
 const { Studio, privateHome, waitFor } = await support('webdriver.mjs');
@@ -108,12 +110,6 @@ async function measure(factor) {
     await home.remove();
   }
 }
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 
 const results = new Map(factors.map((f) => [f, []]));
 for (let round = 0; round < rounds; round++) {

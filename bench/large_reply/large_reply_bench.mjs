@@ -19,6 +19,8 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
+import { median } from '../support/median.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const support = (name) => import(path.resolve(here, '../../tests/e2e/support', name));
 const { Studio, privateHome, waitFor } = await support('webdriver.mjs');
@@ -233,11 +235,6 @@ try {
   await home.remove();
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 const ms = (value) => String(Math.round(value)).padStart(9);
 const COLUMNS = ['server', 'backend', 'in page', '(stall)', 'page parse', 'click', '(stall)', 'baseline', 'click/base'];
 console.log(`Medians of ${rounds} rounds, in ms. Baseline: server + page parse; the click should be within 2x of it.`);

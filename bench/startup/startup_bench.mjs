@@ -17,6 +17,8 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { median } from '../support/median.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { Studio, privateHome, processTree, waitFor } = await import(path.resolve(here, '../../tests/e2e/support/webdriver.mjs'));
 
@@ -128,12 +130,6 @@ async function measure(program) {
     await home.remove();
   }
 }
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 
 const results = new Map(programs.map((p) => [p.name, []]));
 for (let round = 0; round < rounds; round++) {
