@@ -17,7 +17,7 @@ const openedFile = (home) => path.join(home.root, 'opened.txt');
 const { home, cloud, studio } = await studioAtStandIns({ xdgOpen: (at) => `printf '%s\\n' "$1" >> '${openedFile(at)}'` });
 const opened = openedFile(home);
 
-const openedUrls = () => (existsSync(opened) ? readFileSync(opened, 'utf8').trim().split('\n') : []);
+const openedUrls = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
 const profileRequestsWith = (token) =>
   cloud.requestsTo('/api/v1/auth/profile').filter((r) => r.headers.authorization === `Bearer ${token}`);
 
