@@ -35,16 +35,23 @@ export const waitForSplashToGo = (studio) =>
   waitFor(() => studio.script(`return sessionStorage.getItem("zandor_splash_shown") === "true"
     && !document.querySelector("[data-testid=splash-screen]")`), { what: 'the splash to go' });
 
+const SWITCHER_OPEN = `return [...document.querySelectorAll('[role=dialog]')].some((d) => d.textContent.includes('Select Project'))`;
+
+// Opens the "Select Project" dialog; one still open (a check that failed while it was open) is
+// taken as it is, since it covers its own trigger.
 export async function openSwitcher(studio) {
-  await studio.click('[data-testid=project-switcher-trigger]');
+  if (!(await studio.script(SWITCHER_OPEN))) await studio.click('[data-testid=project-switcher-trigger]');
   await studio.waitForText('Select Project');
 }
 
+// Closes the open dialog by its Close button, clicked again while the dialog stays open.
 export async function closeDialog(studio) {
-  await studio.click('[role=dialog] button[aria-label=Close]');
-  await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[role=dialog]"))')), {
-    what: 'the dialog to close',
-  });
+  await waitFor(async () => {
+    const [button] = await studio.findAll('[role=dialog] button[aria-label=Close]');
+    if (!button) return !(await studio.script('return Boolean(document.querySelector("[role=dialog]"))'));
+    await studio.click(button).catch(() => {});
+    return false;
+  }, { intervalMs: 500, what: 'the dialog to close' });
 }
 
 // The tabs behind the rows of the open "Select Project" dialog, read from the rows' React props.

@@ -373,14 +373,16 @@ export class Studio {
     }, timeoutMs);
   }
 
-  async text(target) {
-    const id = await this.elementIdOf(target);
-    return this.request('GET', `/session/${this.session}/element/${id}/text`);
+  // The text of a reference, or of the first match of a CSS selector (read again from the element
+  // found anew when the page drew it again between the find and the read).
+  async text(target, { timeoutMs = 20000 } = {}) {
+    return this.actOnFreshElement(this.elementFinder(target, timeoutMs),
+      (id) => this.request('GET', `/session/${this.session}/element/${id}/text`), timeoutMs);
   }
 
-  async property(target, name) {
-    const id = await this.elementIdOf(target);
-    return this.request('GET', `/session/${this.session}/element/${id}/property/${encodeURIComponent(name)}`);
+  async property(target, name, { timeoutMs = 20000 } = {}) {
+    return this.actOnFreshElement(this.elementFinder(target, timeoutMs),
+      (id) => this.request('GET', `/session/${this.session}/element/${id}/property/${encodeURIComponent(name)}`), timeoutMs);
   }
 
   waitForElement(css, { timeoutMs = 20000 } = {}) {
