@@ -7,19 +7,19 @@ import { fileURLToPath } from 'node:url';
 
 import { THINKING_DESCRIPTION } from '../fixtures/scale_server.mjs';
 import { addStdioServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, megabytes, startBeat } from './support/page_watch.mjs';
+import { longestStallMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
-import { keepScreenshot, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 import { useWindowSize } from './support/window_size.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SERVER = path.resolve(here, '../fixtures/scale_server.mjs');
 const PROPERTIES = 5000;
 const DESCRIPTION = 1024 * 1024;
-// The longest the page may go without running its heartbeat while a form opens or takes keys: a
-// page that lays the whole form out at once stalls for minutes; the bound leaves room for a busy
-// machine (scaled with the tests' time setting).
-const STALL_BOUND_MS = scaled(2000);
+// The longest the page may go without running its heartbeat while a form opens or takes keys, on an
+// idle machine: a page that lays the whole form out at once stalls for minutes; the bound leaves
+// room for a busy machine (see stallBoundMs).
+const STALL_IDLE_MS = 2000;
 // What the web process may hold beyond its memory when the tools were first listed, with the form
 // of 5,000 fields or a long description open (the form holds 5,000 fields of a few nodes each; a
 // page that lays out every field or a description's text whole grows by gigabytes).
@@ -39,9 +39,10 @@ let listedMemory;
 // Since the last reading the page was never busy past the bound, and its memory is within the bound.
 async function assertAnswering(t, what) {
   const stall = await longestStallMs(studio);
+  const bound = await stallBoundMs(studio, STALL_IDLE_MS);
   const grown = webProcessMemory(studio) - listedMemory;
-  t.diagnostic(`${what}: longest stall ${stall} ms, web process ${megabytes(grown)} MB more than when listed`);
-  assert.ok(stall < STALL_BOUND_MS, `the page stalled ${stall} ms (${what})`);
+  t.diagnostic(`${what}: longest stall ${stall} ms (bound ${bound} ms), web process ${megabytes(grown)} MB more than when listed`);
+  assert.ok(stall < bound, `the page stalled ${stall} ms (${what})`);
   assert.ok(grown < MEMORY_BOUND, `the web process grew by ${megabytes(grown)} MB (${what})`);
 }
 

@@ -9,21 +9,20 @@ import { fileURLToPath } from 'node:url';
 
 import { largeText, LARGE_ERROR_SIZE, LARGE_TEXT_SIZE } from '../fixtures/large_result_server.mjs';
 import { waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, startBeat } from './support/page_watch.mjs';
+import { longestStallMs, stallBoundMs, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
-import { keepScreenshot, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const server = path.resolve(here, '../fixtures/large_result_server.mjs');
 const PREVIEW_CHARACTERS = 256 * 1024;
-// The page must answer within a second of the result; the deadline leaves room for a busy machine
-// (scaled with the tests' time setting) and still fails the minutes-long freeze of a page that lays
-// the whole text out.
-const ANSWER_DEADLINE_MS = scaled(5000);
-// The longest the page may leave its beat unanswered between the click and the drawn preview: a
-// page that reads the reply once and draws its head stays within it on a busy machine, one that
+// The page must answer within a second of the result; the deadline (see stallBoundMs) leaves room
+// for a busy machine and still fails the minutes-long freeze of a page that lays the whole text out.
+const ANSWER_IDLE_MS = 5000;
+// The longest the page may leave its beat unanswered between the click and the drawn preview on an
+// idle machine: a page that reads the reply once and draws its head stays within it, one that
 // reads a script as long as the reply does not.
-const STALL_BOUND_MS = scaled(1000);
+const STALL_IDLE_MS = 1000;
 
 const { studio, home } = studioForFile();
 const test = testWithScreenshots(studio, home, 'large-results');
@@ -49,11 +48,13 @@ async function watchStalls() {
 async function assertAnswered(what) {
   const arrival = await waitFor(() => pageScript('return window.__arrival'), { timeoutMs: 180000, intervalMs: 200, what });
   const busy = arrival.answered - arrival.seen;
-  assert.ok(busy < ANSWER_DEADLINE_MS, `the page was busy for ${Math.round(busy)} ms after ${what}`);
   // And a driver's script is answered at once.
   assert.equal(await pageScript('return document.readyState'), 'complete');
   const stall = await longestStallMs(studio);
-  assert.ok(stall < STALL_BOUND_MS, `the page left its beat unanswered for ${stall} ms from the click to ${what}`);
+  const bound = await stallBoundMs(studio, STALL_IDLE_MS);
+  const answerBound = bound * (ANSWER_IDLE_MS / STALL_IDLE_MS);
+  assert.ok(busy < answerBound, `the page was busy for ${Math.round(busy)} ms after ${what} (bound ${answerBound} ms)`);
+  assert.ok(stall < bound, `the page left its beat unanswered for ${stall} ms from the click to ${what} (bound ${bound} ms)`);
   return stall;
 }
 

@@ -8,20 +8,20 @@ import { fileURLToPath } from 'node:url';
 
 import { STDERR_TABLE } from '../fixtures/scale_server.mjs';
 import { addStdioServer, openSwitcher, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, megabytes, startBeat } from './support/page_watch.mjs';
+import { longestStallMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
-import { keepScreenshot, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SERVER = path.resolve(here, '../fixtures/scale_server.mjs');
 const serverCommand = (sizes) => `env ${Object.entries(sizes).map(([name, value]) => `${name}=${value}`).join(' ')} node ${SERVER}`;
 
 // A page that draws only what is in view answers within a frame or two; a busy machine stretches
-// that (scaled), and a page that draws every item stalls for many seconds.
-const STALL_BOUND_MS = scaled(1000);
+// that (see stallBoundMs), and a page that draws every item stalls for many seconds.
+const STALL_IDLE_MS = 1000;
 // A keystroke in a search over 10,000 items is answered within a frame or two; drawing the whole
-// list again at each keystroke took 0.1-0.46 s.
-const KEYSTROKE_BOUND_MS = scaled(100);
+// list again at each keystroke took 0.1-0.46 s on an idle machine.
+const KEYSTROKE_IDLE_MS = 100;
 // The web process's resident memory while the large lists are shown: the studio's own pages take
 // 300-600 MB here; a page holding every row took 1.8 to 7.6 GB.
 const MEMORY_BOUND_BYTES = 1200 * 2 ** 20;
@@ -33,9 +33,10 @@ const pageScript = (body, args) => studio.script(body, args);
 // After `what`: the page was never busy past the bound and its memory is within the bound.
 async function assertHealthy(t, what) {
   const stall = await longestStallMs(studio);
+  const bound = await stallBoundMs(studio, STALL_IDLE_MS);
   const bytes = webProcessMemory(studio);
-  t.diagnostic(`${what}: longest stall ${stall} ms, web process ${megabytes(bytes)} MB`);
-  assert.ok(stall < STALL_BOUND_MS, `the page was busy for ${stall} ms (${what})`);
+  t.diagnostic(`${what}: longest stall ${stall} ms (bound ${bound} ms), web process ${megabytes(bytes)} MB`);
+  assert.ok(stall < bound, `the page was busy for ${stall} ms (${what})`);
   assert.ok(bytes < MEMORY_BOUND_BYTES, `the web process holds ${megabytes(bytes)} MB (${what})`);
 }
 
@@ -140,8 +141,9 @@ test('10,000 tools: the canvas says so, the tools list draws a screenful and sea
       && Number(document.querySelector('[data-testid=tool-list] ul').dataset.rows) === arguments[2]`, [search, typed, expected]),
     { what: `${expected} tools matching ${typed}` });
     const stall = await longestStallMs(studio);
-    t.diagnostic(`the keystroke to ${typed}: longest stall ${stall} ms`);
-    assert.ok(stall < KEYSTROKE_BOUND_MS, `the page was busy for ${stall} ms after the keystroke to ${typed}`);
+    const bound = await stallBoundMs(studio, KEYSTROKE_IDLE_MS);
+    t.diagnostic(`the keystroke to ${typed}: longest stall ${stall} ms (bound ${bound} ms)`);
+    assert.ok(stall < bound, `the page was busy for ${stall} ms after the keystroke to ${typed}`);
   }
   await assertHealthy(t, 'the tools search');
 });

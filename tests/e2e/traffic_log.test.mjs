@@ -7,16 +7,17 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { addStdioServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, megabytes, startBeat } from './support/page_watch.mjs';
+import { longestStallMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
-import { keepScreenshot, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SERVER = path.resolve(here, '../fixtures/large_result_server.mjs');
 const RESULTS = 8;
 // The logs page searches kept texts of bounded size and draws a screenful: it answers within a frame
-// or two, which a busy machine stretches (scaled); one that writes out every reply stalls for seconds.
-const STALL_BOUND_MS = scaled(1000);
+// or two, which a busy machine stretches (see stallBoundMs); one that writes out every reply stalls
+// for seconds.
+const STALL_IDLE_MS = 1000;
 // Growth of the web process from before the results to after the logs page was used: about 300 MB
 // (the tool view holds the last result); a log holding every result whole grew it by 680 MB.
 const GROWTH_BOUND_BYTES = 450 * 2 ** 20;
@@ -31,9 +32,10 @@ let before = 0;
 
 async function assertHealthy(t, what) {
   const stall = await longestStallMs(studio);
+  const bound = await stallBoundMs(studio, STALL_IDLE_MS);
   const bytes = webProcessMemory(studio);
-  t.diagnostic(`${what}: longest stall ${stall} ms, web process ${megabytes(before)} MB before the results, ${megabytes(bytes)} MB now`);
-  assert.ok(stall < STALL_BOUND_MS, `the page was busy for ${stall} ms (${what})`);
+  t.diagnostic(`${what}: longest stall ${stall} ms (bound ${bound} ms), web process ${megabytes(before)} MB before the results, ${megabytes(bytes)} MB now`);
+  assert.ok(stall < bound, `the page was busy for ${stall} ms (${what})`);
   assert.ok(bytes - before < GROWTH_BOUND_BYTES, `the web process grew by ${megabytes(bytes - before)} MB (${what})`);
 }
 

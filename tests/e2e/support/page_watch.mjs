@@ -1,5 +1,6 @@
 // How the page fares while a window test uses it: the longest time it left a beat of its own
 // unanswered (it was busy); the memory of the web view's web processes is read by web_memory.mjs.
+import { timeScale } from './webdriver.mjs';
 
 const BEAT_MS = 20;
 
@@ -50,3 +51,37 @@ export const startBeat = (studio) => studio.script(START_BEAT);
 export const longestStallMs = async (studio) => Math.round(await studio.script(READ_BEAT));
 
 export const megabytes = (bytes) => Math.round(bytes / 2 ** 20);
+
+// A fixed amount of script work, timed in the page: the mean of eight runs, each after the page was
+// free, so that it follows the page's share of a busy machine's cores over a second or so. A run
+// takes about 40 ms on an idle machine here.
+const SPEED_PROBE = `
+  const RUNS = 8;
+  let total = 0;
+  let h = 0;
+  for (let run = 0; run < RUNS; run++) {
+    await new Promise((resolve) => setTimeout(resolve));
+    const start = performance.now();
+    for (let i = 0; i < 5e6; i++) h = (h * 31 + i) | 0;
+    total += performance.now() - start;
+  }
+  window.__probeSink = h;
+  return total / RUNS;`;
+const IDLE_PROBE_MS = 40;
+
+// How many times slower than an idle machine the page runs its scripts now (at least 1).
+export async function pageSlowdown(studio) {
+  const answer = await studio.call(SPEED_PROBE);
+  if (answer.failed) throw new Error(`the speed probe failed: ${answer.failed}`);
+  return Math.max(1, answer.ok / IDLE_PROBE_MS);
+}
+
+// The bound for a stretch of the page's work that takes up to `idleMs` on an idle machine: the
+// tests' time scale covers a machine busy with other work, and where the page runs slower than
+// that, twice its measured slowdown (the page's long stretches also wait on its collector's
+// threads, which share the busy cores too).
+export async function stallBoundMs(studio, idleMs) {
+  const slowdown = await pageSlowdown(studio);
+  await studio.script(READ_BEAT);
+  return Math.round(idleMs * Math.max(timeScale, 2 * slowdown));
+}
