@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 
 import { largeText, LARGE_ERROR_SIZE, LARGE_TEXT_SIZE } from '../fixtures/large_result_server.mjs';
 import { waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, startBeat } from './support/page_watch.mjs';
+import { longestStallMs, PREVIEWS_DRAWN, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
 import { keepScreenshot, scaled, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
@@ -52,6 +52,7 @@ async function assertAnswered(what) {
   assert.ok(busy < ANSWER_DEADLINE_MS, `the page was busy for ${Math.round(busy)} ms after ${what}`);
   // And a driver's script is answered at once.
   assert.equal(await pageScript('return document.readyState'), 'complete');
+  await waitFor(() => pageScript(`return ${PREVIEWS_DRAWN}`), { timeoutMs: 30000, intervalMs: 100, what: `the whole preview of ${what}` });
   const stall = await longestStallMs(studio);
   assert.ok(stall < STALL_BOUND_MS, `the page left its beat unanswered for ${stall} ms from the click to ${what}`);
   return stall;
