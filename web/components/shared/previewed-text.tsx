@@ -43,6 +43,10 @@ export function PreviewNotice({ preview, whole, drawn = preview.shown.length }: 
   );
 }
 
+// The drawn part of a server's text: its characters as they are, with no ligatures (the mono font's
+// ligatures also cost the page twice the time to lay a long text out).
+const AsCharacters = ({ children }: { children: ReactNode }) => <div className="contents [font-variant-ligatures:none]">{children}</div>;
+
 // A server's text, bounded: a long one shows its head, says how large the whole is, and offers the
 // whole by copy and as a saved file.
 export function PreviewedText({ text, fileName, type = "text/plain", children }: PreviewedTextProps) {
@@ -51,7 +55,7 @@ export function PreviewedText({ text, fileName, type = "text/plain", children }:
   return (
     <>
       {preview.cut && <PreviewNotice preview={preview} drawn={drawn.length} whole={{ text: () => text, fileName, type }} />}
-      {children(drawn)}
+      <AsCharacters>{children(drawn)}</AsCharacters>
     </>
   );
 }
@@ -64,7 +68,7 @@ export function PreviewedJson({ value, fileName, children }: Omit<PreviewedTextP
   return (
     <>
       {preview.cut && <PreviewNotice preview={preview} drawn={drawn.length} whole={{ text: () => jsonText(value), fileName, type: "application/json" }} />}
-      {children(drawn)}
+      <AsCharacters>{children(drawn)}</AsCharacters>
     </>
   );
 }
