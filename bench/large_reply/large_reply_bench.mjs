@@ -7,7 +7,7 @@
 //   in the page  the same command invoked from the page of the real studio, to the parsed answer:
 //                the backend, the hand-over to the page and its one parse
 //   page parse   JSON.parse of the same answer's text in the page
-//   click        the real page: the click to the preview drawn and the page free again
+//   click        the real page: the click to the previews drawn whole and the page free again
 // and the page's longest stall during each of the last two. The baseline is server + page parse.
 // What the page does between its parsed answer and the drawn preview (stores, the traffic log,
 // the result's text, drawing) is read from the page's own measures (`performance.measure`).
@@ -25,7 +25,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const support = (name) => import(path.resolve(here, '../../tests/e2e/support', name));
 const { Studio, privateHome, waitFor } = await support('webdriver.mjs');
 const { addStdioServer, waitForSplashToGo, waitForStatus } = await support('project_shell.mjs');
-const { longestStallMs, startBeat, timedScript } = await support('page_watch.mjs');
+const { longestStallMs, PREVIEWS_DRAWN, startBeat, timedScript } = await support('page_watch.mjs');
 const SERVER = path.resolve(here, '../../tests/fixtures/large_result_server.mjs');
 const { LARGE_PROMPT, LARGE_RESOURCE_URI } = await import(SERVER);
 
@@ -215,7 +215,8 @@ try {
       const invokeStall = await longestStallMs(studio);
       const [act, ready, gone] = await CLICKS[c.name](studio);
       await longestStallMs(studio);
-      const clicked = await studio.call(timedScript(act, ready, gone));
+      // Ready once the previews are drawn whole.
+      const clicked = await studio.call(timedScript(act, `return (() => { ${ready} })() && ${PREVIEWS_DRAWN};`, gone));
       if (clicked.failed) throw new Error(clicked.failed);
       const clickStall = await longestStallMs(studio);
       // The studio prints every server line; the harness keeps what it prints.

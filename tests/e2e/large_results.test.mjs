@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 
 import { largeText, LARGE_ERROR_SIZE, LARGE_TEXT_SIZE } from '../fixtures/large_result_server.mjs';
 import { waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, stallBoundMs, startBeat } from './support/page_watch.mjs';
+import { longestStallMs, PREVIEWS_DRAWN, stallBoundMs, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
@@ -50,6 +50,7 @@ async function assertAnswered(what) {
   const busy = arrival.answered - arrival.seen;
   // And a driver's script is answered at once.
   assert.equal(await pageScript('return document.readyState'), 'complete');
+  await waitFor(() => pageScript(`return ${PREVIEWS_DRAWN}`), { timeoutMs: 30000, intervalMs: 100, what: `the whole preview of ${what}` });
   const stall = await longestStallMs(studio);
   const bound = await stallBoundMs(studio, STALL_IDLE_MS);
   const answerBound = bound * (ANSWER_IDLE_MS / STALL_IDLE_MS);

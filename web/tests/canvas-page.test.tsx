@@ -213,8 +213,8 @@ describe("canvas page", () => {
     const executor = await screen.findByTestId("tool-executor");
     fireEvent.click(within(executor).getByRole("button", { name: "Execute Tool" }));
     const reason = await within(executor).findByTestId("tool-failure-reason");
-    expect(reason.textContent).toBe(long.slice(0, PREVIEW_CHARACTERS));
-    expect(within(executor).getByTestId("executor-result").textContent).toHaveLength(PREVIEW_CHARACTERS);
+    await waitFor(() => expect(reason.textContent).toBe(long.slice(0, PREVIEW_CHARACTERS)));
+    await waitFor(() => expect(within(executor).getByTestId("executor-result").textContent).toHaveLength(PREVIEW_CHARACTERS));
     const notices = within(executor).getAllByTestId("text-preview");
     expect(notices.map((n) => Number(n.dataset.wholeCharacters))).toEqual([long.length, JSON.stringify({ content: [{ type: "text", text: long }], isError: true }, null, 2).length]);
   });

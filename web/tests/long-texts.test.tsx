@@ -90,7 +90,8 @@ describe("a long text on the page", () => {
 
   it("shows its head only, and offers the whole by copy and as a saved file", async () => {
     render(<PreviewedText text={LONG} fileName="whole.txt">{(shown) => <pre data-testid="shown">{shown}</pre>}</PreviewedText>);
-    expect(screen.getByTestId("shown").textContent).toBe(LONG.slice(0, PREVIEW_CHARACTERS));
+    // The whole head is drawn a frame after its first characters.
+    await waitFor(() => expect(screen.getByTestId("shown").textContent).toBe(LONG.slice(0, PREVIEW_CHARACTERS)));
     const notice = screen.getByTestId("text-preview");
     expect(notice.dataset.wholeCharacters).toBe(String(LONG.length));
     expect(within(notice).getByTestId("text-preview-size").textContent).toBe(previewNotice(previewOf(LONG)));
@@ -108,7 +109,7 @@ describe("a long text on the page", () => {
     const result = { content: [{ type: "text", text: LONG }] };
     const whole = JSON.stringify(result, null, 2);
     render(<ResultBox result={result} durationMs={1} onDismiss={() => {}} />);
-    expect(screen.getByTestId("tool-result-json").textContent).toBe(whole.slice(0, PREVIEW_CHARACTERS));
+    await waitFor(() => expect(screen.getByTestId("tool-result-json").textContent).toBe(whole.slice(0, PREVIEW_CHARACTERS)));
     expect(screen.getByTestId("text-preview-size").textContent).toBe(previewNotice(previewOf(whole)));
 
     fireEvent.click(screen.getByRole("button", { name: "Copy all" }));
@@ -168,12 +169,12 @@ describe("a long text on the page", () => {
     expect(container.textContent).toContain(LONG.slice(0, 1000));
   });
 
-  it("numbers and colours only the preview of a resource", () => {
+  it("numbers and colours only the preview of a resource", async () => {
     const json = JSON.stringify(Array.from({ length: 100 }, (_, i) => ({ row: i, text: LINE.slice(0, 3000) })), null, 2);
     render(<ResourceContent text={json} language="json" />);
     const content = screen.getByTestId("resource-content");
     const shown = json.slice(0, PREVIEW_CHARACTERS);
-    expect(content.querySelector("code")!.textContent).toBe(shown);
+    await waitFor(() => expect(content.querySelector("code")!.textContent).toBe(shown));
     const lines = shown.split("\n").length;
     expect(content.querySelector("[aria-hidden]")!.textContent).toBe(Array.from({ length: lines }, (_, i) => i + 1).join("\n"));
     expect(content.querySelectorAll("code span").length).toBeGreaterThan(0);

@@ -291,7 +291,7 @@ describe("long descriptions", () => {
     expect(collapsed.textContent!.length).toBeLessThan(410);
     expect(collapsed.textContent!.endsWith(" …")).toBe(true);
     fireEvent.click(within(view).getByRole("button", { name: "Show more" }));
-    expect(within(view).getByTestId("whole-text").textContent).toHaveLength(PREVIEW_CHARACTERS);
+    await waitFor(() => expect(within(view).getByTestId("whole-text").textContent).toHaveLength(PREVIEW_CHARACTERS));
     expect(within(view).getByTestId("text-preview-size").textContent).toMatch(/^Showing the first 262,144 of 1,200,000 characters/);
     fireEvent.click(within(view).getByRole("button", { name: "Show less" }));
     expect(within(view).queryByTestId("whole-text")).toBeNull();

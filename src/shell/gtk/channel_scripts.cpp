@@ -12,23 +12,26 @@ const char* page_global_script() {
   let counter = 0;
   const pending = new Map();
   const listeners = new Map();
+  const LARGE = 1048576;
+  const resolveParsed = (call, text) => {
+    let value;
+    const start = performance.now();
+    try { value = JSON.parse(text); } catch (e) { call.reject(new Error('Invalid reply: ' + e.message)); return; }
+    // A large answer's parse is named on the timeline (the latest only), for the benchmarks.
+    if (text.length >= LARGE) {
+      performance.clearMeasures('answer parse');
+      performance.measure('answer parse', { start, end: performance.now() });
+    }
+    call.resolve(value);
+  };
   const settle = (id, ok, text) => {
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
-    if (ok) {
-      let value;
-      const start = performance.now();
-      try { value = JSON.parse(text); } catch (e) { call.reject(new Error('Invalid reply: ' + e.message)); return; }
-      // A large answer's parse is named on the timeline (the latest only), for the benchmarks.
-      if (text.length >= 1048576) {
-        performance.clearMeasures('answer parse');
-        performance.measure('answer parse', { start, end: performance.now() });
-      }
-      call.resolve(value);
-    } else {
-      call.reject(text);
-    }
+    if (!ok) call.reject(text);
+    // A large answer is parsed in a task of its own: the page answers between its hand-over and its parse.
+    else if (text.length >= LARGE) setTimeout(() => resolveParsed(call, text), 0);
+    else resolveParsed(call, text);
   };
   const deliver = (event, payloadText) => {
     const handlers = listeners.get(event);
@@ -104,6 +107,39 @@ const char* isolated_bridge_script() {
 std::string js_string_literal(const std::string& text) {
   // JSON with ensure_ascii: a valid JS string literal that no character can end early.
   return json(text).dump(-1, ' ', true, json::error_handler_t::replace);
+}
+
+std::optional<std::string> latin1_json_as_ascii(std::string_view json_text) {
+  std::size_t beyond_ascii = 0;
+  for (std::size_t i = 0; i < json_text.size(); i++) {
+    const auto byte = static_cast<unsigned char>(json_text[i]);
+    if (byte < 0x80) continue;
+    // Latin-1 beyond ASCII is U+0080 to U+00FF: two bytes, the first 0xC2 or 0xC3.
+    if ((byte != 0xC2 && byte != 0xC3) || i + 1 == json_text.size() ||
+        (static_cast<unsigned char>(json_text[i + 1]) & 0xC0) != 0x80) {
+      return std::nullopt;
+    }
+    beyond_ascii++;
+    i++;
+  }
+  if (beyond_ascii == 0) return std::nullopt;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string ascii;
+  // Each two-byte character becomes six.
+  ascii.reserve(json_text.size() + 4 * beyond_ascii);
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < json_text.size(); i++) {
+    const auto byte = static_cast<unsigned char>(json_text[i]);
+    if (byte < 0x80) continue;
+    ascii.append(json_text.data() + run, i - run);
+    const unsigned code = ((byte & 0x1F) << 6) | (static_cast<unsigned char>(json_text[i + 1]) & 0x3F);
+    const char escape[] = {'\\', 'u', '0', '0', kHex[code >> 4], kHex[code & 0xF]};
+    ascii.append(escape, sizeof escape);
+    i++;
+    run = i + 1;
+  }
+  ascii.append(json_text.data() + run, json_text.size() - run);
+  return ascii;
 }
 
 std::string settle_script(const std::string& call_id, bool ok, const std::string& text) {

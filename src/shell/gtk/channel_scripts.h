@@ -1,6 +1,8 @@
 #pragma once
 // The page side of the command channel.
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace md::shell::gtk {
 
@@ -19,6 +21,13 @@ const char* isolated_bridge_script();
 std::string settle_script(const std::string& call_id, bool ok, const std::string& text);
 std::string deliver_event_script(const std::string& event, const std::string& payload_json);
 std::string js_string_literal(const std::string& text);
+
+// A JSON text (UTF-8) whose characters all lie in Latin-1, with those beyond ASCII written as
+// `\u00XX`; nothing when it has a character beyond Latin-1 or none beyond ASCII. A string value
+// with any character beyond ASCII reaches the page as UTF-16, which the page parses at less than
+// half the speed and whose strings it keeps at twice the size; an ASCII one it keeps a byte a
+// character, and so the strings it parses from it.
+std::optional<std::string> latin1_json_as_ascii(std::string_view json_text);
 
 // The body of a function run in the page's main world with the arguments `id`, `ok` ("true" or
 // "false") and `text`: a command's answer handed over as a string value, which the page parses once.

@@ -141,8 +141,11 @@ std::shared_ptr<Window> ShellApp::get_window(const std::string& label) {
 void ShellApp::on_page_message(AppWindow& window, std::string_view text) {
   const char* uri = webkit_web_view_get_uri(window.web_view());
   std::weak_ptr<AppWindow> weak = window.shared_from_this();
-  auto settle = [weak](const std::string& id, bool ok, const std::string& answer) {
-    post_to_main_thread([weak, id = std::string(id), ok, answer = std::string(answer)]() mutable {
+  auto settle = [weak](const std::string& id, bool ok, const std::string& text) {
+    // Written here, off the window's thread.
+    std::optional<std::string> ascii = ok ? latin1_json_as_ascii(text) : std::nullopt;
+    std::string handed = ascii ? std::move(*ascii) : text;
+    post_to_main_thread([weak, id = std::string(id), ok, answer = std::move(handed)]() mutable {
       const bool large = answer.size() >= kLargeAnswerBytes;
       if (auto w = weak.lock()) w->settle_in_page(std::move(id), ok, std::move(answer));
       answer = std::string();

@@ -47,6 +47,12 @@ export const timedScript = (act, ready, gone) => `
   for (const entry of performance.getEntriesByType('measure')) stages[entry.name] = (stages[entry.name] || 0) + entry.duration;
   return { took, stages };`;
 
+// A page script's test: every bounded preview on the page has drawn all of its shown part (a long
+// one draws its first characters first, the rest in a later frame; a page that notes nothing of it
+// draws it at once).
+export const PREVIEWS_DRAWN = `[...document.querySelectorAll('[data-testid=text-preview]')]
+  .every((notice) => (notice.dataset.drawnCharacters ?? notice.dataset.shownCharacters) === notice.dataset.shownCharacters)`;
+
 export const startBeat = (studio) => studio.script(START_BEAT);
 export const longestStallMs = async (studio) => Math.round(await studio.script(READ_BEAT));
 

@@ -5,6 +5,7 @@ import { Button } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { measured } from "@/lib/stage-timing";
 import { jsonPreviewOf, jsonText, previewNotice, previewOf, type TextPreview } from "@/lib/text-preview";
+import { useStagedText } from "@/lib/text-preview/staged-head";
 import { saveTextFile } from "./save-file";
 
 export interface PreviewedTextProps {
@@ -12,7 +13,8 @@ export interface PreviewedTextProps {
   // The name the whole text is offered under when saved.
   fileName: string;
   type?: string;
-  // Draws the part of the text that is shown (colouring and line numbers apply to it alone).
+  // Draws the part of the text that is shown (colouring and line numbers apply to it alone); a long
+  // one is drawn first by its first characters, the whole shown part a frame later.
   children: (shown: string) => ReactNode;
 }
 
@@ -24,10 +26,11 @@ export interface WholeText {
 }
 
 // Says how much of a text is shown; with the whole text, offers it by copy and as a saved file.
-export function PreviewNotice({ preview, whole }: { preview: TextPreview; whole?: WholeText }) {
+// `drawn` is how much of the shown part is drawn so far.
+export function PreviewNotice({ preview, whole, drawn = preview.shown.length }: { preview: TextPreview; whole?: WholeText; drawn?: number }) {
   const { copied, copy } = useCopyMark<true>("Failed to copy:");
   return (
-    <div role="note" data-testid="text-preview" data-shown-characters={preview.shown.length} data-whole-characters={preview.wholeCharacters}
+    <div role="note" data-testid="text-preview" data-shown-characters={preview.shown.length} data-drawn-characters={drawn} data-whole-characters={preview.wholeCharacters}
       className="flex flex-wrap items-center gap-2 rounded border border-amber-500/30 bg-amber-500/10 px-2 py-1 text-xs">
       <span className="min-w-0 flex-1" data-testid="text-preview-size">{previewNotice(preview)}</span>
       {whole && (
@@ -40,14 +43,19 @@ export function PreviewNotice({ preview, whole }: { preview: TextPreview; whole?
   );
 }
 
+// The drawn part of a server's text: its characters as they are, with no ligatures (the mono font's
+// ligatures also cost the page twice the time to lay a long text out).
+const AsCharacters = ({ children }: { children: ReactNode }) => <div className="contents [font-variant-ligatures:none]">{children}</div>;
+
 // A server's text, bounded: a long one shows its head, says how large the whole is, and offers the
 // whole by copy and as a saved file.
 export function PreviewedText({ text, fileName, type = "text/plain", children }: PreviewedTextProps) {
   const preview = useMemo(() => measured("preview", () => previewOf(text)), [text]);
+  const drawn = useStagedText(preview.shown);
   return (
     <>
-      {preview.cut && <PreviewNotice preview={preview} whole={{ text: () => text, fileName, type }} />}
-      {children(preview.shown)}
+      {preview.cut && <PreviewNotice preview={preview} drawn={drawn.length} whole={{ text: () => text, fileName, type }} />}
+      <AsCharacters>{children(drawn)}</AsCharacters>
     </>
   );
 }
@@ -56,10 +64,11 @@ export function PreviewedText({ text, fileName, type = "text/plain", children }:
 // copied or saved.
 export function PreviewedJson({ value, fileName, children }: Omit<PreviewedTextProps, "text" | "type"> & { value: unknown }) {
   const preview = useMemo(() => measured("result text", () => jsonPreviewOf(value)), [value]);
+  const drawn = useStagedText(preview.shown);
   return (
     <>
-      {preview.cut && <PreviewNotice preview={preview} whole={{ text: () => jsonText(value), fileName, type: "application/json" }} />}
-      {children(preview.shown)}
+      {preview.cut && <PreviewNotice preview={preview} drawn={drawn.length} whole={{ text: () => jsonText(value), fileName, type: "application/json" }} />}
+      <AsCharacters>{children(drawn)}</AsCharacters>
     </>
   );
 }
