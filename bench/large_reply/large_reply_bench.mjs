@@ -7,7 +7,9 @@
 //   in the page  the same command invoked from the page of the real studio, to the parsed answer:
 //                the backend, the hand-over to the page and its one parse
 //   page parse   JSON.parse of the same answer's text in the page
-//   click        the real page: the click to the previews drawn whole and the page free again
+//   shown        the real page: the click to the previews showing their first characters (a long
+//                one draws the rest of its head a frame later) and the page free again
+//   click        the same click to the previews drawn whole and the page free again
 // and the page's longest stall during each of the last two. The baseline is server + page parse.
 // What the page does between its parsed answer and the drawn preview (stores, the traffic log,
 // the result's text, drawing) is read from the page's own measures (`performance.measure`).
@@ -215,15 +217,15 @@ try {
       const invokeStall = await longestStallMs(studio);
       const [act, ready, gone] = await CLICKS[c.name](studio);
       await longestStallMs(studio);
-      // Ready once the previews are drawn whole.
-      const clicked = await studio.call(timedScript(act, `return (() => { ${ready} })() && ${PREVIEWS_DRAWN};`, gone));
+      // Shown once the previews show their first characters; done once they are drawn whole.
+      const clicked = await studio.call(timedScript(act, ready, gone, `return ${PREVIEWS_DRAWN};`));
       if (clicked.failed) throw new Error(clicked.failed);
       const clickStall = await longestStallMs(studio);
       // The studio prints every server line; the harness keeps what it prints.
       studio.output = '';
       const result = {
         server: server.ms, backend: windowless.ms, invoke: invoked.ok.answered, parse: invoked.ok.parse, invokeStall,
-        click: clicked.ok.took, clickStall, stages: clicked.ok.stages, characters: invoked.ok.characters,
+        shown: clicked.ok.shown, click: clicked.ok.took, clickStall, stages: clicked.ok.stages, characters: invoked.ok.characters,
       };
       results.get(c.name).push(result);
       console.error(`round ${round + 1}, ${c.name}: ${JSON.stringify(result)}`);
@@ -237,7 +239,7 @@ try {
 }
 
 const ms = (value) => String(Math.round(value)).padStart(9);
-const COLUMNS = ['server', 'backend', 'in page', '(stall)', 'page parse', 'click', '(stall)', 'baseline', 'click/base'];
+const COLUMNS = ['server', 'backend', 'in page', '(stall)', 'page parse', 'shown', 'click', '(stall)', 'baseline', 'shown/base', 'click/base'];
 console.log(`Medians of ${rounds} rounds, in ms. Baseline: server + page parse; the click should be within 2x of it.`);
 console.log(`${'case'.padEnd(16)}${COLUMNS.map((name) => name.padStart(11)).join('')}`);
 const stageNames = new Set();
@@ -245,8 +247,9 @@ for (const c of cases) {
   const runs = results.get(c.name);
   const m = (key) => median(runs.map((r) => r[key]));
   const baseline = m('server') + m('parse');
-  const cells = [m('server'), m('backend'), m('invoke'), m('invokeStall'), m('parse'), m('click'), m('clickStall'), baseline];
-  console.log(`${c.name.padEnd(16)}${cells.map((v) => ms(v).padStart(11)).join('')}${`x${(m('click') / baseline).toFixed(2)}`.padStart(11)}`);
+  const cells = [m('server'), m('backend'), m('invoke'), m('invokeStall'), m('parse'), m('shown'), m('click'), m('clickStall'), baseline];
+  const ratios = [m('shown'), m('click')].map((v) => `x${(v / baseline).toFixed(2)}`.padStart(11));
+  console.log(`${c.name.padEnd(16)}${cells.map((v) => ms(v).padStart(11)).join('')}${ratios.join('')}`);
   for (const r of runs) for (const name of Object.keys(r.stages)) stageNames.add(name);
 }
 if (stageNames.size) {

@@ -25,27 +25,35 @@ const READ_BEAT = `
 
 // For a benchmark, in the page: `act` runs, then the time until `ready` holds (checked at every change of the
 // document) and the page has drawn a frame and is free again. `gone` first waits for what `ready`
-// looks for to leave. The page's own measures taken meanwhile come back by name.
-export const timedScript = (act, ready, gone) => `
+// looks for to leave; with `whole`, `took` is the time until that holds too (and a frame is drawn),
+// `shown` the time to `ready`. The page's own measures taken meanwhile come back by name.
+export const timedScript = (act, ready, gone, whole) => `
   const act = () => { ${act} };
   const ready = () => { ${ready} };
   const gone = ${gone ? `() => { ${gone} }` : 'null'};
+  const whole = ${whole ? `() => { ${whole} }` : 'null'};
   const until = (test) => new Promise((resolve) => {
     const check = () => test() && (observer.disconnect(), resolve(), true);
     const observer = new MutationObserver(check);
     observer.observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });
     check();
   });
+  const drawn = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
   performance.clearMeasures();
   const start = performance.now();
   act();
   if (gone) await until(() => !gone());
   await until(ready);
-  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+  await drawn();
+  const shown = performance.now() - start;
+  if (whole) {
+    await until(whole);
+    await drawn();
+  }
   const took = performance.now() - start;
   const stages = {};
   for (const entry of performance.getEntriesByType('measure')) stages[entry.name] = (stages[entry.name] || 0) + entry.duration;
-  return { took, stages };`;
+  return { took, shown, stages };`;
 
 // A page script's test: every bounded preview on the page has drawn all of its shown part (a long
 // one draws its first characters first, the rest in a later frame; a page that notes nothing of it
