@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 
 import { THINKING_DESCRIPTION } from '../fixtures/scale_server.mjs';
 import { addStdioServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
+import { longestStallMs, megabytes, PREVIEWS_DRAWN, stallBoundMs, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 import { useWindowSize } from './support/window_size.mjs';
@@ -76,7 +76,7 @@ async function showWhole() {
   await studio.clickText('Show more', { within: '[data-testid=tool-left-pane]' });
   const seen = await waitFor(async () => {
     const now = await formInView();
-    return now.whole && now;
+    return now.whole && (await pageScript(`return ${PREVIEWS_DRAWN}`)) && now;
   }, { what: 'the whole description' });
   assert.ok(seen.whole.height <= seen.window * 0.4 + 1, `the whole description is ${seen.whole.height} px tall`);
   assertFormInView(seen);

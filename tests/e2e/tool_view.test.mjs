@@ -8,6 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { addStdioServer, openSwitcher, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
+import { PREVIEWS_DRAWN } from './support/page_watch.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 import { useWindowSize } from './support/window_size.mjs';
 import { STDERR_TABLE } from '../fixtures/scale_server.mjs';
@@ -70,7 +71,7 @@ test('at 1024x700 a 5 MiB reason takes the result box\'s width and Execute stays
   await waitFor(() => pageScript('return document.querySelector("[data-testid=tool-name]")?.textContent === "fail_long"'), { what: 'the tool fail_long' });
   await studio.clickText('Execute Tool');
   const layout = await waitFor(() => pageScript(`const reason = document.querySelector('[data-testid=tool-failure-reason]');
-    if (!reason) return null;
+    if (!reason || !(${PREVIEWS_DRAWN})) return null;
     const result = document.querySelector('[data-testid=tool-result]').getBoundingClientRect();
     const execute = document.querySelector('[data-testid=tool-form] button[type=submit]').getBoundingClientRect();
     return { top: result.top, width: result.width, height: result.height, reason: reason.getBoundingClientRect().width, execute: execute.top, page: innerWidth };`),
