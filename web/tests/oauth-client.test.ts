@@ -10,6 +10,8 @@ import {
   isAllowedEndpoint,
   maskToken,
   oauthPanel,
+  resourceMismatch,
+  sameResource,
   wellKnownAddresses,
   type OAuthState,
 } from "@/lib/oauth";
@@ -57,6 +59,43 @@ describe("well-known addresses", () => {
     ["https://h.test/a/b/?x=1", ["https://h.test/.well-known/oauth-protected-resource/a/b", "https://h.test/.well-known/oauth-protected-resource"]],
   ])("%s is looked up at %j", (address, expected) => {
     expect(wellKnownAddresses(address, "oauth-protected-resource")).toEqual(expected);
+  });
+});
+
+describe("whether metadata names the server", () => {
+  const SERVER = "http://localhost:19160/mcp";
+  it.each([
+    // [resource named, server, same]
+    [SERVER, SERVER, true],
+    ["http://localhost:19160/mcp/", SERVER, true],
+    [SERVER, "http://localhost:19160/mcp/", true],
+    ["http://LOCALHOST:19160/mcp", SERVER, true],
+    ["HTTP://localhost:19160/mcp", SERVER, true],
+    ["http://localhost:80/mcp", "http://localhost/mcp", true],
+    ["https://h.test:443/mcp", "https://h.test/mcp", true],
+    ["http://localhost:443/mcp", "http://localhost/mcp", false],
+    ["https://h.test:80/mcp", "https://h.test/mcp", false],
+    ["http://localhost:19160", "http://localhost:19160/", true],
+    ["http://localhost:19160/mcp?tenant=a", SERVER, true],
+    ["http://localhost:19120/mcp", SERVER, false],
+    ["http://127.0.0.1:19160/mcp", SERVER, false],
+    ["https://localhost:19160/mcp", SERVER, false],
+    ["http://localhost:19160/MCP", SERVER, false],
+    ["http://localhost:19160/mcp/other", SERVER, false],
+    ["http://localhost:19160", SERVER, false],
+    ["http://localhost:19160/mc", SERVER, false],
+    ["not an address", SERVER, false],
+    ["file:///mcp", "file:///mcp", false],
+  ])("%s for %s: %s", (resource, server, same) => {
+    expect(sameResource(resource, server)).toBe(same);
+    expect(resourceMismatch({ resource }, server) === null).toBe(same);
+  });
+
+  it("names both addresses when it refuses, and refuses a document that names no resource", () => {
+    const text = resourceMismatch({ resource: "http://localhost:19120/mcp" }, SERVER) ?? "";
+    expect(text).toContain("http://localhost:19120/mcp");
+    expect(text).toContain(SERVER);
+    expect(resourceMismatch({ authorization_servers: ["http://localhost:1"] }, SERVER)).toContain(SERVER);
   });
 });
 

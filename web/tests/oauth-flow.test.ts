@@ -197,6 +197,24 @@ describe("discovery against the loopback server", () => {
     expect(at.requests.map((r) => r.path)).toEqual(["/.well-known/oauth-protected-resource", "/.well-known/oauth-authorization-server"]);
   });
 
+  it("uses metadata for an HTTP server only when it names that server, wherever it is served", async () => {
+    const SERVER = "http://localhost:19160/mcp";
+    const other = await server();
+    const { oauth } = await fresh();
+    const announced = (at: string) => ({ type: "www_authenticate", resourceUri: SERVER, wellKnownEndpoints: { protectedResource: `${at}/.well-known/oauth-protected-resource/mcp` } });
+    // The document names another server: nothing more is asked, of its authorization server neither.
+    for (const outcome of [await oauth.runAnnouncedDiscovery(announced(other.url), SERVER), await oauth.runDiscovery(`${other.url}/mcp`, null, SERVER)]) {
+      expect(outcome.ok).toBe(false);
+      expect(outcome.status).toContain(`${other.url}/mcp`);
+      expect(outcome.status).toContain(SERVER);
+    }
+    expect(other.requests.map((r) => r.path)).toEqual(["/.well-known/oauth-protected-resource/mcp", "/.well-known/oauth-protected-resource/mcp"]);
+    // On another origin, naming the server itself (in another canonical spelling).
+    const elsewhere = await server({ resourceExtra: { resource: "http://LOCALHOST:19160/mcp/" } });
+    const outcome = await oauth.runAnnouncedDiscovery(announced(elsewhere.url), SERVER);
+    expect(outcome).toMatchObject({ ok: true, status: "✓ Discovery successful!" });
+  });
+
   it.each([
     ["no authorization server", { resourceExtra: { authorization_servers: [] } }, "Discovery failed: Invalid URL", 1],
     ["a remote plain-http authorization server", { resourceExtra: { authorization_servers: ["http://auth.example.test/"] } },
@@ -244,6 +262,34 @@ describe("registration and start", () => {
       expect(outcome.status).toMatch(/^Registration failed: The registration endpoint http:\/\/example\.test\/register is not https/);
     }
     expect(at.requests.map((r) => r.path).filter((p) => !p.startsWith("/.well-known"))).toEqual([]);
+  });
+});
+
+describe("the resource an HTTP server signs in for", () => {
+  it("is the server's own address at both endpoints; a kept state naming another server starts nothing", async () => {
+    const at = await server({ resourceExtra: { resource: "http://LOCALHOST:19160/mcp/" } });
+    const modules = await fresh();
+    const tab: OAuthTab = { ...demoTab(), serverUrl: "http://localhost:19160/mcp" };
+    const discovered = await modules.oauth.runAnnouncedDiscovery(
+      { type: "www_authenticate", resourceUri: tab.serverUrl, wellKnownEndpoints: { protectedResource: `${at.url}/.well-known/oauth-protected-resource/mcp` } },
+      tab.serverUrl,
+    );
+    if (!discovered.ok) throw new Error(discovered.status);
+    const registered = await modules.oauth.registerOAuthClient(discovered.oauthState, "Test Studio", BROWSER_REDIRECT);
+    if (!registered.ok) throw new Error(registered.status);
+    tab.auth = { oauthState: registered.oauthState };
+    const started = await modules.oauth.prepareAuthorization(tab, registered.oauthState, BROWSER_REDIRECT);
+    if (!started.ok) throw new Error(started.status);
+    expect(new URL(started.url).searchParams.get("resource")).toBe("http://localhost:19160/mcp");
+    const back = new URL((await redirectTarget(started.url))!);
+    const outcome = await modules.oauth.completeAuthorization(
+      { code: back.searchParams.get("code"), state: back.searchParams.get("state"), error: null, error_description: null }, tabStore([tab]), "browser");
+    expect(outcome.ok).toBe(true);
+    expect(new URLSearchParams(tokenRequests(at)[0].body).get("resource")).toBe("http://localhost:19160/mcp");
+
+    const other = { ...registered.oauthState, resourceMetadata: { resource: "http://localhost:19120/mcp" } };
+    const refused = await modules.oauth.prepareAuthorization(tab, other, BROWSER_REDIRECT);
+    expect(refused).toEqual({ ok: false, status: expect.stringContaining("http://localhost:19120/mcp") });
   });
 });
 

@@ -1,7 +1,9 @@
 "use client";
 import { KeyRound, RotateCcw, Search, ShieldCheck, UserPlus } from "lucide-react";
 import { Badge, Button, TextField, classNames } from "@/components/ui";
-import { CHALLENGE_DISCOVERY_TYPE, hasActiveSession, hasOAuthToken, maskToken, oauthPanel, type OAuthTab } from "@/lib/oauth";
+import {
+  CHALLENGE_DISCOVERY_TYPE, hasActiveSession, hasOAuthToken, maskToken, oauthPanel, signInResource, type OAuthState, type OAuthTab,
+} from "@/lib/oauth";
 import { useOAuthActions, type OAuthActions } from "./use-oauth-actions";
 
 function StatusLine({ status }: { status: string }) {
@@ -101,6 +103,22 @@ function ReadyPanel({ actions, refused }: { actions: OAuthActions; refused: bool
   );
 }
 
+// Whom the user signs in with and for which server.
+function SignInTarget({ tab, state }: { tab: OAuthTab; state: OAuthState }) {
+  const issuer = state.authServerMetadata?.issuer;
+  const named = state.resourceMetadata?.authorization_servers?.[0];
+  const authorizationServer = typeof issuer === "string" && issuer ? issuer : typeof named === "string" ? named : "";
+  const resource = signInResource(tab, state) ?? "";
+  return (
+    <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1 text-xs" data-testid="oauth-sign-in-target">
+      <dt className="text-muted">Authorization server</dt>
+      <dd className="break-all font-mono" data-testid="oauth-authorization-server">{authorizationServer || "Not named"}</dd>
+      <dt className="text-muted">Resource</dt>
+      <dd className="break-all font-mono" data-testid="oauth-resource">{resource || "Not named"}</dd>
+    </dl>
+  );
+}
+
 // The card's OAuth 2.1 part: one panel for the step the tab's OAuth state is at.
 export function OAuthBlock({ tab, redirectUri }: { tab: OAuthTab; redirectUri: string }) {
   const actions = useOAuthActions(tab, redirectUri);
@@ -120,6 +138,7 @@ export function OAuthBlock({ tab, redirectUri }: { tab: OAuthTab; redirectUri: s
         )}
       </header>
       <StatusLine status={actions.status} />
+      {(panel === "client" || panel === "ready") && auth.oauthState && <SignInTarget tab={tab} state={auth.oauthState} />}
       {panel === "discover" && <DiscoverPanel actions={actions} />}
       {panel === null && !token && <AnnouncedPanel actions={actions} refused={auth.oauthDiscovery?.type === CHALLENGE_DISCOVERY_TYPE} />}
       {panel === "client" && <ClientPanel actions={actions} canRegister={Boolean(auth.oauthState?.authServerMetadata?.registration_endpoint)} />}

@@ -51,14 +51,14 @@ export function useOAuthActions(tab: OAuthTab, redirectUri: string) {
     discover: () =>
       run("discovering", async () => {
         setStatus("");
-        discovered(await runDiscovery(discoveryAddress, auth.oauthDiscovery));
+        discovered(await runDiscovery(discoveryAddress, auth.oauthDiscovery, tab.serverUrl));
       }),
 
     // The addresses the server announced, read as they are.
     discoverAnnounced: () =>
       run("discovering", async () => {
         setStatus("");
-        discovered(await runAnnouncedDiscovery(auth.oauthDiscovery ?? {}));
+        discovered(await runAnnouncedDiscovery(auth.oauthDiscovery ?? {}, tab.serverUrl));
       }),
 
     useCredentials: () => {

@@ -3,6 +3,7 @@
 import { errorText, isDesktopShell, openInBrowser } from "@/lib/bridge";
 import { checkedEndpoint } from "./endpoints";
 import { savePendingAuthorization } from "./pending";
+import { signInResource, stateResourceMismatch } from "./resource";
 import { codeChallengeS256, createCodeVerifier, createState } from "./pkce";
 import type { OAuthState, OAuthTab } from "./types";
 
@@ -47,13 +48,15 @@ export async function prepareAuthorization(tab: OAuthTab, state: OAuthState, red
   const clientId = state.clientRegistration?.client_id;
   const endpoint = state.authServerMetadata?.authorization_endpoint;
   if (!clientId || !endpoint) return { ok: false, status: "Configuration incomplete" };
+  const mismatch = stateResourceMismatch(tab, state);
+  if (mismatch) return { ok: false, status: mismatch };
   try {
     const authorizationEndpoint = checkedEndpoint(endpoint, "authorization endpoint");
     const tokenEndpoint = state.authServerMetadata?.token_endpoint;
     if (tokenEndpoint) checkedEndpoint(tokenEndpoint, "token endpoint");
     const verifier = createCodeVerifier();
     const flowState = createState();
-    const resource = typeof state.resourceMetadata?.resource === "string" ? state.resourceMetadata.resource : null;
+    const resource = signInResource(tab, state);
     await savePendingAuthorization(
       {
         tabId: tab.id,

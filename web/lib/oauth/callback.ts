@@ -157,7 +157,8 @@ async function finish(
   if (!endpoint) return fail("Token endpoint not found in server metadata");
 
   console.log(`${CALLBACK_TAG} Exchanging code for tokens...`);
-  const resource = text(state.resourceMetadata?.resource) ?? pending.context?.resource ?? null;
+  // The resource the authorization asked for: the server's own address.
+  const resource = pending.context?.resource ?? text(state.resourceMetadata?.resource) ?? null;
   let reply: TokenResponse;
   try {
     reply = await exchangeCode(

@@ -3,6 +3,7 @@
 import { errorText, httpProxy, isDesktopShell } from "@/lib/bridge";
 import { CHALLENGE_DISCOVERY_TYPE } from "./challenge";
 import { checkedEndpoint } from "./endpoints";
+import { resourceMismatch, resourceOfMetadataAddress } from "./resource";
 import {
   OAUTH_TAG,
   type AnnouncedDiscovery,
@@ -53,13 +54,18 @@ export function wellKnownAddresses(address: string, wellKnown: string): string[]
 const isDocument = (value: unknown): value is Record<string, unknown> =>
   Boolean(value) && typeof value === "object" && !Array.isArray(value) && Object.keys(value as object).length > 0;
 
-// The first address that gives a document; the last failure when none does.
-async function firstDocument(addresses: string[], kind: DiscoveryKind): Promise<Record<string, unknown> | null> {
+interface Found {
+  document: Record<string, unknown>;
+  address: string;
+}
+
+// The first address that gives a document, with that address; the last failure when none does.
+async function firstDocument(addresses: string[], kind: DiscoveryKind): Promise<Found | null> {
   let failure: unknown = null;
   for (const address of addresses) {
     try {
       const document = await discoverAuth(address, kind);
-      if (isDocument(document)) return document;
+      if (isDocument(document)) return { document, address };
       failure = null;
     } catch (error) {
       failure = error;
@@ -69,16 +75,21 @@ async function firstDocument(addresses: string[], kind: DiscoveryKind): Promise<
   return null;
 }
 
-export async function discoverResourceMetadata(address: string): Promise<ResourceMetadata> {
-  const document = await firstDocument(wellKnownAddresses(address, "oauth-protected-resource"), "resource");
-  if (!document) throw new Error("Failed to discover resource metadata");
-  return document as ResourceMetadata;
+// The document of the resource at `address`, which must name `server`; without one (a server
+// with no address of its own) its resource must lie at `address`.
+export async function discoverResourceMetadata(address: string, server?: string | null): Promise<ResourceMetadata> {
+  const found = await firstDocument(wellKnownAddresses(address, "oauth-protected-resource"), "resource");
+  if (!found) throw new Error("Failed to discover resource metadata");
+  const document = found.document as ResourceMetadata;
+  const mismatch = server ? resourceMismatch(document, server) : resourceMismatch(document, address, true);
+  if (mismatch) throw new Error(mismatch);
+  return document;
 }
 
 export async function discoverAuthServerMetadata(issuer: string): Promise<AuthServerMetadata> {
-  const document = await firstDocument(wellKnownAddresses(issuer, "oauth-authorization-server"), "auth-server");
-  if (!document) throw new Error("Failed to discover auth server metadata");
-  return document as AuthServerMetadata;
+  const found = await firstDocument(wellKnownAddresses(issuer, "oauth-authorization-server"), "auth-server");
+  if (!found) throw new Error("Failed to discover auth server metadata");
+  return found.document as AuthServerMetadata;
 }
 
 function firstAuthorizationServer(resource: ResourceMetadata): string {
@@ -94,9 +105,10 @@ function scopesOf(announced: AnnouncedDiscovery | null | undefined, resource: Re
 }
 
 // Discovery from the address the user gave; the result replaces the tab's OAuth state, dropping
-// an earlier client and token.
-export async function discoverOAuth(address: string, announced?: AnnouncedDiscovery | null): Promise<OAuthState> {
-  const resourceMetadata = await discoverResourceMetadata(address);
+// an earlier client and token. `server`: the address of the tab's HTTP server, which the
+// metadata must name; nothing is asked of its authorization server otherwise.
+export async function discoverOAuth(address: string, announced?: AnnouncedDiscovery | null, server?: string | null): Promise<OAuthState> {
+  const resourceMetadata = await discoverResourceMetadata(address, server);
   const authServerMetadata = await discoverAuthServerMetadata(firstAuthorizationServer(resourceMetadata));
   return {
     authServerUrl: address,
@@ -110,11 +122,18 @@ export async function discoverOAuth(address: string, announced?: AnnouncedDiscov
 
 // Discovery from the addresses the server announced, read as they are. A refusal names only the
 // resource metadata: its first authorization server is then asked at the well-known addresses.
-export async function discoverAnnouncedOAuth(announced: AnnouncedDiscovery): Promise<OAuthState> {
+// The document must name the server: `server` (an HTTP server's address), else the resource the
+// server announced, else the one its metadata address was built for.
+export async function discoverAnnouncedOAuth(announced: AnnouncedDiscovery, server?: string | null): Promise<OAuthState> {
   const endpoints = announced.wellKnownEndpoints ?? {};
   const resourceAddress = checkedEndpoint(endpoints.protectedResource, "protected resource metadata address");
   const resource = await discoverAuth(resourceAddress, "resource");
   if (!isDocument(resource)) throw new Error("Failed to discover resource metadata");
+  const known = server || announced.resourceUri;
+  const mismatch = known
+    ? resourceMismatch(resource as ResourceMetadata, known)
+    : resourceMismatch(resource as ResourceMetadata, resourceOfMetadataAddress(resourceAddress) ?? new URL(resourceAddress).origin, true);
+  if (mismatch) throw new Error(mismatch);
   const authServer = endpoints.authorizationServer
     ? await discoverAuth(checkedEndpoint(endpoints.authorizationServer, "authorization server metadata address"), "auth-server")
     : await discoverAuthServerMetadata(firstAuthorizationServer(resource as ResourceMetadata));
@@ -142,10 +161,10 @@ async function outcomeOf(discover: () => Promise<OAuthState>): Promise<Discovery
   }
 }
 
-export function runDiscovery(address: string, announced?: AnnouncedDiscovery | null): Promise<DiscoveryOutcome> {
-  return outcomeOf(() => discoverOAuth(address, announced));
+export function runDiscovery(address: string, announced?: AnnouncedDiscovery | null, server?: string | null): Promise<DiscoveryOutcome> {
+  return outcomeOf(() => discoverOAuth(address, announced, server));
 }
 
-export function runAnnouncedDiscovery(announced: AnnouncedDiscovery): Promise<DiscoveryOutcome> {
-  return outcomeOf(() => discoverAnnouncedOAuth(announced));
+export function runAnnouncedDiscovery(announced: AnnouncedDiscovery, server?: string | null): Promise<DiscoveryOutcome> {
+  return outcomeOf(() => discoverAnnouncedOAuth(announced, server));
 }

@@ -16,6 +16,7 @@ export {
 export { clientPlan, holdsToken, isRegisteredClient, offersRegistration, refusedClientText, refusesClient, type ClientPlan } from "./client-renewal";
 export { authorizationRefusesClient, signInAgainWithNewClient, startSignIn, type SignInStart } from "./sign-in";
 export { maskToken } from "./token-preview";
+export { canonicalResource, resourceMismatch, sameResource, signInResource, stateResourceMismatch } from "./resource";
 export {
   discoverAuth,
   discoverOAuth,

@@ -7,6 +7,7 @@ import { clientPlan, holdsToken, offersRegistration, refusedClientText, refusesC
 import { checkedEndpoint } from "./endpoints";
 import { codeChallengeS256, createCodeVerifier, createState } from "./pkce";
 import { registerOAuthClient } from "./registration";
+import { signInResource, stateResourceMismatch } from "./resource";
 import { OAUTH_TAG, type OAuthState, type OAuthTab } from "./types";
 
 export interface SignInStart {
@@ -21,13 +22,11 @@ export interface SignInStart {
   clientRefused?: boolean;
 }
 
-const resourceOf = (state: OAuthState) => (typeof state.resourceMetadata?.resource === "string" ? state.resourceMetadata.resource : null);
-
 // Asks the authorization endpoint, through the backend, whether it knows the client, with a state
 // and challenge of its own so that a code it may issue is of no use to anyone. Only the desktop
 // shell can ask (the page's own request would be refused across origins); any answer but a
 // refusal of the client counts as known, also a redirect the backend does not follow.
-export async function authorizationRefusesClient(state: OAuthState, redirectUri: string): Promise<boolean> {
+export async function authorizationRefusesClient(tab: OAuthTab, state: OAuthState, redirectUri: string): Promise<boolean> {
   const clientId = state.clientRegistration?.client_id;
   const endpoint = state.authServerMetadata?.authorization_endpoint;
   if (!isDesktopShell() || !clientId || !endpoint) return false;
@@ -39,7 +38,7 @@ export async function authorizationRefusesClient(state: OAuthState, redirectUri:
       scopes: state.selectedScopes,
       state: createState(),
       codeChallenge: await codeChallengeS256(createCodeVerifier()),
-      resource: resourceOf(state),
+      resource: signInResource(tab, state),
     });
     const reply = await httpProxy(url, "GET", {}, null);
     return refusesClient(reply.status, reply.body);
@@ -66,6 +65,9 @@ const refused = (state: OAuthState) => refusedClientText(state.clientRegistratio
 export async function startSignIn(start: SignInStart): Promise<string> {
   let state = start.state;
   let renewed = false;
+  // Nothing is registered or opened for a server that the metadata does not name.
+  const mismatch = stateResourceMismatch(start.tab, state);
+  if (mismatch) return mismatch;
   const plan = clientPlan({
     state,
     signInAsked: Boolean(start.tab.signInAsked),
@@ -79,7 +81,7 @@ export async function startSignIn(start: SignInStart): Promise<string> {
     ({ state } = registered);
     renewed = true;
   }
-  if (await authorizationRefusesClient(state, start.redirectUri)) {
+  if (await authorizationRefusesClient(start.tab, state, start.redirectUri)) {
     console.log(OAUTH_TAG, "The authorization endpoint refused the client id");
     if (renewed || !offersRegistration(state)) return refused(state);
     const registered = await registerAnew(start, state);

@@ -45,6 +45,8 @@ export interface OAuthState {
 export interface AnnouncedDiscovery {
   type?: string;
   port?: number | null;
+  // The server's own address, as it announced it.
+  resourceUri?: string | null;
   scopesSupported?: string[] | null;
   wellKnownEndpoints?: { protectedResource?: string | null; authorizationServer?: string | null } | null;
 }
