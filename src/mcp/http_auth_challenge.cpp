@@ -103,7 +103,36 @@ std::optional<std::string> bearer_parameter(std::string_view www_authenticate, s
   return std::nullopt;
 }
 
+// RFC 6749 scope tokens: visible characters but '"' and '\\'.
+bool is_scope_token(std::string_view token) {
+  if (token.empty()) return false;
+  for (char c : token) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x21 || u > 0x7E || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string bearer_scope(std::string_view www_authenticate) {
+  auto value = bearer_parameter(www_authenticate, "scope");
+  if (!value) return {};
+  std::string scopes;
+  std::size_t start = 0;
+  while (start <= value->size()) {
+    std::size_t end = value->find(' ', start);
+    if (end == std::string::npos) end = value->size();
+    std::string_view token = std::string_view(*value).substr(start, end - start);
+    if (!token.empty()) {
+      if (!is_scope_token(token)) return {};
+      if (!scopes.empty()) scopes += ' ';
+      scopes += token;
+    }
+    start = end + 1;
+  }
+  return scopes;
+}
 
 std::optional<std::string> bearer_resource_metadata(std::string_view www_authenticate) {
   auto value = bearer_parameter(www_authenticate, "resource_metadata");
@@ -115,6 +144,7 @@ std::string refusal_challenge_text(int status, std::string_view www_authenticate
   if (status == 403) {
     if (bearer_parameter(www_authenticate, "error") != "insufficient_scope") return text;
     text = R"(, error="insufficient_scope")";
+    if (auto scopes = bearer_scope(www_authenticate); !scopes.empty()) text += fmt::format(", scope=\"{}\"", scopes);
   } else if (status != 401) {
     return text;
   }

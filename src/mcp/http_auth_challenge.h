@@ -11,9 +11,14 @@ namespace md::mcp {
 // is an absolute http or https URL of visible characters; nullopt otherwise.
 std::optional<std::string> bearer_resource_metadata(std::string_view www_authenticate);
 
+// The scopes the Bearer challenge's `scope` parameter names, separated by single spaces; empty
+// when it names none, or anything that is not a list of scope tokens.
+std::string bearer_scope(std::string_view www_authenticate);
+
 // What a 401 or 403 answer's challenge tells the interface, to append to the failure's text:
 // `, resource_metadata="…"` for a 401 that names it; for a 403 for want of scope
-// `, error="insufficient_scope"` before it. Empty for any other answer.
+// `, error="insufficient_scope"` and the scopes it asks for (`, scope="…"`) before it. Empty for
+// any other answer.
 std::string refusal_challenge_text(int status, std::string_view www_authenticate);
 
 }  // namespace md::mcp

@@ -157,21 +157,28 @@ describe("the authentication page", () => {
   });
 });
 
+// The desktop page with the return handler: the Demo card discovers, registers and starts the
+// authorization in the browser.
+async function signInFromPage(at: AuthServer, tabs: ProjectTab[]) {
+  const shell = desktopShell();
+  await loadSecrets();
+  useProjectTabStore.setState({ tabs });
+  const notify = vi.fn();
+  render(<><OAuthCallbackHandler notify={notify} /><AuthenticationScreen /></>);
+  await waitFor(() => expect(screen.getByTestId("redirect-uri").textContent).toBe("marrowdesk://oauth/callback"));
+  openCard("Demo");
+  type(screen.getByPlaceholderText(/Discovery URL/), `${at.url}/mcp`);
+  fireEvent.click(button("Discover"));
+  fireEvent.click(await screen.findByRole("button", { name: "Register Client" }));
+  fireEvent.click(await screen.findByRole("button", { name: "Authorize Session" }));
+  await screen.findByText("OAuth flow started in browser");
+  return { shell, notify };
+}
+
 describe("the desktop flow from the page to the deep-link return", () => {
   it("discovers, registers, opens the browser and saves one token to the tab for a return arriving three ways", async () => {
     const at = await server({ authMethod: "client_secret_post" });
-    const shell = desktopShell();
-    await loadSecrets();
-    useProjectTabStore.setState({ tabs: [tab("Demo"), tab("Other")] });
-    const notify = vi.fn();
-    render(<><OAuthCallbackHandler notify={notify} /><AuthenticationScreen /></>);
-    await waitFor(() => expect(screen.getByTestId("redirect-uri").textContent).toBe("marrowdesk://oauth/callback"));
-    openCard("Demo");
-    type(screen.getByPlaceholderText(/Discovery URL/), `${at.url}/mcp`);
-    fireEvent.click(button("Discover"));
-    fireEvent.click(await screen.findByRole("button", { name: "Register Client" }));
-    fireEvent.click(await screen.findByRole("button", { name: "Authorize Session" }));
-    await screen.findByText("OAuth flow started in browser");
+    const { shell, notify } = await signInFromPage(at, [tab("Demo"), tab("Other")]);
     expect(shell.opened).toHaveLength(1);
     const callback = await callbackFrom(shell.opened[0]);
 
@@ -201,6 +208,32 @@ describe("the desktop flow from the page to the deep-link return", () => {
     const secret = String(authOf("tab_demo")!.oauthState!.clientRegistration!.client_secret);
     const text = logged();
     for (const value of [callback.code!, callback.state!, token, secret]) expect(text).not.toContain(value);
+  });
+});
+
+describe("a token endpoint that answers invalid_client every time", () => {
+  it("says what the server answered, signs in once more with a new client, and the card ends with the final refusal", async () => {
+    const at = await server({ refuseTokens: "invalid_client" });
+    const { shell, notify } = await signInFromPage(at, [tab("Demo")]);
+    const first = authOf("tab_demo")!.oauthState!.clientRegistration!.client_id;
+
+    const firstReturn = await callbackFrom(shell.opened[0]);
+    act(() => shell.emit("oauth-callback", firstReturn));
+    await waitFor(() => expect(notify).toHaveBeenCalledTimes(1));
+    const [[said]] = notify.mock.calls;
+    expect(said).toBe(`Token exchange failed: invalid_client. The server answered invalid_client for the client id ${first}: a new client was registered and the sign-in started again in the browser.`);
+    await waitFor(() => expect(shell.opened).toHaveLength(2));
+    expect(screen.getByTestId("oauth-status").textContent).toBe(said);
+
+    const secondReturn = await callbackFrom(shell.opened[1]);
+    act(() => shell.emit("oauth-callback", secondReturn));
+    await waitFor(() => expect(notify).toHaveBeenCalledTimes(2));
+    const final = notify.mock.calls[1][0] as string;
+    expect(final).toMatch(/^Token exchange failed: invalid_client\. The authorization server refused the client id \S+ \(invalid_client\)\. A newly registered client was refused too\.$/);
+    await waitFor(() => expect(screen.getByTestId("oauth-status").textContent).toBe(final));
+    expect(screen.queryByText("OAuth flow started in browser")).toBeNull();
+    expect(shell.opened).toHaveLength(2);
+    expect(at.requests.filter((r) => r.path === "/register")).toHaveLength(2);
   });
 });
 

@@ -559,6 +559,18 @@ describe("signing in again", () => {
   const browserReturn = async ({ oauth }: Modules, address: string, tab: OAuthTab) =>
     oauth.completeAuthorization(await browserStep(address), tabStore([tab]), "desktop");
 
+  it("for more scope asks for the held scopes and the refused ones, once: its token marks the step-up signed in", async () => {
+    const { at, shell, modules, tab, callback } = await desktopFlow();
+    expect(await modules.oauth.completeAuthorization(callback, tabStore([tab]), "desktop")).toMatchObject({ ok: true });
+    tab.auth = { ...tab.auth, scopeStepUp: { scopes: ["tools:call", "mcp:write"], signedInWith: null, refusedAgain: false } };
+    expect(await startAgain(modules, tab)).toBe("OAuth flow started in browser");
+    const asked = new URL(shell.opened.at(-1)!);
+    expect(asked.searchParams.get("scope")).toBe("tools:call mcp:write");
+    expect(await browserReturn(modules, asked.href, tab)).toMatchObject({ ok: true });
+    expect(tab.auth.scopeStepUp).toEqual({ scopes: ["tools:call", "mcp:write"], signedInWith: ["tools:call", "mcp:write"], refusedAgain: false });
+    expect(at.tokens.has(tab.auth.jwtToken!)).toBe(true);
+  });
+
   it("after a refusal, Authorize Session registers a new client before it opens the browser, and the return saves a token", async () => {
     const { at, shell, modules, tab } = await forgottenSession();
     const old = tab.auth!.oauthState!.clientRegistration!.client_id;
@@ -614,7 +626,7 @@ describe("signing in again", () => {
     expect(outcome).toMatchObject({ ok: false, message: "Token exchange failed: Client authentication failed", refusedClient: { renewedAlready: false } });
     const options = { redirectUri: DESKTOP_REDIRECT, clientName: "Test Studio", save: (oauthState: OAuthState) => void (tab.auth = { ...tab.auth, oauthState }) };
     const refusal = (outcome as { refusedClient: Parameters<Modules["oauth"]["signInAgainWithNewClient"]>[0] }).refusedClient;
-    expect(await modules.oauth.signInAgainWithNewClient(refusal, "Token exchange failed", options)).toMatch(/a new client was registered and the sign-in started again in the browser\.$/);
+    expect(await modules.oauth.signInAgainWithNewClient(refusal, "Token exchange failed", options)).toMatch(/^Token exchange failed\. The server answered invalid_client for the client id client_\S+: a new client was registered and the sign-in started again in the browser\.$/);
     expect(registrations(at)).toBe(2);
     expect(shell.opened.map(clientOf)).toEqual([tab.auth!.oauthState!.clientRegistration!.client_id]);
 

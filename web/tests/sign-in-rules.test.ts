@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { asksForSignIn, clientPlan, refusalOf, refusesClient, type OAuthState } from "@/lib/oauth";
+import {
+  asksForSignIn, clientPlan, nextStepUp, refusalOf, refusesClient, stepUpScopes, stepUpText, unionScopes, type OAuthState, type Refusal,
+} from "@/lib/oauth";
 
 // Which refusals ask for a sign-in, and when a sign-in registers a new client first.
 
@@ -36,9 +38,15 @@ describe("which refusals ask for a sign-in", () => {
   });
 
   it("reads the status, the metadata and the want of scope", () => {
-    expect(refusalOf(connect(401))).toEqual({ status: 401, metadata: METADATA, insufficientScope: false });
-    expect(refusalOf(request(403, `${SCOPE}${named}`))).toEqual({ status: 403, metadata: METADATA, insufficientScope: true });
-    expect(refusalOf(request(401, ""))).toEqual({ status: 401, metadata: null, insufficientScope: false });
+    expect(refusalOf(connect(401))).toEqual({ status: 401, metadata: METADATA, insufficientScope: false, scopes: [] });
+    expect(refusalOf(request(403, `${SCOPE}${named}`))).toEqual({ status: 403, metadata: METADATA, insufficientScope: true, scopes: [] });
+    expect(refusalOf(request(401, ""))).toEqual({ status: 401, metadata: null, insufficientScope: false, scopes: [] });
+    // The scopes a refusal for want of scope asks for, from a request and from a connect.
+    const scoped = `${SCOPE}, scope="mcp:tools mcp:write"`;
+    expect(refusalOf(request(403, `${scoped}${named}`))).toEqual({ status: 403, metadata: METADATA, insufficientScope: true, scopes: ["mcp:tools", "mcp:write"] });
+    expect(refusalOf(request(403, scoped))).toMatchObject({ metadata: null, insufficientScope: true, scopes: ["mcp:tools", "mcp:write"] });
+    expect(refusalOf(connect(403, `${scoped}${named}`))).toEqual({ status: 403, metadata: METADATA, insufficientScope: true, scopes: ["mcp:tools", "mcp:write"] });
+    expect(refusalOf(connect(403, scoped))).toMatchObject({ metadata: null, insufficientScope: true, scopes: ["mcp:tools", "mcp:write"] });
     expect(refusalOf("HTTP 404: not here")).toBeNull();
   });
 
@@ -86,5 +94,45 @@ describe("when a sign-in registers a new client first", () => {
     [500, '{"error":"invalid_client"}', false],
   ])("an answer %s %s refuses the client: %s", (status, body, refuses) => {
     expect(refusesClient(status, body)).toBe(refuses);
+  });
+});
+
+describe("a sign-in for more scope", () => {
+  it.each([
+    // [held, asked by the refusal, the next sign-in asks for]
+    [["mcp:tools"], ["mcp:tools", "mcp:write"], ["mcp:tools", "mcp:write"]],
+    [["mcp:tools"], ["mcp:write"], ["mcp:tools", "mcp:write"]],
+    [["a", "b"], ["b", "a"], ["a", "b"]],
+    [[], ["mcp:write"], ["mcp:write"]],
+    [["mcp:tools"], [], ["mcp:tools"]],
+    [["a", "a", ""], ["b", "b"], ["a", "b"]],
+  ])("held %j, asked %j: signs in for %j", (held, asked, expected) => {
+    expect(unionScopes(held, asked)).toEqual(expected);
+    const state = { selectedScopes: held, currentToken: null } as unknown as OAuthState;
+    expect(stepUpScopes(state, { scopes: asked, signedInWith: null, refusedAgain: false })).toEqual(expected);
+  });
+
+  it("takes the held scopes from what the token endpoint granted, when it said", () => {
+    const state = { selectedScopes: ["asked"], currentToken: { access_token: "t", scope: "granted other" } } as unknown as OAuthState;
+    expect(stepUpScopes(state, { scopes: ["more"], signedInWith: null, refusedAgain: false })).toEqual(["granted", "other", "more"]);
+  });
+
+  const refusal = (...scopes: string[]): Refusal => ({ status: 403, metadata: null, insufficientScope: true, scopes });
+
+  it("a refusal after a step-up sign-in for the same scopes is said once, and asks for no sign-in again", () => {
+    const held = { selectedScopes: ["mcp:tools"], currentToken: { access_token: "t" } } as unknown as OAuthState;
+    const first = nextStepUp(null, refusal("mcp:tools", "mcp:write"));
+    expect(first).toEqual({ scopes: ["mcp:tools", "mcp:write"], signedInWith: null, refusedAgain: false });
+    expect(stepUpText(held, first)).toMatch(/^The server asks for more permission: mcp:write\. .*asks for mcp:tools mcp:write\.$/);
+    // Another tool's refusal before the sign-in adds its scopes.
+    expect(nextStepUp(first, refusal("mcp:admin")).scopes).toEqual(["mcp:tools", "mcp:write", "mcp:admin"]);
+    const signedIn = { ...first, signedInWith: ["mcp:tools", "mcp:write"] };
+    const again = nextStepUp(signedIn, refusal("mcp:write"));
+    expect(again.refusedAgain).toBe(true);
+    expect(stepUpText(held, again)).toMatch(/refused the token of the new sign-in for want of the permission mcp:write again/);
+    expect(nextStepUp(again, refusal("mcp:write"))).toBe(again);
+    expect(nextStepUp(signedIn, refusal()).refusedAgain).toBe(true);
+    // A refusal for a scope that sign-in did not ask for is a new step-up.
+    expect(nextStepUp(signedIn, refusal("mcp:admin"))).toEqual({ scopes: ["mcp:admin"], signedInWith: null, refusedAgain: false });
   });
 });

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { authProjects } from "@/components/auth/authentication-screen";
 import { addProject, connectTab, installConnectionApi, reconnectWithToken, watchRefusedRequests } from "@/components/project-shell";
-import { asksForSignIn, refusalResourceMetadata } from "@/lib/oauth";
+import { asksForSignIn, pendingStepUp, refusalResourceMetadata } from "@/lib/oauth";
 import { withBearerToken } from "@/lib/shell-logic/http-headers";
 import { useProjectTabStore, useStudioStore, type ProjectAuth, type ProjectRecord } from "@/lib/stores";
 import { connectionTable } from "./support/connection-api";
@@ -126,7 +126,6 @@ describe("a connected tab whose server refuses a request", () => {
     ["a 401 naming its metadata", refused(`, resource_metadata="${METADATA}"`), {}, true],
     ["a 401 naming nothing, from a server whose OAuth the tab knows", refused(""), { oauthDiscovery: { type: "www_authenticate" } }, true],
     ["a 401 naming nothing, OAuth unknown", refused(""), {}, false],
-    ["a 403 for want of scope", `HTTP 403: {"error":"insufficient_scope"}, error="insufficient_scope", resource_metadata="${METADATA}"`, {}, true],
     ["a 403 for another reason", `HTTP 403: {}, resource_metadata="${METADATA}"`, {}, false],
   ])("%s: waits for a sign-in as a refused connect does: %s", async (_, message, auth, asks) => {
     const table = connectionTable();
@@ -165,5 +164,73 @@ describe("a connected tab whose server refuses a request", () => {
     useProjectTabStore.getState().removeRecentProject("http://Locked");
     await connectTab(tabOf("Locked").id);
     expect(useProjectTabStore.getState().recentProjects).toEqual([]);
+  });
+});
+
+describe("a server that asks for more scope", () => {
+  const SCOPED = `, error="insufficient_scope", scope="mcp:tools mcp:write", resource_metadata="${METADATA}"`;
+  const refusedCall = `HTTP 403: {"error":"insufficient_scope"}${SCOPED}`;
+  const refusedConnect = `Streamable HTTP returned status=403, ct=application/json${SCOPED}; SSE connection closed before sending endpoint: stream status=403 Forbidden`;
+  const signedIn = { jwtToken: "t1", oauthState: { selectedScopes: ["mcp:tools"], currentToken: { access_token: "t1" } } };
+
+  it("a refused call keeps the tab connected and asks for a sign-in with more scope, once again at most", async () => {
+    const table = connectionTable();
+    installConnectionApi(table.api);
+    await addProject(http("A"));
+    setAuth("A", signedIn);
+    const stop = watchRefusedRequests();
+    table.refuse("http://A", refusedCall);
+    await vi.waitFor(() => expect(tabOf("A").auth.scopeStepUp).toBeTruthy());
+    expect(tabOf("A")).toMatchObject({ isConnected: true, connectionError: null });
+    expect(table.api.disconnectProject).not.toHaveBeenCalled();
+    expect(pendingStepUp(tabOf("A").auth)?.scopes).toEqual(["mcp:tools", "mcp:write"]);
+    // The step-up sign-in's token is refused the same way: said, and no sign-in is asked for.
+    setAuth("A", { scopeStepUp: { ...tabOf("A").auth.scopeStepUp!, signedInWith: ["mcp:tools", "mcp:write"] } });
+    table.refuse("http://A", refusedCall);
+    await vi.waitFor(() => expect(tabOf("A").auth.scopeStepUp?.refusedAgain).toBe(true));
+    stop();
+    expect(tabOf("A").isConnected).toBe(true);
+    expect(pendingStepUp(tabOf("A").auth)).toBeNull();
+  });
+
+  it("a connect refused for want of scope asks for the sign-in; refused again after it, it says so in plain words", async () => {
+    const table = connectionTable((key) => (key === "http://A" ? refusedConnect : undefined));
+    installConnectionApi(table.api);
+    await addProject(http("A"));
+    setAuth("A", signedIn);
+    await connectTab(tabOf("A").id);
+    expect(asksForSignIn(tabOf("A"))).toBe(true);
+    expect(pendingStepUp(tabOf("A").auth)?.scopes).toEqual(["mcp:tools", "mcp:write"]);
+    setAuth("A", { scopeStepUp: { ...tabOf("A").auth.scopeStepUp!, signedInWith: ["mcp:tools", "mcp:write"] } });
+    await connectTab(tabOf("A").id);
+    const tab = tabOf("A");
+    expect(asksForSignIn(tab)).toBe(false);
+    expect(tab.connectionError).toMatch(/^The server refused the token of the new sign-in for want of the permission mcp:write again.*\nStreamable HTTP returned status=403/s);
+  });
+});
+
+describe("a bearer token the server refuses", () => {
+  const REFUSED_PLAIN = "Streamable HTTP returned status=401, ct=application/json; SSE connection closed before sending endpoint: stream status=401 Unauthorized";
+
+  it.each([
+    ["set on the tab", undefined, { jwtToken: "wrong" }, "Change the token on the Authentication page."],
+    ["typed with the server", { Authorization: "Bearer wrong" }, {}, "remove the server and add it again with the right token."],
+  ])("%s: says the server refused it and where it is changed, the technical text below", async (_, headers, auth, where) => {
+    const table = connectionTable((key) => (key === "http://A" ? REFUSED_PLAIN : undefined));
+    installConnectionApi(table.api);
+    await addProject(http("A", headers));
+    setAuth("A", auth);
+    await connectTab(tabOf("A").id);
+    const [first, technical] = tabOf("A").connectionError!.split("\n");
+    expect(first).toMatch(/^The server refused the bearer token \(HTTP 401\)\./);
+    expect(first.endsWith(where)).toBe(true);
+    expect(technical).toBe(REFUSED_PLAIN);
+  });
+
+  it("a refusal without a token sent stays the technical text", async () => {
+    const table = connectionTable((key) => (key === "http://A" ? REFUSED_PLAIN : undefined));
+    installConnectionApi(table.api);
+    await addProject(http("A"));
+    expect(tabOf("A").connectionError).toBe(REFUSED_PLAIN);
   });
 });

@@ -46,6 +46,16 @@ TEST(RefusalChallengeText, NamesTheMetadataOfA401AndOfA403ForWantOfScope) {
       {401, R"(Bearer error="invalid_token")", ""},
       {403, R"(Bearer error="insufficient_scope", resource_metadata=")" + url + "\"", R"(, error="insufficient_scope")" + named},
       {403, R"(Bearer error="insufficient_scope")", R"(, error="insufficient_scope")"},
+      // The scopes it asks for, between the reason and the metadata.
+      {403, R"(Bearer error="insufficient_scope", scope="mcp:tools mcp:write", resource_metadata=")" + url + "\"",
+       R"(, error="insufficient_scope", scope="mcp:tools mcp:write")" + named},
+      {403, R"(Bearer scope=mcp:write, error=insufficient_scope)", R"(, error="insufficient_scope", scope="mcp:write")"},
+      {403, R"(Bearer error="insufficient_scope", scope="  a   b ")", R"(, error="insufficient_scope", scope="a b")"},
+      // A scope that could close the quoted text or is not a scope token is not passed on.
+      {403, R"(Bearer error="insufficient_scope", scope="a\" b")", R"(, error="insufficient_scope")"},
+      {403, "Bearer error=\"insufficient_scope\", scope=\"a\tb\"", R"(, error="insufficient_scope")"},
+      {403, R"(Bearer error="insufficient_scope", scope="")", R"(, error="insufficient_scope")"},
+      {401, R"(Bearer error="invalid_token", scope="mcp:write")", ""},
       {403, R"(Bearer error="invalid_token", resource_metadata=")" + url + "\"", ""},
       {403, R"(Basic error="insufficient_scope")", ""},
       {400, R"(Bearer resource_metadata=")" + url + "\"", ""},

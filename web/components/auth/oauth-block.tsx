@@ -4,11 +4,12 @@ import { Badge, Button, TextField, classNames } from "@/components/ui";
 import {
   CHALLENGE_DISCOVERY_TYPE, hasActiveSession, hasOAuthToken, maskToken, oauthPanel, signInResource, type OAuthState, type OAuthTab,
 } from "@/lib/oauth";
+import { ScopeStepUpNotice } from "./scope-step-up-notice";
 import { useOAuthActions, type OAuthActions } from "./use-oauth-actions";
 
 function StatusLine({ status }: { status: string }) {
   if (!status) return null;
-  const ok = status.startsWith("✓");
+  const ok = status.startsWith("✓") || status.startsWith("✅");
   return (
     <p role="status" data-testid="oauth-status" className={classNames("text-xs", ok ? "text-emerald-600 dark:text-emerald-400" : "text-red-500")}>
       {status}
@@ -138,6 +139,7 @@ export function OAuthBlock({ tab, redirectUri }: { tab: OAuthTab; redirectUri: s
         )}
       </header>
       <StatusLine status={actions.status} />
+      <ScopeStepUpNotice tabId={tab.id} withLink={false} />
       {(panel === "client" || panel === "ready") && auth.oauthState && <SignInTarget tab={tab} state={auth.oauthState} />}
       {panel === "discover" && <DiscoverPanel actions={actions} />}
       {panel === null && !token && <AnnouncedPanel actions={actions} refused={auth.oauthDiscovery?.type === CHALLENGE_DISCOVERY_TYPE} />}

@@ -2,7 +2,7 @@
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Badge } from "@/components/ui";
-import { hasActiveSession, hasOAuthToken, type OAuthTab } from "@/lib/oauth";
+import { hasActiveSession, hasOAuthToken, pendingStepUp, type OAuthTab } from "@/lib/oauth";
 import { useProjectTabStore } from "@/lib/stores";
 import { CredentialField } from "./credential-field";
 import { OAuthBlock } from "./oauth-block";
@@ -12,11 +12,12 @@ const CREDENTIALS = [
   { member: "apiKey", label: "Static API Key", emptyPlaceholder: "Enter key..." },
 ] as const;
 
-// A token the server has refused since still counts as held (JWT), but no longer as a session.
+// A token the server has refused since still counts as held (JWT), but no longer as a session; a
+// server that asks for more scope wants a sign-in too.
 function CardBadges({ tab }: { tab: OAuthTab }) {
   const auth = tab.auth ?? {};
   const session = hasActiveSession(tab);
-  const actionRequired = tab.signInAsked || (Boolean(auth.oauthDiscovery) && !hasOAuthToken(auth));
+  const actionRequired = tab.signInAsked || Boolean(pendingStepUp(auth)) || (Boolean(auth.oauthDiscovery) && !hasOAuthToken(auth));
   return (
     <span className="flex flex-wrap gap-1" data-testid="auth-badges">
       {(auth.jwtToken || hasOAuthToken(auth)) && <Badge tone="accent">JWT</Badge>}

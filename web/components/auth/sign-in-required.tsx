@@ -3,6 +3,7 @@ import { KeyRound } from "lucide-react";
 import { useRouter } from "next/navigation";
 import { connectTab } from "@/components/project-shell/project-flows";
 import { Button } from "@/components/ui";
+import { pendingStepUp, stepUpText, type OAuthState } from "@/lib/oauth";
 import type { ProjectTab } from "@/lib/stores";
 
 export const SIGN_IN_REQUIRED_TITLE = "Action Required";
@@ -13,6 +14,12 @@ export const OPEN_AUTHENTICATION_LABEL = "Sign In on the Authentication Page";
 export const AUTH_TAB_QUERY = "tab";
 export const authenticationPageFor = (tabId: string) => `/auth?${AUTH_TAB_QUERY}=${encodeURIComponent(tabId)}`;
 
+// A server that refused the connect for want of scope names the permission it asks for.
+function signInRequiredText(tab: ProjectTab): string {
+  const stepUp = pendingStepUp(tab.auth);
+  return stepUp ? stepUpText(tab.auth.oauthState as OAuthState | undefined, stepUp) : SIGN_IN_REQUIRED_TEXT;
+}
+
 // In place of "Connection Failed" for such a tab: what the user has to do, and the way there.
 export function SignInRequired({ tab }: { tab: ProjectTab }) {
   const router = useRouter();
@@ -20,7 +27,7 @@ export function SignInRequired({ tab }: { tab: ProjectTab }) {
     <div className="flex max-w-xl flex-col items-center gap-3 text-center" data-testid="sign-in-required">
       <KeyRound aria-hidden className="h-6 w-6 text-amber-500" />
       <h2 className="text-lg font-semibold">{SIGN_IN_REQUIRED_TITLE}</h2>
-      <p className="text-sm">{SIGN_IN_REQUIRED_TEXT}</p>
+      <p className="text-sm">{signInRequiredText(tab)}</p>
       <div className="flex flex-wrap justify-center gap-2">
         <Button variant="primary" onClick={() => router.push(authenticationPageFor(tab.id))}>{OPEN_AUTHENTICATION_LABEL}</Button>
         <Button onClick={() => void connectTab(tab.id)}>Retry Connection</Button>

@@ -2,7 +2,8 @@
 import { useState } from "react";
 import { ANALYTICS_EVENTS, trackEvent } from "@/lib/analytics";
 import {
-  CHALLENGE_DISCOVERY_TYPE, registerOAuthClient, runAnnouncedDiscovery, runDiscovery, startSignIn, typedClientState,
+  CHALLENGE_DISCOVERY_TYPE, registerOAuthClient, runAnnouncedDiscovery, runDiscovery, setSignInStatus, startSignIn, typedClientState,
+  useSignInStatus,
   type AnnouncedDiscovery, type OAuthProjectAuth, type OAuthState, type OAuthTab,
 } from "@/lib/oauth";
 import { useProjectTabStore } from "@/lib/stores";
@@ -26,7 +27,8 @@ export function useOAuthActions(tab: OAuthTab, redirectUri: string) {
   const [clientName, setClientName] = useState(DEFAULT_CLIENT_NAME);
   const [clientId, setClientId] = useState("");
   const [busy, setBusy] = useState<Busy>(null);
-  const [status, setStatus] = useState("");
+  const status = useSignInStatus((s) => s.byTab[tab.id] ?? "");
+  const setStatus = (text: string) => setSignInStatus(tab.id, text);
 
   const saveState = (oauthState: OAuthState) => useProjectTabStore.getState().updateTabAuth(tab.id, { oauthState });
   const run = async (what: Exclude<Busy, null>, step: () => Promise<void>) => {
@@ -91,7 +93,7 @@ export function useOAuthActions(tab: OAuthTab, redirectUri: string) {
       }),
 
     reset: () => {
-      useProjectTabStore.getState().updateTabAuth(tab.id, { oauthState: undefined, jwtToken: undefined });
+      useProjectTabStore.getState().updateTabAuth(tab.id, { oauthState: undefined, jwtToken: undefined, scopeStepUp: undefined });
       setStatus("");
     },
   };

@@ -73,7 +73,7 @@ export function CanvasPage() {
   } else if (tab?.connectionError) {
     body = (
       <Notice title="Connection Failed">
-        <p className="text-sm text-zinc-500">{tab.connectionError}</p>
+        <p className="whitespace-pre-line break-words text-sm text-zinc-500" data-testid="connection-error">{tab.connectionError}</p>
         <Button onClick={() => void connectTab(tab.id)}>Retry Connection</Button>
       </Notice>
     );

@@ -5,7 +5,7 @@ import { DEFAULT_CLIENT_NAME } from "@/components/auth/use-oauth-actions";
 import { reconnectWithToken } from "@/components/project-shell/project-flows";
 import { DESKTOP_OAUTH_REDIRECT_URI, dropPendingOAuthCallback, type OAuthCallbackParams } from "@/lib/bridge";
 import {
-  checkPendingCallback, completeAuthorization, createCallbackGate, signInAgainWithNewClient, watchOAuthCallbacks,
+  checkPendingCallback, completeAuthorization, createCallbackGate, setSignInStatus, signInAgainWithNewClient, watchOAuthCallbacks,
   type CallbackOutcome, type OAuthState, type ReceivedToken,
 } from "@/lib/oauth";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
@@ -18,12 +18,15 @@ export interface OAuthCallbackHandlerProps {
 
 const alertInWindow = (message: string) => window.alert(message);
 
-// A failed return; one whose client the server no longer knows starts again with a new client.
-function failureMessage(outcome: Extract<CallbackOutcome, { ok: false }>): Promise<string> | string {
+// A failed return; one whose client the server refused starts again with a new client, and its
+// card says how that ended.
+async function failureMessage(outcome: Extract<CallbackOutcome, { ok: false }>): Promise<string> {
   const refusal = outcome.refusedClient;
   if (!refusal) return outcome.message;
   const save = (oauthState: OAuthState) => useProjectTabStore.getState().updateTabAuth(refusal.tab.id, { oauthState });
-  return signInAgainWithNewClient(refusal, outcome.message, { redirectUri: DESKTOP_OAUTH_REDIRECT_URI, clientName: DEFAULT_CLIENT_NAME, save });
+  const message = await signInAgainWithNewClient(refusal, outcome.message, { redirectUri: DESKTOP_OAUTH_REDIRECT_URI, clientName: DEFAULT_CLIENT_NAME, save });
+  setSignInStatus(refusal.tab.id, message);
+  return message;
 }
 
 // Finishes the authorizations the authentication page started in the system browser: each return
@@ -48,6 +51,7 @@ export function OAuthCallbackHandler({ notify = alertInWindow }: OAuthCallbackHa
           return message && latest.current(message);
         }
         if (outcome.tabId === null) return setReceived(outcome.received);
+        setSignInStatus(outcome.tabId, outcome.message);
         void reconnectWithToken(outcome.tabId);
         latest.current(outcome.message);
       });

@@ -1,6 +1,6 @@
 import { projectToken } from "@/components/widgets/tool-credentials";
 import { api } from "@/lib/api";
-import { withBearerToken } from "@/lib/shell-logic/http-headers";
+import { bearerTokenOf, withBearerToken } from "@/lib/shell-logic/http-headers";
 import type { ProjectAuth, ProjectRecord } from "@/lib/stores";
 
 // The operations of the connection flow that the shell's screens call.
@@ -32,12 +32,23 @@ export function installConnectionApi(api: ConnectionApi): void {
 export const FRAMEWORK_COMMAND = "npx";
 export const FRAMEWORK_ARGS = ["tsx", "src/index.ts"];
 
+// The headers an HTTP record connects with: its own, with its tab's token as the bearer one.
+const httpHeaders = (record: ProjectRecord, auth?: ProjectAuth) => withBearerToken(record.headers, projectToken(auth));
+
+// Where the bearer token of an HTTP record's connect comes from: its own headers (typed in the
+// add-server dialog, which a tab's token does not replace), its tab, or nowhere.
+export function bearerTokenSource(record: ProjectRecord, auth?: ProjectAuth): "headers" | "tab" | null {
+  const sent = httpHeaders(record, auth);
+  if ((record.connectionType ?? "zandor") !== "http" || bearerTokenOf(sent) === null) return null;
+  return sent === record.headers ? "headers" : "tab";
+}
+
 // Connects a record by its type; the connect operations make the project active themselves. An
 // HTTP server gets the bearer token of its own tab's `auth`, unless its headers carry their own.
 export function connectRecord(api: ConnectionApi, record: ProjectRecord, auth?: ProjectAuth): Promise<void> {
   switch (record.connectionType ?? "zandor") {
     case "http":
-      return api.connectToHttpServer(record.name, record.url ?? "", withBearerToken(record.headers, projectToken(auth)), record.path);
+      return api.connectToHttpServer(record.name, record.url ?? "", httpHeaders(record, auth), record.path);
     case "stdio":
       return api.connectToStdioServer(record.name, record.command ?? "", record.args ?? [], record.env, record.path);
     default:

@@ -1,8 +1,10 @@
 import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
 import { challengeDiscovery, knowsOAuth, refusalAsksForSignIn, refusalOf, type Refusal } from "@/lib/oauth/challenge";
+import { nextStepUp, stepUpText } from "@/lib/oauth/step-up";
 import { bearerTokenOf } from "@/lib/shell-logic/http-headers";
+import type { OAuthState } from "@/lib/oauth/types";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord, type ProjectTab } from "@/lib/stores";
-import { connectionApi, connectionErrorText, connectRecord, withWidgetsPort } from "./connection-api";
+import { connectionApi, connectionErrorText, bearerTokenSource, connectRecord, withWidgetsPort } from "./connection-api";
 
 // The flows through which the switcher and the start screen open, switch and close project tabs.
 // A result is applied to whatever tab still carries the id the flow started with.
@@ -33,12 +35,41 @@ function keepRefusal(tab: ProjectTab, refusal: Refusal): void {
   if (refusal.metadata) tabs().updateTabAuth(tab.id, { oauthDiscovery: challengeDiscovery(refusal.metadata, tab.project.url ?? "") });
 }
 
+// A refusal for want of scope is a step-up: kept on the tab, for the next sign-in to ask for more.
+// Answers the kept record.
+function keepStepUp(tab: ProjectTab, refusal: Refusal) {
+  const stepUp = nextStepUp(tab.auth.scopeStepUp, refusal);
+  tabs().updateTabAuth(tab.id, { scopeStepUp: stepUp });
+  return stepUp;
+}
+
+// What a connect refused with the bearer token it sent says first, above the technical text.
+export function refusedBearerText(status: number, source: "headers" | "tab"): string {
+  const refused = `The server refused the bearer token (HTTP ${status}).`;
+  if (source === "tab") return `${refused} Change the token on the Authentication page.`;
+  return `${refused} It was given in the server's headers when the server was added, which a token of the Authentication page does not replace: remove the server and add it again with the right token.`;
+}
+
 function markFailed(tabId: string, error: unknown): void {
   const text = connectionErrorText(error);
   tabs().updateTabConnection(tabId, { isConnected: false, isConnecting: false, connectionError: text });
   const tab = tabs().tabs.find((t) => t.id === tabId);
-  const refusal = tab ? signInRefusal(tab, text) : null;
-  if (tab && refusal) keepRefusal(tab, refusal);
+  if (!tab) return;
+  const refusal = signInRefusal(tab, text);
+  if (!refusal) {
+    const refused = typeOf(tab.project) === "http" ? refusalOf(text) : null;
+    const source = refused ? bearerTokenSource(tab.project, tab.auth) : null;
+    if (refused && source) tabs().updateTabConnection(tabId, { connectionError: `${refusedBearerText(refused.status, source)}\n${text}` });
+    return;
+  }
+  keepRefusal(tab, refusal);
+  if (!refusal.insufficientScope) return;
+  // The token of a step-up refused again: said in plain words, and no sign-in asked for again.
+  const stepUp = keepStepUp(tab, refusal);
+  if (stepUp.refusedAgain) {
+    const plain = `${stepUpText(tab.auth.oauthState as OAuthState | undefined, stepUp)}\n${text}`;
+    tabs().updateTabConnection(tabId, { connectionError: plain });
+  }
 }
 
 // A connected server that has ended: its tab is disconnected with the server's text as its error
@@ -64,8 +95,15 @@ export async function markRequestRefused(key: string, message: string): Promise<
   const tab = tabs().getTabByProjectPath(key);
   const refusal = tab && tab.isConnected && !tab.isConnecting ? signInRefusal(tab, message) : null;
   if (!tab || !refusal) return;
-  console.log("[ProjectSwitcher] The server refused the session's credentials:", tab.project.name);
   keepRefusal(tab, refusal);
+  // Refused for want of scope: the token still serves the rest, so the tab stays connected and
+  // only the request fails; the step-up waits for a sign-in with more scope.
+  if (refusal.insufficientScope) {
+    console.log("[ProjectSwitcher] The server asks for more scope:", tab.project.name);
+    keepStepUp(tab, refusal);
+    return;
+  }
+  console.log("[ProjectSwitcher] The server refused the session's credentials:", tab.project.name);
   tabs().updateTabConnection(tab.id, { isConnected: false, isConnecting: false, connectionError: message });
   if (tabs().activeTabId === tab.id) setConnected(false);
   await connectionApi().disconnectProject(key);

@@ -1,4 +1,5 @@
 "use client";
+import { ScopeStepUpNotice } from "@/components/auth/scope-step-up-notice";
 import { SignInRequired } from "@/components/auth/sign-in-required";
 import { connectTab } from "@/components/project-shell";
 import { Button, Spinner } from "@/components/ui";
@@ -32,6 +33,7 @@ export function ConnectionState({ tools, onSelect }: { tools: ListedTool[]; onSe
           <h2 className="text-xl font-semibold">Select a Tool</h2>
           <p className="text-sm text-muted">Select a tool from the right panel to configure its parameters and execute it.</p>
         </div>
+        {!allMode && <ScopeStepUpNotice tabId={tab?.id} />}
         {tools.length > 0 && (
           <div className="flex flex-col gap-2">
             <h3 className="text-sm font-semibold">Suggested Tools</h3>
@@ -50,7 +52,7 @@ export function ConnectionState({ tools, onSelect }: { tools: ListedTool[]; onSe
     return (
       <div className="flex flex-col items-center gap-3 p-12 text-center">
         <p className="font-medium">Connection Failed</p>
-        <p className="text-sm text-muted">{tab.connectionError}</p>
+        <p className="whitespace-pre-line break-words text-sm text-muted" data-testid="connection-error">{tab.connectionError}</p>
         <Button variant="primary" onClick={() => void connectTab(tab.id)}>Retry Connection</Button>
       </div>
     );

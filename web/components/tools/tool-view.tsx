@@ -1,6 +1,7 @@
 "use client";
 import { ArrowLeft } from "lucide-react";
 import { useRef, useState, type FormEvent } from "react";
+import { ScopeStepUpNotice } from "@/components/auth/scope-step-up-notice";
 import { RunAsTaskButton } from "@/components/run-as-task";
 import { CollapsibleText } from "@/components/shared/collapsible-text";
 import { ClippedText, IconButton, classNames } from "@/components/ui";
@@ -11,7 +12,7 @@ import { usePaneDivider } from "./pane-divider";
 import { previewData } from "./preview-data";
 import { ResultBox } from "./result-box";
 import { failedCallResult } from "./result-status";
-import { isProjectTool, type ListedTool } from "./tool-call";
+import { callingTabId, isProjectTool, type ListedTool } from "./tool-call";
 import { ToolFormFields } from "./tool-form-fields";
 import { toolDescription } from "./tool-list";
 import { useToolCall } from "./use-tool-call";
@@ -84,6 +85,7 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
           <form ref={form} onSubmit={execute} className="flex flex-col gap-4" data-testid="tool-form">
             <ToolFormFields fields={fields} values={values} onChange={setValue} />
             {result !== undefined && resultShown && <ResultBox result={result} durationMs={durationMs} onDismiss={() => setResultShown(false)} />}
+            <ScopeStepUpNotice tabId={callingTabId(tool, allMode)} />
             <div className="flex flex-col gap-3">
               {taskSupport !== "forbidden" && (
                 <div className="flex flex-col gap-1.5">

@@ -5,6 +5,7 @@
 import { DESKTOP_OAUTH_REDIRECT_URI, errorText, type OAuthCallbackParams } from "@/lib/bridge";
 import { checkedEndpoint } from "./endpoints";
 import { clearPendingAuthorization, readPendingAuthorization, type PendingAuthorization } from "./pending";
+import { pendingStepUp, unionScopes } from "./step-up";
 import { exchangeCode, TokenExchangeError } from "./token";
 import type { ClientRegistration, OAuthState, OAuthTab, OAuthTabs, TokenResponse } from "./types";
 
@@ -189,7 +190,13 @@ async function finish(
   }
   const projectName = tab.projectName ?? pending.context?.projectName ?? null;
   console.log(`${CALLBACK_TAG} Saving token to project:`, projectName);
-  await tabs.updateTabAuth(tab.id, { jwtToken: accessToken, oauthState: { ...state, currentToken: reply } });
+  const stepUp = pendingStepUp(tab.auth);
+  await tabs.updateTabAuth(tab.id, {
+    jwtToken: accessToken,
+    oauthState: { ...state, currentToken: reply },
+    // A step-up's token: a refusal of it for the same scopes is then said once, not asked again.
+    ...(stepUp ? { scopeStepUp: { ...stepUp, signedInWith: unionScopes(pending.context?.scopes ?? state.selectedScopes, stepUp.scopes) } } : {}),
+  });
   return { ok: true, tabId: tab.id, projectName, message: texts.success(projectName) };
 }
 

@@ -12,17 +12,20 @@ export interface Refusal {
   // The protected-resource metadata address the challenge named, when it may be used.
   metadata: string | null;
   insufficientScope: boolean;
+  // The scopes a refusal for want of scope asks for (empty when it names none).
+  scopes: string[];
 }
 
 // A connect: the streamable attempt's cause comes first, its content type as sent, then what the
 // challenge named. A request: "HTTP <status>: <body>" with what the challenge named at its end.
 const CONNECT_STATUS = /^Streamable HTTP returned status=(401|403), ct=/;
-const CONNECT_CHALLENGE = /^Streamable HTTP returned status=(?:401|403), ct=.*?(, error="insufficient_scope")?, resource_metadata="([^"\s]+)"/;
-const CONNECT_SCOPE = /^Streamable HTTP returned status=403, ct=.*?, error="insufficient_scope"/;
+const CONNECT_CHALLENGE = /^Streamable HTTP returned status=(?:401|403), ct=.*?(, error="insufficient_scope")?(?:, scope="[^"]*")?, resource_metadata="([^"\s]+)"/;
+const CONNECT_SCOPE = /^Streamable HTTP returned status=403, ct=.*?, error="insufficient_scope"(?:, scope="([^"]*)")?/;
 const REQUEST_STATUS = /^HTTP (401|403): /;
-const REQUEST_CHALLENGE = /(, error="insufficient_scope")?(?:, resource_metadata="([^"\s]+)")?$/;
+const REQUEST_CHALLENGE = /(, error="insufficient_scope")?(?:, scope="([^"]*)")?(?:, resource_metadata="([^"\s]+)")?$/;
 
 const usable = (address: string | undefined) => (address && isAllowedEndpoint(address) ? address : null);
+const scopeList = (text: string | undefined) => (text ? text.split(" ").filter(Boolean) : []);
 
 // The refusal a backend error text reports; null for any other failure.
 export function refusalOf(text: string | null | undefined): Refusal | null {
@@ -31,13 +34,16 @@ export function refusalOf(text: string | null | undefined): Refusal | null {
   if (connect) {
     const challenge = CONNECT_CHALLENGE.exec(text);
     const status = Number(connect[1]) as 401 | 403;
-    return { status, metadata: usable(challenge?.[2]), insufficientScope: status === 403 && (Boolean(challenge?.[1]) || CONNECT_SCOPE.test(text)) };
+    const scope = status === 403 ? CONNECT_SCOPE.exec(text) : null;
+    const insufficientScope = status === 403 && (Boolean(challenge?.[1]) || Boolean(scope));
+    return { status, metadata: usable(challenge?.[2]), insufficientScope, scopes: insufficientScope ? scopeList(scope?.[1]) : [] };
   }
   const request = REQUEST_STATUS.exec(text);
   if (!request) return null;
   const status = Number(request[1]) as 401 | 403;
   const challenge = REQUEST_CHALLENGE.exec(text);
-  return { status, metadata: usable(challenge?.[2]), insufficientScope: status === 403 && Boolean(challenge?.[1]) };
+  const insufficientScope = status === 403 && Boolean(challenge?.[1]);
+  return { status, metadata: usable(challenge?.[3]), insufficientScope, scopes: insufficientScope ? scopeList(challenge?.[2]) : [] };
 }
 
 // The metadata address a refused connect or request names; null for any other failure.

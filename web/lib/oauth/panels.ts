@@ -20,8 +20,8 @@ export function hasActiveSession(tab: { signInAsked?: boolean; auth?: OAuthProje
   return hasOAuthToken(tab.auth) && !tab.signInAsked;
 }
 
-// Reset drops the OAuth state and the bearer token it set; the API key stays.
+// Reset drops the OAuth state, the bearer token it set and a step-up for more scope; the API key stays.
 export function authAfterReset(auth: OAuthProjectAuth): OAuthProjectAuth {
-  const { oauthState: _state, jwtToken: _token, ...kept } = auth;
+  const { oauthState: _state, jwtToken: _token, scopeStepUp: _stepUp, ...kept } = auth;
   return kept;
 }

@@ -8,6 +8,7 @@ import { checkedEndpoint } from "./endpoints";
 import { codeChallengeS256, createCodeVerifier, createState } from "./pkce";
 import { registerOAuthClient } from "./registration";
 import { signInResource, stateResourceMismatch } from "./resource";
+import { pendingStepUp, stepUpScopes } from "./step-up";
 import { OAUTH_TAG, type OAuthState, type OAuthTab } from "./types";
 
 export interface SignInStart {
@@ -68,6 +69,13 @@ export async function startSignIn(start: SignInStart): Promise<string> {
   // Nothing is registered or opened for a server that the metadata does not name.
   const mismatch = stateResourceMismatch(start.tab, state);
   if (mismatch) return mismatch;
+  // A server that asked for more scope: this sign-in asks for the held scopes and those.
+  const stepUp = pendingStepUp(start.tab.auth);
+  if (stepUp) {
+    state = { ...state, selectedScopes: stepUpScopes(state, stepUp) };
+    console.log(OAUTH_TAG, "Signing in again for more scope");
+    await start.save(state);
+  }
   const plan = clientPlan({
     state,
     signInAsked: Boolean(start.tab.signInAsked),
@@ -110,5 +118,6 @@ export async function signInAgainWithNewClient(
   if (refusal.renewedAlready) return `${failure}. ${refused(oauthState)}`;
   const status = await startSignIn({ ...options, tab: refusal.tab, state: oauthState, clientRefused: true });
   if (status !== STARTED_IN_BROWSER) return `${failure}. ${status}`;
-  return `${failure}. The server no longer knew the studio's client: a new client was registered and the sign-in started again in the browser.`;
+  const refusedId = oauthState.clientRegistration?.client_id ?? "";
+  return `${failure}. The server answered invalid_client for the client id ${refusedId}: a new client was registered and the sign-in started again in the browser.`;
 }

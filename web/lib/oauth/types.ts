@@ -1,4 +1,5 @@
 // The OAuth records a project tab keeps in its auth record.
+import type { ScopeStepUp } from "./step-up";
 
 // Protected-resource metadata as received.
 export interface ResourceMetadata {
@@ -57,6 +58,8 @@ export interface OAuthProjectAuth {
   apiKey?: string;
   oauthState?: OAuthState | null;
   oauthDiscovery?: AnnouncedDiscovery | null;
+  // The server refused the token for want of scope.
+  scopeStepUp?: ScopeStepUp | null;
   [member: string]: unknown;
 }
 

@@ -1,6 +1,7 @@
 import { create } from "zustand";
 import { deleteSecret, getSecret, setSecret } from "@/lib/bridge/secrets";
 import type { OAuthDiscoveryInfo } from "@/lib/mcp/oauth-discovery-info";
+import type { ScopeStepUp } from "@/lib/oauth/step-up";
 import { readJsonSetting, writeSetting } from "./storage";
 import { withoutTab } from "./tab-removal";
 
@@ -28,6 +29,8 @@ export interface ProjectAuth {
   apiKey?: string;
   oauthState?: unknown;
   oauthDiscovery?: OAuthDiscoveryInfo;
+  // The server refused the token for want of scope (see web/lib/oauth/step-up).
+  scopeStepUp?: ScopeStepUp | null;
 }
 
 export interface ProjectTab {
