@@ -8,7 +8,9 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 
 import { filesHolding } from './support/home_files.mjs';
-import { authCardBadges, launchWith, recordingBrowser, registerAndAuthorize } from './support/oauth_flow.mjs';
+import {
+  CARD_TOGGLE, authCardBadges, browserReturn, launchWith, recordingBrowser, runTool, signInFromCard as signInFromCardOf,
+} from './support/oauth_flow.mjs';
 import {
   chooseHttpTransport, closeDialog, openOtherProjectForm, openSwitcher, sidebarText, switcherTabs, waitForSplashToGo, waitForStatus,
 } from './support/project_shell.mjs';
@@ -50,28 +52,7 @@ async function addSdkServer(name) {
   await studio.waitForElement('[data-testid=sidebar]');
 }
 
-const CARD_TOGGLE = `const card = [...document.querySelectorAll('[data-testid=auth-card]')].find((c) => c.textContent.includes(arguments[0]));
-  const toggle = card && card.querySelector('button[aria-expanded]');`;
-
-// On the authentication page: the refused tab's card (opened unless it is), from its discovery to
-// the opened address.
-async function signInFromCard(name) {
-  await waitForBadge('Action Required', name);
-  if ((await studio.script(`${CARD_TOGGLE} return toggle && toggle.getAttribute('aria-expanded');`, [name])) !== 'true') {
-    await studio.clickFound(`${CARD_TOGGLE} return toggle;`, [name]);
-  }
-  await studio.waitForText('The server refused the connection (HTTP 401) and named its OAuth metadata.');
-  await studio.clickText('Discover Announced Endpoints');
-  await studio.waitForText('✓ Discovery successful!');
-  return registerAndAuthorize(studio, opened);
-}
-
-// The browser's step: the demo authorization server answers with its redirect at once.
-async function browserReturn(address) {
-  const answer = await fetch(address, { redirect: 'manual' });
-  assert.equal(answer.status, 302);
-  return new URL(answer.headers.get('location'));
-}
+const signInFromCard = (name) => signInFromCardOf(studio, opened, name);
 
 const tabsInSwitcher = () => switcherTabs(studio);
 
@@ -90,16 +71,7 @@ function assertNowhere(secrets, texts) {
 }
 
 // Runs the protected "greet" tool of the active tab on the tools page; answers the result box.
-async function greet(who) {
-  await openPage('Tools', 'Tool Configuration');
-  await studio.click('[data-testid=tool-row][data-tool="greet"]', { timeoutMs: 30000 });
-  await studio.type('[data-testid=tool-form] [name=name]', who, { clear: true });
-  await studio.clickText('Execute Tool');
-  return waitFor(() => studio.script(`const box = document.querySelector('[data-testid=tool-result]');
-    if (!box || box.querySelector('[data-testid=tool-duration]') === null) return null;
-    return { failed: box.dataset.failed, json: box.querySelector('[data-testid=tool-result-json]').textContent };`),
-  { timeoutMs: 30000, what: 'the result box' });
-}
+const greet = (who) => runTool(studio, 'greet', { name: who });
 
 const values = {};
 let launchOutput = '';

@@ -43,3 +43,50 @@ export async function launchWith(binary, env, link) {
   assert.equal(code, 0, output);
   return output;
 }
+
+// The script lines that find the authentication card of the project named `arguments[0]` and its
+// header's toggle.
+export const CARD_TOGGLE = `const card = [...document.querySelectorAll('[data-testid=auth-card]')].find((c) => c.textContent.includes(arguments[0]));
+  const toggle = card && card.querySelector('button[aria-expanded]');`;
+
+// Opens the card of `name` on the authentication page unless it is open.
+export async function openAuthCard(studio, name) {
+  if ((await studio.script(`${CARD_TOGGLE} return toggle && toggle.getAttribute('aria-expanded');`, [name])) !== 'true') {
+    await studio.clickFound(`${CARD_TOGGLE} return toggle;`, [name]);
+  }
+}
+
+// On the authentication page: the refused tab's card (opened unless it is), from its discovery to
+// the opened address.
+export async function signInFromCard(studio, opened, name) {
+  await waitFor(async () => (await authCardBadges(studio, name))?.includes('Action Required'),
+    { timeoutMs: 60000, what: `the "Action Required" badge of ${name}` });
+  await openAuthCard(studio, name);
+  await studio.waitForText('The server refused the connection (HTTP 401) and named its OAuth metadata.');
+  await studio.clickText('Discover Announced Endpoints');
+  await studio.waitForText('✓ Discovery successful!');
+  return registerAndAuthorize(studio, opened);
+}
+
+// The browser's step: the authorization server answers with its redirect at once.
+export async function browserReturn(address) {
+  const answer = await fetch(address, { redirect: 'manual' });
+  assert.equal(answer.status, 302);
+  return new URL(answer.headers.get('location'));
+}
+
+// Runs the tool `name` of the active tab on the tools page with the text fields given; answers
+// the result box (whether it is marked failed, and its JSON).
+export async function runTool(studio, name, fields = {}) {
+  await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
+  // The page stays where it was when it is already open: a tool's view goes back to the list.
+  if (await studio.script(`return document.querySelector('[data-testid=tool-view]') !== null`)) await studio.clickText('← Back to Tools');
+  await studio.waitForText('Tool Configuration');
+  await studio.click(`[data-testid=tool-row][data-tool="${name}"]`, { timeoutMs: 30000 });
+  for (const [field, value] of Object.entries(fields)) await studio.type(`[data-testid=tool-form] [name=${field}]`, value, { clear: true });
+  await studio.clickText('Execute Tool');
+  return waitFor(() => studio.script(`const box = document.querySelector('[data-testid=tool-result]');
+    if (!box || box.querySelector('[data-testid=tool-duration]') === null) return null;
+    return { failed: box.dataset.failed, json: box.querySelector('[data-testid=tool-result-json]').textContent };`),
+  { timeoutMs: 30000, what: 'the result box' });
+}
