@@ -36,18 +36,20 @@ TEST_F(ImportedDocument, GetAndHeadRequestsSendNoBody) {
   }
 }
 
-// Content-Type, Accept and Authorization header parameters are no inputs and are not sent: the
-// body gives the Content-Type (a multipart one with its boundary); other headers still go.
+// Content-Type, Accept and Authorization header parameters are no inputs, and what a caller gives
+// for them is not sent: the body gives the Content-Type (a multipart one with its boundary);
+// other headers still go.
 TEST_F(ImportedDocument, ContentTypeAcceptAndAuthorizationParametersAreLeftOut) {
   ASSERT_NO_FATAL_FAILURE(generate("openapi-get-bodies-and-headers"));
   call_over_mcp(json::array({
-      {{"name", "post_customers"}, {"arguments", {{"X_Request_Id", "r-1"}, {"body", {{"name", "a"}}}}}},
-      {{"name", "scan_image"}, {"arguments", {{"image", "PNGdata"}}}},
-      {{"name", "get_customers"}, {"arguments", json::object()}},
+      {{"name", "post_customers"},
+       {"arguments", {{"content_type", "v0"}, {"Accept", "v0"}, {"Authorization", "Basic eA=="},
+                      {"X_Request_Id", "r-1"}, {"body", {{"name", "a"}}}}}},
+      {{"name", "scan_image"}, {"arguments", {{"Content_Type", "multipart/form-data"}, {"image", "PNGdata"}}}},
   }));
   auto seen = api_.seen();
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(targets(), (std::vector<std::string>{"POST /base/customers", "POST /base/scans", "GET /base/customers"}));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(targets(), (std::vector<std::string>{"POST /base/customers", "POST /base/scans"}));
   EXPECT_EQ(header_of(seen[0], "Content-Type"), "application/json");
   EXPECT_EQ(json::parse(seen[0].body), json({{"name", "a"}}));
   EXPECT_EQ(header_of(seen[0], "X-Request-Id"), "r-1");
@@ -56,7 +58,6 @@ TEST_F(ImportedDocument, ContentTypeAcceptAndAuthorizationParametersAreLeftOut) 
       << multipart;
   ASSERT_EQ(seen[1].files.size(), 1u);
   EXPECT_EQ(seen[1].files.begin()->second.content, "PNGdata");
-  EXPECT_EQ(header_of(seen[2], "Content-Type"), "(none)");
   for (const SeenRequest& request : seen) {
     EXPECT_EQ(header_of(request, "Authorization"), "(none)") << request.target;
     EXPECT_NE(header_of(request, "Accept"), "v0") << request.target;
