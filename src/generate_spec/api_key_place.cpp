@@ -13,10 +13,10 @@ std::optional<ApiKeyPlace> place_of(const std::optional<std::string>& name, cons
 
 bool requires_auth(const std::optional<AuthConfig>& auth) { return auth && auth->type != "none"; }
 
-// Whether the document names any authentication: a scheme, or a requirement of its own or of an
-// operation.
+// Whether the document requires any authentication, of its own or of an operation. Schemes that
+// no requirement names leave it silent.
 bool speaks_of_auth(const ParsedSpec& spec) {
-  if (!spec.security_schemes.empty() || requires_auth(spec.global_auth)) return true;
+  if (requires_auth(spec.global_auth)) return true;
   for (const ParsedCollection& collection : spec.collections) {
     for (const ParsedApi& api : collection.apis) {
       if (requires_auth(api.auth)) return true;
@@ -46,8 +46,8 @@ std::optional<ApiKeyPlace> ApiKeyPlaces::of(const ParsedApi& api) const {
   const std::optional<AuthConfig>& auth = api.auth ? api.auth : global_auth_;
   if (auth && auth->type == "api-key") {
     if (auto place = place_of(auth->name, auth->in)) return place;
+    return default_;
   }
-  if (requires_auth(auth)) return default_;
   if (auth || speaks_of_auth_) return std::nullopt;
   return default_;
 }

@@ -17,9 +17,9 @@ class ApiKeyPlaces {
   explicit ApiKeyPlaces(const ParsedSpec& spec);
 
   // The place that the operation's own requirement names, else the document's (an operation
-  // whose own is "none" keeps it). An operation that requires no authentication gets none, where
-  // the document names any; one that requires another kind, and every operation of a document
-  // silent on authentication, gets the default place.
+  // whose own is "none" keeps it). An operation that requires another kind or none gets no key,
+  // nor does one without requirements where the document has some; every operation of a document
+  // that requires nothing anywhere gets the default place.
   std::optional<ApiKeyPlace> of(const ParsedApi& api) const;
 
  private:

@@ -1,5 +1,7 @@
 #include "generate_spec/env_example.h"
 
+#include <cctype>
+
 #include "generate_spec/identifier_forms.h"
 #include "generate_spec/operation_groups.h"
 #include "generate_spec/text_lines.h"
@@ -22,12 +24,27 @@ void add_auth_block(TextLines& out, const std::string& auth) {
   }
 }
 
+// Whether the URL begins with a scheme and "//" (as the tools' requests need).
+bool absolute_url(const std::string& url) {
+  const std::size_t colon = url.find("://");
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string render_env_example(const GenerationConfig& config) {
   const std::string& base_url = config.spec.base_url;
   TextLines out;
   out.add("# API Configuration");
+  if (!absolute_url(base_url)) {
+    out.add("# The API document gives its server only as \"" + base_url +
+            "\": set each *_BASE_URL below to the API's full URL.");
+  }
   out.add("API_BASE_URL=" + base_url);
   for (const OperationGroup& group : selected_operation_groups(config)) {
     out.add(environment_prefix(group.name) + "_BASE_URL=" + base_url);

@@ -165,6 +165,7 @@ ApiParameter read_parameter(const json& value, const std::string& path) {
   p.style = r.optional_text("style");
   p.explode = r.optional_boolean("explode");
   p.collection_format = r.optional_text("collectionFormat");
+  p.item_type = r.optional_text("itemType");
   return p;
 }
 
@@ -177,6 +178,7 @@ ParsedApi read_api(const json& value, const std::string& path) {
   api.method = r.text("method");
   api.path = r.text("path");
   api.base_url = r.text("baseUrl");
+  api.servers = r.optional_texts("servers");
   api.full_url = r.optional_text("fullUrl");
   api.parameters = r.records("parameters", read_parameter);
   api.request_body = r.optional_record("requestBody", read_request_body);

@@ -44,6 +44,9 @@ struct ApiParameter {
   std::optional<std::string> style;
   std::optional<bool> explode;
   std::optional<std::string> collection_format;  // key "collectionFormat"
+  // The kind of an array's items where it is not the array's own: "file" for the binary items of
+  // a multipart field.
+  std::optional<std::string> item_type;  // key "itemType"
 };
 
 struct ParsedApi {
@@ -53,6 +56,8 @@ struct ParsedApi {
   std::string method;
   std::string path;
   std::string base_url;
+  // The servers that the operation or its path item lists; `base_url` is then the first of them.
+  std::optional<std::vector<std::string>> servers;
   std::optional<std::string> full_url;
   std::vector<ApiParameter> parameters;
   std::optional<RequestBody> request_body;

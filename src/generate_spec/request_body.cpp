@@ -57,6 +57,9 @@ void add_form_fields(TextLines& out, const ParsedApi& api, const std::vector<std
     if (multipart && p.type == "file") {
       out.add("    if (" + value + " !== undefined) body.append(" + name + ", new Blob([String(" + value + ")]), " +
               name + ");");
+    } else if (multipart && p.type == "array" && p.item_type == "file") {
+      out.add("    if (" + value + " !== undefined) " + value + ".forEach((item: unknown) => body.append(" + name +
+              ", new Blob([String(item)]), " + name + "));");
     } else if (multipart && p.type == "object") {
       out.add("    if (" + value + " !== undefined) body.append(" + name + ", JSON.stringify(" + value + "));");
     } else {
@@ -67,17 +70,23 @@ void add_form_fields(TextLines& out, const ParsedApi& api, const std::vector<std
 
 }  // namespace
 
+bool sends_body(const ParsedApi& api) {
+  const std::string method = ascii_lower(api.method);
+  return api.request_body && method != "get" && method != "head";
+}
+
 BodyShape body_shape(const ParsedApi& api) {
-  if (!api.request_body) return {};
+  if (!sends_body(api)) return {};
   const std::string& written = api.request_body->content_type;
   const std::string essence = media_essence(written);
   if (essence == "application/x-www-form-urlencoded") return {BodyKind::form, ""};
   if (starts_with(essence, "multipart/")) return {BodyKind::multipart, ""};
   if (essence.empty() || essence == "application/json") return {BodyKind::json, ""};
-  if (ends_with(essence, "+json")) return {BodyKind::json, std::string(trim(written))};
-  // A wildcard names no type to send: any type or any application type takes JSON, other ones
-  // (image/*) a binary string.
-  if (essence.find('*') != std::string::npos) {
+  // A wildcard names no type to send: a range of JSON types (application/*+json), any type or any
+  // application type takes JSON, other ones (image/*) a binary string.
+  const bool range = essence.find('*') != std::string::npos;
+  if (ends_with(essence, "+json")) return {BodyKind::json, range ? "" : std::string(trim(written))};
+  if (range) {
     if ((essence == "*/*" || essence == "application/*") && !binary_string(api.request_body->schema)) {
       return {BodyKind::json, ""};
     }
@@ -93,12 +102,15 @@ bool sends_form_fields(const ParsedApi& api) {
                      [](const ApiParameter& p) { return p.in == "formData"; });
 }
 
-bool takes_body_input(const ParsedApi& api) { return api.request_body && !sends_form_fields(api); }
+bool takes_body_input(const ParsedApi& api) { return sends_body(api) && !sends_form_fields(api); }
 
 std::string body_input_schema(const ParsedApi& api, const std::string& source) {
   const BodyShape shape = body_shape(api);
   if (shape.kind == BodyKind::raw) return "z.string()";
-  if (shape.kind != BodyKind::json || !api.request_body->schema) return "z.record(z.unknown())";
+  if (shape.kind != BodyKind::json) return "z.record(z.unknown())";
+  // A JSON Patch is an array of operations, whatever its schema says.
+  if (media_essence(api.request_body->content_type) == "application/json-patch+json") return "z.array(z.unknown())";
+  if (!api.request_body->schema) return "z.record(z.unknown())";
   const json& schema = *api.request_body->schema;
   const std::string type = source == "postman" ? example_type(schema) : schema_type(schema);
   if (type == "array") return "z.array(z.unknown())";

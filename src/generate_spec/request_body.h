@@ -24,6 +24,9 @@ struct BodyShape {
   std::string media_type;
 };
 
+// Whether the request carries the operation's body: GET and HEAD requests never do.
+bool sends_body(const ParsedApi& api);
+
 BodyShape body_shape(const ParsedApi& api);
 
 // Whether the body is a form made of the operation's form fields (its "formData" parameters),

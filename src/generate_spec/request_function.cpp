@@ -1,5 +1,7 @@
 #include "generate_spec/request_function.h"
 
+#include <vector>
+
 #include "generate_spec/request_body.h"
 #include "generate_spec/request_helpers.h"
 #include "generate_spec/value_forms.h"
@@ -57,33 +59,40 @@ void add_auth(TextLines& out, const RequestNeeds& needs, const GenerationConfig&
 }
 
 void add_signature(TextLines& out, const RequestNeeds& needs) {
-  out.add("async function makeRequest(");
-  out.add("  method: string,");
-  out.add("  path: string,");
-  out.add("  params?: Record<string, unknown>,");
+  std::vector<std::string> params{"method: string", "path: string", "params?: Record<string, unknown>",
+                                  "body?: unknown"};
   if (needs.merged) {
-    out.add("  body?: unknown,");
-    out.add("  headerParams?: Record<string, unknown>,");
-    out.add(needs.api_keys ? "  cookieParams?: Record<string, unknown>," : "  cookieParams?: Record<string, unknown>");
-    if (needs.api_keys) out.add("  apiKey?: { in: string; name: string }");
-  } else {
-    out.add("  body?: unknown");
+    params.push_back("headerParams?: Record<string, unknown>");
+    params.push_back("cookieParams?: Record<string, unknown>");
+    if (needs.api_keys || needs.own_servers) params.push_back("apiKey?: { in: string; name: string }");
+    if (needs.own_servers) params.push_back("server?: string");
   }
+  out.add("async function makeRequest(");
+  for (std::size_t i = 0; i < params.size(); ++i) out.add("  " + params[i] + (i + 1 < params.size() ? "," : ""));
   out.add("): Promise<unknown> {");
 }
 
 }  // namespace
+
+std::optional<std::string> own_server(const ParsedApi& api) {
+  if (!api.servers || api.servers->empty() || api.base_url.empty()) return std::nullopt;
+  return api.base_url;
+}
 
 RequestNeeds request_needs(const OperationGroup& group, const GenerationConfig& config) {
   RequestNeeds needs;
   needs.api_keys = config.features.auth == "api-key";
   needs.merged = needs.api_keys;
   for (const GroupedOperation& op : group.operations) {
+    if (own_server(op.api)) needs.own_servers = needs.merged = true;
     const BodyShape body = body_shape(op.api);
     if (body.kind != BodyKind::none && (body.kind != BodyKind::json || !body.media_type.empty())) needs.merged = true;
     for (const ApiParameter& p : op.api.parameters) {
       if (p.in == "header" || p.in == "cookie") needs.merged = true;
       if (p.in == "path") needs.path_values = true;
+      if ((p.in == "query" || p.in == "formData") && value_form(p).spread == ValueSpread::deep_object) {
+        needs.deep_pairs = true;
+      }
       if (written_in_style(p)) {
         needs.styled = true;
         if (p.in == "cookie") needs.cookie_pairs = true;
@@ -103,12 +112,20 @@ void add_request_function(TextLines& out, const RequestNeeds& needs, const Gener
   }
   if (needs.styled) add_style_value(out);
   if (needs.cookie_pairs) add_cookie_pairs(out);
+  if (needs.deep_pairs) add_deep_pairs(out);
   add_signature(out, needs);
+  std::string base = "BASE_URL";
+  if (needs.own_servers) {
+    out.add("  // The operation's own server; a relative one stands on the API's address.");
+    out.add("  const base = server === undefined ? BASE_URL");
+    out.add("    : /^[a-z][a-z0-9+.-]*:/i.test(server) ? server : new URL(server, BASE_URL).href;");
+    base = "base";
+  }
   if (needs.path_values) {
-    out.add("  const target = BASE_URL.replace(/\\/+$/, '') + '/' + path.replace(/^\\/+/, '');");
+    out.add("  const target = " + base + ".replace(/\\/+$/, '') + '/' + path.replace(/^\\/+/, '');");
     out.add("  const url = new URL(target);");
   } else {
-    out.add("  const url = new URL(BASE_URL.replace(/\\/+$/, '') + '/' + path.replace(/^\\/+/, ''));");
+    out.add("  const url = new URL(" + base + ".replace(/\\/+$/, '') + '/' + path.replace(/^\\/+/, ''));");
   }
   out.add("  ");
   out.add("  if (params) {");

@@ -1,6 +1,9 @@
 #pragma once
 // The request function at the top of a tools file, `makeRequest`, with the helpers its tools use
 // and the authentication that the features choose.
+#include <optional>
+#include <string>
+
 #include "generate_spec/generation_model.h"
 #include "generate_spec/operation_groups.h"
 #include "generate_spec/text_lines.h"
@@ -16,8 +19,13 @@ struct RequestNeeds {
   bool path_values = false;   // path parameters: pathSegment, and paths that keep "." and ".."
   bool styled = false;        // values written in their style: styleValue
   bool cookie_pairs = false;  // styled cookies: CookiePairs
-  bool api_keys = false;      // "api-key": the operation's key place as the last argument
+  bool deep_pairs = false;    // deepObject query values or form fields: deepPairs
+  bool api_keys = false;      // "api-key": the operation's key place as an argument
+  bool own_servers = false;   // operations with servers of their own: the server as the last argument
 };
+
+// The operation's own server where the document lists servers for it or its path.
+std::optional<std::string> own_server(const ParsedApi& api);
 
 RequestNeeds request_needs(const OperationGroup& group, const GenerationConfig& config);
 

@@ -66,6 +66,18 @@ void add_style_value(TextLines& out) {
   });
 }
 
+void add_deep_pairs(TextLines& out) {
+  add_lines(out, {
+      "// An object's or array's entries under bracketed names, nested ones in turn:",
+      "// name[key]=value, name[key][0][key]=value.",
+      "function deepPairs(name: string, value: unknown): Array<[string, string]> {",
+      "  if (typeof value !== 'object' || value === null) return [[name, String(value)]];",
+      "  return Object.entries(value).flatMap(([key, item]) => deepPairs(name + '[' + key + ']', item));",
+      "}",
+      "",
+  });
+}
+
 void add_cookie_pairs(TextLines& out) {
   add_lines(out, {
                      "// Cookies already written in their parameter's style.",

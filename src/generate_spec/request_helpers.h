@@ -14,6 +14,9 @@ void add_path_segment(TextLines& out);
 // styleValue: an array or object (or a label or matrix value) written in its parameter's style.
 void add_style_value(TextLines& out);
 
+// deepPairs: an object's or array's entries under bracketed names, nested ones in turn.
+void add_deep_pairs(TextLines& out);
+
 // CookiePairs: cookies already written in their parameter's style.
 void add_cookie_pairs(TextLines& out);
 

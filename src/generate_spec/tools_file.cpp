@@ -12,6 +12,7 @@
 #include "generate_spec/text_lines.h"
 #include "generate_spec/ts_escape.h"
 #include "generate_spec/value_forms.h"
+#include "util/text.h"
 
 namespace md::generate_spec {
 namespace {
@@ -60,9 +61,13 @@ std::vector<std::string> input_keys(const ParsedApi& api) {
   return keys;
 }
 
+// The operation's inputs: its parameters, but for the form fields of a body it does not send (a
+// GET's or HEAD's), and its body.
 std::string input_schema(const ParsedApi& api, const std::vector<std::string>& keys, const std::string& source) {
+  const bool body_left_out = api.request_body && !sends_body(api);
   std::vector<std::string> entries;
   for (std::size_t i = 0; i < api.parameters.size(); ++i) {
+    if (body_left_out && api.parameters[i].in == "formData") continue;
     entries.push_back("      " + keys[i] + ": " + parameter_schema(api.parameters[i]));
   }
   if (takes_body_input(api)) entries.push_back("      body: " + body_input_schema(api, source));
@@ -75,9 +80,12 @@ std::string input_schema(const ParsedApi& api, const std::vector<std::string>& k
   return schema + "\n    })";
 }
 
+bool written(const std::optional<std::string>& text) { return text && !trim(*text).empty(); }
+
+// The description, else the summary (a blank one counts as none), else method and path.
 std::string description_line(const ParsedApi& api) {
-  const std::optional<std::string>& text = api.description ? api.description : api.summary;
-  if (text) return "    description: `" + ts_template_text(*text) + "`,";
+  const std::optional<std::string>& text = written(api.description) ? api.description : api.summary;
+  if (written(text)) return "    description: `" + ts_template_text(*text) + "`,";
   return "    description: '" + ts_single_quoted(api.method + " " + api.path) + "',";
 }
 
@@ -181,11 +189,12 @@ std::pair<std::string, std::string> add_query(TextLines& out, const ParsedApi& a
 }
 
 // The arguments of the request call after the path and query: the body, the header and cookie
-// records and the API key's place, each only where a later one is given.
+// records, the API key's place and the operation's own server, each only where a later one is given.
 std::string call_arguments(bool body, const std::string& headers, const std::string& cookies,
-                           const std::optional<ApiKeyPlace>& key) {
-  std::vector<std::string> args{body ? "body" : "undefined", headers, cookies, "undefined"};
-  if (key) args.back() = "{ in: '" + key->in + "', name: '" + ts_single_quoted(key->name) + "' }";
+                           const std::optional<ApiKeyPlace>& key, const std::optional<std::string>& server) {
+  std::vector<std::string> args{body ? "body" : "undefined", headers, cookies, "undefined", "undefined"};
+  if (key) args[3] = "{ in: '" + key->in + "', name: '" + ts_single_quoted(key->name) + "' }";
+  if (server) args[4] = "'" + ts_single_quoted(*server) + "'";
   while (!args.empty() && args.back() == "undefined") args.pop_back();
   std::string out;
   for (const std::string& arg : args) out += ", " + arg;
@@ -216,11 +225,11 @@ void add_tool(TextLines& out, const GroupedOperation& op, const GenerationConfig
   const auto [path, params] = add_query(out, api, keys);
   const std::string headers = add_place_record(out, api, keys, "header", "headerParams", header_value);
   const std::string cookies = add_place_record(out, api, keys, "cookie", "cookieParams", cookie_value);
-  if (api.request_body) add_body_lines(out, api, keys);
+  if (sends_body(api)) add_body_lines(out, api, keys);
   std::optional<ApiKeyPlace> key;
   if (f.auth == "api-key") key = keys_at.of(api);
   out.add("    return makeRequest('" + method + "', " + path + ", " + params +
-          call_arguments(api.request_body.has_value(), headers, cookies, key) + ");");
+          call_arguments(sends_body(api), headers, cookies, key, own_server(api)) + ");");
   out.add("  }");
 }
 

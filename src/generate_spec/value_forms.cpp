@@ -19,6 +19,8 @@ ValueForm array_form(const ApiParameter& p) {
   if (!p.style) return {};
   const std::string& style = *p.style;
   const bool explode = p.explode.value_or(style == "form");
+  // Arrays of objects go as their APIs read them, each item by its index (name[0][key]=value).
+  if (style == "deepObject") return {ValueSpread::deep_object, ""};
   if (style != "form" && style != "spaceDelimited" && style != "pipeDelimited") return {};
   if (explode) return {ValueSpread::repeated, ""};
   if (style == "spaceDelimited") return joined_by(" ");
@@ -28,8 +30,10 @@ ValueForm array_form(const ApiParameter& p) {
 
 ValueForm object_form(const ApiParameter& p) {
   if (p.style == "deepObject") return {ValueSpread::deep_object, ""};
+  if (p.style == "spaceDelimited") return {ValueSpread::object_joined, " "};
+  if (p.style == "pipeDelimited") return {ValueSpread::object_joined, "|"};
   if (p.style != "form") return {};
-  return {p.explode.value_or(true) ? ValueSpread::object_entries : ValueSpread::object_joined, ""};
+  return {p.explode.value_or(true) ? ValueSpread::object_entries : ValueSpread::object_joined, ","};
 }
 
 // Headers know only the simple style and cookies the form style; paths take simple, label and
@@ -66,15 +70,14 @@ std::string append_line(const ValueForm& form, const std::string& target, const 
       append = target + ".append(" + quoted + ", " + value + ".map(String).join('" + form.separator + "'))";
       break;
     case ValueSpread::deep_object:
-      append = "Object.entries(" + value + ").forEach(([entry, item]) => " + target + ".append('" +
-               ts_single_quoted(name + "[") + "' + entry + ']', String(item)))";
+      append = "deepPairs(" + quoted + ", " + value + ").forEach(([entry, item]) => " + target + ".append(entry, item))";
       break;
     case ValueSpread::object_entries:
       append = "Object.entries(" + value + ").forEach(([entry, item]) => " + target + ".append(entry, String(item)))";
       break;
     case ValueSpread::object_joined:
-      append = target + ".append(" + quoted + ", Object.entries(" + value +
-               ").map(([entry, item]) => entry + ',' + String(item)).join(','))";
+      append = target + ".append(" + quoted + ", Object.entries(" + value + ").map(([entry, item]) => entry + '" +
+               form.separator + "' + String(item)).join('" + form.separator + "'))";
       break;
   }
   return "    if (" + value + " !== undefined) " + append + ";";

@@ -11,14 +11,14 @@ enum class ValueSpread {
   single,          // String(value): an array comma-joined
   repeated,        // name=a&name=b
   joined,          // name=a|b, with the separator
-  deep_object,     // name[key]=value
+  deep_object,     // name[key]=value, nested ones name[key][0][key]=value (by the file's `deepPairs`)
   object_entries,  // key=value, each entry under its own key
-  object_joined,   // name=key,value,key,value
+  object_joined,   // name=key,value,key,value, with the separator
 };
 
 struct ValueForm {
   ValueSpread spread = ValueSpread::single;
-  std::string separator;  // of `joined`, as TypeScript text inside '...'
+  std::string separator;  // of `joined` and `object_joined`, as TypeScript text inside '...'
 };
 
 // The form that the parameter's type and its style, explode or collectionFormat give.

@@ -62,6 +62,13 @@ describe("documents into the generation model", () => {
     { file: "openapi-path-shapes.json", source: "", what: "server variables, a path with a fragment, styled path, header and cookie values" },
     { file: "postman-bodies-and-urls.json", source: "", what: "Postman form bodies, raw URLs under {{baseUrl}}, Content-Type entries" },
     { file: "openapi-long-names.json", source: "", what: "operation ids longer than tool names may be" },
+    { file: "openapi-get-bodies-and-headers.json", source: "", what: "GET and HEAD bodies, Content-Type, Accept and Authorization header parameters, blank descriptions" },
+    { file: "openapi-media-ranges-and-patches.json", source: "", what: "media ranges, JSON Patch beside a merge patch, a multipart array of files" },
+    { file: "openapi-nested-values.json", source: "", what: "deepObject form fields, space- and pipe-delimited query objects" },
+    { file: "openapi-key-requirements.json", source: "", what: "an API key among an operation's requirements, OAuth 2 alone" },
+    { file: "openapi-schemes-without-requirements.json", source: "", what: "security schemes that no requirement names" },
+    { file: "postman-oauth2-requests.json", source: "", what: "Postman requests with OAuth 2 and API key authentication" },
+    { file: "openapi-operation-servers.json", source: "", what: "a protocol-relative server, servers of a path and of an operation" },
   ];
   it.each(table)("$what ($file)", ({ file, source }) => {
     const text = read(file);
@@ -123,6 +130,8 @@ describe("documents into the generation model", () => {
     ["a relative URL read from an address is resolved against it", { url: "/api/v3" }, "http://127.0.0.1:4010/docs/openapi.json",
       "http://127.0.0.1:4010/api/v3"],
     ["a relative URL read from a file stays as written", { url: "/api/v3" }, "openapi.json", "/api/v3"],
+    ["a protocol-relative URL takes https", { url: "//api.example.com/v1" }, "http://127.0.0.1:4010/openapi.json",
+      "https://api.example.com/v1"],
   ])("gives the base URL of the first server: %s", (_, server, source, baseUrl) => {
     const spec = recognizeSpec({ openapi: "3.0.0", servers: [server], paths: { "/a": { get: {} } } }, source);
     expect([spec.baseUrl, spec.collections[0].apis[0].baseUrl, spec.servers]).toEqual([baseUrl, baseUrl, [server.url]]);

@@ -93,6 +93,8 @@ struct SeenRequest {
   httplib::MultipartFormDataMap files;  // the parts of a multipart body
 };
 
+inline std::string line_of(const SeenRequest& request) { return request.method + " " + request.target; }
+
 // The request's one header of this name (any case), "(none)" without it and every value joined
 // by " | " when it came more than once.
 inline std::string header_of(const SeenRequest& request, const std::string& name) {

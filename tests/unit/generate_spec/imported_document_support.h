@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "generated_project_support.h"
 
@@ -14,8 +15,10 @@ class ImportedDocument : public ::testing::Test {
  protected:
   // The project of the imported model with the API as its base URL, compiled into dist/. With
   // `imported_origin`, the model's own base URL must begin with it, and only that part becomes the
-  // API's origin; without, the base URL is the API's "/base".
-  void generate(const std::string& model, const std::string& auth = "none", const std::string& imported_origin = "") {
+  // API's origin; without, the base URL is the API's "/base". `servers` maps the start of an
+  // operation's own server to a path on the API.
+  void generate(const std::string& model, const std::string& auth = "none", const std::string& imported_origin = "",
+                const std::map<std::string, std::string>& servers = {}) {
     auto spec = read_json_strict(md::test::read_file(fs::path(MD_SOURCE_DIR) / "web/tests/fixtures/spec-import" /
                                                      (model + ".model.json")));
     ASSERT_TRUE(spec.ok()) << spec.error();
@@ -25,6 +28,14 @@ class ImportedDocument : public ::testing::Test {
       const std::string imported = spec->value["baseUrl"];
       ASSERT_EQ(imported.rfind(imported_origin, 0), 0u) << imported;
       spec->value["baseUrl"] = origin() + imported.substr(imported_origin.size());
+    }
+    for (json& collection : spec->value["collections"]) {
+      for (json& api : collection["apis"]) {
+        const std::string own = api["baseUrl"];
+        for (const auto& [start, path] : servers) {
+          if (own.rfind(start, 0) == 0) api["baseUrl"] = origin() + path + own.substr(start.size());
+        }
+      }
     }
     json config = config_around(spec->value);
     config["features"]["auth"] = auth;
@@ -88,7 +99,7 @@ class ImportedDocument : public ::testing::Test {
 
   std::vector<std::string> targets() {
     std::vector<std::string> out;
-    for (const SeenRequest& request : api_.seen()) out.push_back(request.method + " " + request.target);
+    for (const SeenRequest& request : api_.seen()) out.push_back(line_of(request));
     return out;
   }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(api_.port()); }

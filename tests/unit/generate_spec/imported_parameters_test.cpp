@@ -51,8 +51,8 @@ TEST_F(ImportedDocument, SwaggerBodiesAndFormsAreSent) {
 }
 
 // The document's key sits in a cookie, beside the cookie parameters; header parameters go under
-// their own names, and a header the template writes itself yields to the one given. The test
-// server decodes header values, so "%41" arrives as sent only when it was encoded.
+// their own names, but for a Content-Type parameter, which is no input: the body gives the type.
+// The test server decodes header values, so "%41" arrives as sent only when it was encoded.
 TEST_F(ImportedDocument, HeadersAndCookiesAreSent) {
   ASSERT_NO_FATAL_FAILURE(generate("openapi-header-cookie", "api-key"));
   call_over_mcp(
@@ -61,7 +61,7 @@ TEST_F(ImportedDocument, HeadersAndCookiesAreSent) {
             {"arguments", {{"id", "s1"}, {"X_Request_Id", "r-1"}, {"X_Retries", 2}, {"session_id", "%41 b;c"}, {"theme", "dark"}}}},
            {{"name", "get_session"}, {"arguments", {{"id", "s2"}, {"X_Request_Id", "r-2"}, {"session_id", "x"}}}},
            {{"name", "replace_session"},
-            {"arguments", {{"id", "s3"}, {"content_type", "application/merge-patch+json"}, {"body", {{"a", 1}}}}}},
+            {"arguments", {{"id", "s3"}, {"body", {{"a", 1}}}}}},
        }),
        {{"API_KEY", "%41;1"}});
   auto seen = api_.seen();
@@ -76,7 +76,7 @@ TEST_F(ImportedDocument, HeadersAndCookiesAreSent) {
   EXPECT_EQ(header_of(seen[1], "Cookie"), "session_id=x; auth_token=%41;1");
 
   EXPECT_EQ(seen[2].method + " " + seen[2].target, "PUT /base/sessions/s3");
-  EXPECT_EQ(header_of(seen[2], "Content-Type"), "application/merge-patch+json");
+  EXPECT_EQ(header_of(seen[2], "Content-Type"), "application/json");
   EXPECT_EQ(header_of(seen[2], "Cookie"), "auth_token=%41;1");
   EXPECT_EQ(json::parse(seen[2].body), json({{"a", 1}}));
 }

@@ -16,8 +16,6 @@ namespace {
 using namespace test;
 using Params = std::multimap<std::string, std::string>;
 
-std::string line_of(const SeenRequest& request) { return request.method + " " + request.target; }
-
 // The request's Content-Type when it begins with `type` and is the only one (headers of one name
 // in two cases would arrive joined by a comma).
 bool sole_content_type(const SeenRequest& request, const std::string& type) {
@@ -109,9 +107,9 @@ TEST_F(ImportedDocument, OpenApiBodiesGoOutInTheirMediaType) {
   }
 }
 
-// The document's key scheme is a header named api_key: an operation that requires it or another
-// scheme gets the key there, unless the caller gave that header; one without any requirement gets
-// none. "." and ".." stay path values.
+// The document's key scheme is a header named api_key: an operation that requires it gets the key
+// there; one that requires only OAuth 2 sends the header only when the caller gives it, and one
+// without any requirement gets none. "." and ".." stay path values.
 TEST_F(ImportedDocument, SwaggerPetstoreKeysBodiesAndPathValues) {
   ASSERT_NO_FATAL_FAILURE(generate("swagger2-petstore-keys", "api-key"));
   call_over_mcp(json::array({
@@ -133,7 +131,7 @@ TEST_F(ImportedDocument, SwaggerPetstoreKeysBodiesAndPathValues) {
                                                  "POST /base/user/createWithArray", "GET /base/user/logout",
                                                  "GET /base/user/%2E%2E", "GET /base/user/%2E", "GET /base/user/a.b",
                                                  "GET /base/user/..."}));
-  const std::vector<std::string> keys = {"env-key", "caller-key", "env-key", "(none)", "(none)",
+  const std::vector<std::string> keys = {"env-key", "caller-key", "(none)", "(none)", "(none)",
                                          "(none)",  "(none)",     "(none)",  "(none)"};
   for (std::size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(header_of(seen[i], "api_key"), keys[i]) << seen[i].target;

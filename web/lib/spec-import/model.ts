@@ -31,6 +31,9 @@ export interface ApiParameter {
   style?: string;
   explode?: boolean;
   collectionFormat?: string;
+  // The kind of an array's items where it is not the array's own: "file" for the binary items of
+  // a multipart field, each sent as a file part.
+  itemType?: string;
 }
 
 export interface RequestBody {
@@ -47,6 +50,8 @@ export interface ParsedApi {
   method: string;
   path: string;
   baseUrl: string;
+  // The server URLs that the operation or its path item lists, which `baseUrl` then comes from.
+  servers?: string[];
   fullUrl?: string;
   parameters: ApiParameter[];
   requestBody?: RequestBody;

@@ -4,14 +4,13 @@ import { PLACEHOLDER_BASE_URL, type ApiParameter, type ParsedSpec } from "./mode
 import { RefResolver } from "./refs";
 import { readDocument, type RequestBodyShape } from "./operations";
 import { readSecuritySchemes } from "./security";
-import { chooseMediaType, mediaEssence } from "./media";
+import { chooseMediaType, fitPatchType, mediaEssence } from "./media";
 import { asBoolean, asList, asObject, asText, asTextList, isObject, type JsonObject } from "./values";
 
 export function readOpenApi3(document: JsonObject, sourceName: string, newId: IdSource): ParsedSpec {
   const refs = new RefResolver(document);
-  const servers = asList(document.servers).map(asObject);
-  const urls = servers.map((server) => asText(server.url)).filter((url): url is string => url !== undefined);
-  const first = servers.find((server) => asText(server.url) !== undefined);
+  const urls = serverUrls(document.servers);
+  const first = firstServer(document.servers);
   return readDocument(document, refs, newId, {
     baseUrl: first ? serverBaseUrl(first, sourceName) : originOf(sourceName) ?? PLACEHOLDER_BASE_URL,
     servers: urls,
@@ -19,14 +18,28 @@ export function readOpenApi3(document: JsonObject, sourceName: string, newId: Id
     parameterType: (parameter) => schemaType(refs.target(parameter.schema)),
     serialisation,
     requestBody: ({ operation }) => readRequestBody(operation.requestBody, refs),
+    operationServers: ({ operation, pathItem }) => {
+      const servers = firstServer(operation.servers) ? operation.servers : pathItem.servers;
+      const own = firstServer(servers);
+      return own && { servers: serverUrls(servers), baseUrl: serverBaseUrl(own, sourceName) };
+    },
   });
 }
 
+function serverUrls(servers: unknown): string[] {
+  return asList(servers).map((server) => asText(asObject(server).url)).filter((url): url is string => url !== undefined);
+}
+
+function firstServer(servers: unknown): JsonObject | undefined {
+  return asList(servers).map(asObject).find((server) => asText(server.url) !== undefined);
+}
+
 // The server's URL with each variable's default (its first enum value when it has none), resolved
-// against the document's own address when it is relative.
+// against the document's own address when it is relative; a protocol-relative one takes https.
 function serverBaseUrl(server: JsonObject, sourceName: string): string {
   const variables = asObject(server.variables);
-  const url = (asText(server.url) ?? "").replace(/\{([^{}]*)\}/g, (written, name: string) => {
+  const written = asText(server.url) ?? "";
+  const url = (written.startsWith("//") ? `https:${written}` : written).replace(/\{([^{}]*)\}/g, (written, name: string) => {
     if (!Object.hasOwn(variables, name)) return written;
     const variable = asObject(variables[name]);
     return asText(variable.default) ?? asText(asList(variable.enum)[0]) ?? written;
@@ -70,7 +83,9 @@ function readRequestBody(raw: unknown, refs: RefResolver): RequestBodyShape | un
   if (raw === undefined || raw === null) return undefined;
   const body = asObject(refs.target(raw));
   const content = asObject(body.content);
-  const contentType = chooseMediaType(Object.keys(content));
+  const types = Object.keys(content);
+  const first = chooseMediaType(types);
+  const contentType = first && fitPatchType(first, types, typeOf(refs.target(asObject(content[first]).schema)));
   const media = contentType === undefined ? {} : asObject(content[contentType]);
   const schema = media.schema === undefined ? undefined : refs.expand(media.schema);
   const required = asBoolean(body.required);
@@ -101,16 +116,17 @@ function formFields(schema: unknown, encoding: JsonObject, bodyRequired: boolean
       if (!properties.some(([known]) => known === name)) properties.push([name, asObject(refs.target(property))]);
     }
   }
+  const binary = (schema: unknown) => isObject(schema) && typeOf(schema) === "string" && asText(schema.format) === "binary";
   for (const [name, property] of properties) {
-    const binary = typeOf(property) === "string" && asText(property.format) === "binary";
     const field: ApiParameter = {
       name,
       in: "formData",
       required: bodyRequired && required.has(name),
-      type: multipart && binary ? "file" : schemaType(property),
+      type: multipart && binary(property) ? "file" : schemaType(property),
       description: asText(property.description),
       default: asText(property.default),
     };
+    if (multipart && field.type === "array" && binary(refs.target(property.items))) field.itemType = "file";
     const written = asObject(encoding[name]);
     // A multipart array sends one part per item; an urlencoded array or object follows its encoding.
     if (field.type === "array" || (field.type === "object" && !multipart)) {

@@ -37,6 +37,8 @@ export interface DocumentShape {
   // How the parameter's array or object value is written, when the document's kind says so.
   serialisation?: (parameter: JsonObject, read: ApiParameter) => Partial<ApiParameter>;
   requestBody?: (context: OperationContext) => RequestBodyShape | undefined;
+  // The operation's own servers and base URL, where its path item or itself lists servers.
+  operationServers?: (context: OperationContext) => { servers: string[]; baseUrl: string } | undefined;
   // Parameters that the request body stands for: they leave the list.
   inBody?: (parameter: ApiParameter) => boolean;
 }
@@ -58,7 +60,9 @@ export function readDocument(document: JsonObject, refs: RefResolver, newId: IdS
       ...(body?.fields ?? []),
     ];
     api.requestBody = body?.requestBody;
-    api.auth = operationAuth(context.operation, shape.securitySchemes, globalAuth);
+    api.auth = operationAuth(context.operation, shape.securitySchemes, document.security);
+    const own = shape.operationServers?.(context);
+    if (own) Object.assign(api, own);
   });
   return {
     id,
@@ -119,6 +123,10 @@ function mergedParameters(context: OperationContext, refs: RefResolver, shape: D
   return [...pathLevel.filter((p) => !replaced.has(key(p))), ...own];
 }
 
+// Header parameters that the documents' own rules ignore: the body gives the Content-Type, the
+// replies the Accept and the security requirements the Authorization.
+const IGNORED_HEADERS = new Set(["content-type", "accept", "authorization"]);
+
 function readParameters(list: unknown, refs: RefResolver, shape: DocumentShape, where: string): ApiParameter[] {
   const out: ApiParameter[] = [];
   for (const raw of asList(list)) {
@@ -129,6 +137,7 @@ function readParameters(list: unknown, refs: RefResolver, shape: DocumentShape, 
       console.warn(IMPORT_TAG, `Parameter without name or location left out of ${where}:`, JSON.stringify(raw));
       continue;
     }
+    if (location === "header" && IGNORED_HEADERS.has(name.toLowerCase())) continue;
     const read: ApiParameter = {
       name,
       in: location,

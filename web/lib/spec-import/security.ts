@@ -46,11 +46,24 @@ export function resolveSecurity(requirements: unknown, schemes: Record<string, S
   }
 }
 
+// What an operation's requirement list asks for: its first scheme, unless an API key scheme is
+// among its requirements (one of them, or with another), which is where a key goes.
+function requirementAuth(requirements: unknown, schemes: Record<string, SecurityScheme>): AuthConfig | undefined {
+  const first = resolveSecurity(requirements, schemes);
+  if (first?.type === "api-key") return first;
+  for (const requirement of asList(requirements)) {
+    if (!isObject(requirement)) continue;
+    const name = Object.keys(requirement).find((key) => Object.hasOwn(schemes, key) && schemes[key].type === "apiKey");
+    if (name !== undefined) return { type: "api-key", name: schemes[name].name, in: schemes[name].in };
+  }
+  return first;
+}
+
 // An operation's own requirement list when it has one, else the document's. An own list that
 // names no usable scheme (an empty one among them) is "none", which the document's does not replace.
 export function operationAuth(
-  operation: Record<string, unknown>, schemes: Record<string, SecurityScheme>, globalAuth: AuthConfig | undefined,
+  operation: Record<string, unknown>, schemes: Record<string, SecurityScheme>, documentRequirements: unknown,
 ): AuthConfig | undefined {
-  if (!("security" in operation)) return globalAuth;
-  return resolveSecurity(operation.security, schemes) ?? { type: "none" };
+  if (!("security" in operation)) return requirementAuth(documentRequirements, schemes);
+  return requirementAuth(operation.security, schemes) ?? { type: "none" };
 }

@@ -4,7 +4,7 @@ import type { IdSource } from "./ids";
 import type { ApiParameter, ParsedSpec } from "./model";
 import { RefResolver } from "./refs";
 import { readDocument, type OperationContext, type RequestBodyShape } from "./operations";
-import { chooseMediaType } from "./media";
+import { chooseMediaType, fitPatchType } from "./media";
 import { readSecuritySchemes } from "./security";
 import { asBoolean, asList, asObject, asText, asTextList, type JsonObject } from "./values";
 
@@ -38,8 +38,10 @@ function readRequestBody(context: OperationContext, document: JsonObject, refs: 
     .map((raw) => asObject(refs.target(raw)));
   const body = parameters.find((parameter) => parameter.in === "body");
   if (body) {
+    const first = chooseMediaType(consumes) ?? "application/json";
+    const schema = asObject(refs.target(body.schema));
     const requestBody = {
-      contentType: chooseMediaType(consumes) ?? "application/json",
+      contentType: fitPatchType(first, consumes, asText(schema.type)),
       schema: body.schema === undefined ? undefined : refs.expand(body.schema),
       required: asBoolean(body.required),
       description: asText(body.description),
