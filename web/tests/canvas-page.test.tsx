@@ -157,7 +157,7 @@ describe("canvas page", () => {
 
     // Without studio-wide ones, the token the project's tools returned to its tab, and no API key of the tab.
     useStudioStore.setState({ jwtToken: null, apiKey: null });
-    fireEvent.click(within(executor).getByRole("button", { name: "Execute Tool" }));
+    fireEvent.click(await within(executor).findByRole("button", { name: "Execute Tool" }));
     await waitFor(() => expect(sent).toHaveLength(2));
     expect(sent[1]._meta).toEqual({ jwtToken: "tab-token", token: "tab-token" });
   });
