@@ -15,8 +15,9 @@ const SERVER = path.resolve(here, '../fixtures/large_result_server.mjs');
 const RESULTS = 16;
 const RESULT_CHARACTERS = 50 * 1024 * 1024;
 // Growth of the studio's process from before the first result to after the last: reading one
-// answer and handing it over holds a few copies of it for a moment, never one per answer.
-const GROWTH_BOUND_BYTES = 250 * 2 ** 20;
+// answer and handing it over holds a few copies of it for a moment, never one per answer (measured:
+// 0 MB here; 820 MB when each answer was kept).
+const GROWTH_BOUND_BYTES = 150 * 2 ** 20;
 
 const { studio, home } = studioForFile();
 const test = testWithScreenshots(studio, home, 'studio-memory');
