@@ -40,9 +40,10 @@ async function assertHealthy(t, what) {
 }
 
 test(`after ${RESULTS} results of 20 MB the logs page opens and searches with the page answering and the memory bounded`, async (t) => {
-  await studio.waitForText('No projects yet', { timeoutMs: 30000 });
-  awai  await openToolOfNewServer(studio, { name: 'Large results', command: `node ${SERVER}`, tool: 'large_text' });
-n++) await executeOnce(studio);
+  await openToolOfNewServer(studio, { name: 'Large results', command: `node ${SERVER}`, tool: 'large_text' });
+  before = webProcessMemory(studio);
+
+  for (let run = 0; run < RESULTS; run++) await executeOnce(studio);
   t.diagnostic(`after ${RESULTS} results: web process ${megabytes(webProcessMemory(studio))} MB`);
 
   await startBeat(studio);
