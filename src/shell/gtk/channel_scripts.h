@@ -29,8 +29,8 @@ std::string deliver_event_script(const std::string& event, const std::string& pa
 std::string js_string_literal(const std::string& text);
 
 // A JSON text (UTF-8) whose characters all lie in Latin-1, with those beyond ASCII written as
-// `\u00XX`; nothing when it has a character beyond Latin-1 or none beyond ASCII. A string value
-// with any character beyond ASCII reaches the page as UTF-16, which the page parses at less than
+// `\u00XX`; nothing when it has a character beyond Latin-1 or none beyond ASCII. A fetched answer
+// with any character beyond ASCII decodes in the page to UTF-16, which the page parses at less than
 // half the speed and whose strings it keeps at twice the size; an ASCII one it keeps a byte a
 // character, and so the strings it parses from it.
 std::optional<std::string> latin1_json_as_ascii(std::string_view json_text);
