@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { addStdioServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
 import { longestStallMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
+import { executeOnce, openToolOfNewServer } from './support/tool_runs.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -39,35 +39,11 @@ async function assertHealthy(t, what) {
   assert.ok(bytes - before < GROWTH_BOUND_BYTES, `the web process grew by ${megabytes(bytes - before)} MB (${what})`);
 }
 
-// Runs the open tool once and waits for its answer: the Execute button is enabled again.
-async function executeOnce() {
-  await pageScript(`window.__executed = false;
-    const button = () => document.querySelector('[data-testid=tool-form] button[type=submit]');
-    let busy = false;
-    const observer = new MutationObserver(() => {
-      if (button().disabled) busy = true;
-      else if (busy) { observer.disconnect(); window.__executed = true; }
-    });
-    observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['disabled'] });
-    button().click();`);
-  await waitFor(() => pageScript('return window.__executed'), { timeoutMs: 180000, intervalMs: 250, what: 'the large result' });
-}
-
 test(`after ${RESULTS} results of 20 MB the logs page opens and searches with the page answering and the memory bounded`, async (t) => {
-  await studio.waitForText('No projects yet', { timeoutMs: 30000 });
-  await waitForSplashToGo(studio);
-  await studio.clickText('Add Server', { within: 'main' });
-  await addStdioServer(studio, 'Large results', `node ${SERVER}`);
-  await waitForStatus(studio, 'Connected');
-  await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
-  await waitFor(async () => {
-    if (await pageScript('return Boolean(document.querySelector("[data-testid=tool-form]"))')) return true;
-    await studio.click('[data-testid=tool-row][data-tool=large_text]');
-    return false;
-  }, { timeoutMs: 30000, what: 'the form of large_text' });
+  await openToolOfNewServer(studio, { name: 'Large results', command: `node ${SERVER}`, tool: 'large_text' });
   before = webProcessMemory(studio);
 
-  for (let run = 0; run < RESULTS; run++) await executeOnce();
+  for (let run = 0; run < RESULTS; run++) await executeOnce(studio);
   t.diagnostic(`after ${RESULTS} results: web process ${megabytes(webProcessMemory(studio))} MB`);
 
   await startBeat(studio);

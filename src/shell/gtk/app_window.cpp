@@ -134,17 +134,6 @@ void AppWindow::run_in_page(std::string script) {
                                       nullptr, nullptr, nullptr);
 }
 
-namespace {
-
-// A string value over the text's own bytes (its closing nul included), which it then owns.
-GVariant* string_value(std::string text) {
-  auto* owned = new std::string(std::move(text));
-  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, owned->c_str(), owned->size() + 1, TRUE,
-                                 [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-}
-
-}  // namespace
-
 void AppWindow::settle_in_page(std::string call_id, bool ok, std::string text) {
   if (!page_ready_) {
     queued_.push_back([call_id = std::move(call_id), ok, text = std::move(text)](AppWindow& w) mutable {
@@ -152,32 +141,17 @@ void AppWindow::settle_in_page(std::string call_id, bool ok, std::string text) {
     });
     return;
   }
-  // A string value must be UTF-8 without nul; any other text goes as a script, escaped.
-  if (!g_utf8_validate_len(text.data(), text.size(), nullptr) ||
-      !g_utf8_validate_len(call_id.data(), call_id.size(), nullptr)) {
-    run_in_page(settle_script(call_id, ok, text));
+  // A large answer is fetched by the page, so that it never reads a script as long as the answer.
+  // (Handed over as a function's argument, WebKit's own process kept every answer for good.)
+  if (text.size() >= kLargeAnswerBytes) {
+    std::string address = std::string(kAppOrigin) + held_answers_.hold(std::move(text));
+    run_in_page(settle_from_script(call_id, ok, address));
     return;
   }
-  // Handed over as values: the page never reads a script as long as the answer.
-  GVariantBuilder arguments;
-  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&arguments, "{sv}", "id", string_value(std::move(call_id)));
-  // The page's function arguments take no boolean value.
-  g_variant_builder_add(&arguments, "{sv}", "ok", g_variant_new_string(ok ? "true" : "false"));
-  g_variant_builder_add(&arguments, "{sv}", "text", string_value(std::move(text)));
-  webkit_web_view_call_async_javascript_function(
-      view_, kSettleFunctionBody, -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
-      [](GObject* view, GAsyncResult* result, gpointer) {
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-        if (value) g_object_unref(value);
-        if (error) {
-          std::fprintf(stderr, "[Channel] An answer could not be handed to the page: %s\n", error->message);
-          g_error_free(error);
-        }
-      },
-      nullptr);
+  run_in_page(settle_script(call_id, ok, text));
 }
+
+std::optional<std::string> AppWindow::take_held_answer(std::string_view path) { return held_answers_.take(path); }
 
 void AppWindow::return_to_app() {
   on_gtk_thread([](AppWindow& w) {
@@ -214,7 +188,10 @@ void AppWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   std::string url = uri ? uri : "";
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED || event == WEBKIT_LOAD_COMMITTED) {
     w->page_ready_ = false;
-    if (event == WEBKIT_LOAD_STARTED) w->page_listeners_.clear();
+    if (event == WEBKIT_LOAD_STARTED) {
+      w->page_listeners_.clear();
+      w->held_answers_.clear();  // no page is left to fetch them
+    }
     if (event == WEBKIT_LOAD_COMMITTED && is_app_url(url)) {
       if (w->committed_a_page_) w->app_.on_page_replaced(*w);
       w->committed_a_page_ = true;

@@ -7,11 +7,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/app_config.h"
 #include "shell/app_handle.h"
+#include "shell/held_answers.h"
 #include "shell/listeners.h"
 #include "shell/window_theme.h"
 
@@ -36,7 +39,10 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
   // Main thread.
   void run_in_page(std::string script);
   // Settles the page's call `call_id` with `text` (an answer's JSON text, or a failure's text).
+  // A large one is held until the page fetches it (`take_held_answer`).
   void settle_in_page(std::string call_id, bool ok, std::string text);
+  // The held answer at the path `path` of the application's scheme, let go once taken.
+  std::optional<std::string> take_held_answer(std::string_view path);
   WebKitWebView* web_view() const { return view_; }
   GtkWindow* gtk_window() const { return window_; }
   bool page_ready() const { return page_ready_; }
@@ -67,6 +73,7 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
   // What waits for the page to load, in order.
   std::vector<std::function<void(AppWindow&)>> queued_;
   PageListeners page_listeners_;
+  HeldAnswers held_answers_;
 };
 
 }  // namespace md::shell::gtk

@@ -33,6 +33,16 @@ const char* page_global_script() {
     else if (text.length >= LARGE) setTimeout(() => resolveParsed(call, text), 0);
     else resolveParsed(call, text);
   };
+  // A large answer is fetched from the shell, which lets it go once it is read. Read as bytes and
+  // decoded: a response read as text kept the web process growing by each answer.
+  const fetchAnswer = window.fetch.bind(window);
+  const decoder = new TextDecoder();
+  const settleFrom = (id, ok, address) => {
+    fetchAnswer(address, { cache: 'no-store' })
+      .then((response) => response.arrayBuffer())
+      .then((bytes) => settle(id, ok, decoder.decode(bytes)),
+        (e) => settle(id, false, 'The answer could not be read: ' + (e && e.message)));
+  };
   const deliver = (event, payloadText) => {
     const handlers = listeners.get(event);
     if (!handlers || handlers.size === 0) return;
@@ -67,6 +77,7 @@ const char* page_global_script() {
     };
   };
   Object.defineProperty(window, '__MARROWDESK_SETTLE__', { value: settle });
+  Object.defineProperty(window, '__MARROWDESK_SETTLE_FROM__', { value: settleFrom });
   Object.defineProperty(window, '__MARROWDESK_DELIVER__', { value: deliver });
   Object.defineProperty(window, '__MARROWDESK__', { value: Object.freeze({ invoke, listen }), enumerable: true });
 })();)js";
@@ -145,6 +156,11 @@ std::optional<std::string> latin1_json_as_ascii(std::string_view json_text) {
 std::string settle_script(const std::string& call_id, bool ok, const std::string& text) {
   return "window.__MARROWDESK_SETTLE__ && window.__MARROWDESK_SETTLE__(" + js_string_literal(call_id) + "," +
          (ok ? "true" : "false") + "," + js_string_literal(text) + ");";
+}
+
+std::string settle_from_script(const std::string& call_id, bool ok, const std::string& address) {
+  return "window.__MARROWDESK_SETTLE_FROM__ && window.__MARROWDESK_SETTLE_FROM__(" + js_string_literal(call_id) + "," +
+         (ok ? "true" : "false") + "," + js_string_literal(address) + ");";
 }
 
 std::string deliver_event_script(const std::string& event, const std::string& payload_json) {

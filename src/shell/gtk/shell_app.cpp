@@ -8,18 +8,23 @@
 #include "shell/gtk/channel_scripts.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/main_thread.h"
+#include "util/text.h"
 
 namespace md::shell::gtk {
 namespace {
-
-// Answers at least this long hand the memory freed after them back to the system.
-constexpr std::size_t kLargeAnswerBytes = 1024 * 1024;
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<ShellApp*>(data);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   std::string path = raw_path && *raw_path ? raw_path : "/";
-  std::optional<ServedAsset> asset = app->assets() ? app->assets()(path) : std::nullopt;
+  std::optional<ServedAsset> asset;
+  if (starts_with(path, kHeldAnswerPrefix)) {
+    if (auto answer = app->take_held_answer(webkit_uri_scheme_request_get_web_view(request), path)) {
+      asset = ServedAsset{200, "text/plain; charset=utf-8", std::move(*answer)};
+    }
+  } else if (app->assets()) {
+    asset = app->assets()(path);
+  }
   if (!asset) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
     webkit_uri_scheme_request_finish_error(request, error);
@@ -37,6 +42,7 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   // navigation for a foreign reply and reloads the whole page.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
+  if (starts_with(path, kHeldAnswerPrefix)) soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -130,6 +136,14 @@ void ShellApp::deliver_on_main_thread(const std::string& event, const std::strin
     if (w->page_listeners().listens(event)) w->run_in_page(script);
   }
   for (auto& handler : backend_listeners().of(event)) handler(payload_json);
+}
+
+std::optional<std::string> ShellApp::take_held_answer(WebKitWebView* view, std::string_view path) {
+  std::lock_guard lock(mutex_);
+  for (auto& [label, w] : windows_) {
+    if (w->web_view() == view) return w->take_held_answer(path);
+  }
+  return std::nullopt;
 }
 
 std::shared_ptr<Window> ShellApp::get_window(const std::string& label) {

@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/app_config.h"
 #include "shell/application_core.h"
@@ -32,6 +34,8 @@ class ShellApp : public ApplicationCore {
   void on_page_message(AppWindow& window, std::string_view text);
   void window_gone(const std::string& label);
   const AssetSource& assets() const { return assets_; }
+  // The answer held for the page of `view` at `path`, let go once taken.
+  std::optional<std::string> take_held_answer(WebKitWebView* view, std::string_view path);
   const AppConfig& config() const { return config_; }
 
  private:

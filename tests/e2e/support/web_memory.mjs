@@ -1,13 +1,27 @@
-// The resident memory of a studio's web processes, read from /proc.
+// The resident memory of a studio's own process and of its web processes, read from /proc.
 import { readFileSync } from 'node:fs';
 
 import { processTree } from './webdriver.mjs';
 
-export const webProcessMemory = (studio) => processTree(studio.studioPid()).map((pid) => {
+// The resident bytes of the process `pid`, 0 once it has gone.
+function residentBytes(pid) {
   try {
-    if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess')) return 0;
     return Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]) * 1024;
   } catch {
     return 0;
   }
-}).reduce((a, b) => a + b, 0);
+}
+
+function isWebProcess(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess');
+  } catch {
+    return false;
+  }
+}
+
+export const webProcessMemory = (studio) => processTree(studio.studioPid())
+  .filter(isWebProcess).map(residentBytes).reduce((a, b) => a + b, 0);
+
+// The studio's own process (the window's process, which runs the backend), without its children.
+export const studioProcessMemory = (studio) => residentBytes(studio.studioPid());

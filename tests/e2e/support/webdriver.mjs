@@ -196,6 +196,9 @@ const FIND_BY_TEXT = `
   // The first match that holds no other match (the label, not every box around it).
   return found.find((el) => !found.some((other) => other !== el && el.contains(other))) || null;`;
 
+// Characters of the studio's output kept (see Studio.startDriver).
+const OUTPUT_LIMIT = 64 * 1024 * 1024;
+
 export class Studio {
   constructor({ binary, env = {}, args = [] }) {
     this.binary = binary;
@@ -217,7 +220,9 @@ export class Studio {
       env: { ...process.env, ...sessionBusEnv(), ...this.env },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
-    const collect = (chunk) => { this.output += chunk.toString(); };
+    // What the studio prints holds every large reply's line: kept up to a bound, past which a
+    // string would grow beyond what Node can hold.
+    const collect = (chunk) => { if (this.output.length < OUTPUT_LIMIT) this.output += chunk.toString(); };
     this.driver.stdout.on('data', collect);
     this.driver.stderr.on('data', collect);
     this.driverExit = new Promise((resolve) => this.driver.on('exit', resolve));
