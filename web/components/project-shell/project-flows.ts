@@ -1,4 +1,5 @@
 import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
+import { CONNECT_ABANDONED_TEXT } from "@/lib/api/connection-flow";
 import { challengeDiscovery, knowsOAuth, refusalAsksForSignIn, refusalOf, type Refusal } from "@/lib/oauth/challenge";
 import { bearerTokenOf } from "@/lib/shell-logic/http-headers";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord, type ProjectTab } from "@/lib/stores";
@@ -35,6 +36,11 @@ function keepRefusal(tab: ProjectTab, refusal: Refusal): void {
 
 function markFailed(tabId: string, error: unknown): void {
   const text = connectionErrorText(error);
+  // A connect given up by a disconnect of its key is no failure of the tab's server.
+  if (text === CONNECT_ABANDONED_TEXT) {
+    tabs().updateTabConnection(tabId, { isConnecting: false });
+    return;
+  }
   tabs().updateTabConnection(tabId, { isConnected: false, isConnecting: false, connectionError: text });
   const tab = tabs().tabs.find((t) => t.id === tabId);
   const refusal = tab ? signInRefusal(tab, text) : null;
@@ -54,6 +60,14 @@ export function markServerEnded(key: string, message: string): void {
 // Marks the tabs of ended servers while the shell is mounted; answers the function that stops.
 export function watchEndedServers(): () => void {
   return connectionApi().onServerEnded?.(markServerEnded) ?? (() => {});
+}
+
+// Keeps the handshake attempt of each connecting tab while the shell is mounted.
+export function watchConnectAttempts(): () => void {
+  return connectionApi().onConnectAttempt?.((key, attempt) => {
+    const tab = tabs().getTabByProjectPath(key);
+    if (tab) tabs().updateTabConnection(tab.id, { connectionAttempt: attempt });
+  }) ?? (() => {});
 }
 
 // A connected server that refused a request's credentials in a way that asks for a sign-in (a

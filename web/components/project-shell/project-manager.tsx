@@ -5,7 +5,7 @@ import { LoadingPlaceholder } from "@/components/loading-placeholder";
 import { onDemandPart, prefetchWorkspaceCode } from "@/components/shared/on-demand";
 import { StartScreen } from "@/components/start-screen";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore } from "@/lib/stores";
-import { watchEndedServers, watchRefusedRequests } from "./project-flows";
+import { watchConnectAttempts, watchEndedServers, watchRefusedRequests } from "./project-flows";
 import { SplashScreen } from "./splash-screen";
 
 // Counts the reasons to build the page area afresh: every "project-switched" and every change of
@@ -61,6 +61,7 @@ export function ProjectManager({ children }: { children: ReactNode }) {
     setReady(true);
   }, []);
   useEffect(() => watchEndedServers(), []);
+  useEffect(() => watchConnectAttempts(), []);
   useEffect(() => watchRefusedRequests(), []);
 
   if (!ready || !hydrated) return <LoadingPlaceholder />;
