@@ -2,7 +2,7 @@ import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
 import { CONNECT_ABANDONED_TEXT } from "@/lib/api/connection-flow";
 import { challengeDiscovery, knowsOAuth, refusalAsksForSignIn, refusalOf, type Refusal } from "@/lib/oauth/challenge";
 import { bearerTokenOf } from "@/lib/shell-logic/http-headers";
-import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord, type ProjectTab } from "@/lib/stores";
+import { PROJECT_SWITCHED_EVENT, takeKeptTabs, useProjectTabStore, useStudioStore, type ProjectRecord, type ProjectTab } from "@/lib/stores";
 import { connectionApi, connectionErrorText, connectRecord, withWidgetsPort } from "./connection-api";
 
 // The flows through which the switcher and the start screen open, switch and close project tabs.
@@ -290,3 +290,26 @@ export async function removeProjectTab(tabId: string, wait: (ms: number) => Prom
 }
 
 const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+// The tabs the page before kept across its reload open again, the active one active, and those
+// that were connected connect again.
+export async function reopenKeptTabs(): Promise<void> {
+  const kept = takeKeptTabs();
+  if (kept.length === 0) return;
+  console.log("[ProjectSwitcher] Opening again the tabs kept across the reload:", kept.length);
+  const ids = kept.map(({ project, auth }) => {
+    const tabId = tabs().addTab(project);
+    tabs().updateTabAuth(tabId, auth);
+    return tabId;
+  });
+  const activeId = ids[Math.max(0, kept.findIndex((tab) => tab.active))];
+  tabs().setActiveTab(activeId);
+  await Promise.all(kept.map((tab, index) => (tab.connect ? connectTab(ids[index]) : Promise.resolve())));
+  const active = tabs().tabs.find((t) => t.id === activeId);
+  const api = connectionApi();
+  if (active && api.isConnectedTo(active.project.path)) {
+    api.setActiveProject(active.project.path);
+    setConnected(true);
+  }
+  dispatchProjectSwitched();
+}
