@@ -110,12 +110,14 @@ describe("strict content-security mode", () => {
     fireEvent.click(screen.getByRole("button", { name: "Reload" }));
     await waitFor(() => expect(kept[KEPT_TABS_KEY]).toBeDefined());
     expect(stored).toEqual(["strict"]);
-    expect(JSON.parse(kept[KEPT_TABS_KEY])).toEqual([
+    const { takeKeptTabs } = await import("@/lib/stores");
+    // The secret values and tokens are in the credential store only, never in the page's storage.
+    expect(JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage })).not.toMatch(/secret-one|jwt-one/);
+    expect(takeKeptTabs()).toEqual([
       { project: record("one"), auth: { jwtToken: "jwt-one" }, connect: true, active: true },
       { project: record("two"), auth: {}, connect: false, active: false },
     ]);
-    // Only the credential store holds them: no secret reaches the page's storage.
-    expect(JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage })).not.toContain("secret-one");
+    expect(takeKeptTabs()).toEqual([]);
     expect(page.reloadNotice(1)).toContain("The open project is closed by the reload");
   });
 
