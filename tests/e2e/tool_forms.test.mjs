@@ -106,7 +106,9 @@ test('a string argument typed on two lines is sent on two lines, and icon button
   // Shift+Enter between the lines breaks the line of a one-line field, which then shows that it
   // holds several lines.
   assert.equal(await pageScript(`return document.querySelector(${JSON.stringify(field)}).getAttribute('aria-multiline')`), 'false');
-  await studio.type(field, 'written by studio\uE008\uE007\uE000line 2');
+  await studio.type(field, 'written by studio');
+  await studio.pressKey('\uE007', '\uE008');
+  await studio.type(field, 'line 2');
   assert.equal(await pageScript(`return document.querySelector(${JSON.stringify(field)}).value`), 'written by studio\nline 2');
   assert.equal(await pageScript(`return document.querySelector(${JSON.stringify(field)}).getAttribute('aria-multiline')`), 'true');
   const twoLines = await pageScript(`return document.querySelector(${JSON.stringify(field)}).getBoundingClientRect().height`);

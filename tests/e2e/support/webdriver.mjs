@@ -374,10 +374,12 @@ export class Studio {
   }
 
   // Presses a key (a WebDriver key code such as "\uE00C" for Escape) where the focus is, the page
-  // body too, as the user's keyboard would.
-  async pressKey(key) {
+  // body too, as the user's keyboard would; the keys before it (modifiers) are held meanwhile.
+  async pressKey(key, ...held) {
+    const keys = [...held, key];
     await this.request('POST', `/session/${this.session}/actions`, {
-      actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
+      actions: [{ type: 'key', id: 'keyboard', actions: [
+        ...keys.map((value) => ({ type: 'keyDown', value })), ...keys.reverse().map((value) => ({ type: 'keyUp', value }))] }],
     });
     await this.request('DELETE', `/session/${this.session}/actions`);
   }
