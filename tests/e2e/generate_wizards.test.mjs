@@ -35,8 +35,17 @@ const documents = http.createServer((request, response) => {
 await new Promise((resolve) => documents.listen(0, '127.0.0.1', resolve));
 const documentBase = `http://127.0.0.1:${documents.address().port}`;
 
+// A plain static server, as most servers of published documents are: no CORS header at all.
+const plainDocuments = http.createServer((request, response) => {
+  if (request.url === '/petstore-3.1.json') response.writeHead(200, { 'content-type': 'application/json' }).end(PETS);
+  else response.writeHead(404, 'Not Found').end('missing');
+});
+await new Promise((resolve) => plainDocuments.listen(0, '127.0.0.1', resolve));
+const plainBase = `http://127.0.0.1:${plainDocuments.address().port}`;
+
 after(async () => {
   await new Promise((resolve) => documents.close(resolve));
+  await new Promise((resolve) => plainDocuments.close(resolve));
   rmSync(tools, { recursive: true, force: true });
 });
 
@@ -48,6 +57,20 @@ const { studio, home } = studioForFile({
     npm_config_offline: 'true',
   },
 });
+
+const ESCAPE = '\uE00C';
+const ENTER = '\uE007';
+const dialogTitles = () => studio.script('return Array.from(document.querySelectorAll("[role=dialog] h2"), (h) => h.textContent)');
+const focusInDialog = () => studio.script(
+  'const dialogs = document.querySelectorAll("[role=dialog]"); return dialogs.length > 0 && dialogs[dialogs.length - 1].contains(document.activeElement)');
+
+// Escape where the focus is closes the top dialog and leaves the focus in the one below, if any.
+async function escapeCloses(remaining) {
+  await studio.pressKey(ESCAPE);
+  await waitFor(async () => JSON.stringify(await dialogTitles()) === JSON.stringify(remaining),
+    { what: `Escape to leave the dialogs ${JSON.stringify(remaining)}` });
+  if (remaining.length > 0) assert.ok(await focusInDialog(), `the focus left the dialog "${remaining.at(-1)}"`);
+}
 
 const logLines = () => studio.script(
   'return Array.from(document.querySelectorAll("[data-testid=cli-output] [data-kind]"), (l) => l.textContent)');
@@ -96,7 +119,13 @@ test('"Create App" runs the framework CLI through the wizard and reaches step 3'
   await studio.findByText('made-app');
   assert.ok(existsSync(path.join(home.root, 'made-app/src/index.ts')));
   await keepScreenshot(studio, home, 'create-project-done.png');
-  await studio.clickText('Close');
+  // The step's buttons went with it: Escape still closes the wizard, then "Generate MCP App".
+  assert.ok(await focusInDialog(), 'the focus left the wizard after "Done"');
+  await escapeCloses(['Generate MCP App']);
+  await escapeCloses([]);
+  await studio.clickText('Generate', { within: 'main' });
+  await studio.waitForText('Generate MCP App');
+  await studio.clickText('Create App');
 });
 
 test('a failing CLI shows "Error: " and the backend\'s text, "Retry" clears the log, and a refused author shows its reason', async () => {
@@ -177,6 +206,28 @@ test('creating or generating into an existing project folder says so and changes
 
   assert.deepEqual(folderContents(project), before);
   assert.equal(initCalls(), calls);
+});
+
+test('a document served without a CORS header opens the wizard on Enter, read through the backend; Escape closes each dialog in turn', async () => {
+  await studio.clickText('API to MCP');
+  const field = 'input[placeholder$="swagger.json"]';
+  await setField(field, `${plainBase}/missing.json`);
+  await studio.type(field, ENTER);
+  await studio.waitForText('Failed to fetch OpenAPI spec: 404');
+  await setField(field, 'http://127.0.0.1:1/petstore-3.1.json');
+  await studio.type(field, ENTER);
+  await studio.waitForText('Failed to fetch OpenAPI spec: http://127.0.0.1:1/petstore-3.1.json could not be reached', { exact: false, timeoutMs: 60000 });
+
+  await setField(field, `${plainBase}/petstore-3.1.json`);
+  await studio.type(field, ENTER);
+  await studio.waitForText('Generate from API Spec', { timeoutMs: 60000 });
+  await studio.waitForText('Pet Store • openapi');
+  await keepScreenshot(studio, home, 'generate-without-cors.png');
+  // Escape leaves the wizard for the API-to-MCP step, where it closes the dialog too.
+  await escapeCloses(['Generate MCP App']);
+  await escapeCloses([]);
+  await studio.clickText('Generate', { within: 'main' });
+  await studio.waitForText('Generate MCP App');
 });
 
 test('"API to MCP" reports an address that answers 404', async () => {

@@ -1,6 +1,7 @@
 // A server that abuses the window, in the real window: a widget that asks to open an address every
-// 150 ms cannot hold the user in the dialog, and 400-character names without a space are cut
-// instead of pushing the page's controls out of the window.
+// 150 ms cannot hold the user in the dialog, 400-character names without a space are cut
+// instead of pushing the page's controls out of the window, and health checks whose values are
+// objects and numbers show as text.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -87,6 +88,25 @@ test('a 400-character tool or prompt name is cut with the whole name on hover, a
   assert.equal(listedPrompt.title, prompt.title);
   assert.ok(listedPrompt.cut, 'the listed prompt name is not cut');
   await keepScreenshot(studio, home, 'hostile-server-long-prompt-name.png');
+});
+
+test('health checks whose names, statuses, messages and details are objects or numbers show as text, and the page stays', async () => {
+  await openPage('Health', 'Health');
+  await studio.waitForText('3 health checks configured', { timeoutMs: 30000 });
+  const cards = await waitFor(() => pageScript(`const cards = [...document.querySelectorAll('[data-testid=health-check]')];
+    return cards.length === 3 ? cards.map((c) => c.textContent) : null;`), { what: 'the three check cards' });
+  assert.match(cards[0], /\{"a":1\}/);
+  assert.match(cards[1], /\{"shard":2\}/);
+  assert.match(cards[1], /\{"state":"up"\}/);
+  assert.match(cards[1], /404/);
+  assert.match(cards[1], /flat text/);
+  assert.match(cards[1], /Last check: \["never"\]/);
+  assert.match(cards[2], /\{"deep":\[1,2\]\}/);
+  const page = await pageScript('return document.body.textContent');
+  assert.doesNotMatch(page, /\[object Object\]/);
+  assert.match(await pageScript('return document.querySelector("[data-testid=health-summary]").textContent'), /^Degraded/);
+  assert.equal(await pageScript('return document.querySelectorAll("[data-testid=health-check-unshown]").length'), 0);
+  await keepScreenshot(studio, home, 'hostile-server-health.png');
 });
 
 // The number of address requests the widget has posted since the page started counting.

@@ -189,7 +189,7 @@ test('after 1500 lines and 5 more the logs page shows the new ones; "Clear all l
   assert.match(await text('[data-testid=log-counts]'), /^Server: 1Traffic: 0Showing: 1/);
 });
 
-test('"Download logs" leaves the file in the downloads folder', async () => {
+test('"Download logs" leaves the file in the downloads folder and says where', async () => {
   await studio.click('button[aria-label="Download logs"]');
   const downloads = path.join(home.root, 'Downloads');
   const name = await waitFor(() => {
@@ -209,4 +209,5 @@ test('"Download logs" leaves the file in the downloads folder', async () => {
   }, { what: 'the whole file' });
   assert.equal(saved.length, 1);
   assert.equal(saved[0].message, 'after 1');
+  await studio.waitForText(`Saved to ${path.join(downloads, name)}`, { within: '[data-testid=download-notice]' });
 });

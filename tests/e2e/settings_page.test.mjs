@@ -59,14 +59,20 @@ async function settingsWithATab({ reopen = false } = {}) {
   await openSettings();
 }
 
-// Clicks the switch and waits for the reload that follows. Open tabs live in the page only, so
-// the reloaded page is the start screen, at the settings address.
+// Clicks the switch, lets the reload close the open tab, and waits for the reload: it lands on
+// the settings page with the tab opened again (connected again where its token was kept).
 async function flipStrict(strict) {
   await studio.click(SWITCH);
+  await studio.waitForText('Reload the studio?');
+  await studio.clickText('Reload', { within: '[role=dialog]' });
   await waitFor(async () => (await studio.script('return location.search')).includes('csp=strict') === strict
     && (await studio.script('return document.readyState')) === 'complete', { what: 'the reload after the switch' });
-  await studio.waitForText(SERVER_NAME, { within: '[data-testid=recent-project]' });
+  await studio.waitForText('SETTINGS', { timeoutMs: 30000 });
+  await waitFor(async () => ((await studio.script(
+    'const t = document.querySelector("[data-testid=project-switcher-trigger]"); return t ? t.textContent : ""')) ?? '').includes(SERVER_NAME),
+  { timeoutMs: 30000, what: 'the tab opened again' });
   assert.match(await studio.script('return location.pathname'), /^\/settings\/?$/);
+  if (withSecrets) await waitForStatus(studio, 'Connected');
 }
 
 test('strict mode chosen on the settings page is in force after a restart, and turned off again', async () => {
@@ -74,6 +80,14 @@ test('strict mode chosen on the settings page is in force after a restart, and t
   await settingsWithATab();
   assert.equal(await studio.property(await studio.waitForElement(SWITCH), 'ariaChecked'), 'false');
   assert.equal((await pageState()).policy, null);
+
+  // With a tab open the switch asks first; Cancel changes nothing.
+  await studio.click(SWITCH);
+  await studio.waitForText('Reload the studio?');
+  await studio.clickText('Cancel', { within: '[role=dialog]' });
+  await waitFor(async () => !(await studio.script('return Boolean(document.querySelector("[role=dialog]"))')), { what: 'the question to close' });
+  assert.deepEqual(await studio.invoke('get_csp_mode'), { ok: 'permissive' });
+  assert.equal(await studio.property(SWITCH, 'ariaChecked'), 'false');
 
   // The reload after the switch is already under the policy.
   await flipStrict(true);

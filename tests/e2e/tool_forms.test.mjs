@@ -103,9 +103,14 @@ test('a string argument typed on two lines is sent on two lines, and icon button
   const field = '[data-testid=tool-form] textarea[name=message]';
   await studio.waitForElement(field);
   const oneLine = await pageScript(`return document.querySelector(${JSON.stringify(field)}).getBoundingClientRect().height`);
-  // The Enter key between the lines, as the user types them.
-  await studio.type(field, 'written by studio\uE007line 2');
+  // Shift+Enter between the lines breaks the line of a one-line field, which then shows that it
+  // holds several lines.
+  assert.equal(await pageScript(`return document.querySelector(${JSON.stringify(field)}).getAttribute('aria-multiline')`), 'false');
+  await studio.type(field, 'written by studio');
+  await studio.pressKey('\uE007', '\uE008');
+  await studio.type(field, 'line 2');
   assert.equal(await pageScript(`return document.querySelector(${JSON.stringify(field)}).value`), 'written by studio\nline 2');
+  assert.equal(await pageScript(`return document.querySelector(${JSON.stringify(field)}).getAttribute('aria-multiline')`), 'true');
   const twoLines = await pageScript(`return document.querySelector(${JSON.stringify(field)}).getBoundingClientRect().height`);
   assert.ok(twoLines > oneLine + 10, `the field did not grow: ${oneLine} px, then ${twoLines} px`);
 
@@ -113,6 +118,14 @@ test('a string argument typed on two lines is sent on two lines, and icon button
   const json = await waitFor(() => pageScript(`const e = document.querySelector('[data-testid=tool-result-json]'); return e && e.textContent`),
     { timeoutMs: 30000, what: 'the result' });
   assert.equal(JSON.parse(json).content[0].text, 'Echo: written by studio\nline 2');
+
+  // Enter in the one-line field runs the tool with the text as shown: no line break is sent.
+  await studio.type(field, 'enter sends?\uE007', { clear: true });
+  await waitFor(async () => {
+    const now = await pageScript(`const e = document.querySelector('[data-testid=tool-result-json]'); return e && e.textContent`);
+    return now && JSON.parse(now).content[0].text === 'Echo: enter sends?';
+  }, { timeoutMs: 30000, what: 'the call that Enter ran' });
+  assert.equal(await pageScript(`return document.querySelector(${JSON.stringify(field)}).value`), 'enter sends?');
 
   // Small icon buttons (the back arrow, the result's close and copy) draw 14 px icons in 32 px squares.
   assertSquareIcons(await iconBoxes('[data-testid=tool-view] header button[aria-label=Back], [data-testid=tool-result] button[aria-label]'), 14);

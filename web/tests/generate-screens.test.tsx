@@ -368,6 +368,16 @@ describe("Generate MCP App dialog", { timeout: scaled(30_000) }, () => {
     expect(screen.getByText("Click to upload or drag and drop")).toBeTruthy();
   });
 
+  it("starts the read on Enter in the address field, and not while it is empty", async () => {
+    open();
+    fireEvent.keyDown(urlField(), { key: "Enter" });
+    await act(async () => {});
+    expect(screen.getByTestId("import-error").textContent).toBe("");
+    fireEvent.change(urlField(), { target: { value: "http://127.0.0.1:9/a.json" } });
+    fireEvent.keyDown(urlField(), { key: "Enter" });
+    await waitFor(() => expect(screen.getByTestId("import-error").textContent).toMatch(/^Failed to fetch OpenAPI spec: http:\/\/127\.0\.0\.1:9\/a\.json could not be reached/));
+  });
+
   it("ignores a dropped .yaml file and takes a .json one", () => {
     open();
     const yaml = new File(["openapi: 3.0.0"], "api.yaml");

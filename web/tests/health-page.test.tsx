@@ -55,6 +55,40 @@ describe("the health page", () => {
     expect(within(cache).getByLabelText("sleepy").getAttribute("class")).toContain("text-red-500");
   });
 
+  it("shows a server's values of any kind as text, in one project and in all-projects mode", async () => {
+    const hostile = [
+      { name: "db", status: "up", message: { a: 1 } },
+      { name: { n: 1 }, status: { s: 2 }, message: 7, details: "flat", timestamp: { at: 1 } },
+      { name: 5, status: ["down"], details: [true, { deep: null }] },
+      "not a check",
+      null,
+    ];
+    await connectServers({ [A]: { "resources/read": healthReply(hostile) }, [B]: { "resources/read": healthReply(hostile) } });
+    setTabs([{ path: A }]);
+    render(<HealthPage />);
+    await advance(0);
+    const cards = screen.getAllByTestId("health-check");
+    expect(cards).toHaveLength(3);
+    expect(cards[0].textContent).toContain('{"a":1}');
+    expect(cards[1].textContent).toContain('{"n":1}');
+    expect(cards[1].textContent).toContain('{"s":2}');
+    expect(within(cards[1]).getByText("7")).toBeTruthy();
+    expect(within(cards[1]).getByText("flat")).toBeTruthy();
+    expect(cards[1].textContent).toContain('Last check: {"at":1}');
+    expect(within(cards[2]).getByText('["down"]')).toBeTruthy();
+    expect(within(cards[2]).getByText('{"deep":null}')).toBeTruthy();
+    expect(screen.getByTestId("health-page").textContent).not.toContain("[object Object]");
+    expect(summary()).toContain("3 health checks configured");
+    cleanup();
+
+    setTabs([{ path: A, name: "Alpha" }, { path: B, name: "Beta" }], { allMode: true });
+    render(<HealthPage />);
+    await advance(0);
+    const [alpha] = screen.getAllByTestId("project-health");
+    expect(alpha.textContent).toContain('{"n":1}');
+    expect(alpha.textContent).toContain('{"a":1}');
+  });
+
   it("one check reads in the singular; a server without the resource shows none and \"Unknown\"", async () => {
     await connectServers({ [A]: { "resources/read": healthReply([{ name: "server", status: "up" }]) }, [B]: {} });
     setTabs([{ path: A }, { path: B }], { active: A });

@@ -339,6 +339,46 @@ describe("the logs page", () => {
     await act(() => api.disconnectAll());
   });
 
+  it("\"Download logs\" says where the shell saved the file, why it could not, or that no word came", async () => {
+    vi.setSystemTime(new Date("2026-12-16T01:02:03.456Z"));
+    URL.createObjectURL = vi.fn(() => "blob:logs/1");
+    URL.revokeObjectURL = vi.fn();
+    const offered: string[] = [];
+    const click = vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
+      offered.push(this.download);
+    });
+    const { emit } = installShell({ mcp_get_logs: () => [[], 0] });
+    render(<LogsPage />);
+    await advance(0);
+    const notice = () => screen.getByTestId("download-notice").textContent;
+    const download = async () => {
+      fireEvent.click(screen.getByRole("button", { name: "Download logs" }));
+      await advance(0);
+    };
+
+    await download();
+    expect(offered).toEqual(["studio-logs-2026-12-16T01:02:03.json"]);
+    expect(notice()).toBe("Saving studio-logs-2026-12-16T01:02:03.json…");
+    // Word of another download changes nothing; the shell names the file with "_" for ":".
+    act(() => emit("download-finished", { suggestedName: "tool-result.json", path: "/home/u/Downloads/tool-result.json" }));
+    await advance(0);
+    expect(notice()).toBe("Saving studio-logs-2026-12-16T01:02:03.json…");
+    act(() => emit("download-finished", { suggestedName: "studio-logs-2026-12-16T01_02_03.json", path: "/home/u/Downloads/studio-logs-2026-12-16T01_02_03 (1).json" }));
+    await advance(0);
+    expect(notice()).toBe("Saved to /home/u/Downloads/studio-logs-2026-12-16T01_02_03 (1).json");
+
+    await download();
+    act(() => emit("download-failed", { suggestedName: "studio-logs-2026-12-16T01:02:03.json", error: "No space left on device" }));
+    await advance(0);
+    expect(notice()).toBe("Could not save studio-logs-2026-12-16T01:02:03.json: No space left on device");
+    expect(screen.getByTestId("download-notice").className).toContain("text-red-500");
+
+    await download();
+    await advance(30_000);
+    expect(notice()).toBe("studio-logs-2026-12-16T01:02:03.json was handed to the downloads folder");
+    click.mockRestore();
+  });
+
   it("in the HTTP view makes no log call and offers only the traffic tab", async () => {
     setTabs([{ path: "http://127.0.0.1:9/mcp", connectionType: "http" }]);
     const { calls } = installShell({ mcp_get_logs: () => [[], 0] });

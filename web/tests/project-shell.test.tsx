@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installConnectionApi, ProjectManager, SplashScreen, SPLASH_SHOWN_KEY, addProject, removeProjectTab } from "@/components/project-shell";
 import { ProjectSwitcher } from "@/components/project-switcher";
 import { ThemeProvider } from "@/components/theme";
-import { useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
+import { getSecret } from "@/lib/bridge";
+import { KEPT_TABS_KEY, keepTabsForReload, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { connectionTable } from "./support/connection-api";
 import { installShell } from "./support/fake-shell";
 import { scaled } from "./support/time-scale";
@@ -181,6 +182,36 @@ describe("project manager", () => {
     expect(screen.getByTestId("sidebar-status").textContent).toBe("Connected");
     expect(screen.getByTestId("sidebar-transport").textContent).toBe("STDIO");
     expect(screen.queryByText("Support")).toBeNull();
+  });
+
+  it("opens again the tabs the page before kept across its reload: the active one active, the connected ones connected, once", async () => {
+    sessionStorage.setItem(SPLASH_SHOWN_KEY, "true");
+    useStudioStore.setState({ isHydrated: true });
+    const { api, connected, active } = connectionTable();
+    installConnectionApi(api);
+    await keepTabsForReload([
+      { id: "t1", project: stdio("A"), isConnected: true, isConnecting: false, connectionError: null, auth: { apiKey: "key-a" } },
+      { id: "t2", project: stdio("B"), isConnected: false, isConnecting: false, connectionError: null, auth: {} },
+      { id: "t3", project: stdio("C"), isConnected: false, isConnecting: true, connectionError: null, auth: {} },
+    ], "t3");
+    render(<ThemeProvider><ProjectManager><p>settings page</p></ProjectManager></ThemeProvider>);
+    expect(await screen.findByText("settings page")).toBeTruthy();
+    await waitFor(() => expect(active()).toBe("stdio://C"));
+    expect(tabNames()).toEqual(["A", "B", "C"]);
+    expect(activeName()).toBe("C");
+    expect([...connected].sort()).toEqual(["stdio://A", "stdio://C"]);
+    expect(useProjectTabStore.getState().tabs.map((t) => [t.isConnected, t.auth.apiKey])).toEqual([[true, "key-a"], [false, undefined], [true, undefined]]);
+    expect(getSecret(KEPT_TABS_KEY)).toBeNull();
+  });
+
+  it("shows a stdio connect's handshake attempt in the switcher's row", () => {
+    installConnectionApi(connectionTable().api);
+    const tab = useProjectTabStore.getState().addTab(stdio("Silent"));
+    useProjectTabStore.getState().updateTabConnection(tab, { isConnecting: true, connectionAttempt: 0 });
+    const dialog = openSwitcher();
+    expect(within(dialog).getByText("Connecting... | STDIO")).toBeTruthy();
+    act(() => useProjectTabStore.getState().updateTabConnection(tab, { connectionAttempt: 2 }));
+    expect(within(dialog).getByText("Connecting... (attempt 2 of 5) | STDIO")).toBeTruthy();
   });
 
   it("shows an ended server's tab as disconnected with the server's text; Connect starts it again", async () => {

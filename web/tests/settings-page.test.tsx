@@ -76,6 +76,51 @@ describe("strict content-security mode", () => {
     expect(console.error).toHaveBeenCalledWith("Failed to set CSP mode:", "settings file is read-only");
   });
 
+  it("with projects open says the reload closes and reopens them, Cancel keeps everything, Reload keeps the tabs for the next page", async () => {
+    const stored: string[] = [];
+    const kept: Record<string, string> = {};
+    installShell({
+      ...credentialStore(kept),
+      get_csp_mode: () => "permissive",
+      get_studio_port: () => 4123,
+      set_csp_mode: ({ mode }) => (stored.push(mode as string), null),
+    });
+    const page = await fresh();
+    await page.loadSecrets();
+    const { useProjectTabStore, KEPT_TABS_KEY } = await import("@/lib/stores");
+    const store = useProjectTabStore.getState();
+    const record = (name: string) => ({ name, path: `stdio://${name}`, connectionType: "stdio" as const, command: "node", env: { TOKEN: `secret-${name}` },
+      hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" });
+    const first = store.addTab(record("one"));
+    store.updateTabConnection(first, { isConnected: true });
+    store.updateTabAuth(first, { jwtToken: "jwt-one" });
+    store.addTab(record("two"));
+    store.setActiveTab(first);
+    page.show();
+    const toggle = await screen.findByRole("switch", { name: "Strict Content Security Policy" });
+
+    fireEvent.click(toggle);
+    const ask = screen.getByRole("dialog", { name: "Reload the studio?" });
+    expect(ask.textContent).toContain("The 2 open projects are closed by the reload and opened again after it");
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await act(async () => {});
+    expect([stored, screen.queryByRole("dialog"), kept[KEPT_TABS_KEY]]).toEqual([[], null, undefined]);
+
+    fireEvent.click(toggle);
+    fireEvent.click(screen.getByRole("button", { name: "Reload" }));
+    await waitFor(() => expect(kept[KEPT_TABS_KEY]).toBeDefined());
+    expect(stored).toEqual(["strict"]);
+    const { takeKeptTabs } = await import("@/lib/stores");
+    // The secret values and tokens are in the credential store only, never in the page's storage.
+    expect(JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage })).not.toMatch(/secret-one|jwt-one/);
+    expect(takeKeptTabs()).toEqual([
+      { project: record("one"), auth: { jwtToken: "jwt-one" }, connect: true, active: true },
+      { project: record("two"), auth: {}, connect: false, active: false },
+    ]);
+    expect(takeKeptTabs()).toEqual([]);
+    expect(page.reloadNotice(1)).toContain("The open project is closed by the reload");
+  });
+
   it.each([
     ["strict", true], ["permissive", false], ["STRICT", false], [null, false],
   ])("a stored %j shows the switch on: %s", async (answer, on) => {

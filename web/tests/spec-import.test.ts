@@ -9,6 +9,7 @@ import {
 } from "@/lib/spec-import";
 import { MAX_EXPANSION_DEPTH, MAX_EXPANSION_SIZE } from "@/lib/spec-import/refs";
 import { largeSpecDocument } from "./support/large-spec";
+import { installShell } from "./support/fake-shell";
 
 const FIXTURES = path.join(__dirname, "fixtures/spec-import");
 const read = (name: string) => fs.readFileSync(path.join(FIXTURES, name), "utf8");
@@ -324,6 +325,43 @@ describe("importing from a URL", () => {
     })();
     await expect(importSpecFromUrl(`${base}/broken`)).rejects.toThrow(jsonError);
     await expect(importSpecFromUrl(`${base}/broken.yaml`)).rejects.toThrow(/./);
+  });
+
+  // The web view refuses to read an address whose server sends no CORS header: its fetch fails
+  // as "Load failed". The desktop shell's proxy reads it as the server answers.
+  const refused: typeof fetch = async () => {
+    throw new TypeError("Load failed");
+  };
+  const proxyShell = () => installShell({
+    http_proxy: async ({ url }) => {
+      try {
+        const reply = await fetch(String(url));
+        return { status: reply.status, body: await reply.text() };
+      } catch (error) {
+        throw `HTTP request failed: ${(error as Error).message}`;
+      }
+    },
+  });
+
+  it("reads a document the page may not read through the backend's proxy, telling a status from an address not reached", async () => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    try {
+      const { calls } = proxyShell();
+      expect((await importSpecFromUrl(`${base}/pets.json`, refused)).title).toBe("Pet Store");
+      expect(calls).toEqual([["http_proxy", { url: `${base}/pets.json`, method: "GET", headers: {}, body: null }]]);
+      // No content type comes through the proxy: YAML by the name, or by a text that is not JSON.
+      expect((await importSpecFromUrl(`${base}/tree`, refused)).title).toBe("Tree Service");
+      await expect(importSpecFromUrl(`${base}/missing.json`, refused)).rejects.toThrow(/^Failed to fetch OpenAPI spec: 404$/);
+      const closed = `http://127.0.0.1:1/pets.json`;
+      await expect(importSpecFromUrl(closed, refused)).rejects.toThrow(
+        new RegExp(`^Failed to fetch OpenAPI spec: ${closed.replace(/[.]/g, "\\.")} could not be reached \\(HTTP request failed: `));
+    } finally {
+      delete window.__MARROWDESK__;
+    }
+    // Outside the desktop shell there is no proxy: the failure says what may have gone wrong.
+    await expect(importSpecFromUrl(`${base}/pets.json`, refused)).rejects.toThrow(
+      `Failed to fetch OpenAPI spec: ${base}/pets.json could not be reached, or its server does not let this page read it (Load failed)`);
   });
 });
 

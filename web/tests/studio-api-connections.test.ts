@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { StudioApi } from "@/lib/api";
+import { CONNECT_ABANDONED_TEXT } from "@/lib/api/connection-flow";
 import { installProjectBackend } from "./connection-support/fake-project-backend";
 import { deferred, fail } from "./support/fake-shell";
 
@@ -131,13 +132,12 @@ describe("connecting a framework project", () => {
     expect(switched).toBe(1);
   });
 
-  it("closes the connection of an entry that another connect replaces", async () => {
+  it("a connect whose key is disconnected before its spawn answered closes that server; the next connect keeps its own", async () => {
     const slowSpawn = deferred<void>();
     const backend = installProjectBackend({ spawnGate: (n) => (n === 1 ? slowSpawn.promise : undefined) });
     const api = new StudioApi();
     const first = api.connectToStdioServer("echo", "node", ["server.js"]);
     await vi.advanceTimersByTimeAsync(0);
-    // Disconnected before its spawn answered: the next connect starts afresh and stores first.
     await api.disconnectProject("stdio://echo");
     const second = api.connectToStdioServer("echo", "node", ["server.js"]);
     await vi.advanceTimersByTimeAsync(0);
@@ -146,12 +146,38 @@ describe("connecting a framework project", () => {
     slowSpawn.resolve();
     const outcomes = await settle(Promise.allSettled([first, second]).then(() => {}));
     expect(outcomes).toBeNull();
-    expect(api.connections.get("stdio://echo")?.mcpConnectionId).toBe("conn-1");
-    expect(backend.commands("mcp_disconnect")).toEqual([{ connectionId: "conn-2" }]);
-    expect([...backend.open]).toEqual(["conn-1"]);
-    expect(api.manager.listConnections().map((c) => c.id)).toEqual(["conn-1"]);
-    await expect(first).resolves.toBeUndefined();
-    await expect(second).rejects.toThrow("Failed to connect to STDIO server after 5 attempts: Connection not found: conn-2");
+    expect(api.connections.get("stdio://echo")?.mcpConnectionId).toBe("conn-2");
+    expect(backend.commands("mcp_disconnect")).toEqual([{ connectionId: "conn-1" }]);
+    expect([...backend.open]).toEqual(["conn-2"]);
+    expect(api.manager.listConnections().map((c) => c.id)).toEqual(["conn-2"]);
+    await expect(first).rejects.toThrow(CONNECT_ABANDONED_TEXT);
+    await expect(second).resolves.toBeUndefined();
+  });
+});
+
+describe("a server that never answers", () => {
+  it("reports each attempt, and a disconnect while it connects ends the attempt and its server at once", async () => {
+    const silent = deferred<unknown>();
+    const backend = installProjectBackend({ initialize: () => silent.promise });
+    const api = new StudioApi();
+    const attempts: Array<[string, number, number]> = [];
+    const stop = api.onConnectAttempt((...seen) => attempts.push(seen));
+    const failing = api.connectToStdioServer("silent", "node", ["silent.js"]).then(() => null, (error: Error) => error.message);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(attempts).toEqual([["stdio://silent", 0, 5], ["stdio://silent", 1, 5]]);
+    expect(api.isConnectedTo("stdio://silent")).toBe(true);
+
+    await api.disconnectProject("stdio://silent");
+    expect(backend.commands("mcp_disconnect")).toEqual([{ connectionId: "conn-1" }]);
+    expect(backend.open.size).toBe(0);
+    // The pending "initialize" fails as the server goes; no second attempt is made.
+    silent.reject("Empty response from MCP server (process may have exited)");
+    expect(await settle(failing.then(() => {}))).toBeNull();
+    expect(await failing).toBe(CONNECT_ABANDONED_TEXT);
+    expect(backend.initializeTimes).toHaveLength(1);
+    expect(attempts.at(-1)).toEqual(["stdio://silent", 1, 5]);
+    expect(backend.commands("mcp_disconnect")).toHaveLength(1);
+    stop();
   });
 });
 

@@ -205,6 +205,45 @@ describe("input form", () => {
     expect(lastArguments().label).toBe("written by studio\nline 2\nline 3");
   });
 
+  it("runs the tool on Enter in a one-line field, and on Ctrl+Enter from a field of several lines, where Enter breaks the line", async () => {
+    const view = await openTool("configure");
+    fireEvent.change(within(view).getByLabelText("Mood*"), { target: { value: "calm" } });
+    fireEvent.change(within(view).getByLabelText("times*"), { target: { value: "1" } });
+    const label = within(view).getByLabelText("label") as HTMLTextAreaElement;
+    const tags = within(view).getByLabelText("tags") as HTMLTextAreaElement;
+    expect([label.getAttribute("aria-multiline"), tags.getAttribute("aria-multiline"), tags.rows]).toEqual(["false", "true", 3]);
+    expect(within(view).getAllByTestId("lines-hint")).toHaveLength(2);
+
+    fireEvent.change(label, { target: { value: "enter sends?" } });
+    // Enter, Ctrl+Enter and ⌘+Enter in a one-line field; Enter in one of several lines is not run.
+    const presses: Array<[HTMLTextAreaElement, object, boolean]> = [
+      [label, {}, true],
+      [label, { shiftKey: true }, false],
+      [label, { ctrlKey: true }, true],
+      [tags, {}, false],
+      [tags, { ctrlKey: true }, true],
+      [tags, { metaKey: true }, true],
+    ];
+    for (const [field, keys, runs] of presses) {
+      const before = calls.length;
+      const press = fireEvent.keyDown(field, { key: "Enter", ...keys });
+      await act(async () => {});
+      expect([calls.length - before, press]).toEqual([runs ? 1 : 0, !runs]);
+      await waitFor(() => expect(screen.getByRole("button", { name: "Execute Tool" })).toBeTruthy());
+    }
+    expect(lastArguments().label).toBe("enter sends?");
+
+    // A one-line field that holds a line break shows that it has several lines now.
+    fireEvent.change(label, { target: { value: "two\nlines" } });
+    expect([label.getAttribute("aria-multiline"), within(view).getAllByTestId("lines-hint").length]).toEqual(["true", 3]);
+    // The form's own validation still comes first: an emptied required field runs nothing.
+    fireEvent.change(within(view).getByLabelText("times*"), { target: { value: "" } });
+    const before = calls.length;
+    fireEvent.keyDown(within(view).getByLabelText("times*").closest("form")!.querySelector("textarea")!, { key: "Enter", ctrlKey: true });
+    await act(async () => {});
+    expect(calls.length).toBe(before);
+  });
+
   it.each([
     ["run_later", ["Run as TaskREQUIRED"], true],
     ["maybe_later", ["Run as Async Task", "Execute Tool"], true],

@@ -65,6 +65,57 @@ describe("dialog", () => {
   });
 });
 
+// A wizard whose step button goes with its step, and a second dialog opened from a button that is
+// disabled while it opens (focus then falls to the page body).
+function SteppedDialogs() {
+  const [open, setOpen] = useState(true);
+  const [done, setDone] = useState(false);
+  const [inner, setInner] = useState(false);
+  const [busy, setBusy] = useState(false);
+  return (
+    <>
+      <Dialog open={open} onClose={() => setOpen(false)} title="Wizard">
+        {done ? <p>Done</p> : <button onClick={() => setDone(true)}>Finish</button>}
+        <button disabled={busy} onClick={() => {
+          setBusy(true);
+          setInner(true);
+        }}>Continue</button>
+      </Dialog>
+      <Dialog open={inner} onClose={() => {
+        setBusy(false);
+        setInner(false);
+      }} title="Inner">
+        <button>Inside</button>
+      </Dialog>
+    </>
+  );
+}
+
+describe("dialog steps", () => {
+  it("keeps Escape working after the focused element goes with a step, and after a dialog on top closes", async () => {
+    render(<SteppedDialogs />);
+    const finish = screen.getByText("Finish");
+    finish.focus();
+    fireEvent.click(finish);
+    await act(async () => {});
+    expect(screen.getByRole("dialog", { name: "Wizard" }).contains(document.activeElement)).toBe(true);
+
+    const next = screen.getByText("Continue");
+    next.focus();
+    fireEvent.click(next);
+    await act(async () => {});
+    expect(screen.getByRole("dialog", { name: "Inner" }).contains(document.activeElement)).toBe(true);
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: "Inner" })).toBeNull();
+    expect(screen.getByRole("dialog", { name: "Wizard" }).contains(document.activeElement)).toBe(true);
+
+    // Escape with the focus on the page body still closes the top dialog.
+    (document.activeElement as HTMLElement).blur();
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
 function TabsHarness() {
   const [tab, setTab] = useState<"recent" | "zandor" | "other" | "market">("recent");
   const tabs = [

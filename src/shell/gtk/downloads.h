@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,20 @@ std::optional<std::filesystem::path> downloads_folder(const std::optional<std::f
 // extension instead of being replaced.
 std::filesystem::path download_target(const std::filesystem::path& folder, const std::string& suggested);
 
-// Every download of the context's pages is saved there.
-void save_downloads_in_downloads_folder(WebKitWebContext* context);
+// What became of a page download: the name the page suggested, and where it was saved or why not.
+struct DownloadOutcome {
+  std::string suggested_name;
+  std::optional<std::filesystem::path> saved_to;
+  std::string error;
+};
+
+// The page event for an outcome: "download-finished" {suggestedName, path} or "download-failed"
+// {suggestedName, error}, as JSON text.
+std::pair<std::string, std::string> download_event(const DownloadOutcome& outcome);
+
+using DownloadListener = std::function<void(const DownloadOutcome&)>;
+
+// Every download of the context's pages is saved there; `listener` hears how each one ended.
+void save_downloads_in_downloads_folder(WebKitWebContext* context, DownloadListener listener);
 
 }  // namespace md::shell::gtk

@@ -86,7 +86,11 @@ void ShellApp::create_windows() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
-  save_downloads_in_downloads_folder(context_);
+  std::weak_ptr<ShellApp> weak = std::static_pointer_cast<ShellApp>(shared_from_this());
+  save_downloads_in_downloads_folder(context_, [weak](const DownloadOutcome& outcome) {
+    auto [event, payload] = download_event(outcome);
+    if (auto self = weak.lock()) (void)self->emit(event, payload);
+  });
   if (automation_) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(automation_started), this);

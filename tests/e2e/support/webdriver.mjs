@@ -378,6 +378,17 @@ export class Studio {
     }, timeoutMs);
   }
 
+  // Presses a key (a WebDriver key code such as "\uE00C" for Escape) where the focus is, the page
+  // body too, as the user's keyboard would; the keys before it (modifiers) are held meanwhile.
+  async pressKey(key, ...held) {
+    const keys = [...held, key];
+    await this.request('POST', `/session/${this.session}/actions`, {
+      actions: [{ type: 'key', id: 'keyboard', actions: [
+        ...keys.map((value) => ({ type: 'keyDown', value })), ...keys.reverse().map((value) => ({ type: 'keyUp', value }))] }],
+    });
+    await this.request('DELETE', `/session/${this.session}/actions`);
+  }
+
   // The text of a reference, or of the first match of a CSS selector (read again from the element
   // found anew when the page drew it again between the find and the read).
   async text(target, { timeoutMs = 20000 } = {}) {

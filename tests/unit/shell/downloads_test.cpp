@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "shell/gtk/downloads.h"
+#include "util/json.h"
 
 namespace md::shell::gtk {
 namespace {
@@ -51,6 +52,15 @@ TEST(DownloadsFolder, IsTheConfiguredOneElseDownloadsInTheHome) {
   EXPECT_EQ(downloads_folder(std::nullopt, fs::path("/home/u")), fs::path("/home/u/Downloads"));
   EXPECT_EQ(downloads_folder(fs::path(""), fs::path("/home/u")), fs::path("/home/u/Downloads"));
   EXPECT_EQ(downloads_folder(std::nullopt, std::nullopt), std::nullopt);
+}
+
+TEST(DownloadEvent, SaysWhereTheFileWentOrWhyNot) {
+  auto [saved, saved_payload] = download_event({"logs.json", fs::path("/home/u/Downloads/logs (1).json"), ""});
+  EXPECT_EQ(saved, "download-finished");
+  EXPECT_EQ(json::parse(saved_payload), json({{"suggestedName", "logs.json"}, {"path", "/home/u/Downloads/logs (1).json"}}));
+  auto [failed, failed_payload] = download_event({"logs.json", std::nullopt, "No space left on device"});
+  EXPECT_EQ(failed, "download-failed");
+  EXPECT_EQ(json::parse(failed_payload), json({{"suggestedName", "logs.json"}, {"error", "No space left on device"}}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ import { DeploymentEntry } from "@/components/deployment";
 import { connectTab } from "@/components/project-shell";
 import type { ListedTool } from "@/components/tools/tool-call";
 import { Button, IconButton } from "@/components/ui";
+import { connectAttemptText } from "@/lib/shell-logic/connect-attempt";
 import { asksForSignIn } from "@/lib/oauth/challenge";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { CANVAS_TOOL_LIMIT } from "./canvas-layout";
@@ -52,7 +53,13 @@ export function CanvasPage() {
 
   let body: React.ReactNode;
   if (!allMode && tab?.isConnecting) {
-    body = <Notice title="Connecting..."><p className="text-sm text-zinc-500">Establishing connection to {tab.project.name || "QuellWork project"}</p></Notice>;
+    const attempt = connectAttemptText(tab);
+    body = (
+      <Notice title="Connecting...">
+        <p className="text-sm text-zinc-500">Establishing connection to {tab.project.name || "QuellWork project"}</p>
+        {attempt && <p className="text-xs text-zinc-500" data-testid="connect-attempt">{attempt}</p>}
+      </Notice>
+    );
   } else if (connected && loading) {
     body = <Notice title={LOADING_LISTS} />;
   } else if (connected && tools.length > CANVAS_TOOL_LIMIT) {

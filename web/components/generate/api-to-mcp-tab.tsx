@@ -44,6 +44,11 @@ export function ApiToMcpTab({ source, onSourceChange, error, parsing, onContinue
             placeholder={swaggerUrlPlaceholder()}
             value={url}
             onChange={(event) => onSourceChange({ url: event.target.value, file })}
+            onKeyDown={(event) => {
+              if (event.key !== "Enter" || event.nativeEvent.isComposing || !urlEntered || parsing) return;
+              event.preventDefault();
+              onContinue();
+            }}
           />
         </section>
       )}

@@ -14,6 +14,8 @@ export interface ConnectionApi {
   getWidgetsPort: (key?: string) => number | null;
   // Listens for connected servers that have ended (their connection already closed).
   onServerEnded?: (listener: (key: string, message: string) => void) => () => void;
+  // Listens for the handshake attempts of stdio connects.
+  onConnectAttempt?: (listener: (key: string, attempt: number, attempts: number) => void) => () => void;
   // Listens for connected servers that refused a request's credentials.
   onRequestRefused?: (listener: (key: string, message: string) => void) => () => void;
 }

@@ -1,9 +1,10 @@
 import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
+import { CONNECT_ABANDONED_TEXT } from "@/lib/api/connection-flow";
 import { challengeDiscovery, knowsOAuth, refusalAsksForSignIn, refusalOf, type Refusal } from "@/lib/oauth/challenge";
 import { nextStepUp, stepUpText } from "@/lib/oauth/step-up";
 import { bearerTokenOf } from "@/lib/shell-logic/http-headers";
 import type { OAuthState } from "@/lib/oauth/types";
-import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord, type ProjectTab } from "@/lib/stores";
+import { PROJECT_SWITCHED_EVENT, takeKeptTabs, useProjectTabStore, useStudioStore, type ProjectRecord, type ProjectTab } from "@/lib/stores";
 import { connectionApi, connectionErrorText, bearerTokenSource, connectRecord, withWidgetsPort } from "./connection-api";
 
 // The flows through which the switcher and the start screen open, switch and close project tabs.
@@ -52,6 +53,11 @@ export function refusedBearerText(status: number, source: "headers" | "tab"): st
 
 function markFailed(tabId: string, error: unknown): void {
   const text = connectionErrorText(error);
+  // A connect given up by a disconnect of its key is no failure of the tab's server.
+  if (text === CONNECT_ABANDONED_TEXT) {
+    tabs().updateTabConnection(tabId, { isConnecting: false });
+    return;
+  }
   tabs().updateTabConnection(tabId, { isConnected: false, isConnecting: false, connectionError: text });
   const tab = tabs().tabs.find((t) => t.id === tabId);
   if (!tab) return;
@@ -85,6 +91,14 @@ export function markServerEnded(key: string, message: string): void {
 // Marks the tabs of ended servers while the shell is mounted; answers the function that stops.
 export function watchEndedServers(): () => void {
   return connectionApi().onServerEnded?.(markServerEnded) ?? (() => {});
+}
+
+// Keeps the handshake attempt of each connecting tab while the shell is mounted.
+export function watchConnectAttempts(): () => void {
+  return connectionApi().onConnectAttempt?.((key, attempt) => {
+    const tab = tabs().getTabByProjectPath(key);
+    if (tab) tabs().updateTabConnection(tab.id, { connectionAttempt: attempt });
+  }) ?? (() => {});
 }
 
 // A connected server that refused a request's credentials in a way that asks for a sign-in (a
@@ -314,3 +328,26 @@ export async function removeProjectTab(tabId: string, wait: (ms: number) => Prom
 }
 
 const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+// The tabs the page before kept across its reload open again, the active one active, and those
+// that were connected connect again.
+export async function reopenKeptTabs(): Promise<void> {
+  const kept = takeKeptTabs();
+  if (kept.length === 0) return;
+  console.log("[ProjectSwitcher] Opening again the tabs kept across the reload:", kept.length);
+  const ids = kept.map(({ project, auth }) => {
+    const tabId = tabs().addTab(project);
+    tabs().updateTabAuth(tabId, auth);
+    return tabId;
+  });
+  const activeId = ids[Math.max(0, kept.findIndex((tab) => tab.active))];
+  tabs().setActiveTab(activeId);
+  await Promise.all(kept.map((tab, index) => (tab.connect ? connectTab(ids[index]) : Promise.resolve())));
+  const active = tabs().tabs.find((t) => t.id === activeId);
+  const api = connectionApi();
+  if (active && api.isConnectedTo(active.project.path)) {
+    api.setActiveProject(active.project.path);
+    setConnected(true);
+  }
+  dispatchProjectSwitched();
+}

@@ -5,7 +5,7 @@ import { LoadingPlaceholder } from "@/components/loading-placeholder";
 import { onDemandPart, prefetchWorkspaceCode } from "@/components/shared/on-demand";
 import { StartScreen } from "@/components/start-screen";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore } from "@/lib/stores";
-import { watchEndedServers, watchRefusedRequests } from "./project-flows";
+import { reopenKeptTabs, watchConnectAttempts, watchEndedServers, watchRefusedRequests } from "./project-flows";
 import { SplashScreen } from "./splash-screen";
 
 // Counts the reasons to build the page area afresh: every "project-switched" and every change of
@@ -59,8 +59,10 @@ export function ProjectManager({ children }: { children: ReactNode }) {
   useEffect(() => {
     if (!useStudioStore.getState().isHydrated) useStudioStore.getState().hydrate();
     setReady(true);
+    void reopenKeptTabs();
   }, []);
   useEffect(() => watchEndedServers(), []);
+  useEffect(() => watchConnectAttempts(), []);
   useEffect(() => watchRefusedRequests(), []);
 
   if (!ready || !hydrated) return <LoadingPlaceholder />;

@@ -6,6 +6,7 @@ import { SIGN_IN_REQUIRED_TITLE, authenticationPageFor } from "@/components/auth
 import { connectTab, removeProjectTab, setAllProjectsMode, switchToTab, toggleTabConnection } from "@/components/project-shell/project-flows";
 import { Button, ClippedText, Dialog, IconButton, SearchField, Switch, classNames } from "@/components/ui";
 import { asksForSignIn } from "@/lib/oauth/challenge";
+import { connectAttemptText } from "@/lib/shell-logic/connect-attempt";
 import { connectionTypeLabel } from "@/lib/shell-logic/project-list";
 import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 
@@ -18,7 +19,8 @@ function matches(tab: ProjectTab, search: string): boolean {
 export function stateText(tab: ProjectTab): string {
   if (asksForSignIn(tab)) return `${SIGN_IN_REQUIRED_TITLE} | ${connectionTypeLabel(tab.project)}`;
   if (tab.connectionError) return `Error: ${tab.connectionError}`;
-  const state = tab.isConnected ? "Connected" : tab.isConnecting ? "Connecting..." : "Disconnected";
+  const attempt = connectAttemptText(tab);
+  const state = tab.isConnected ? "Connected" : tab.isConnecting ? `Connecting...${attempt ? ` (${attempt})` : ""}` : "Disconnected";
   return `${state} | ${connectionTypeLabel(tab.project)}`;
 }
 

@@ -2,8 +2,9 @@
 import { Moon, Sun } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useTheme } from "@/components/theme";
-import { Badge, Button, Switch } from "@/components/ui";
+import { Badge, Button, Dialog, Switch } from "@/components/ui";
 import { isDesktopShell } from "@/lib/bridge/shell";
+import { keepTabsForReload, useProjectTabStore } from "@/lib/stores";
 import { readCspMode, switchCspMode, type CspMode } from "./csp-mode";
 import { Row, Section } from "./section";
 
@@ -21,7 +22,14 @@ function StrictPolicySwitch() {
       live = false;
     };
   }, []);
-  const flip = () => void switchCspMode(mode !== "strict", (url) => window.location.assign(url));
+  const openTabs = useProjectTabStore((s) => s.tabs.length);
+  const [asking, setAsking] = useState(false);
+  // The open tabs are kept across the reload, which closes them, and open again after it.
+  const reload = () => void switchCspMode(mode !== "strict", (url) => {
+    const { tabs, activeTabId } = useProjectTabStore.getState();
+    void keepTabsForReload(tabs, activeTabId).catch(() => {}).finally(() => window.location.assign(url));
+  });
+  const flip = () => (openTabs > 0 ? setAsking(true) : reload());
   return (
     <Row title="Strict Content Security Policy" hint="Reduces risk of XSS; applies after refresh">
       {loading ? (
@@ -29,8 +37,25 @@ function StrictPolicySwitch() {
       ) : (
         <Switch checked={mode === "strict"} label="Strict Content Security Policy" onChange={flip} />
       )}
+      <Dialog open={asking} onClose={() => setAsking(false)} title="Reload the studio?" size="sm"
+        footer={(
+          <>
+            <Button onClick={() => setAsking(false)}>Cancel</Button>
+            <Button variant="primary" onClick={() => {
+              setAsking(false);
+              reload();
+            }}>Reload</Button>
+          </>
+        )}>
+        <p className="text-sm">{reloadNotice(openTabs)}</p>
+      </Dialog>
     </Row>
   );
+}
+
+export function reloadNotice(openTabs: number): string {
+  const projects = openTabs === 1 ? "The open project is" : `The ${openTabs} open projects are`;
+  return `The policy applies after the studio reloads. ${projects} closed by the reload and opened again after it, with their connections made anew.`;
 }
 
 export function GeneralSection() {

@@ -4,6 +4,8 @@ import { Component, type ErrorInfo, type ReactNode } from "react";
 interface Props {
   children: ReactNode;
   fallback?: ReactNode;
+  // What the boundary holds, for its log line.
+  label?: string;
 }
 
 // Keeps a failing widget from taking the page down: from its first failure on, the fallback (or
@@ -16,7 +18,7 @@ export class WidgetErrorBoundary extends Component<Props, { failed: boolean }> {
   }
 
   componentDidCatch(error: Error, info: ErrorInfo): void {
-    console.error("🚫 Widget error caught by boundary:", error.message, error.stack, info.componentStack);
+    console.error(`🚫 ${this.props.label ?? "Widget"} error caught by boundary:`, error.message, error.stack, info.componentStack);
   }
 
   render(): ReactNode {

@@ -4,6 +4,7 @@ import { SignInRequired } from "@/components/auth/sign-in-required";
 import { connectTab } from "@/components/project-shell";
 import { Button, Spinner } from "@/components/ui";
 import { asksForSignIn } from "@/lib/oauth/challenge";
+import { connectAttemptText } from "@/lib/shell-logic/connect-attempt";
 import { useProjectTabStore } from "@/lib/stores";
 import type { ListedTool } from "./tool-call";
 import { SuggestedTool } from "./suggested-tool";
@@ -23,6 +24,7 @@ export function ConnectionState({ tools, onSelect }: { tools: ListedTool[]; onSe
         <Spinner />
         <p className="font-medium">Connecting...</p>
         <p className="text-sm text-muted">Establishing connection to QuellWork project</p>
+        {connectAttemptText(tab) && <p className="text-xs text-muted" data-testid="connect-attempt">{connectAttemptText(tab)}</p>}
       </div>
     );
   }

@@ -1,5 +1,5 @@
 "use client";
-import { memo, useEffect, useId, useMemo, useState } from "react";
+import { memo, useEffect, useId, useMemo, useState, type KeyboardEvent } from "react";
 import { SearchablePicker } from "@/components/ui";
 import { GrowingTextArea } from "./growing-text-area";
 import { readForm, shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
@@ -24,6 +24,26 @@ const rowsFor = (text: string) => Math.min(MAX_ROWS, text.split("\n").length);
 const LONG_CHOICE = 100;
 
 const JSON_HINTS = { array: "JSON array", object: "JSON object" } as const;
+
+// JSON, and text that already holds a line break, is written over several lines; any other text
+// field is one line.
+const takesLines = (field: FormField, text: string) => Boolean(field.structured) || text.includes("\n");
+const LINES_ROWS = 3;
+
+// Runs the tool as its Execute button would (validation first); nothing while it cannot be pressed.
+function runForm(form: HTMLFormElement | null): void {
+  const execute = form?.querySelector<HTMLButtonElement>('button[type="submit"]:not([disabled])');
+  if (execute) form!.requestSubmit(execute);
+}
+
+// Enter runs the tool from a one-line field (Shift+Enter breaks the line); Ctrl+Enter (⌘+Enter)
+// runs it from any field.
+function runOnEnter(event: KeyboardEvent<HTMLTextAreaElement>, lines: boolean): void {
+  if (event.key !== "Enter" || event.nativeEvent.isComposing) return;
+  if (!(event.ctrlKey || event.metaKey) && (lines || event.shiftKey)) return;
+  event.preventDefault();
+  runForm(event.currentTarget.form);
+}
 
 interface FieldProps {
   field: FormField;
@@ -67,9 +87,14 @@ function FieldView({ field, values, onChange, problem }: FieldProps) {
     );
   }
 
+  const shown = shownValue(field, values);
+  const lines = field.kind === "text" && takesLines(field, shown);
   return (
     <div className="flex flex-col gap-1">
-      <div className="flex flex-wrap items-baseline gap-x-2">{label}<JsonHint field={field} /></div>
+      <div className="flex flex-wrap items-baseline gap-x-2">
+        {label}<JsonHint field={field} />
+        {lines && <span className="text-xs text-muted" data-testid="lines-hint">Several lines · Ctrl+Enter runs the tool</span>}
+      </div>
       {field.kind === "select" && field.options!.length > LONG_CHOICE ? (
         <SearchablePicker id={id} name={field.name} required={field.required} value={shownValue(field, values)} options={field.options!}
           emptyChoice={field.emptyChoice!} onChange={(value) => onChange(field.name, value)} />
@@ -99,9 +124,12 @@ function FieldView({ field, values, onChange, problem }: FieldProps) {
           required={field.required}
           placeholder={field.description ?? (field.structured ? JSON_HINTS[field.structured] : undefined)}
           maxRows={MAX_ROWS}
-          rows={rowsFor(shownValue(field, values))}
+          rows={lines ? Math.max(LINES_ROWS, rowsFor(shown)) : rowsFor(shown)}
+          aria-multiline={lines}
+          enterKeyHint={lines ? "enter" : "go"}
           className={TEXT_AREA}
-          value={shownValue(field, values)}
+          value={shown}
+          onKeyDown={(e) => runOnEnter(e, lines)}
           customValidity={problem}
           aria-describedby={problem && problemShown ? `${id}-problem` : undefined}
           onBlur={() => setProblemShown(true)}

@@ -30,8 +30,14 @@ export interface DialogProps {
   className?: string;
 }
 
+// The open dialogs' panels, the latest on top.
+const openPanels: HTMLElement[] = [];
+const topPanel = (): HTMLElement | undefined => openPanels[openPanels.length - 1];
+const focusIsLost = () => !document.activeElement || document.activeElement === document.body;
+
 // A modal dialog in the page's top layer: Escape, the close button and (unless turned off) the
-// backdrop close it; focus stays inside while open and returns to where it was on closing.
+// backdrop close it; focus stays inside while open, also when what it shows changes, and returns to
+// where it was on closing (to the dialog below when that place is gone).
 export function Dialog(props: DialogProps) {
   if (!props.open || typeof document === "undefined") return null;
   return createPortal(<OpenDialog {...props} />, document.body);
@@ -49,6 +55,7 @@ function OpenDialog({ onClose, title, subtitle, children, footer, size = "md", c
     const container = panel.current!;
     const target = initialFocus?.current ?? focusableIn(container).find((element) => !element.dataset.dialogClose) ?? container;
     target.focus();
+    openPanels.push(container);
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
         event.stopPropagation();
@@ -57,10 +64,24 @@ function OpenDialog({ onClose, title, subtitle, children, footer, size = "md", c
         trapTab(event, container);
       }
     };
+    // Focus that fell out of the page (its element went with a step) is still this dialog's while
+    // it is the top one.
+    const onStrayKey = (event: KeyboardEvent) => {
+      if (topPanel() === container && focusIsLost()) onKey(event);
+    };
+    const keepFocus = new MutationObserver(() => {
+      if (topPanel() === container && focusIsLost()) container.focus();
+    });
+    keepFocus.observe(container, { childList: true, subtree: true });
     container.addEventListener("keydown", onKey);
+    document.addEventListener("keydown", onStrayKey);
     return () => {
+      keepFocus.disconnect();
       container.removeEventListener("keydown", onKey);
-      if (previous && previous.isConnected) previous.focus();
+      document.removeEventListener("keydown", onStrayKey);
+      openPanels.splice(openPanels.lastIndexOf(container), 1);
+      if (previous && previous.isConnected && previous !== document.body) previous.focus();
+      else topPanel()?.focus();
     };
     // Focus is placed once per opening.
   }, []);

@@ -53,6 +53,18 @@ const attemptsText = (attempts: number) => `${attempts} attempt${attempts === 1 
 // Told of a connected server that has ended, after its connection was closed: its key and the
 // text its calls failed with.
 export type ServerEndedListener = (key: string, message: string) => void;
+// Told of each handshake attempt of a stdio connect: its key, the attempt (0 when the connect
+// starts, before the first) and how many there are.
+export type ConnectAttemptListener = (key: string, attempt: number, attempts: number) => void;
+// A connect whose key was disconnected while it ran stops with this text.
+export const CONNECT_ABANDONED_TEXT = "The connection was closed while it was being made";
+
+// One connect under way; `abandoned` once its key was disconnected meanwhile.
+interface Flight {
+  promise: Promise<void>;
+  abandoned: boolean;
+}
+
 // Told of a connected HTTP server that refused a request's credentials: its key and the request's
 // error text. The connection stays open; the listener decides.
 export type RequestRefusedListener = (key: string, message: string) => void;
@@ -62,7 +74,7 @@ export class ConnectionFlow {
   readonly connections = new Map<string, ProjectConnection>();
   activeProjectPath: string | null = null;
   // Connects under way, by key: a second connect of the same key joins the first.
-  private readonly inFlight = new Map<string, Promise<void>>();
+  private readonly inFlight = new Map<string, Flight>();
   // The key of every connection ever stored, kept after its disconnect, so that what an earlier
   // connection logged still names its key.
   private readonly keysOfConnections = new Map<string, string>();
@@ -70,6 +82,7 @@ export class ConnectionFlow {
   private readonly endedServers = new Map<string, string>();
   private readonly endedListeners = new Set<ServerEndedListener>();
   private readonly refusedListeners = new Set<RequestRefusedListener>();
+  private readonly attemptListeners = new Set<ConnectAttemptListener>();
   private listeningForEnds = false;
 
   constructor() {
@@ -90,7 +103,7 @@ export class ConnectionFlow {
     folder: string, command = "npx", args: string[] = ["tsx", "src/index.ts"], options: ConnectOptions = {},
   ): Promise<void> {
     if (!isDesktopShell()) throw new Error(NOT_DESKTOP_PROJECT);
-    return this.joinOrStart(folder, () => this.openProject(folder, command, args, options));
+    return this.joinOrStart(folder, (flight) => this.openProject(flight, folder, command, args, options));
   }
 
   async connectToStdioServer(
@@ -98,7 +111,7 @@ export class ConnectionFlow {
   ): Promise<void> {
     if (!isDesktopShell()) throw new Error(NOT_DESKTOP_STDIO);
     const connectionKey = key ?? `${STDIO_KEY_PREFIX}${name}`;
-    return this.joinOrStart(connectionKey, () => this.openStdioServer(connectionKey, name, command, args, env ?? {}));
+    return this.joinOrStart(connectionKey, (flight) => this.openStdioServer(flight, connectionKey, name, command, args, env ?? {}));
   }
 
   async connectToHttpServer(name: string, url: string, headers?: Record<string, string>, key?: string): Promise<void> {
@@ -112,21 +125,16 @@ export class ConnectionFlow {
   }
 
   async disconnectProject(key: string): Promise<void> {
-    // A connect still under way is not joined any more: the next connect starts afresh, and
-    // whichever stores last replaces (and closes) the other's connection.
+    // A connect still under way is not joined any more and stops at its next step (closing the
+    // server it started); the next connect starts afresh.
+    const flight = this.inFlight.get(key);
+    if (flight) flight.abandoned = true;
     this.inFlight.delete(key);
     const entry = this.connections.get(key);
     if (!entry) return;
     if (await stopWatching(key)) console.log(`[Studio] Stopped file watcher for ${key}`);
     await this.manager.disconnect(entry.mcpConnectionId);
-    if (entry.widgetsPath && isDesktopShell()) {
-      try {
-        await invoke("widgets_stop_server", { projectPath: key });
-        console.log(`[Studio] Stopped widget server for ${key}`);
-      } catch (error) {
-        console.warn("[Studio] Failed to stop widget server:", errorText(error));
-      }
-    }
+    if (entry.widgetsPath && isDesktopShell()) await this.stopWidgetServer(key);
     // A connect that finished meanwhile may have stored a newer entry, which stays.
     if (this.connections.get(key) === entry) {
       this.connections.delete(key);
@@ -136,6 +144,15 @@ export class ConnectionFlow {
       }
     }
     console.log(`[Studio] Disconnected from ${key}`);
+  }
+
+  private async stopWidgetServer(key: string): Promise<void> {
+    try {
+      await invoke("widgets_stop_server", { projectPath: key });
+      console.log(`[Studio] Stopped widget server for ${key}`);
+    } catch (error) {
+      console.warn("[Studio] Failed to stop widget server:", errorText(error));
+    }
   }
 
   // Listens for connected servers that end; answers the function that stops listening.
@@ -155,6 +172,16 @@ export class ConnectionFlow {
     console.warn(`[Studio] The server of ${key} has ended:`, message);
     await this.disconnectProject(key);
     for (const listener of [...this.endedListeners]) listener(key, message);
+  }
+
+  // Listens for the handshake attempts of stdio connects; answers the function that stops.
+  onConnectAttempt(listener: ConnectAttemptListener): () => void {
+    this.attemptListeners.add(listener);
+    return () => this.attemptListeners.delete(listener);
+  }
+
+  private noteAttempt(key: string, attempt: number): void {
+    for (const listener of [...this.attemptListeners]) listener(key, attempt, INITIALIZE_ATTEMPTS);
   }
 
   // Listens for requests whose credentials a connected server refused; answers the function that stops.
@@ -233,22 +260,30 @@ export class ConnectionFlow {
     return httpBaseUrl(record.url);
   }
 
-  private joinOrStart(key: string, open: () => Promise<void>): Promise<void> {
+  private joinOrStart(key: string, open: (flight: Flight) => Promise<void>): Promise<void> {
     const running = this.inFlight.get(key);
     if (running) {
       console.log(`[Studio] Joining the connection under way to ${key}`);
-      return running;
+      return running.promise;
     }
     if (this.connections.has(key)) {
       console.log(`[Studio] Already connected to ${key}`);
       this.activeProjectPath = key;
       return Promise.resolve();
     }
-    const flight = open().finally(() => {
+    const flight: Flight = { promise: Promise.resolve(), abandoned: false };
+    flight.promise = open(flight).finally(() => {
       if (this.inFlight.get(key) === flight) this.inFlight.delete(key);
     });
     this.inFlight.set(key, flight);
-    return flight;
+    return flight.promise;
+  }
+
+  // A connect whose key was disconnected stops here; a server it started and has not stored is closed.
+  private async stopIfAbandoned(flight: Flight, unstoredConnectionId?: string): Promise<void> {
+    if (!flight.abandoned) return;
+    if (unstoredConnectionId !== undefined) await this.manager.disconnect(unstoredConnectionId);
+    throw new Error(CONNECT_ABANDONED_TEXT);
   }
 
   // Stores the entry and makes its key active; an entry of another connection is disconnected first.
@@ -263,8 +298,9 @@ export class ConnectionFlow {
     this.activeProjectPath = key;
   }
 
-  private async openProject(folder: string, command: string, args: string[], options: ConnectOptions): Promise<void> {
+  private async openProject(flight: Flight, folder: string, command: string, args: string[], options: ConnectOptions): Promise<void> {
     if (!isDesktopShell()) throw new Error(NO_COMMAND_CALL);
+    this.noteAttempt(folder, 0);
     let env: Record<string, string> = {};
     try {
       env = { ...((await invoke<Record<string, string>>("load_project_env", { projectPath: folder })) ?? {}) };
@@ -298,10 +334,14 @@ export class ConnectionFlow {
     }
 
     this.listenForEndedServers();
+    if (flight.abandoned && widgetsPath) await this.stopWidgetServer(folder);
+    await this.stopIfAbandoned(flight);
     const id = await this.manager.connect("project", { type: "stdio", command, args, cwd: folder, env });
+    if (flight.abandoned && widgetsPath) await this.stopWidgetServer(folder);
+    await this.stopIfAbandoned(flight, id);
     await this.store(folder, { mcpConnectionId: id, widgetsPort, widgetsPid, projectPath: folder, widgetsPath });
     await wait(SERVER_START_WAIT_MS);
-    await this.handshake(folder, id, {
+    await this.handshake(flight, folder, id, {
       attemptLine: (n) => `[MCP] Sending initialize (attempt ${n}/${INITIALIZE_ATTEMPTS})...`,
       connected: async () => {
         if (await startWatching(folder)) console.log("[Studio] File watcher started for hot reload");
@@ -326,13 +366,15 @@ export class ConnectionFlow {
   }
 
   private async openStdioServer(
-    key: string, name: string, command: string, args: string[], env: Record<string, string>,
+    flight: Flight, key: string, name: string, command: string, args: string[], env: Record<string, string>,
   ): Promise<void> {
     this.listenForEndedServers();
+    this.noteAttempt(key, 0);
     const id = await this.manager.connect(name, { type: "stdio", command, args, env });
+    await this.stopIfAbandoned(flight, id);
     await this.store(key, { mcpConnectionId: id, widgetsPort: null, widgetsPid: null, projectPath: key, widgetsPath: null });
     await wait(SERVER_START_WAIT_MS);
-    await this.handshake(key, id, {
+    await this.handshake(flight, key, id, {
       attemptLine: (n) => `[MCP] STDIO server init (attempt ${n}/${INITIALIZE_ATTEMPTS})...`,
       connected: async () => console.log("[MCP] STDIO server connected:", name),
       logDetails: false,
@@ -341,13 +383,15 @@ export class ConnectionFlow {
   }
 
   // "initialize" and "notifications/initialized", tried five times with waits of 1 to 4 s, or until
-  // the server process has ended; then the connection is closed and the flow fails with the last
-  // error.
-  private async handshake(key: string, connectionId: string, steps: HandshakeSteps): Promise<void> {
+  // the server process has ended or its key was disconnected; then the connection is closed and
+  // the flow fails with the last error.
+  private async handshake(flight: Flight, key: string, connectionId: string, steps: HandshakeSteps): Promise<void> {
     let lastError = "";
     let attempt = 1;
     for (; attempt <= INITIALIZE_ATTEMPTS; attempt++) {
+      await this.stopIfAbandoned(flight);
       try {
+        this.noteAttempt(key, attempt);
         console.log(steps.attemptLine(attempt));
         const reply = await this.manager.sendRequest(connectionId, "initialize", INITIALIZE_PARAMS);
         if (reply?.error) throw new Error(reply.error.message);
@@ -355,12 +399,14 @@ export class ConnectionFlow {
         await this.manager.sendRequest(connectionId, "notifications/initialized", {});
         if (steps.logDetails) console.log("[MCP] Sent initialized notification");
         await steps.connected();
+        await this.stopIfAbandoned(flight);
         // A server that ended while connecting has failed the connect.
         const ended = this.endedServers.get(connectionId);
         if (ended !== undefined) throw new Error(ended);
         dispatchProjectSwitched();
         return;
       } catch (error) {
+        if (flight.abandoned) throw new Error(CONNECT_ABANDONED_TEXT);
         lastError = errorText(error);
         if (steps.logDetails) console.warn(`[MCP] Initialize attempt ${attempt} failed:`, lastError);
         if (lastError.startsWith(SERVER_ENDED_TEXT)) break;

@@ -9,3 +9,5 @@ export * from "./commands";
 export * from "./subscriptions";
 export type * from "./types";
 export { loadSecrets, getSecret, setSecret, deleteSecret, clearSecrets, SECRETS_TAG } from "./secrets";
+export { followDownload, DOWNLOAD_FAILED_EVENT, DOWNLOAD_FINISHED_EVENT, DOWNLOAD_WORD_MS } from "./downloads";
+export type { DownloadOutcome } from "./downloads";

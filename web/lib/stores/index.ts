@@ -7,3 +7,5 @@ export type {
 } from "./studio-store";
 export { getAllowedModels, getProviders, FALLBACK_MODELS, DEFAULT_MODEL, FREE_MODELS_ENABLED } from "./model-catalogue";
 export type { ModelInfo, ModelAccess } from "./model-catalogue";
+export { keepTabsForReload, takeKeptTabs, KEPT_TABS_KEY } from "./kept-tabs";
+export type { KeptTab } from "./kept-tabs";

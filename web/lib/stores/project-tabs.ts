@@ -38,6 +38,8 @@ export interface ProjectTab {
   project: ProjectRecord;
   isConnected: boolean;
   isConnecting: boolean;
+  // The handshake attempt a stdio connect is at, while it connects (0 before the first).
+  connectionAttempt?: number;
   connectionError: string | null;
   auth: ProjectAuth;
 }
@@ -51,7 +53,7 @@ export interface ProjectTabStore {
   addTab: (project: ProjectRecord) => string;
   removeTab: (tabId: string) => void;
   setActiveTab: (tabId: string) => void;
-  updateTabConnection: (tabId: string, fields: Partial<Pick<ProjectTab, "isConnected" | "isConnecting" | "connectionError">>) => void;
+  updateTabConnection: (tabId: string, fields: Partial<Pick<ProjectTab, "isConnected" | "isConnecting" | "connectionAttempt" | "connectionError">>) => void;
   updateTabProject: (tabId: string, project: ProjectRecord) => void;
   updateTabAuth: (tabId: string, auth: Partial<ProjectAuth>) => void;
   getAuthForProject: (path: string) => ProjectAuth | undefined;

@@ -1,5 +1,6 @@
 "use client";
 import { RefreshCw } from "lucide-react";
+import { WidgetErrorBoundary } from "@/components/shared/widget-error-boundary";
 import { Button } from "@/components/ui";
 import { capitalize, countOf } from "../shared/capitalize";
 import { usePageConnection } from "../shared/use-page-connection";
@@ -31,7 +32,11 @@ export function HealthPage() {
       {isAllMode && summaries.length > 0 ? (
         <section className="space-y-3">
           <h2 className="text-lg font-semibold">Per-Project Health Status</h2>
-          {summaries.map((summary) => <ProjectHealthCard key={summary.projectPath} summary={summary} />)}
+          {summaries.map((summary) => (
+            <WidgetErrorBoundary key={summary.projectPath} label="Health card" fallback={<UnshownCheck />}>
+              <ProjectHealthCard summary={summary} />
+            </WidgetErrorBoundary>
+          ))}
         </section>
       ) : loading && checks.length === 0 ? (
         <div className="grid grid-cols-2 gap-4" aria-busy="true">
@@ -44,9 +49,18 @@ export function HealthPage() {
         </div>
       ) : (
         <div className="grid grid-cols-2 gap-4">
-          {checks.map((check, index) => <CheckCard key={`${check.projectPath ?? ""}-${check.name}-${index}`} check={check} showProject={isAllMode} />)}
+          {checks.map((check, index) => (
+            <WidgetErrorBoundary key={`${check.projectPath ?? ""}-${check.name}-${index}`} label="Health check" fallback={<UnshownCheck />}>
+              <CheckCard check={check} showProject={isAllMode} />
+            </WidgetErrorBoundary>
+          ))}
         </div>
       )}
     </main>
   );
+}
+
+// Stands in for a card that failed to draw; the other cards stay.
+function UnshownCheck() {
+  return <p data-testid="health-check-unshown" className="rounded-lg border border-red-500/30 p-4 text-sm text-red-500">This check could not be shown</p>;
 }

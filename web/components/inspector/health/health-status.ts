@@ -1,10 +1,12 @@
 // The health resource's checks and the verdicts drawn from them.
 
+// A check as the page draws it: every value the server sent is text by now.
 export interface HealthCheck {
   name: string;
   status: string;
   message?: string;
-  details?: Record<string, unknown>;
+  // Named values; a `details` that is no object is one row without a name.
+  details?: Array<[string, string]>;
   timestamp?: string;
   projectName?: string;
   projectPath?: string;
@@ -27,11 +29,30 @@ export function statusOfChecks(checks: ReadonlyArray<Pick<HealthCheck, "status">
   return "degraded";
 }
 
-// The checks of a health record; an empty list for anything that is not one.
+const optionalText = (value: unknown) => (value === undefined || value === null || value === "" ? undefined : detailText(value));
+
+function detailRows(details: unknown): Array<[string, string]> | undefined {
+  if (details === undefined || details === null) return undefined;
+  if (typeof details === "object") return Object.entries(details).map(([name, value]) => [name, detailText(value)]);
+  return [["", detailText(details)]];
+}
+
+// One check of a server's record, whatever kinds its values have.
+function checkOf(raw: Record<string, unknown>): HealthCheck {
+  return {
+    name: optionalText(raw.name) ?? "",
+    status: optionalText(raw.status) ?? "",
+    message: optionalText(raw.message),
+    details: detailRows(raw.details),
+    timestamp: optionalText(raw.timestamp),
+  };
+}
+
+// The checks of a health record, each value as text; an empty list for anything that is not one.
 export function checksOf(health: unknown): HealthCheck[] {
-  const checks = (health as { checks?: unknown } | null | undefined)?.checks;
+  const checks = health !== null && typeof health === "object" ? (health as { checks?: unknown }).checks : undefined;
   if (!Array.isArray(checks)) return [];
-  return checks.filter((c): c is HealthCheck => Boolean(c) && typeof c === "object");
+  return checks.filter((c): c is Record<string, unknown> => Boolean(c) && typeof c === "object" && !Array.isArray(c)).map(checkOf);
 }
 
 // A detail's value as text: primitives as they read, objects and lists as JSON.

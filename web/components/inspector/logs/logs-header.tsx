@@ -1,9 +1,10 @@
 "use client";
 import { ArrowDownToLine, Check, Copy, Download, Pause, Play, Trash2 } from "lucide-react";
-import { Badge, IconButton } from "@/components/ui";
+import { useState } from "react";
+import { Badge, IconButton, classNames } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { jsonText } from "@/lib/text-preview";
-import { saveTextFile } from "@/components/shared/save-file";
+import { savedFileNotice, saveTextFileFollowed } from "@/components/shared/save-file";
 import { downloadFileName, type LogViewEntry } from "./log-view";
 import { ROW_COPIED_MS } from "./log-row";
 
@@ -21,6 +22,14 @@ interface LogsHeaderProps {
 
 export function LogsHeader({ connectionType, httpView, streaming, onStreamingChange, autoScroll, onAutoScrollChange, visible, onClear }: LogsHeaderProps) {
   const { copied, copy } = useCopyMark<true>("Failed to copy to the clipboard:", ROW_COPIED_MS);
+  const [saveNotice, setSaveNotice] = useState<{ text: string; failed: boolean } | null>(null);
+
+  const download = async () => {
+    const name = downloadFileName();
+    setSaveNotice({ text: `Saving ${name}…`, failed: false });
+    const outcome = await saveTextFileFollowed(name, jsonText(visible), "application/json");
+    setSaveNotice({ text: savedFileNotice(name, outcome), failed: outcome?.saved === false });
+  };
 
   return (
     <header className="flex items-center justify-between gap-4 border-b border-foreground/10 px-4 py-3">
@@ -30,6 +39,11 @@ export function LogsHeader({ connectionType, httpView, streaming, onStreamingCha
           {connectionType && <Badge>{connectionType}</Badge>}
         </div>
         <p className="text-xs text-muted">Server logs &amp; MCP traffic</p>
+        {saveNotice && (
+          <p role="status" data-testid="download-notice" className={classNames("text-xs [overflow-wrap:anywhere]", saveNotice.failed ? "text-red-500" : "text-muted")}>
+            {saveNotice.text}
+          </p>
+        )}
       </div>
       <div className="flex items-center gap-1">
         {!httpView && (
@@ -41,7 +55,7 @@ export function LogsHeader({ connectionType, httpView, streaming, onStreamingCha
         )}
         <IconButton icon={ArrowDownToLine} label="Auto-scroll" aria-pressed={autoScroll} variant={autoScroll ? "secondary" : "ghost"} onClick={() => onAutoScrollChange(!autoScroll)} />
         <IconButton icon={copied ? Check : Copy} label="Copy all logs" onClick={() => void copy(jsonText(visible), true)} />
-        <IconButton icon={Download} label="Download logs" onClick={() => saveTextFile(downloadFileName(), jsonText(visible), "application/json")} />
+        <IconButton icon={Download} label="Download logs" onClick={() => void download()} />
         <IconButton icon={Trash2} label="Clear all logs" onClick={onClear} />
       </div>
     </header>
