@@ -7,3 +7,5 @@ export type {
 } from "./studio-store";
 export { getAllowedModels, getProviders, FALLBACK_MODELS, DEFAULT_MODEL, FREE_MODELS_ENABLED } from "./model-catalogue";
 export type { ModelInfo, ModelAccess } from "./model-catalogue";
+export { useServerListStore, listViewOf, SERVER_LISTS, IDLE_LIST } from "./server-list-state";
+export type { ServerList, ServerListState, ServerListStatus } from "./server-list-state";
