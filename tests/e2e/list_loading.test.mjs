@@ -59,10 +59,11 @@ const seen = () => studio.script('return window.__listsSeen');
 // Two frames drawn: what the page had to show by now is in the document.
 const framesDrawn = () => studio.call('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
 
-// The switcher's row of `name`, clicked.
+// The switcher's row of `name` (or its "All Projects" row), clicked.
 const chooseRow = async (name) => {
   await openSwitcher(studio);
-  await studio.clickFound(`return [...document.querySelectorAll('[data-testid=project-row]')].find((r) => r.textContent.includes(arguments[0]))`, [name]);
+  if (name === 'All Projects') return studio.clickText(name, { within: '[role=dialog]' });
+  return studio.clickFound(`return [...document.querySelectorAll('[data-testid=project-row]')].find((r) => r.textContent.includes(arguments[0]))`, [name]);
 };
 
 test('a tab refused at initialize never lists the tools of the connected tab', async () => {
@@ -109,10 +110,9 @@ test('a tab refused at initialize never lists the tools of the connected tab', a
 });
 
 test('a list loading again says nothing of "No tools found" when an earlier load ends', async () => {
+  await steer(alphaUrl, { mode: 'hold' });
   await chooseRow('Alpha');
   await waitForStatus(studio, 'Connected');
-  await steer(alphaUrl, { mode: 'hold' });
-  await openPage('Tools');
   await waitFor(async () => (await serverState(alphaUrl)).held >= 1, { what: 'the first load to wait' });
   await openPage('Resources');
   await studio.waitForText('readme', { within: '[data-testid=resources-page]' });
@@ -122,21 +122,23 @@ test('a list loading again says nothing of "No tools found" when an earlier load
   await watch();
 
   // Every earlier load ends (as a time-out would), the page has seen each answer, and the list still loads.
+  const lastAnswer = () => studio.script('const m = performance.getEntriesByName("traffic log").at(-1); return m ? m.startTime : -1');
   const held = (await serverState(alphaUrl)).held;
   for (let i = 0; i < held - 1; i++) {
-    const last = await studio.script('const m = performance.getEntriesByName("traffic log").at(-1); return m ? m.startTime : -1');
+    const last = await lastAnswer();
     await steer(alphaUrl, { release: { error: { code: -32001, message: 'Request timed out' } } });
-    await waitFor(async () => (await studio.script('const m = performance.getEntriesByName("traffic log").at(-1); return m ? m.startTime : -1')) !== last,
-      { what: 'the earlier answer to reach the page' });
+    await waitFor(async () => (await lastAnswer()) !== last, { what: 'the earlier answer to reach the page' });
   }
   await framesDrawn();
   assert.ok(await studio.script('return document.querySelectorAll("[data-testid=tool-placeholder]").length') > 0, 'the list still loads');
   assert.equal(await studio.script('return Boolean(document.querySelector("[data-testid=tool-list-failure]"))'), false);
+  assert.deepEqual((await seen()).texts, []);
 
-  await steer(alphaUrl, { release: {}, tools: true });
+  // The latest load (and any the page started since) answers.
+  await steer(alphaUrl, { mode: 'normal' });
+  while ((await serverState(alphaUrl)).held > 0) await steer(alphaUrl, { release: {}, tools: true });
   await waitFor(async () => (await toolRows()).length === 7, { what: 'the latest load\'s 7 tools' });
   assert.deepEqual((await seen()).texts, []);
-  await steer(alphaUrl, { mode: 'normal' });
 });
 
 test('a refresh answered with HTTP 500 shows its failure and none of the tools from before; the canvas says why it is empty', async () => {

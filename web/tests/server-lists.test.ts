@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { clearServerList, loadServerList, type ServerList } from "@/lib/api";
+import { clearServerList, listLimitNotice, LIST_ITEM_LIMIT, loadServerList, type ServerList } from "@/lib/api";
 import { readAllPages } from "@/lib/api/list-pages";
 import { useProjectTabStore, useServerListStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { connectServers, withServerPages } from "./support/mcp-servers";
@@ -128,6 +128,16 @@ describe("loading a server list into the studio store", () => {
     useProjectTabStore.setState({ isAllMode: true });
     await loadServerList("tools");
     expect(names("tools")).toHaveLength(12);
+  });
+
+  it("a server that offers more than the bound: the first items are kept and the list says it was cut", async () => {
+    const many = Array.from({ length: LIST_ITEM_LIMIT + 1 }, (_, i) => ({ name: `p${i}` }));
+    await connectServers({ [A]: { "prompts/list": ({ cursor }) => (cursor ? { prompts: [{ name: "later" }] } : { prompts: many, nextCursor: "2" }) } });
+    await loadServerList("prompts");
+    expect(names("prompts")).toHaveLength(LIST_ITEM_LIMIT);
+    expect(names("prompts").at(-1)).toBe(`p${LIST_ITEM_LIMIT - 1}`);
+    expect(state("prompts")).toMatchObject({ status: "answered", limited: true });
+    expect(listLimitNotice("prompts", LIST_ITEM_LIMIT)).toBe("The server lists more prompts than the studio reads: the first 250,000 are shown.");
   });
 });
 
