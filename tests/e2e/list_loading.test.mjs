@@ -59,10 +59,12 @@ const seen = () => studio.script('return window.__listsSeen');
 // Two frames drawn: what the page had to show by now is in the document.
 const framesDrawn = () => studio.call('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
 
-// The switcher's row of `name` (or its "All Projects" row), clicked.
+// When the page last noted an answer in its traffic log.
+const lastAnswer = () => studio.script('const m = performance.getEntriesByName("traffic log").at(-1); return m ? m.startTime : -1');
+
+// The switcher's row of `name`, clicked.
 const chooseRow = async (name) => {
   await openSwitcher(studio);
-  if (name === 'All Projects') return studio.clickText(name, { within: '[role=dialog]' });
   return studio.clickFound(`return [...document.querySelectorAll('[data-testid=project-row]')].find((r) => r.textContent.includes(arguments[0]))`, [name]);
 };
 
@@ -95,13 +97,19 @@ test('a tab refused at initialize never lists the tools of the connected tab', a
   assert.equal(await toolCount(), '0');
   assert.equal((await serverState(alphaUrl)).asked['tools/list'], asked);
 
-  // The all-projects view lists Alpha's tools as its own; back on Beta none of them stays.
-  await chooseRow('All Projects');
-  await waitFor(async () => (await toolRows()).length === 7, { what: "Alpha's tools in the all-projects view" });
-  await keepScreenshot(studio, home, 'list-loading-all-projects.png');
+  // Alpha's list, asked for while Alpha was active, answers once Beta is active again: it is not shown.
+  await steer(alphaUrl, { mode: 'hold' });
+  await chooseRow('Alpha');
+  await waitFor(async () => (await serverState(alphaUrl)).held >= 1, { what: "Alpha's load to wait" });
   await chooseRow('Beta');
   await studio.waitForText("Sign in to list this server's tools.");
   await watch();
+  await steer(alphaUrl, { mode: 'normal' });
+  while ((await serverState(alphaUrl)).held > 0) {
+    const last = await lastAnswer();
+    await steer(alphaUrl, { release: {}, tools: true });
+    await waitFor(async () => (await lastAnswer()) !== last, { what: "Alpha's answer to reach the page" });
+  }
   await framesDrawn();
   await keepScreenshot(studio, home, 'list-loading-refused-tab.png');
   assert.deepEqual(await toolRows(), []);
@@ -122,7 +130,6 @@ test('a list loading again says nothing of "No tools found" when an earlier load
   await watch();
 
   // Every earlier load ends (as a time-out would), the page has seen each answer, and the list still loads.
-  const lastAnswer = () => studio.script('const m = performance.getEntriesByName("traffic log").at(-1); return m ? m.startTime : -1');
   const held = (await serverState(alphaUrl)).held;
   for (let i = 0; i < held - 1; i++) {
     const last = await lastAnswer();
@@ -142,6 +149,9 @@ test('a list loading again says nothing of "No tools found" when an earlier load
 });
 
 test('a refresh answered with HTTP 500 shows its failure and none of the tools from before; the canvas says why it is empty', async () => {
+  // On its own too: whatever an earlier check left held answers.
+  await steer(alphaUrl, { mode: 'normal' });
+  while ((await serverState(alphaUrl)).held > 0) await steer(alphaUrl, { release: {}, tools: true });
   await studio.click('button[aria-label="Refresh tools"]');
   await waitFor(async () => (await toolRows()).length === 7, { what: "Alpha's 7 tools" });
   await steer(alphaUrl, { mode: 'fail' });
