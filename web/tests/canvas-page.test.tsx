@@ -16,6 +16,8 @@ let tools: Reply[];
 let resources: Reply[];
 let answer: (params: Reply) => Reply;
 let tabId: string;
+// The lists whose requests fail, with the text they fail with.
+let failing: Record<string, string>;
 const record: ProjectRecord = { name: "canvas", path: PROJECT, connectionType: "http", hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" };
 const numbered = (n: number) => Array.from({ length: n }, (_, i) => ({ name: `tool_${i}`, inputSchema: { type: "object" } }));
 
@@ -26,9 +28,11 @@ beforeEach(async () => {
   tools = numbered(2);
   resources = [{ name: "readme", uri: "file:///readme" }];
   answer = () => ({ result: { content: [{ type: "text", text: "done" }] } });
+  failing = {};
   installShell({
     mcp_connect_http: () => ({ connectionId: "http_canvas", transport: "streamable" }),
     mcp_http_send: ({ method, params }) => {
+      if (failing[method as string]) throw failing[method as string];
       if (method === "tools/list") return { result: { tools } };
       if (method === "resources/list") return { result: { resources } };
       if (method === "prompts/list") return { result: { prompts: [] } };
@@ -102,6 +106,20 @@ describe("canvas page", () => {
       expect(screen.getByText(/This project has 21 tools\./)).toBeTruthy();
       expect(screen.queryByTestId("tools-canvas")).toBeNull();
     }
+  });
+
+  it("says why it is empty when the lists failed, and which failed beside a graph of the rest", async () => {
+    failing = { "tools/list": "HTTP 500: Internal Server Error", "resources/list": "HTTP 500: Internal Server Error" };
+    showPage();
+    await screen.findByText("Nothing to Show");
+    expect(screen.getAllByTestId("canvas-list-failure").map((p) => p.textContent)).toEqual([
+      "Failed to load tools: HTTP 500: Internal Server Error", "Failed to load resources: HTTP 500: Internal Server Error",
+    ]);
+    delete failing["resources/list"];
+    fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
+    const canvas = await screen.findByTestId("tools-canvas", {}, { timeout: 10000 });
+    await within(canvas).findByText("readme");
+    expect(screen.getAllByTestId("canvas-list-failure").map((p) => p.textContent)).toEqual(["Failed to load tools: HTTP 500: Internal Server Error"]);
   });
 
   it("draws a capped group for thousands of resources, with the number of the rest", async () => {

@@ -11,11 +11,12 @@ import { setTabs } from "./support/project-tabs";
 
 vi.mock("next/navigation", () => ({ useRouter: () => ({ push: vi.fn() }) }));
 
-// A server with ten thousand items of a list: its page draws a screenful of rows, whatever the
-// count, and its search finds an item far down the list.
+// A server with ten thousand items of a list, in pages of a thousand: its page reads every page,
+// draws a screenful of rows, whatever the count, and its search finds an item of the last page.
 
 const A = "/work/large";
 const COUNT = 10_000;
+const PAGE = 1_000;
 const numbered = (i: number) => String(i).padStart(5, "0");
 
 interface LongList {
@@ -52,9 +53,13 @@ const rowTexts = (id: string) => screen.queryAllByTestId(id).map((row) => row.te
 describe("a long list of a server's items", () => {
   withServerPages(() => useStudioStore.setState({ tools: [], resources: [], prompts: [] }));
 
-  it.each(LISTS)("%s: draws only the rows in view and finds an item far down by its search", async (_name, list) => {
+  it.each(LISTS)("%s: reads every page, draws only the rows in view and finds an item of the last page by its search", async (_name, list) => {
     const items = Array.from({ length: COUNT }, (_, i) => list.item(i));
-    await connectServers({ [A]: { [list.method]: () => list.reply(items) } });
+    const page = ({ cursor }: Record<string, unknown>) => {
+      const start = Number(cursor ?? 0);
+      return { ...list.reply(items.slice(start, start + PAGE)), ...(start + PAGE < COUNT ? { nextCursor: String(start + PAGE) } : {}) };
+    };
+    await connectServers({ [A]: { [list.method]: page } });
     setTabs([{ path: A }]);
     render(<ThemeProvider>{list.page}</ThemeProvider>);
     await advance();

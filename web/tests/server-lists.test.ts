@@ -1,20 +1,46 @@
 import { describe, expect, it } from "vitest";
-import { loadServerList, type ServerList } from "@/lib/api";
-import { useProjectTabStore, useStudioStore } from "@/lib/stores";
+import { clearServerList, listLimitNotice, LIST_ITEM_LIMIT, loadServerList, type ServerList } from "@/lib/api";
+import { readAllPages } from "@/lib/api/list-pages";
+import { useProjectTabStore, useServerListStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { connectServers, withServerPages } from "./support/mcp-servers";
 
 const A = "/work/alpha";
 const B = "/work/beta";
 
 const names = (list: ServerList) => (useStudioStore.getState()[list] as Array<{ name: string }>).map((item) => item.name);
+const state = (list: ServerList) => useServerListStore.getState()[list];
+const loading = (list: ServerList) => useStudioStore.getState().loading[list];
+
+// A promise with its resolve and reject at hand.
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((ok, fail) => ((resolve = ok), (reject = fail)));
+  return { promise, resolve, reject };
+}
+
+const record = (path: string): ProjectRecord =>
+  ({ name: path, path, connectionType: "http", url: path, hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" });
+
+// A tab for each project, connected as `connected` says; the last one is active.
+function openTabs(connected: Record<string, boolean>): string[] {
+  return Object.entries(connected).map(([path, on]) => {
+    const id = useProjectTabStore.getState().addTab(record(path));
+    useProjectTabStore.getState().updateTabConnection(id, { isConnected: on });
+    return id;
+  });
+}
+
+const LISTS = ["tools", "resources", "prompts"] as const;
 
 describe("loading a server list into the studio store", () => {
   withServerPages(() => {
     useStudioStore.setState({ tools: [], resources: [], prompts: [] });
-    useProjectTabStore.setState({ isAllMode: false });
+    useProjectTabStore.setState({ tabs: [], activeTabId: null, project: null, isAllMode: false });
+    for (const list of LISTS) clearServerList(list);
   });
 
-  it.each(["tools", "resources", "prompts"] as const)("%s: the active project's, every project's in all-projects mode, kept when the server fails", async (list) => {
+  it.each(LISTS)("%s: the active project's, every project's in all-projects mode, emptied with its failure when the server fails", async (list) => {
     let failing = false;
     const server = (name: string) => ({
       [`${list}/list`]: () => {
@@ -26,6 +52,7 @@ describe("loading a server list into the studio store", () => {
 
     expect(await loadServerList(list)).toBeNull();
     expect(names(list)).toEqual(["from-beta"]);
+    expect(state(list)).toMatchObject({ status: "answered", failure: null });
 
     useProjectTabStore.setState({ isAllMode: true });
     await loadServerList(list);
@@ -33,12 +60,117 @@ describe("loading a server list into the studio store", () => {
 
     useProjectTabStore.setState({ isAllMode: false });
     failing = true;
-    const loading = loadServerList(list);
-    expect(useStudioStore.getState().loading[list]).toBe(true);
-    // The failure comes back for the page to show.
-    expect(await loading).toContain("list refused");
-    expect(names(list).sort()).toEqual(["from-alpha", "from-beta"]);
-    expect(useStudioStore.getState().loading[list]).toBe(false);
+    const failed = loadServerList(list);
+    expect(loading(list)).toBe(true);
+    // The failure comes back for the page to show, and no item from before stays beside it.
+    expect(await failed).toContain("list refused");
+    expect(names(list)).toEqual([]);
+    expect(state(list)).toMatchObject({ status: "failed", failure: expect.stringContaining("list refused") });
+    expect(loading(list)).toBe(false);
     expect(console.error).toHaveBeenCalledWith(`Failed to load ${list}:`, expect.stringContaining("list refused"));
+  });
+
+  it.each([
+    ["answers", (reply: ReturnType<typeof deferred<unknown>>) => reply.resolve({ tools: [{ name: "early" }] })],
+    ["fails", (reply: ReturnType<typeof deferred<unknown>>) => reply.reject("Timeout waiting for response to 'tools/list'")],
+  ])("an earlier load that %s after a newer one started changes nothing: the list stays loading until the newer one ends", async (_name, settle) => {
+    const replies = [deferred<unknown>(), deferred<unknown>()];
+    let asked = 0;
+    await connectServers({ [A]: { "tools/list": () => replies[asked++].promise } });
+    const first = loadServerList("tools");
+    clearServerList("tools");
+    const second = loadServerList("tools");
+    settle(replies[0]);
+    expect(await first).toBeNull();
+    expect(loading("tools")).toBe(true);
+    expect(state("tools").status).toBe("loading");
+    expect(names("tools")).toEqual([]);
+    replies[1].resolve({ tools: [{ name: "late" }] });
+    await second;
+    expect(names("tools")).toEqual(["late"]);
+    expect(loading("tools")).toBe(false);
+  });
+
+  it("reads the active tab's own server: none while it is not connected, and a reply for a tab no longer active is dropped", async () => {
+    const reply = deferred<unknown>();
+    const { sent } = await connectServers({
+      [A]: { "tools/list": () => reply.promise },
+      [B]: { "tools/list": () => ({ tools: [{ name: "beta-tool" }] }) },
+    });
+    // A is connected and the active connection; B, the active tab, was refused.
+    const [tabA, tabB] = openTabs({ [A]: true, [B]: false });
+    useProjectTabStore.getState().setActiveTab(tabA);
+    const pending = loadServerList("tools");
+    useProjectTabStore.getState().setActiveTab(tabB);
+    reply.resolve({ tools: [{ name: "alpha-tool" }] });
+    await pending;
+    expect(names("tools")).toEqual([]);
+    expect(state("tools").view).not.toBe(`tab:${tabB}`);
+
+    sent.length = 0;
+    expect(await loadServerList("tools")).toBeNull();
+    expect(sent).toEqual([]);
+    expect(names("tools")).toEqual([]);
+    expect(state("tools")).toMatchObject({ view: `tab:${tabB}`, status: "idle" });
+  });
+
+  it("follows nextCursor to the last page, in every mode", async () => {
+    const pages = (prefix: string) => ({
+      "tools/list": ({ cursor }: Record<string, unknown>) => {
+        const page = cursor === undefined ? 0 : Number(cursor);
+        return { tools: [{ name: `${prefix}-${page}a` }, { name: `${prefix}-${page}b` }], ...(page < 2 ? { nextCursor: String(page + 1) } : {}) };
+      },
+    });
+    await connectServers({ [A]: pages("a"), [B]: pages("b") });
+    await loadServerList("tools");
+    expect(names("tools")).toEqual(["b-0a", "b-0b", "b-1a", "b-1b", "b-2a", "b-2b"]);
+    expect(state("tools").limited).toBe(false);
+    useProjectTabStore.setState({ isAllMode: true });
+    await loadServerList("tools");
+    expect(names("tools")).toHaveLength(12);
+  });
+
+  it("a server that offers more than the bound: the first items are kept and the list says it was cut", async () => {
+    const many = Array.from({ length: LIST_ITEM_LIMIT + 1 }, (_, i) => ({ name: `p${i}` }));
+    await connectServers({ [A]: { "prompts/list": ({ cursor }) => (cursor ? { prompts: [{ name: "later" }] } : { prompts: many, nextCursor: "2" }) } });
+    await loadServerList("prompts");
+    expect(names("prompts")).toHaveLength(LIST_ITEM_LIMIT);
+    expect(names("prompts").at(-1)).toBe(`p${LIST_ITEM_LIMIT - 1}`);
+    expect(state("prompts")).toMatchObject({ status: "answered", limited: true });
+    expect(listLimitNotice("prompts", LIST_ITEM_LIMIT)).toBe("The server lists more prompts than the studio reads: the first 250,000 are shown.");
+  });
+});
+
+describe("reading every page of a list", () => {
+  // A server of `count` items in pages of `size`; `loop` sends the first cursor again at the end.
+  const server = (count: number, size: number, { loop = false } = {}) => async (cursor: string | undefined) => {
+    const start = cursor === undefined ? 0 : Number(cursor);
+    const end = Math.min(count, start + size);
+    const items = Array.from({ length: end - start }, (_, i) => ({ name: `item_${start + i}` }));
+    const next = end < count ? String(end) : loop ? String(size) : undefined;
+    return { tools: items, ...(next !== undefined ? { nextCursor: next } : {}) };
+  };
+
+  it.each([
+    { name: "every page under the bounds", count: 25, size: 10, bounds: { items: 100, pages: 10 }, read: 25, limited: false },
+    { name: "exactly the item bound", count: 30, size: 10, bounds: { items: 30, pages: 10 }, read: 30, limited: false },
+    { name: "the item bound within a page", count: 30, size: 10, bounds: { items: 25, pages: 10 }, read: 25, limited: true },
+    { name: "the item bound at a page's end", count: 30, size: 10, bounds: { items: 20, pages: 10 }, read: 20, limited: true },
+    { name: "the page bound", count: 30, size: 10, bounds: { items: 100, pages: 2 }, read: 20, limited: true },
+    { name: "a cursor that comes round again", count: 30, size: 10, loop: true, bounds: { items: 100, pages: 10 }, read: 30, limited: true },
+  ])("$name: $read read, limited $limited", async ({ count, size, loop, bounds, read, limited }) => {
+    const listed = await readAllPages(server(count, size, { loop }), "tools", bounds);
+    expect(listed.items).toHaveLength(read);
+    expect(listed.items.at(-1)).toEqual({ name: `item_${(read - 1) % count}` });
+    expect(listed.limited).toBe(limited);
+  });
+
+  it("an empty cursor ends the list, and a failed page fails it", async () => {
+    expect(await readAllPages(async () => ({ tools: [{ name: "one" }], nextCursor: "" }), "tools")).toEqual({ items: [{ name: "one" }], limited: false });
+    const failing = async (cursor: string | undefined) => {
+      if (cursor) throw new Error("HTTP 500: down");
+      return { tools: [{ name: "one" }], nextCursor: "2" };
+    };
+    await expect(readAllPages(failing, "tools")).rejects.toThrow("HTTP 500: down");
   });
 });

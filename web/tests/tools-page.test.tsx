@@ -43,6 +43,8 @@ let answer: (params: Reply) => Reply;
 let calls: Reply[];
 let listings: number;
 let listFailure: string | null;
+// When set, tools/list answers these tools once the gate opens.
+let listGate: { opened: Promise<unknown>; tools: Reply[] } | null;
 
 const record: ProjectRecord = { name: "tools", path: PROJECT, connectionType: "http", hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" };
 
@@ -52,10 +54,16 @@ beforeEach(async () => {
   calls = [];
   listings = 0;
   listFailure = null;
+  listGate = null;
   answer = () => ({ result: { content: [{ type: "text", text: "done" }] } });
   installShell({
     mcp_connect_http: () => ({ connectionId: "http_tools", transport: "streamable" }),
-    mcp_http_send: ({ method, params }) => {
+    mcp_http_send: async ({ method, params }) => {
+      if (method === "tools/list" && listGate) {
+        const { opened, tools } = listGate;
+        await opened;
+        return { result: { tools } };
+      }
       if (method === "tools/list" && listFailure) throw listFailure;
       if (method === "tools/list") return (listings++, { result: { tools: TOOLS } });
       if (method === "tools/call") return (calls.push(params as Reply), answer(params as Reply));
@@ -112,6 +120,27 @@ describe("tool list", () => {
     expect((await screen.findByTestId("tool-list-failure")).textContent).toBe(`Failed to load tools: ${listFailure}`);
     expect(screen.queryByTestId("tool-placeholder")).toBeNull();
     expect(screen.queryByText("No tools found")).toBeNull();
+  });
+
+  it("a failed refresh shows its failure without the tools from before; only an answered empty list says \"No tools found\"", async () => {
+    showPage();
+    await screen.findAllByTestId("tool-row");
+    const list = screen.getByTestId("tool-list");
+    listFailure = "HTTP 500: Internal Server Error";
+    fireEvent.click(within(list).getByLabelText("Refresh tools"));
+    expect((await screen.findByTestId("tool-list-failure")).textContent).toBe("Failed to load tools: HTTP 500: Internal Server Error");
+    expect(screen.queryAllByTestId("tool-row")).toEqual([]);
+    expect(within(list).getByText("0")).toBeTruthy();
+    expect(screen.queryByText("Suggested Tools")).toBeNull();
+
+    let open!: () => void;
+    listGate = { opened: new Promise<void>((resolve) => (open = resolve)), tools: [] };
+    fireEvent.click(within(list).getByLabelText("Refresh tools"));
+    await screen.findAllByTestId("tool-placeholder");
+    expect(screen.queryByText("No tools found")).toBeNull();
+    expect(screen.queryByTestId("tool-list-failure")).toBeNull();
+    act(() => open());
+    expect(await screen.findByText("No tools found")).toBeTruthy();
   });
 
   it("empties the list on \"project-switched\" and loads it again 500 ms later", async () => {

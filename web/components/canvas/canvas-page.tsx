@@ -8,9 +8,10 @@ import { DeploymentEntry } from "@/components/deployment";
 import { connectTab } from "@/components/project-shell";
 import type { ListedTool } from "@/components/tools/tool-call";
 import { Button, IconButton } from "@/components/ui";
+import { listLimitNotice, useServerList } from "@/lib/api";
 import { connectAttemptText } from "@/lib/shell-logic/connect-attempt";
 import { asksForSignIn } from "@/lib/oauth/challenge";
-import { useProjectTabStore, useStudioStore } from "@/lib/stores";
+import { useProjectTabStore } from "@/lib/stores";
 import { CANVAS_TOOL_LIMIT } from "./canvas-layout";
 import { ToolExecutor } from "./tool-executor";
 import { useCanvasLists } from "./use-canvas-lists";
@@ -42,10 +43,16 @@ export function CanvasPage() {
   const tab = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId) ?? null);
   const allMode = useProjectTabStore((s) => s.isAllMode);
   const anyConnected = useProjectTabStore((s) => s.tabs.some((t) => t.isConnected));
-  const tools = useStudioStore((s) => s.tools) as ListedTool[];
-  const resources = useStudioStore((s) => s.resources);
-  const prompts = useStudioStore((s) => s.prompts);
-  const loading = useStudioStore((s) => s.loading.tools || s.loading.resources || s.loading.prompts);
+  const toolList = useServerList<ListedTool>("tools");
+  const resourceList = useServerList("resources");
+  const promptList = useServerList("prompts");
+  const { items: tools } = toolList;
+  const { items: resources } = resourceList;
+  const { items: prompts } = promptList;
+  const loading = toolList.loading || resourceList.loading || promptList.loading;
+  // Why a list is missing from the graph: its load failed.
+  const failures = [["tools", toolList], ["resources", resourceList], ["prompts", promptList]] as const;
+  const failed = failures.filter(([, list]) => list.failure !== null).map(([name, list]) => `Failed to load ${name}: ${list.failure}`);
   const connected = allMode ? anyConnected : Boolean(tab?.isConnected);
   const reload = useCanvasLists(connected);
   const [executing, setExecuting] = useState<ListedTool | null>(null);
@@ -68,6 +75,13 @@ export function CanvasPage() {
         <p className="max-w-md text-sm text-zinc-500">
           This project has {tools.length} tools. The canvas view is limited to 20 tools for performance reasons. Use the <Link href="/tools" className="underline">Tools</Link> page for a complete list and execution.
         </p>
+        {toolList.limited && <p data-testid="list-limit-notice" className="max-w-md text-xs text-zinc-500">{listLimitNotice("tools", tools.length)}</p>}
+      </Notice>
+    );
+  } else if (connected && failed.length > 0 && tools.length + resources.length + prompts.length === 0) {
+    body = (
+      <Notice title="Nothing to Show">
+        {failed.map((text) => <p key={text} role="alert" data-testid="canvas-list-failure" className="max-w-xl text-sm text-red-500 [overflow-wrap:anywhere]">{text}</p>)}
       </Notice>
     );
   } else if (connected) {
@@ -97,6 +111,11 @@ export function CanvasPage() {
           <IconButton icon={RefreshCw} label="Refresh" size="sm" onClick={() => void reload()} />
         </div>
       </header>
+      {connected && !loading && failed.length > 0 && tools.length + resources.length + prompts.length > 0 && (
+        <div className="border-b border-zinc-500/20 px-4 py-2">
+          {failed.map((text) => <p key={text} role="alert" data-testid="canvas-list-failure" className="text-sm text-red-500 [overflow-wrap:anywhere]">{text}</p>)}
+        </div>
+      )}
       <main className="min-h-0 flex-1">{body}</main>
       {executing && <ToolExecutor tool={executing} onClose={() => setExecuting(null)} />}
     </div>

@@ -22,6 +22,8 @@ const toolKey = (tool: ListedTool) => `${tool.projectId ?? ""}:${tool.name}`;
 export interface ToolListProps {
   tools: ListedTool[];
   loading: boolean;
+  // The server answered the list: only then does an empty one say "No tools found".
+  answered?: boolean;
   search: string;
   onSearch: (search: string) => void;
   onRefresh: () => void;
@@ -29,6 +31,8 @@ export interface ToolListProps {
   // Why the list is not the server's (a failed load, a server that is not connected): shown in
   // place of "No tools found".
   failure?: string | null;
+  // The server offered more tools than were read.
+  notice?: string | null;
 }
 
 function ToolRow({ tool, onSelect }: { tool: ListedTool; onSelect: (tool: ListedTool) => void }) {
@@ -47,7 +51,7 @@ function ToolRow({ tool, onSelect }: { tool: ListedTool; onSelect: (tool: Listed
 }
 
 // The column of available tools with its search field; only the rows in view are drawn.
-export function ToolList({ tools, loading, search, onSearch, onRefresh, onSelect, failure = null }: ToolListProps) {
+export function ToolList({ tools, loading, answered = true, search, onSearch, onRefresh, onSelect, failure = null, notice = null }: ToolListProps) {
   const shown = useListSearch(tools, toolSearchTexts, search);
   return (
     <aside className="flex h-screen w-80 shrink-0 flex-col gap-3 border-l border-foreground/10 p-4" data-testid="tool-list">
@@ -58,12 +62,13 @@ export function ToolList({ tools, loading, search, onSearch, onRefresh, onSelect
       </div>
       <SearchField value={search} onChange={onSearch} label="Search tools..." />
       {!loading && failure && <p role="alert" data-testid="tool-list-failure" className="p-3 text-sm text-red-500 [overflow-wrap:anywhere]">{failure}</p>}
+      {!loading && notice && <p data-testid="list-limit-notice" className="text-xs text-muted">{notice}</p>}
       {loading ? (
         <ul className="flex flex-col gap-1">
           {Array.from({ length: PLACEHOLDER_ROWS }, (_, i) => <li key={i} className="h-12 animate-pulse rounded-md bg-foreground/5" data-testid="tool-placeholder" />)}
         </ul>
       ) : shown.length === 0 ? (
-        !failure && <p className="p-3 text-sm text-muted">No tools found</p>
+        !failure && answered && <p className="p-3 text-sm text-muted">No tools found</p>
       ) : (
         <WindowedList items={shown} rowKey={toolKey} rowHeight={TOOL_ROW_PX} label="Available Tools" className="min-h-0 flex-1 overflow-x-hidden"
           renderRow={(tool) => <ToolRow tool={tool} onSelect={onSelect} />} />

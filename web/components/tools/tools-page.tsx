@@ -17,7 +17,7 @@ export function ToolsPage() {
   const [choice, setChoice] = useState(0);
   const [previewSize, setPreviewSize] = useState<PreviewSize>(START_PREVIEW);
   const clearSelection = useCallback(() => setSelected(null), []);
-  const { tools, loading, load, failure } = useToolList(clearSelection);
+  const { tools, loading, answered, load, failure, notice } = useToolList(clearSelection);
 
   const choose = (tool: ListedTool) => {
     setSelected(tool);
@@ -35,7 +35,8 @@ export function ToolsPage() {
         </header>
         <ConnectionState tools={tools} onSelect={choose} />
       </main>
-      <ToolList tools={tools} loading={loading} search={search} onSearch={setSearch} onRefresh={() => void load()} onSelect={choose} failure={failure} />
+      <ToolList tools={tools} loading={loading} answered={answered} search={search} onSearch={setSearch} onRefresh={() => void load()}
+        onSelect={choose} failure={failure} notice={notice} />
     </div>
   );
 }

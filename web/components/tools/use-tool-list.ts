@@ -1,8 +1,8 @@
 "use client";
-import { useCallback, useEffect, useState } from "react";
-import { loadServerList } from "@/lib/api";
+import { useCallback, useEffect } from "react";
+import { clearServerList, listLimitNotice, loadServerList, useServerList } from "@/lib/api";
 import { asksForSignIn } from "@/lib/oauth/challenge";
-import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore } from "@/lib/stores";
+import { PROJECT_SWITCHED_EVENT, useProjectTabStore } from "@/lib/stores";
 import type { ListedTool } from "./tool-call";
 
 // Loads the tool list into the studio store when the connection allows it, and empties it when
@@ -11,38 +11,35 @@ import type { ListedTool } from "./tool-call";
 const RELOAD_AFTER_SWITCH_MS = 500;
 
 export function useToolList(onCleared: () => void) {
-  const tools = useStudioStore((s) => s.tools) as ListedTool[];
-  const loading = useStudioStore((s) => s.loading.tools);
+  const { items: tools, loading, answered, failure, limited } = useServerList<ListedTool>("tools");
   const activeTabId = useProjectTabStore((s) => s.activeTabId);
   const activeConnected = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId)?.isConnected ?? false);
   const allMode = useProjectTabStore((s) => s.isAllMode);
   const connectedCount = useProjectTabStore((s) => s.tabs.filter((t) => t.isConnected).length);
   const canLoad = allMode ? connectedCount > 0 : activeConnected;
-  // Why the list is not the server's: the active server's failed connection; else the last load's
-  // failure, until a load works or the project changes.
-  const [failure, setFailure] = useState<string | null>(null);
+  // Why the list is not the server's: the active server's failed connection.
   const notConnected = useProjectTabStore((s) => {
     const tab = s.tabs.find((t) => t.id === s.activeTabId);
     if (s.isAllMode || !tab || tab.isConnected || tab.isConnecting || !tab.connectionError) return null;
     return asksForSignIn(tab) ? "Sign in to list this server's tools." : "The server is not connected.";
   });
 
-  const load = useCallback(async () => setFailure(await loadServerList("tools")), []);
+  const load = useCallback(() => loadServerList("tools"), []);
 
   const clear = useCallback(() => {
-    useStudioStore.getState().setTools([]);
-    setFailure(null);
+    clearServerList("tools");
     onCleared();
   }, [onCleared]);
 
-  useEffect(() => {
-    if (canLoad) void load();
-  }, [activeTabId, activeConnected, allMode, connectedCount, canLoad, load]);
-
+  // A change of the active tab empties the list first; then whatever may load does.
   useEffect(() => {
     clear();
     // Only a change of the active tab empties the list.
   }, [activeTabId]);
+
+  useEffect(() => {
+    if (canLoad) void load();
+  }, [activeTabId, activeConnected, allMode, connectedCount, canLoad, load]);
 
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | null = null;
@@ -60,5 +57,13 @@ export function useToolList(onCleared: () => void) {
 
   // A server that is no longer connected says why (a refusal asks for the sign-in), whatever the
   // last load's own failure read.
-  return { tools, loading, load, canLoad, failure: notConnected ?? (failure ? `Failed to load tools: ${failure}` : null) };
+  return {
+    tools: notConnected ? [] : tools,
+    loading: !notConnected && loading,
+    answered: !notConnected && answered,
+    load,
+    canLoad,
+    failure: notConnected ?? (failure ? `Failed to load tools: ${failure}` : null),
+    notice: limited && !notConnected ? listLimitNotice("tools", tools.length) : null,
+  };
 }

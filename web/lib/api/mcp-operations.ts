@@ -1,6 +1,7 @@
 import { errorText, isDesktopShell } from "@/lib/bridge/shell";
 import { ConnectionFlow, type ProjectConnection } from "./connection-flow";
 import { projectNameOfKey } from "./connection-keys";
+import { readAllPages, type ListedItems } from "./list-pages";
 import { tagPrompt, tagResource, tagTool, tagWidgetExample, withCredentials } from "./project-items";
 
 // The MCP operations the pages use: on the active connection, or on the project that owns an item.
@@ -11,6 +12,10 @@ type Result = Record<string, unknown>;
 export interface ListOptions {
   mode?: "all" | string;
 }
+
+export type ListKind = "tools" | "resources" | "prompts";
+// A list with every page read; `limited` when the server offered more than was read.
+type Listed<K extends ListKind> = { [member in K]: Item[] } & { limited?: boolean };
 
 export interface ToolTaskOptions {
   projectPath?: string;
@@ -24,10 +29,8 @@ const NOT_CONNECTED = "Not connected to MCP server";
 const notConnectedTo = (key: string) => `Not connected to project: ${key}`;
 const TASK_SHAPE_QUOTE_LIMIT = 200;
 
-const listOf = (result: unknown, member: string): Item[] => {
-  const list = (result as Result | null | undefined)?.[member];
-  return Array.isArray(list) ? (list as Item[]) : [];
-};
+const listed = <K extends ListKind>(kind: K, { items, limited }: ListedItems) =>
+  ({ [kind]: items, ...(limited ? { limited } : {}) }) as Listed<K>;
 
 export class McpOperations extends ConnectionFlow {
   // The reply's result; an error reply fails with its message.
@@ -53,19 +56,35 @@ export class McpOperations extends ConnectionFlow {
     return key ? this.projectConnection(key) : this.activeConnection();
   }
 
+  // The active connection's first page of tools, as the server answered it.
   async listTools(): Promise<Result> {
     const id = this.currentConnectionId;
     if (id === null) return { tools: [], error: "Not connected" };
     return this.request(id, "tools/list", {});
   }
 
-  async getTools(options: ListOptions = {}): Promise<{ tools: Item[] }> {
+  // Every page of a list of one connection.
+  async listPages(connectionId: string, kind: ListKind): Promise<ListedItems> {
+    return readAllPages((cursor) => this.request(connectionId, `${kind}/list`, cursor === undefined ? {} : { cursor }), kind);
+  }
+
+  // The list of the project connected under `key` (not the active connection's).
+  async listOnProject<K extends ListKind>(key: string, kind: K): Promise<Listed<K>> {
+    return listed(kind, await this.listPages(this.projectConnection(key), kind));
+  }
+
+  private async listActive<K extends ListKind>(kind: K): Promise<Listed<K>> {
+    const id = this.currentConnectionId;
+    if (id === null) return { [kind]: [] } as unknown as Listed<K>;
+    return listed(kind, await this.listPages(id, kind));
+  }
+
+  async getTools(options: ListOptions = {}): Promise<Listed<"tools">> {
     if (options.mode === "all") {
       console.log("[API] getTools: loading from ALL projects");
       return this.getToolsFromAllProjects();
     }
-    if (this.currentConnectionId === null) return { tools: [] };
-    return { tools: listOf(await this.listTools(), "tools") };
+    return this.listActive("tools");
   }
 
   async callTool(name: string, args: Item, jwtToken?: string, apiKey?: string): Promise<Result> {
@@ -112,14 +131,12 @@ export class McpOperations extends ConnectionFlow {
     return this.request(id, "tasks/list", cursor ? { cursor } : {});
   }
 
-  async getResources(options: ListOptions = {}): Promise<{ resources: Item[] }> {
+  async getResources(options: ListOptions = {}): Promise<Listed<"resources">> {
     if (options.mode === "all") {
       console.log("[API] getResources: loading from ALL projects");
       return this.getResourcesFromAllProjects();
     }
-    const id = this.currentConnectionId;
-    if (id === null) return { resources: [] };
-    return { resources: listOf(await this.request(id, "resources/list", {}), "resources") };
+    return this.listActive("resources");
   }
 
   async getResource(uri: string): Promise<Result> {
@@ -130,14 +147,12 @@ export class McpOperations extends ConnectionFlow {
     return this.request(this.projectConnection(key), "resources/read", { uri });
   }
 
-  async getPrompts(options: ListOptions = {}): Promise<{ prompts: Item[] }> {
+  async getPrompts(options: ListOptions = {}): Promise<Listed<"prompts">> {
     if (options.mode === "all") {
       console.log("[API] getPrompts: loading from ALL projects");
       return this.getPromptsFromAllProjects();
     }
-    const id = this.currentConnectionId;
-    if (id === null) return { prompts: [] };
-    return { prompts: listOf(await this.request(id, "prompts/list", {}), "prompts") };
+    return this.listActive("prompts");
   }
 
   async executePrompt(name: string, args: Item): Promise<Result> {
@@ -171,17 +186,17 @@ export class McpOperations extends ConnectionFlow {
     }
   }
 
-  async getToolsFromAllProjects(): Promise<{ tools: Item[] }> {
+  async getToolsFromAllProjects(): Promise<Listed<"tools">> {
     console.log("[API] getToolsFromAllProjects: connections =", this.getConnectedProjects());
-    return { tools: await this.collect("tools", tagTool) };
+    return listed("tools", await this.collect("tools", tagTool));
   }
 
-  async getResourcesFromAllProjects(): Promise<{ resources: Item[] }> {
-    return { resources: await this.collect("resources", tagResource) };
+  async getResourcesFromAllProjects(): Promise<Listed<"resources">> {
+    return listed("resources", await this.collect("resources", tagResource));
   }
 
-  async getPromptsFromAllProjects(): Promise<{ prompts: Item[] }> {
-    return { prompts: await this.collect("prompts", (item, key) => tagPrompt(item, key)) };
+  async getPromptsFromAllProjects(): Promise<Listed<"prompts">> {
+    return listed("prompts", await this.collect("prompts", (item, key) => tagPrompt(item, key)));
   }
 
   async getWidgetExamples(): Promise<{ widgets: Item[] }> {
@@ -232,25 +247,25 @@ export class McpOperations extends ConnectionFlow {
     }
   }
 
-  // Sends "<kind>/list" to every project of a snapshot of the table, one at a time; a failed
-  // project is logged and skipped, an error reply adds nothing.
+  // Reads "<kind>/list" of every project of a snapshot of the table, one at a time, every page; a
+  // failed project is logged and skipped.
   private async collect(
-    kind: "tools" | "resources" | "prompts",
+    kind: ListKind,
     tag: (item: Item, key: string, entry: ProjectConnection) => Item,
-  ): Promise<Item[]> {
+  ): Promise<ListedItems> {
     const collected: Item[] = [];
+    let limited = false;
     for (const [key, entry] of [...this.connections]) {
       if (kind === "tools") console.log(`[API] Fetching tools from project: ${key} (conn: ${entry.mcpConnectionId})`);
       try {
-        const reply = await this.manager.sendRequest(entry.mcpConnectionId, `${kind}/list`, {});
-        if (reply?.result === undefined || reply?.result === null) continue;
-        const items = listOf(reply.result, kind).map((item) => tag(item, key, entry));
-        collected.push(...items);
-        if (kind === "tools") console.log(`[API] Got ${items.length} tools from ${projectNameOfKey(key)}`);
+        const listed = await this.listPages(entry.mcpConnectionId, kind);
+        for (const item of listed.items) collected.push(tag(item, key, entry));
+        limited ||= listed.limited;
+        if (kind === "tools") console.log(`[API] Got ${listed.items.length} tools from ${projectNameOfKey(key)}`);
       } catch (error) {
         console.warn(`[API] Failed to get ${kind} from ${key}:`, errorText(error));
       }
     }
-    return collected;
+    return { items: collected, limited };
   }
 }

@@ -1,50 +1,104 @@
 import { errorText } from "@/lib/bridge/shell";
 import { useProjectTabStore } from "@/lib/stores/project-tabs";
+import { IDLE_LIST, listViewOf, useServerListStore, type ServerList, type ServerListState } from "@/lib/stores/server-list-state";
 import { useStudioStore } from "@/lib/stores/studio-store";
 import { api } from "./studio-api";
 
+export type { ServerList };
+
 type Item = Record<string, unknown>;
-export type ServerList = "tools" | "resources" | "prompts";
+type Reply = Partial<Record<ServerList, Item[]>> & { limited?: boolean };
+type Listed = { items: Item[]; limited: boolean };
 
-interface ListSource {
-  fromAllProjects: () => Promise<Item[] | undefined>;
-  fromActiveProject: () => Promise<Item[] | undefined>;
-  keep: (items: Item[]) => void;
-}
+const fromReply = (list: ServerList, reply: Reply | undefined): Listed =>
+  ({ items: reply?.[list] ?? [], limited: reply?.limited === true });
 
-const SOURCES: Record<ServerList, ListSource> = {
-  tools: {
-    fromAllProjects: async () => (await api.getToolsFromAllProjects())?.tools,
-    fromActiveProject: async () => (await api.getTools())?.tools,
-    keep: (items) => useStudioStore.getState().setTools(items),
-  },
-  resources: {
-    fromAllProjects: async () => (await api.getResourcesFromAllProjects())?.resources,
-    fromActiveProject: async () => (await api.getResources())?.resources,
-    keep: (items) => useStudioStore.getState().setResources(items),
-  },
-  prompts: {
-    fromAllProjects: async () => (await api.getPromptsFromAllProjects())?.prompts,
-    fromActiveProject: async () => (await api.getPrompts())?.prompts,
-    keep: (items) => useStudioStore.getState().setPrompts(items),
-  },
+const FROM_ALL_PROJECTS: Record<ServerList, () => Promise<Reply>> = {
+  tools: () => api.getToolsFromAllProjects(),
+  resources: () => api.getResourcesFromAllProjects(),
+  prompts: () => api.getPromptsFromAllProjects(),
 };
 
-// Loads one of the server's lists into the studio store, from every connected project in the
-// all-projects mode, with its loading flag on meanwhile; a failure is logged and keeps the list.
-// Answers the failure's text, or null once the list was loaded.
+const FROM_ACTIVE_CONNECTION: Record<ServerList, () => Promise<Reply>> = {
+  tools: () => api.getTools(),
+  resources: () => api.getResources(),
+  prompts: () => api.getPrompts(),
+};
+
+function keepItems(list: ServerList, items: Item[]): void {
+  const studio = useStudioStore.getState();
+  if (list === "tools") studio.setTools(items);
+  else if (list === "resources") studio.setResources(items);
+  else studio.setPrompts(items);
+}
+
+const currentView = () => listViewOf(useProjectTabStore.getState());
+const setListState = (list: ServerList, state: ServerListState) => useServerListStore.getState().setState(list, state);
+
+// The latest load of each list: what an earlier one answers is dropped.
+const latest: Record<ServerList, number> = { tools: 0, resources: 0, prompts: 0 };
+
+// Where the view's list is read: every connected project, or the active tab's own connection
+// (never another tab's that happens to be the active connection); null when the active tab's
+// server is not connected. Without tabs, the active connection.
+function sourceOf(list: ServerList): (() => Promise<Listed>) | null {
+  const tabs = useProjectTabStore.getState();
+  if (tabs.isAllMode) return async () => fromReply(list, await FROM_ALL_PROJECTS[list]());
+  const tab = tabs.getActiveTab();
+  if (!tab) return async () => fromReply(list, await FROM_ACTIVE_CONNECTION[list]());
+  const key = tab.project.path;
+  if (!tab.isConnected || !api.isConnectedTo(key)) return null;
+  return async () => fromReply(list, await api.listOnProject(key, list));
+}
+
+// Loads one of the server's lists into the studio store for the present view (the active tab, or
+// every connected project in the all-projects mode), with its loading flag on until the latest
+// load ends. Only the latest load of the view that is still shown is kept: a reply that comes
+// after a newer load started or after the view changed is dropped. A failure leaves the list empty
+// with its text. Answers the failure's text, or null.
 export async function loadServerList(list: ServerList): Promise<string | null> {
-  const source = SOURCES[list];
+  const request = ++latest[list];
+  const view = currentView();
+  const source = sourceOf(list);
+  if (!source) {
+    keepItems(list, []);
+    setListState(list, { ...IDLE_LIST, view });
+    useStudioStore.getState().setLoading(list, false);
+    return null;
+  }
+  const held = useServerListStore.getState()[list];
+  // Another view's items never stand for this one, not even while it loads.
+  if (held.view !== view) keepItems(list, []);
+  setListState(list, { view, status: "loading", failure: null, limited: held.view === view && held.limited });
   useStudioStore.getState().setLoading(list, true);
+  const current = () => request === latest[list] && currentView() === view;
   try {
-    const items = useProjectTabStore.getState().isAllMode ? await source.fromAllProjects() : await source.fromActiveProject();
-    source.keep(items ?? []);
+    const { items, limited } = await source();
+    if (current()) {
+      keepItems(list, items);
+      setListState(list, { view, status: "answered", failure: null, limited });
+    }
     return null;
   } catch (error) {
     const text = errorText(error) || "Unknown error";
     console.error(`Failed to load ${list}:`, text);
+    if (!current()) return null;
+    keepItems(list, []);
+    setListState(list, { view, status: "failed", failure: text, limited: false });
     return text;
   } finally {
-    useStudioStore.getState().setLoading(list, false);
+    if (request === latest[list]) useStudioStore.getState().setLoading(list, false);
   }
 }
+
+// Empties a list (a change of project): a load under way is dropped when it answers.
+export function clearServerList(list: ServerList): void {
+  latest[list] += 1;
+  keepItems(list, []);
+  setListState(list, IDLE_LIST);
+  useStudioStore.getState().setLoading(list, false);
+}
+
+// The line a page shows when the server offered more than was read.
+export const listLimitNotice = (list: ServerList, count: number) =>
+  `The server lists more ${list} than the studio reads: the first ${count.toLocaleString("en-US")} are shown.`;

@@ -2,10 +2,10 @@
 import { useCallback, useState } from "react";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent } from "@/lib/analytics";
-import { api, loadServerList } from "@/lib/api";
+import { api, clearServerList, listLimitNotice, loadServerList, useServerList } from "@/lib/api";
 import { useListSearch } from "@/lib/list-search";
 import { errorText } from "@/lib/bridge";
-import { useProjectTabStore, useStudioStore } from "@/lib/stores";
+import { useProjectTabStore } from "@/lib/stores";
 import { ListColumn } from "../shared/list-column";
 import { isProjectItem } from "../shared/project-item";
 import { useAutoLoad } from "../shared/use-auto-load";
@@ -19,8 +19,7 @@ const PROMPT_ROW_PX = 58;
 
 // The server's prompt templates: fill a prompt's arguments, run it, read and copy its messages.
 export function PromptsPage() {
-  const prompts = useStudioStore((s) => s.prompts) as unknown as Prompt[];
-  const loading = useStudioStore((s) => s.loading.prompts);
+  const { items: prompts, loading, answered, failure, limited } = useServerList<Prompt>("prompts");
   const [search, setSearch] = useState("");
   const [selected, setSelected] = useState<string | null>(null);
   const [values, setValues] = useState<Record<string, string>>({});
@@ -32,7 +31,7 @@ export function PromptsPage() {
   const load = useCallback(() => loadServerList("prompts"), []);
 
   const clear = useCallback(() => {
-    useStudioStore.getState().setPrompts([]);
+    clearServerList("prompts");
     setSelected(null);
     setResult(null);
   }, []);
@@ -81,7 +80,9 @@ export function PromptsPage() {
         onRefresh={() => void load()}
         placeholderRows={3}
         placeholders={loading && prompts.length === 0}
-        emptyText={search ? "No matches found" : "No prompts available"}
+        emptyText={answered ? (search ? "No matches found" : "No prompts available") : null}
+        failure={failure && `Failed to load prompts: ${failure}`}
+        notice={limited ? listLimitNotice("prompts", prompts.length) : null}
         items={filtered}
         label="Prompts"
         rowHeight={PROMPT_ROW_PX}

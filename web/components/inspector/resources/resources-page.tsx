@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button, ClippedText } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent } from "@/lib/analytics";
-import { api } from "@/lib/api";
+import { api, listLimitNotice } from "@/lib/api";
 import { useListSearch } from "@/lib/list-search";
 import { errorText } from "@/lib/bridge";
 import { useProjectTabStore } from "@/lib/stores";
@@ -110,7 +110,9 @@ export function ResourcesPage() {
         onRefresh={lists.refresh}
         placeholderRows={5}
         placeholders={lists.loading && lists.resources.length === 0}
-        emptyText={search ? "No matches found" : "No resources available"}
+        emptyText={lists.answered || lists.widgets.length > 0 ? (search ? "No matches found" : "No resources available") : null}
+        failure={lists.failure && `Failed to load resources: ${lists.failure}`}
+        notice={lists.limited ? listLimitNotice("resources", lists.resources.length) : null}
         items={filtered}
         label="Resources"
         rowHeight={RESOURCE_ROW_PX}

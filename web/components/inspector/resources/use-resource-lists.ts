@@ -1,14 +1,12 @@
 "use client";
 import { useCallback, useState } from "react";
-import { api, loadServerList } from "@/lib/api";
+import { api, clearServerList, loadServerList, useServerList } from "@/lib/api";
 import { errorText } from "@/lib/bridge";
-import { useStudioStore } from "@/lib/stores";
 import type { ResourceItem, WidgetEntry } from "./resource-rules";
 
 // The resources (in the studio store) and the connected projects' widget examples.
 export function useResourceLists() {
-  const resources = useStudioStore((s) => s.resources) as unknown as ResourceItem[];
-  const loading = useStudioStore((s) => s.loading.resources);
+  const { items: resources, loading, answered, failure, limited } = useServerList<ResourceItem>("resources");
   const [widgets, setWidgets] = useState<WidgetEntry[]>([]);
 
   const loadWidgets = useCallback(async () => {
@@ -27,9 +25,9 @@ export function useResourceLists() {
   }, [loadWidgets]);
 
   const clear = useCallback(() => {
-    useStudioStore.getState().setResources([]);
+    clearServerList("resources");
     setWidgets([]);
   }, []);
 
-  return { resources, loading, widgets, refresh, clear };
+  return { resources, loading, answered, failure, limited, widgets, refresh, clear };
 }

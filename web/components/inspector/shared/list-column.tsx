@@ -14,7 +14,12 @@ interface ListColumnProps<T> {
   // Placeholder rows, shown while `placeholders` is set (loading with nothing listed).
   placeholderRows: number;
   placeholders: boolean;
-  emptyText: string;
+  // What an empty list says; null while the server has not answered it.
+  emptyText: string | null;
+  // Why the list is empty: its load failed.
+  failure?: string | null;
+  // The server offered more than was read.
+  notice?: string | null;
   // The filtered list, drawn a screenful at a time.
   items: readonly T[];
   rowKey: (item: T, index: number) => string;
@@ -37,13 +42,15 @@ export function ListColumn<T>(props: ListColumnProps<T>) {
           <IconButton icon={RefreshCw} label="Refresh" size="sm" onClick={props.onRefresh} className={classNames(loading && "[&>svg]:animate-spin")} />
         </div>
         <SearchField label={props.searchLabel} value={props.search} onChange={props.onSearchChange} />
+        {!loading && props.notice && <p data-testid="list-limit-notice" className="text-xs text-muted">{props.notice}</p>}
       </div>
+      {!loading && props.failure && <p role="alert" data-testid="list-failure" className="p-4 text-sm text-red-500 [overflow-wrap:anywhere]">{props.failure}</p>}
       {placeholders ? (
         <div aria-busy="true" className="space-y-2 p-2">
           {Array.from({ length: props.placeholderRows }, (_, i) => <div key={i} className="h-14 animate-pulse rounded-md bg-foreground/5" />)}
         </div>
       ) : items.length === 0 ? (
-        <p className="py-8 text-center text-sm text-muted">{props.emptyText}</p>
+        props.emptyText !== null && !props.failure && <p className="py-8 text-center text-sm text-muted">{props.emptyText}</p>
       ) : (
         <WindowedList
           items={items}

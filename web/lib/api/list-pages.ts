@@ -1,0 +1,51 @@
+// Reading a server's whole list: `tools/list`, `resources/list` and `prompts/list` answer a page at
+// a time and name the next one by `nextCursor`.
+
+type Item = Record<string, unknown>;
+type Result = Record<string, unknown> | null | undefined;
+
+// The most items of one list read from one server: past it the list is cut and says so.
+export const LIST_ITEM_LIMIT = 250_000;
+// The most pages read of one list: a server whose pages never end (empty ones too) stops here.
+export const LIST_PAGE_LIMIT = 10_000;
+
+export interface ListedItems {
+  items: Item[];
+  // The server offered more than was read: the item or page bound was reached, or a cursor came
+  // round again.
+  limited: boolean;
+}
+
+export interface PageBounds {
+  items: number;
+  pages: number;
+}
+
+const DEFAULT_BOUNDS: PageBounds = { items: LIST_ITEM_LIMIT, pages: LIST_PAGE_LIMIT };
+
+// Asks for pages (`readPage` with the cursor, none for the first) until one names no next cursor;
+// a failed page fails the whole list.
+export async function readAllPages(
+  readPage: (cursor: string | undefined) => Promise<Result>, member: string, bounds: PageBounds = DEFAULT_BOUNDS,
+): Promise<ListedItems> {
+  const items: Item[] = [];
+  const seen = new Set<string>();
+  let cursor: string | undefined;
+  for (let pages = 1; ; pages++) {
+    const result = await readPage(cursor);
+    const page = result?.[member];
+    if (Array.isArray(page)) {
+      const room = bounds.items - items.length;
+      if (page.length > room) {
+        for (let i = 0; i < room; i++) items.push(page[i] as Item);
+        return { items, limited: true };
+      }
+      for (const item of page) items.push(item as Item);
+    }
+    const next = result?.nextCursor;
+    if (typeof next !== "string" || next === "") return { items, limited: false };
+    if (items.length >= bounds.items || pages >= bounds.pages || seen.has(next)) return { items, limited: true };
+    seen.add(next);
+    cursor = next;
+  }
+}
