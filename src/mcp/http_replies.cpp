@@ -97,13 +97,32 @@ Result<std::optional<json>> read_event_stream_reply(HttpResponse& response, Mill
   }
 }
 
-SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Millis limit, const AnswerPoster& answer) {
-  std::lock_guard hold(inbox.lock);
-  auto deadline = Clock::now() + limit;
-  if (id) {
-    if (auto parked = take_parked(inbox, *id)) return SseReply{ReplyWait::reply, std::move(*parked), {}};
+namespace {
+
+// The turn of one call to take messages off the queue; given up when it ends.
+class TakingTurn {
+ public:
+  explicit TakingTurn(SseInbox& inbox) : inbox_(inbox) {}  // once the call has set `taking`
+  ~TakingTurn() {
+    {
+      std::lock_guard lock(inbox_.lock);
+      inbox_.taking = false;
+    }
+    inbox_.changed.notify_all();
   }
+  TakingTurn(const TakingTurn&) = delete;
+  TakingTurn& operator=(const TakingTurn&) = delete;
+
+ private:
+  SseInbox& inbox_;
+};
+
+// Takes messages off the queue until the reply to `id` (the first message without one) or the
+// deadline, which is looked at before each message: a stream of other messages never holds it off.
+SseReply take_until_reply(SseInbox& inbox, const std::optional<json>& id, Clock::time_point deadline,
+                          const AnswerPoster& answer) {
   while (true) {
+    if (Clock::now() >= deadline) return SseReply{ReplyWait::timed_out, {}, {}};
     std::string text;
     switch (inbox.receiver.pop(deadline, text)) {
       case WaitStatus::value:
@@ -120,10 +139,34 @@ SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Millis 
       answer_if_server_request(*message, answer);
     } else if (message->is_object() && message->contains("id") && !(*message)["id"].is_null()) {
       if ((*message)["id"] == *id) return SseReply{ReplyWait::reply, std::move(*message), {}};
-      park(inbox, std::move(*message), text.size());
+      {
+        std::lock_guard lock(inbox.lock);
+        park(inbox, std::move(*message), text.size());
+      }
+      inbox.changed.notify_all();
     }
     // Notifications and anything else are not replies: skipped.
   }
+}
+
+}  // namespace
+
+SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Clock::time_point deadline,
+                         const AnswerPoster& answer) {
+  {
+    std::unique_lock lock(inbox.lock);
+    while (true) {
+      if (id) {
+        if (auto parked = take_parked(inbox, *id)) return SseReply{ReplyWait::reply, std::move(*parked), {}};
+      }
+      if (!inbox.taking) break;
+      if (Clock::now() >= deadline) return SseReply{ReplyWait::timed_out, {}, {}};
+      inbox.changed.wait_until(lock, deadline);
+    }
+    inbox.taking = true;
+  }
+  TakingTurn turn(inbox);
+  return take_until_reply(inbox, id, deadline, answer);
 }
 
 }  // namespace md::mcp
