@@ -67,15 +67,15 @@ void StdioExchange::stop() {
 
 void StdioExchange::read_output() {
   LineSplitter lines(max_line_, OverlongHead::released);
-  std::string buffer(64 * 1024, '\0');
+  auto buffer = std::make_unique_for_overwrite<char[]>(kServerPipeBytes);
   auto on_line = [this](std::string_view line, std::size_t dropped) {
     if (dropped == 0) handle_line(line);  // an overlong line was refused as it passed the limit
   };
   auto on_overflow = [this](std::string_view head) { refuse_overlong(head); };
   while (true) {
-    auto n = output_->read(buffer.data(), buffer.size());
+    auto n = output_->read(buffer.get(), kServerPipeBytes);
     if (!n || *n == 0) break;
-    lines.feed(std::string_view(buffer.data(), *n), on_line, on_overflow);
+    lines.feed(std::string_view(buffer.get(), *n), on_line, on_overflow);
     answer_settled();
   }
   lines.finish(on_line);

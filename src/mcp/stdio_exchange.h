@@ -27,6 +27,9 @@
 namespace md::mcp {
 
 inline constexpr const char* kEmptyResponseText = "Empty response from MCP server (process may have exited)";
+// The buffer size asked for a server's input and output pipes, and what one read of its output
+// takes: a message of up to a mebibyte crosses in one write and is read in one piece.
+inline constexpr std::size_t kServerPipeBytes = 1024 * 1024;
 
 class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
  public:
