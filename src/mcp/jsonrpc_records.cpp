@@ -143,9 +143,10 @@ Result<JsonRpcResponse> parse_jsonrpc_response(std::string_view text) {
   return jsonrpc_response_from(*parsed);
 }
 
-UnreadableReplyTarget unreadable_reply_target(std::string_view line) {
+UnreadableReplyTarget unreadable_reply_target(std::string_view line, bool cut) {
   std::optional<std::string_view> id;
   for (const JsonMember& member : tolerant_top_level_members(line)) {
+    if (cut && member.value.data() + member.value.size() == line.data() + line.size()) break;  // "id":12|3
     if (member.key == "method") return {};  // a request or a notification of the server, never a reply
     if (member.key == "id" && !id) id = member.value;
   }

@@ -56,7 +56,8 @@ struct UnreadableReplyTarget {
   // request or a notification of the server) and no id, or a null one.
   bool may_answer_lone_call = false;
 };
-UnreadableReplyTarget unreadable_reply_target(std::string_view line);
+// `cut`: the line is the head of a longer one, so a value that runs to its end is not read.
+UnreadableReplyTarget unreadable_reply_target(std::string_view line, bool cut = false);
 
 // The reply as the interface gets it: keys jsonrpc, id (null when none), then result and error
 // only when present; data only when present.

@@ -93,7 +93,7 @@ void StdioExchange::answer_settled() {
 
 // Only the call its head names fails; its head is let go once this returns.
 void StdioExchange::refuse_overlong(std::string_view head) {
-  auto target = unreadable_reply_target(head);
+  auto target = unreadable_reply_target(head, /*cut=*/true);
   if (!target.id_key) return;
   complete(*target.id_key, fail("Failed to read response: reply line exceeds " + std::to_string(max_line_) + " bytes"));
 }
