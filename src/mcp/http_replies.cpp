@@ -1,6 +1,7 @@
 #include "mcp/http_replies.h"
 
 #include "mcp/http_messages.h"
+#include "mcp/jsonrpc_records.h"
 #include "mcp/server_requests.h"
 #include "mcp/sse_parser.h"
 #include "shell/settings.h"
@@ -99,6 +100,14 @@ Result<std::optional<json>> read_event_stream_reply(HttpResponse& response, Mill
 
 namespace {
 
+// Whether a message that cannot be read may be the reply to `id`: its id is that one, or it shows
+// neither an id nor a "method" member.
+bool may_be_reply_to(const std::string& text, const json& id) {
+  UnreadableReplyTarget target = unreadable_reply_target(text);
+  if (target.id_key) return *target.id_key == to_json_text(id);
+  return target.may_answer_lone_call;
+}
+
 // The turn of one call to take messages off the queue; given up when it ends.
 class TakingTurn {
  public:
@@ -133,7 +142,10 @@ SseReply take_until_reply(SseInbox& inbox, const std::optional<json>& id, Clock:
         return SseReply{ReplyWait::closed, {}, {}};
     }
     auto message = parse_json_text(text);
-    if (!message) return SseReply{ReplyWait::invalid, {}, message.error()};
+    if (!message) {
+      if (id && !may_be_reply_to(text, *id)) continue;  // a notification, a request or another's reply
+      return SseReply{ReplyWait::invalid, {}, message.error()};
+    }
     if (!id) return SseReply{ReplyWait::reply, std::move(*message), {}};
     if (is_server_request(*message)) {
       answer_if_server_request(*message, answer);
