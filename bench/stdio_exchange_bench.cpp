@@ -8,6 +8,7 @@
 // where the time goes. Takes about four minutes. Run with standard output sent away, as the log
 // lines go there:
 //   build/stdio_exchange_bench > /dev/null   (results are printed to standard error)
+//   build/stdio_exchange_bench --cases="1 MB" --benchmark_filter=none > /dev/null   (those cases alone)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -379,7 +381,8 @@ bool compare_case(const Case& c) {
   return true;
 }
 
-void compare_all() {
+// Runs the cases whose name contains `only` (all when it is empty).
+void compare_all(const std::string& only) {
   std::fprintf(stderr, "Median batch in microseconds, of each client's per-slice medians; dispatcher / baseline as the\n"
                        "median of the per-repetition ratios (interquartile range).\n\n");
   std::fprintf(stderr, "%-28s %11s %11s %11s %11s  %-17s  %-17s  %-17s\n", "case", "plain", "dispatcher", "node raw",
@@ -387,7 +390,7 @@ void compare_all() {
   for (bool reference : {false, true}) {
     for (Case c : {Case{1, 100, reference}, Case{8, 100, reference}, Case{1, 10000, reference},
                    Case{1, 1000000, reference}, Case{8, 1000000, reference}}) {
-      compare_case(c);
+      if (case_name(c).find(only) != std::string::npos) compare_case(c);
     }
   }
   std::fprintf(stderr, "\n");
@@ -397,9 +400,22 @@ void compare_all() {
 }  // namespace md
 
 // First the interleaved comparison, then the two benchmarks that show where the time goes.
+// `--cases=TEXT` runs only the cases whose name holds TEXT ("1 MB", say).
 int main(int argc, char** argv) {
   using namespace md;
-  compare_all();
+  std::string only;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.substr(0, 8) == "--cases=") {
+      only = std::string(arg.substr(8));
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  argc = static_cast<int>(rest.size());
+  argv = rest.data();
+  compare_all(only);
   benchmark::RegisterBenchmark("BM_ExchangeWithoutDispatcher", &BM_ExchangeWithoutDispatcher)
       ->MinTime(1.5)
       ->UseRealTime();

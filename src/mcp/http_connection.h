@@ -1,5 +1,6 @@
 #pragma once
 // The record of one registered HTTP connection and the registry of them.
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -20,8 +21,9 @@ namespace md::mcp {
 
 enum class HttpMcpTransport { streamable, sse };
 
-// The receiving side of an event-stream connection's messages. A send holds `lock` for its whole
-// wait, so sends on one connection take their messages one after another.
+// The receiving side of an event-stream connection's messages. One waiting send at a time takes
+// messages off the queue (`taking`); the others wait on `changed` for a reply kept for them or
+// for their turn, each until its own deadline.
 struct SseInbox {
   // Replies kept for other calls: at most this many, and this many bytes of their texts (the
   // oldest go first; one longer reply is kept alone).
@@ -30,7 +32,9 @@ struct SseInbox {
 
   explicit SseInbox(QueueReceiver receiver, std::size_t parked_byte_limit = kMaxParkedBytes)
       : receiver(std::move(receiver)), parked_byte_limit(parked_byte_limit) {}
-  std::mutex lock;
+  std::mutex lock;  // guards what follows but the receiver
+  std::condition_variable changed;
+  bool taking = false;  // a send takes messages off the queue
   QueueReceiver receiver;
   // Replies taken off the queue while a call with another id waited, kept for their own call.
   struct Parked {

@@ -28,8 +28,8 @@ std::string body_text_or_empty(HttpResponse& response, const std::string& conten
 }
 
 Result<json> reply_from_queue(HttpMcpConnection& connection, const std::string& method, const std::optional<json>& id,
-                              const AnswerPoster& answer, const shell::Settings& settings) {
-  auto reply = await_sse_reply(*connection.sse_messages, id, settings.sse_reply_timeout, answer);
+                              const AnswerPoster& answer, Clock::time_point deadline) {
+  auto reply = await_sse_reply(*connection.sse_messages, id, deadline, answer);
   switch (reply.status) {
     case ReplyWait::reply:
       return std::move(reply.message);
@@ -96,6 +96,8 @@ Result<json> send_http_message(HttpMcpConnectionState& state, const std::string&
   auto client = HttpClient::build(options);
   if (!client) return client.failure();
   const CancelSignal& cancel = connection->cancel;
+  // An event-stream reply is waited for from the send on.
+  const Clock::time_point stream_reply_deadline = Clock::now() + settings.sse_reply_timeout;
   auto sent = client->send(post_request(endpoint, message_headers(true, connection->headers, session_id), body), cancel);
   if (!sent) return fail(cancel.cancelled() ? disconnected_text(method) : "HTTP send failed: " + sent.error());
   std::optional<HttpResponse> response(std::move(*sent));
@@ -119,7 +121,7 @@ Result<json> send_http_message(HttpMcpConnectionState& state, const std::string&
   AnswerPoster answer = answer_poster(endpoint, connection->headers, session_id, cancel);
   if (connection->transport == HttpMcpTransport::sse) {
     response.reset();  // the answer to the POST carries nothing; the reply comes on the stream
-    return reply_from_queue(*connection, method, id, answer, settings);
+    return reply_from_queue(*connection, method, id, answer, stream_reply_deadline);
   }
   auto reply = reply_from_body(*response, method, content_type, answer, settings, held);
   if (!reply && cancel.cancelled()) return fail(disconnected_text(method));

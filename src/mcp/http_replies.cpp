@@ -1,6 +1,7 @@
 #include "mcp/http_replies.h"
 
 #include "mcp/http_messages.h"
+#include "mcp/jsonrpc_records.h"
 #include "mcp/server_requests.h"
 #include "mcp/sse_parser.h"
 #include "shell/settings.h"
@@ -97,13 +98,40 @@ Result<std::optional<json>> read_event_stream_reply(HttpResponse& response, Mill
   }
 }
 
-SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Millis limit, const AnswerPoster& answer) {
-  std::lock_guard hold(inbox.lock);
-  auto deadline = Clock::now() + limit;
-  if (id) {
-    if (auto parked = take_parked(inbox, *id)) return SseReply{ReplyWait::reply, std::move(*parked), {}};
+namespace {
+
+// Whether a message that cannot be read may be the reply to `id`: its id is that one, or it shows
+// neither an id nor a "method" member.
+bool may_be_reply_to(const std::string& text, const json& id) {
+  UnreadableReplyTarget target = unreadable_reply_target(text);
+  if (target.id_key) return *target.id_key == to_json_text(id);
+  return target.may_answer_lone_call;
+}
+
+// The turn of one call to take messages off the queue; given up when it ends.
+class TakingTurn {
+ public:
+  explicit TakingTurn(SseInbox& inbox) : inbox_(inbox) {}  // once the call has set `taking`
+  ~TakingTurn() {
+    {
+      std::lock_guard lock(inbox_.lock);
+      inbox_.taking = false;
+    }
+    inbox_.changed.notify_all();
   }
+  TakingTurn(const TakingTurn&) = delete;
+  TakingTurn& operator=(const TakingTurn&) = delete;
+
+ private:
+  SseInbox& inbox_;
+};
+
+// Takes messages off the queue until the reply to `id` (the first message without one) or the
+// deadline, which is looked at before each message: a stream of other messages never holds it off.
+SseReply take_until_reply(SseInbox& inbox, const std::optional<json>& id, Clock::time_point deadline,
+                          const AnswerPoster& answer) {
   while (true) {
+    if (Clock::now() >= deadline) return SseReply{ReplyWait::timed_out, {}, {}};
     std::string text;
     switch (inbox.receiver.pop(deadline, text)) {
       case WaitStatus::value:
@@ -114,16 +142,43 @@ SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Millis 
         return SseReply{ReplyWait::closed, {}, {}};
     }
     auto message = parse_json_text(text);
-    if (!message) return SseReply{ReplyWait::invalid, {}, message.error()};
+    if (!message) {
+      if (id && !may_be_reply_to(text, *id)) continue;  // a notification, a request or another's reply
+      return SseReply{ReplyWait::invalid, {}, message.error()};
+    }
     if (!id) return SseReply{ReplyWait::reply, std::move(*message), {}};
     if (is_server_request(*message)) {
       answer_if_server_request(*message, answer);
     } else if (message->is_object() && message->contains("id") && !(*message)["id"].is_null()) {
       if ((*message)["id"] == *id) return SseReply{ReplyWait::reply, std::move(*message), {}};
-      park(inbox, std::move(*message), text.size());
+      {
+        std::lock_guard lock(inbox.lock);
+        park(inbox, std::move(*message), text.size());
+      }
+      inbox.changed.notify_all();
     }
     // Notifications and anything else are not replies: skipped.
   }
+}
+
+}  // namespace
+
+SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Clock::time_point deadline,
+                         const AnswerPoster& answer) {
+  {
+    std::unique_lock lock(inbox.lock);
+    while (true) {
+      if (id) {
+        if (auto parked = take_parked(inbox, *id)) return SseReply{ReplyWait::reply, std::move(*parked), {}};
+      }
+      if (!inbox.taking) break;
+      if (Clock::now() >= deadline) return SseReply{ReplyWait::timed_out, {}, {}};
+      inbox.changed.wait_until(lock, deadline);
+    }
+    inbox.taking = true;
+  }
+  TakingTurn turn(inbox);
+  return take_until_reply(inbox, id, deadline, answer);
 }
 
 }  // namespace md::mcp

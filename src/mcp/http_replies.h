@@ -41,9 +41,15 @@ struct SseReply {
   std::string error;  // the parser's text for ReplyWait::invalid
 };
 
-// Waits (after taking the inbox's lock) at most `limit` for the reply whose id equals `id`.
-// Requests from the server are answered, notifications skipped, and replies to other ids kept
-// for their own call. Without an id the oldest message is the reply.
-SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Millis limit, const AnswerPoster& answer);
+// Waits until `deadline` for the reply whose id equals `id`, however many other messages arrive
+// meanwhile. Requests from the server are answered, notifications skipped, and replies to other
+// ids kept for their own call. Without an id the oldest message is the reply. Calls on one inbox
+// take messages off its queue one at a time; the others wait for a reply kept for them.
+SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Clock::time_point deadline,
+                         const AnswerPoster& answer);
+inline SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Millis limit,
+                                const AnswerPoster& answer) {
+  return await_sse_reply(inbox, id, Clock::now() + limit, answer);
+}
 
 }  // namespace md::mcp

@@ -143,16 +143,18 @@ Result<JsonRpcResponse> parse_jsonrpc_response(std::string_view text) {
   return jsonrpc_response_from(*parsed);
 }
 
-std::optional<std::string> unreadable_reply_id_key(std::string_view line) {
+UnreadableReplyTarget unreadable_reply_target(std::string_view line, bool cut) {
   std::optional<std::string_view> id;
   for (const JsonMember& member : tolerant_top_level_members(line)) {
-    if (member.key == "method") return std::nullopt;  // a request or a notification of the server
+    if (cut && member.value.data() + member.value.size() == line.data() + line.size()) break;  // "id":12|3
+    if (member.key == "method") return {};  // a request or a notification of the server, never a reply
     if (member.key == "id" && !id) id = member.value;
   }
-  if (!id) return std::nullopt;
+  if (!id) return {std::nullopt, true};
   auto value = read_json_strict(*id, kReplyReading);
-  if (!value || value->value.is_null()) return std::nullopt;
-  return to_json_text(value->value);
+  if (!value) return {};  // an id no call of ours can have (1e400, say)
+  if (value->value.is_null()) return {std::nullopt, true};
+  return {to_json_text(value->value), false};
 }
 
 std::string write_jsonrpc_response(const JsonRpcResponse& response) {

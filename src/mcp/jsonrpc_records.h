@@ -47,10 +47,17 @@ inline constexpr std::size_t kMaxReplyDepth = kMaxJsonDepth;
 // How reply texts are read: nested less than kMaxReplyDepth, a lone escaped surrogate as U+FFFD.
 inline constexpr JsonReadOptions kReplyReading{kMaxReplyDepth, true};
 
-// For a reply line that cannot be read: the JSON text of its "id" (as to_json_text writes it),
-// when a tolerant pass over its top level finds one that is not null and no "method" member
-// before the first fault.
-std::optional<std::string> unreadable_reply_id_key(std::string_view line);
+// Which waiting call a line that cannot be read (or the kept head of an overlong one) may be
+// the reply to, from a tolerant pass over its top level.
+struct UnreadableReplyTarget {
+  // The JSON text of its "id" (as to_json_text writes it), when that is readable and not null.
+  std::optional<std::string> id_key;
+  // Whether it may be the reply to a call that waits alone: it shows no "method" member (a
+  // request or a notification of the server) and no id, or a null one.
+  bool may_answer_lone_call = false;
+};
+// `cut`: the line is the head of a longer one, so a value that runs to its end is not read.
+UnreadableReplyTarget unreadable_reply_target(std::string_view line, bool cut = false);
 
 // The reply as the interface gets it: keys jsonrpc, id (null when none), then result and error
 // only when present; data only when present.

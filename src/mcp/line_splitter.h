@@ -1,7 +1,8 @@
 #pragma once
 // Splits a byte stream that arrives in chunks into lines at each line feed. A line that crosses
 // chunks stays one line. At most `max_line` bytes of a line are kept: the rest is counted and
-// dropped, so the bytes held between chunks stay bounded.
+// dropped, so the bytes held between chunks stay bounded. A long line's buffer is given back once
+// the line is out.
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -10,13 +11,19 @@
 
 namespace md::mcp {
 
+// What becomes of the head of a line past the limit once `on_overflow` has seen it.
+enum class OverlongHead { kept, released };
+
 class LineSplitter {
  public:
-  explicit LineSplitter(std::size_t max_line = std::numeric_limits<std::size_t>::max()) : max_line_(max_line) {}
+  explicit LineSplitter(std::size_t max_line = std::numeric_limits<std::size_t>::max(),
+                        OverlongHead overlong = OverlongHead::kept)
+      : max_line_(max_line), overlong_(overlong) {}
 
   // Calls `on_line(kept, dropped)` (or `on_line(kept)`) with each complete line (without its
-  // line feed) and the number of its bytes past the limit, and `on_overflow()` once for a line as
-  // soon as it passes the limit.
+  // line feed) and the number of its bytes past the limit, and `on_overflow(head)` once for a
+  // line as soon as it passes the limit, with its first `max_line` bytes. With
+  // OverlongHead::released that head is let go at once and the line comes out empty.
   template <class OnLine, class OnOverflow>
   void feed(std::string_view bytes, OnLine&& on_line, OnOverflow&& on_overflow) {
     std::size_t start = 0;
@@ -29,8 +36,7 @@ class LineSplitter {
         keep(piece, on_overflow);
         if (end == std::string_view::npos) break;
         emit(on_line, std::string_view(partial_), dropped_);
-        partial_.clear();
-        dropped_ = 0;
+        clear_partial();
       }
       if (end == std::string_view::npos) break;
       start = end + 1;
@@ -38,15 +44,14 @@ class LineSplitter {
   }
   template <class OnLine>
   void feed(std::string_view bytes, OnLine&& on_line) {
-    feed(bytes, on_line, [] {});
+    feed(bytes, on_line, [](std::string_view) {});
   }
 
   // At the end of the stream: the bytes after the last line feed, when there are any.
   template <class OnLine>
   void finish(OnLine&& on_line) {
     if (!partial_.empty() || dropped_ > 0) emit(on_line, std::string_view(partial_), dropped_);
-    partial_.clear();
-    dropped_ = 0;
+    clear_partial();
   }
 
  private:
@@ -61,17 +66,33 @@ class LineSplitter {
 
   template <class OnOverflow>
   void keep(std::string_view piece, OnOverflow& on_overflow) {
-    std::size_t room = max_line_ - partial_.size();
+    std::size_t room = dropped_ > 0 ? 0 : max_line_ - partial_.size();
     if (piece.size() <= room) {
       partial_.append(piece);
       return;
     }
+    const bool first = dropped_ == 0;
     partial_.append(piece.substr(0, room));
-    if (dropped_ == 0) on_overflow();
     dropped_ += piece.size() - room;
+    if (!first) return;
+    on_overflow(std::string_view(partial_));
+    if (overlong_ == OverlongHead::released) std::string().swap(partial_);
+  }
+
+  // Lines up to this size keep their buffer for the next one.
+  static constexpr std::size_t kKeptCapacity = 4 * 1024 * 1024;
+
+  void clear_partial() {
+    if (partial_.capacity() > kKeptCapacity) {
+      std::string().swap(partial_);
+    } else {
+      partial_.clear();
+    }
+    dropped_ = 0;
   }
 
   std::size_t max_line_;
+  OverlongHead overlong_;
   std::string partial_;
   std::size_t dropped_ = 0;
 };

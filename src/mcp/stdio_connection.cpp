@@ -122,6 +122,7 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
   spec.stdin_mode = spec.stdout_mode = spec.stderr_mode = platform::StdioMode::pipe;
   spec.no_console_window = true;
   spec.new_process_group = true;  // so that disconnect can end the whole tree
+  spec.pipe_bytes = kServerPipeBytes;
 
   auto child = platform::spawn(spec);
   if (!child) {

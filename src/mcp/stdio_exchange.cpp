@@ -66,18 +66,16 @@ void StdioExchange::stop() {
 }
 
 void StdioExchange::read_output() {
-  LineSplitter lines(max_line_);
-  std::string buffer(64 * 1024, '\0');
+  LineSplitter lines(max_line_, OverlongHead::released);
+  auto buffer = std::make_unique_for_overwrite<char[]>(kServerPipeBytes);
   auto on_line = [this](std::string_view line, std::size_t dropped) {
-    if (dropped == 0) handle_line(line);  // an overlong line has failed the waiting calls
+    if (dropped == 0) handle_line(line);  // an overlong line was refused as it passed the limit
   };
-  auto on_overflow = [this] {
-    fail_waiting("Failed to read response: reply line exceeds " + std::to_string(max_line_) + " bytes");
-  };
+  auto on_overflow = [this](std::string_view head) { refuse_overlong(head); };
   while (true) {
-    auto n = output_->read(buffer.data(), buffer.size());
+    auto n = output_->read(buffer.get(), kServerPipeBytes);
     if (!n || *n == 0) break;
-    lines.feed(std::string_view(buffer.data(), *n), on_line, on_overflow);
+    lines.feed(std::string_view(buffer.get(), *n), on_line, on_overflow);
     answer_settled();
   }
   lines.finish(on_line);
@@ -91,6 +89,13 @@ void StdioExchange::answer_settled() {
   flush_log_out();
   for (Settled& settled : settled_) settled.waiter->done(std::move(settled.outcome));
   settled_.clear();
+}
+
+// Only the call its head names fails; its head is let go once this returns.
+void StdioExchange::refuse_overlong(std::string_view head) {
+  auto target = unreadable_reply_target(head, /*cut=*/true);
+  if (!target.id_key) return;
+  complete(*target.id_key, fail("Failed to read response: reply line exceeds " + std::to_string(max_line_) + " bytes"));
 }
 
 void StdioExchange::handle_line(std::string_view raw) {
@@ -107,10 +112,12 @@ void StdioExchange::handle_line(std::string_view raw) {
   }
   auto parsed = read_json_strict(text, kReplyReading);
   if (!parsed) {
-    // Unreadable: it fails the request its id names, else only a call that waits alone.
+    // Unreadable: it fails the request its id names, else a call that waits alone when it may be
+    // that call's reply.
     auto failure = fail("Failed to parse response '" + quoted_excerpt(text) + "': " + parsed.error());
-    if (auto id_key = unreadable_reply_id_key(text)) return complete(*id_key, std::move(failure));
-    fail_lone_waiter(failure.text);
+    auto target = unreadable_reply_target(text);
+    if (target.id_key) return complete(*target.id_key, std::move(failure));
+    if (target.may_answer_lone_call) fail_lone_waiter(failure.text);
     return;
   }
   const json& message = parsed->value;

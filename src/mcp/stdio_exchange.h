@@ -1,8 +1,9 @@
 #pragma once
 // The message exchange of one stdio connection. A reader thread on the server's standard output
 // matches replies to waiting requests by id; notifications are only logged; a line that cannot be
-// read fails the request whose id a tolerant scan finds in it, else the one waiting request (with
-// several waiting it is only logged); requests from the server are answered at once. Nothing
+// read fails the request whose id a tolerant scan finds in it, else the one waiting request when
+// the line may be its reply (never for a line with a "method" member); a line past the length
+// limit fails only the request its head names; requests from the server are answered at once. Nothing
 // here blocks its caller: what the pipe takes at once is written at once, and the rest of the
 // line (and every later line) in order by a writer thread.
 #include <chrono>
@@ -26,6 +27,9 @@
 namespace md::mcp {
 
 inline constexpr const char* kEmptyResponseText = "Empty response from MCP server (process may have exited)";
+// The buffer size asked for a server's input and output pipes, and what one read of its output
+// takes: a message of up to a mebibyte crosses in one write and is read in one piece.
+inline constexpr std::size_t kServerPipeBytes = 1024 * 1024;
 
 class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
  public:
@@ -34,7 +38,7 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   using ReplyDone = std::function<void(Result<std::string>)>;
   using WriteDone = std::function<void(Result<void>)>;
 
-  // A reply line longer than `max_line` bytes is dropped and fails every waiting request.
+  // A line longer than `max_line` bytes is dropped; it fails the request its head names.
   StdioExchange(std::unique_ptr<platform::PipeWriter> input, std::size_t max_line);
   ~StdioExchange();  // stops the threads
 
@@ -81,6 +85,7 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
 
   void read_output();
   void handle_line(std::string_view line);
+  void refuse_overlong(std::string_view head);
   // Takes the reply's waiter; it is answered with the others of the same read.
   void complete(const std::string& id_key, Result<std::string> outcome);
   void answer_settled();  // on the reader thread

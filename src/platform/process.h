@@ -32,6 +32,9 @@ struct ProcessSpec {
   StdioMode stdout_mode = StdioMode::inherit;
   StdioMode stderr_mode = StdioMode::inherit;
   bool no_console_window = false;  // CREATE_NO_WINDOW on Windows; nothing elsewhere
+  // Bytes asked for the buffers of the child's input and output pipes, so that a long message
+  // crosses in one write; 0 keeps the system's size. Where the system refuses, its size stays.
+  std::size_t pipe_bytes = 0;
   // A child whose whole tree is ended by kill_tree: on Linux it leads a process group of its own;
   // on Windows it and what it starts live in a job object that ends when the record goes.
   bool new_process_group = false;

@@ -49,6 +49,8 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { give(p); }
 
 namespace md::test {
 
+std::size_t held_bytes() { return held.load(); }
+
 AllocationPeak::AllocationPeak() : start_(held.load()) { peak.store(start_); }
 
 std::size_t AllocationPeak::bytes() const { return peak.load() - start_; }

@@ -5,6 +5,9 @@
 
 namespace md::test {
 
+// The bytes held through operator new at this moment.
+std::size_t held_bytes();
+
 class AllocationPeak {
  public:
   AllocationPeak();

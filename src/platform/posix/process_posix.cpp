@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -146,6 +147,16 @@ Result<std::pair<int, int>> make_pipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return fail(errno_text(errno));
   return std::pair<int, int>{fds[0], fds[1]};
+}
+
+// Best effort: a user past the system's share of pipe memory keeps the default size.
+void set_pipe_bytes(int fd, std::size_t bytes) {
+#ifdef F_SETPIPE_SZ
+  (void)::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<std::size_t>(bytes, INT_MAX)));
+#else
+  (void)fd;
+  (void)bytes;
+#endif
 }
 
 Result<std::string> resolve_program(const ProcessSpec& spec) {
@@ -350,6 +361,7 @@ Result<Child> spawn(const ProcessSpec& spec) {
         auto [read_end, write_end] = *pipe;
         int child_end = stream == 0 ? read_end : write_end;
         int parent_end = stream == 0 ? write_end : read_end;
+        if (spec.pipe_bytes > 0 && stream < 2) set_pipe_bytes(parent_end, spec.pipe_bytes);
         child_ends.fds.push_back(child_end);
         parent_ends.fds.push_back(parent_end);
         parent_fd[stream] = parent_end;

@@ -100,10 +100,12 @@ struct PipeEnds {
   Handle parent;
 };
 
-// A pipe whose child end alone is inheritable; the child end is read when `child_reads`.
-Result<PipeEnds> make_pipe(bool child_reads) {
+// A pipe whose child end alone is inheritable; the child end is read when `child_reads`. A
+// `size` of 0 is the system's buffer size.
+Result<PipeEnds> make_pipe(bool child_reads, std::size_t size) {
   HANDLE read_end = nullptr, write_end = nullptr;
-  if (!::CreatePipe(&read_end, &write_end, nullptr, 0)) return win32::last_error();
+  const DWORD buffer = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+  if (!::CreatePipe(&read_end, &write_end, nullptr, buffer)) return win32::last_error();
   Handle r(read_end), w(write_end);
   PipeEnds ends{child_reads ? std::move(r) : std::move(w), child_reads ? std::move(w) : std::move(r)};
   if (!::SetHandleInformation(ends.child.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return win32::last_error();
@@ -188,7 +190,7 @@ Result<ChildStdio> prepare_stdio(const ProcessSpec& spec) {
         break;
       }
       case StdioMode::pipe: {
-        auto ends = make_pipe(stream == 0);
+        auto ends = make_pipe(stream == 0, stream < 2 ? spec.pipe_bytes : 0);
         if (!ends) return ends.failure();
         out.child[stream] = std::move(ends->child);
         out.parent[stream] = std::move(ends->parent);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "http_test_peers.h"
 #include "shell/runtime.h"
 #include "support/dispatch_support.h"
@@ -271,6 +274,33 @@ TEST(HttpSend, EventStreamRepliesAreMatchedByTheirId) {
   ASSERT_TRUE(closed.has_value());
   EXPECT_EQ(closed->text, "HTTP connection disconnected while waiting for the reply to 'slow'");
   EXPECT_TRUE(peer.wait_client_gone());
+}
+
+// A peer that keeps sending 2 MB replies to ids nobody asked for: the call still fails when its
+// limit has passed.
+TEST(HttpSend, AFloodOfOtherRepliesDoesNotHoldOffTheReplyLimit) {
+  test::EventStreamPeer peer;
+  test::Backend backend;
+  std::string id = connect(backend, peer.url());
+  peer.respond = [](const json&) { return std::vector<json>{}; };
+  const std::string blob(2 << 20, 'x');
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    for (int n = 0; flooding; ++n) {
+      peer.send_raw("event: message\ndata: {\"jsonrpc\":\"2.0\",\"id\":\"other-" + std::to_string(n) +
+                    "\",\"result\":{\"blob\":\"" + blob + "\"}}\n\n");
+      test::wait_until([&] { return peer.unsent() < 4 || !flooding; });
+    }
+  });
+  const auto limit = 2000ms;
+  test::ScopedSetting wait("SSE_REPLY_TIMEOUT_MS", std::to_string(limit.count()));
+  auto call = backend.start("mcp_http_send", {{"connectionId", id}, {"method", "tools/list"}, {"id", "list"}});
+  ASSERT_TRUE(call.has_value());
+  auto answer = backend.wait(*call, limit + 1s);
+  flooding = false;
+  flood.join();
+  ASSERT_TRUE(answer.has_value()) << "no answer within the limit and a second";
+  EXPECT_EQ(answer->text, "Timeout waiting for response to 'tools/list'");
 }
 
 TEST(HttpSend, AnEndedStreamClosesTheChannelOnceItsMessagesAreTaken) {

@@ -40,5 +40,30 @@ TEST(SseReplies, RepliesKeptForOtherCallsAreBoundedByBytesOldestFirst) {
   EXPECT_EQ(inbox.parked_bytes, 0u);
 }
 
+// Messages that cannot be read take a call's place only when they may be its reply.
+TEST(SseReplies, AnUnreadableMessageFailsOnlyTheCallItMayAnswer) {
+  const std::string deep = std::string(1000, '[') + std::string(1000, ']');
+  const std::string others[] = {
+      R"({"jsonrpc":"2.0","method":"notifications/message","params":{"data":)" + deep + "}}",
+      R"({"jsonrpc":"2.0","id":"srv-1","method":"sampling/createMessage","params":{"messages":)" + deep + "}}",
+      R"({"jsonrpc":"2.0","id":1e400,"result":{}})",
+      R"({"jsonrpc":"2.0","id":"other","result":)" + deep + "}",
+  };
+  auto [sender, receiver] = make_message_queue(100, 1 << 20);
+  SseInbox inbox(std::move(receiver));
+  CancelSignal never;
+  for (const std::string& text : others) ASSERT_EQ(sender.push(text, never), QueueSender::Push::pushed);
+  ASSERT_EQ(sender.push(reply_text("wanted", 1), never), QueueSender::Push::pushed);
+  auto reply = await_sse_reply(inbox, json("wanted"), 1000ms, nullptr);
+  ASSERT_EQ(reply.status, ReplyWait::reply) << reply.error;
+  EXPECT_EQ(reply.message["id"], "wanted");
+
+  for (const std::string& own : {R"({"jsonrpc":"2.0","id":"mine","result":)" + deep + "}",
+                                 R"({"jsonrpc":"2.0","result":)" + deep + "}"}) {
+    ASSERT_EQ(sender.push(own, never), QueueSender::Push::pushed);
+    EXPECT_EQ(await_sse_reply(inbox, json("mine"), 1000ms, nullptr).status, ReplyWait::invalid) << own.substr(0, 40);
+  }
+}
+
 }  // namespace
 }  // namespace md::mcp

@@ -181,6 +181,11 @@ void EventStreamPeer::end_stream() {
   changed_.notify_all();
 }
 
+std::size_t EventStreamPeer::unsent() const {
+  std::lock_guard lock(mutex_);
+  return outgoing_.size();
+}
+
 std::vector<json> EventStreamPeer::posted() const {
   std::lock_guard lock(mutex_);
   return posted_;

@@ -92,6 +92,7 @@ class EventStreamPeer {
   void send(const json& message);           // one message event
   void send_raw(const std::string& text);   // raw stream text
   void end_stream();                        // the server closes the stream
+  std::size_t unsent() const;               // messages not yet written to the stream
   std::vector<json> posted() const;
   bool wait_for_posted(std::size_t count) const;
   // Whether the client has left the stream (seen when a keep-alive write fails).

@@ -107,6 +107,37 @@ TEST(JsonRpcResponse, NestingBelowTheLimitOnly) {
 }
 
 // Replies handed on as they came read as the same JSON as the written record, with the same id.
+// Whom a line that cannot be read may answer: the call its id names, a call that waits alone,
+// or nobody.
+TEST(JsonRpcResponse, AnUnreadableLineNamesTheCallItCanBeTheReplyTo) {
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  struct Case {
+    std::string line;
+    bool cut;
+    std::optional<std::string> id_key;
+    bool lone;
+  };
+  const Case cases[] = {
+      {R"({"jsonrpc":"2.0","id":"a","result":)" + deep + "}", false, R"("a")", false},
+      {R"({"jsonrpc":"2.0","result":)" + deep + R"(,"id":7})", false, "7", false},
+      {R"({"jsonrpc":"2.0","id":"a","result":{"t":"cut off)", false, R"("a")", false},
+      {R"({"jsonrpc":"2.0","id":"req","method":"x","params":)" + deep + "}", false, std::nullopt, false},
+      {R"({"jsonrpc":"2.0","method":"notifications/message","params":)" + deep + "}", false, std::nullopt, false},
+      {R"({"jsonrpc":"2.0","id":1e400,"result":{}})", false, std::nullopt, false},
+      {R"({"jsonrpc":"2.0","id":null,"error":)" + deep + "}", false, std::nullopt, true},
+      {R"({"jsonrpc":"2.0","result":)" + deep + "}", false, std::nullopt, true},
+      {"this line is not JSON", false, std::nullopt, true},
+      // The head of an overlong line: a value cut at its end is not read.
+      {R"({"jsonrpc":"2.0","id":12)", true, std::nullopt, true},
+      {R"({"jsonrpc":"2.0","id":12,"result":"xx)", true, "12", false},
+  };
+  for (const Case& c : cases) {
+    UnreadableReplyTarget target = unreadable_reply_target(c.line, c.cut);
+    EXPECT_EQ(target.id_key, c.id_key) << c.line.substr(0, 60);
+    EXPECT_EQ(target.may_answer_lone_call, c.lone) << c.line.substr(0, 60);
+  }
+}
+
 TEST(JsonRpcResponse, PlainRepliesAreHandedOnAsTheyCame) {
   const std::string same_as_record[] = {
       R"({"jsonrpc":"2.0","id":7,"result":{"b":1,"a":[1,2.5,"\u00e9"]}})",

@@ -50,6 +50,29 @@ TEST(Process, WriteAvailableNeverBlocksAndWritesWhatFits) {
   ASSERT_TRUE(child->wait().ok());
 }
 
+// Pipes asked for a larger buffer take that much before a writer has to wait: a child that is
+// not read holds a mebibyte in its input pipe (the system's default is 64 KiB).
+TEST(Process, PipesTakeTheBufferSizeAskedFor) {
+  ProcessSpec spec;
+  spec.program = "cat";
+  spec.stdin_mode = StdioMode::pipe;
+  spec.stdout_mode = StdioMode::pipe;
+  spec.pipe_bytes = 1024 * 1024;
+  auto child = spawn(spec);
+  ASSERT_TRUE(child.ok()) << child.error();
+  const std::string bytes(4 * 1024 * 1024, 'p');
+  auto taken = child->stdin_pipe()->write_available(bytes);
+  ASSERT_TRUE(taken.ok()) << taken.error();
+  EXPECT_GE(*taken, spec.pipe_bytes);
+  std::thread rest([&] {
+    EXPECT_TRUE(child->stdin_pipe()->write_all(std::string_view(bytes).substr(*taken)).ok());
+    child->stdin_pipe()->close();
+  });
+  EXPECT_EQ(test::read_all(child->stdout_pipe()), bytes);
+  rest.join();
+  EXPECT_TRUE(child->wait()->success());
+}
+
 TEST(Process, WorkingFolderEnvironmentAndChildPath) {
   test::TempDir dir;
   auto tool = dir.write("bin/only-here", "#!/bin/sh\necho \"$PWD $GREETING ${REMOVED-unset}\"\n");
