@@ -150,7 +150,7 @@ TEST(HttpSend, ARefusalOfTheCredentialsEndsWithWhatItsChallengeNamed) {
        "HTTP 401: " + body + named},
       {401, R"(Bearer error="invalid_token")", "HTTP 401: " + body},
       {403, R"(Bearer error="insufficient_scope", scope="mcp:tools", resource_metadata=")" + metadata + "\"",
-       "HTTP 403: " + body + R"(, error="insufficient_scope")" + named},
+       "HTTP 403: " + body + R"(, error="insufficient_scope", scope="mcp:tools")" + named},
       // A 403 for another reason, and other statuses, name nothing.
       {403, R"(Bearer error="invalid_token", resource_metadata=")" + metadata + "\"", "HTTP 403: " + body},
       {500, R"(Bearer resource_metadata=")" + metadata + "\"", "HTTP 500: " + body},
