@@ -1,0 +1,60 @@
+"use client";
+import { useCallback, useRef, type FormEvent, type KeyboardEvent, type ReactNode } from "react";
+
+// A tool's form whose fields stand beside its <form> element, not inside it. The web view finds a
+// control's place among its form's controls by walking the form's whole tree, so each field added
+// inside a form costs as much as all the fields before it (a form of 5,000 fields took seconds a
+// step). Fields that belong to no form cost the same at any count; the form checks them itself
+// before it is sent, as it would its own: the first field that cannot be sent says why.
+
+// Whether every field under `root` can be sent; else the first that cannot shows why.
+export function reportFieldsValidity(root: Element | null): boolean {
+  if (!root) return true;
+  for (const control of root.querySelectorAll<HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement>("input, select, textarea")) {
+    if (control.willValidate && !control.validity.valid) {
+      control.reportValidity();
+      return false;
+    }
+  }
+  return true;
+}
+
+// Enter in a one-line field sends the form, as it does in a field inside one.
+export function submitOnEnter(event: KeyboardEvent<HTMLInputElement>): void {
+  if (event.key !== "Enter" || event.nativeEvent.isComposing) return;
+  event.preventDefault();
+  event.currentTarget.closest("[data-fields-form]")?.querySelector<HTMLFormElement>(":scope > form")?.requestSubmit();
+}
+
+export interface FieldsFormProps {
+  // The fields, which belong to no form.
+  fields: ReactNode;
+  // What the <form> holds: its buttons, and what is shown with them.
+  children: ReactNode;
+  onSubmit: (event: FormEvent) => void;
+  className?: string;
+  "data-testid"?: string;
+}
+
+// Returns the element that holds the form, for `reportFieldsValidity`, and the form itself.
+export function useFieldsForm() {
+  const root = useRef<HTMLDivElement>(null);
+  const fieldsValid = useCallback(() => reportFieldsValidity(root.current), []);
+  return { root, fieldsValid };
+}
+
+export function FieldsForm({ root, fields, children, onSubmit, className, ...rest }: FieldsFormProps & { root: React.RefObject<HTMLDivElement | null> }) {
+  // A submission the user makes (a submit button, Enter in a field) first checks the fields; the
+  // send itself is `onSubmit` of the whole, where the form's submit event arrives.
+  const checkFields = (event: FormEvent) => {
+    if (reportFieldsValidity(root.current)) return;
+    event.preventDefault();
+    event.stopPropagation();
+  };
+  return (
+    <div ref={root} className={className} data-fields-form onSubmit={onSubmit} data-testid={rest["data-testid"]}>
+      {fields}
+      <form onSubmit={checkFields} className="contents">{children}</form>
+    </div>
+  );
+}
