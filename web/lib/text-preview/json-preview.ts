@@ -5,7 +5,7 @@ import { PREVIEW_CHARACTERS, headOf, previewOf, utf8Length, type TextPreview } f
 // `JSON.stringify(value, null, 2)` would until the preview is full, and from there only counts its
 // characters and UTF-8 bytes. A long string is escaped only as far as the preview reaches.
 
-const INDENT = "  ";
+export const INDENT = "  ";
 
 // Characters and UTF-8 bytes of a string as JSON writes it, quotes included: `"`, `\` and the
 // short control escapes take two characters, other control characters and lone surrogates six.
@@ -84,7 +84,7 @@ class BoundedWriter {
 }
 
 // The value JSON writes for `holder[key]`: its `toJSON`, boxed primitives unwrapped.
-function jsonValue(holder: unknown, key: string, value: unknown): unknown {
+export function jsonValue(holder: unknown, key: string, value: unknown): unknown {
   if (value !== null && typeof value === "object" && typeof (value as { toJSON?: unknown }).toJSON === "function") {
     value = (value as { toJSON: (key: string) => unknown }).toJSON(key);
   }
@@ -94,7 +94,7 @@ function jsonValue(holder: unknown, key: string, value: unknown): unknown {
   return value;
 }
 
-const written = (value: unknown) => value !== undefined && typeof value !== "function" && typeof value !== "symbol";
+export const written = (value: unknown) => value !== undefined && typeof value !== "function" && typeof value !== "symbol";
 
 function walk(out: BoundedWriter, value: unknown, indent: string, open: Set<object>): void {
   if (typeof value === "string") return out.writeString(value);
