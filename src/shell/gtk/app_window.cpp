@@ -145,17 +145,17 @@ GVariant* string_value(std::string text) {
 
 }  // namespace
 
-void AppWindow::settle_in_page(std::string call_id, bool ok, std::string text) {
+void AppWindow::settle_in_page(std::string call_id, bool ok, std::string text, AnswerSize size) {
   if (!page_ready_) {
-    queued_.push_back([call_id = std::move(call_id), ok, text = std::move(text)](AppWindow& w) mutable {
-      w.settle_in_page(std::move(call_id), ok, std::move(text));
+    queued_.push_back([call_id = std::move(call_id), ok, text = std::move(text), size](AppWindow& w) mutable {
+      w.settle_in_page(std::move(call_id), ok, std::move(text), size);
     });
     return;
   }
   // A string value must be UTF-8 without nul; any other text goes as a script, escaped.
   if (!g_utf8_validate_len(text.data(), text.size(), nullptr) ||
       !g_utf8_validate_len(call_id.data(), call_id.size(), nullptr)) {
-    run_in_page(settle_script(call_id, ok, text));
+    run_in_page(settle_script(call_id, ok, text, size));
     return;
   }
   // Handed over as values: the page never reads a script as long as the answer.
@@ -165,6 +165,8 @@ void AppWindow::settle_in_page(std::string call_id, bool ok, std::string text) {
   // The page's function arguments take no boolean value.
   g_variant_builder_add(&arguments, "{sv}", "ok", g_variant_new_string(ok ? "true" : "false"));
   g_variant_builder_add(&arguments, "{sv}", "text", string_value(std::move(text)));
+  g_variant_builder_add(&arguments, "{sv}", "bytes", g_variant_new_double(static_cast<double>(size.bytes)));
+  g_variant_builder_add(&arguments, "{sv}", "characters", g_variant_new_double(static_cast<double>(size.characters)));
   webkit_web_view_call_async_javascript_function(
       view_, kSettleFunctionBody, -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
       [](GObject* view, GAsyncResult* result, gpointer) {

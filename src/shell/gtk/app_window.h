@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/app_config.h"
+#include "shell/gtk/channel_scripts.h"
 #include "shell/app_handle.h"
 #include "shell/listeners.h"
 #include "shell/window_theme.h"
@@ -35,8 +36,9 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
 
   // Main thread.
   void run_in_page(std::string script);
-  // Settles the page's call `call_id` with `text` (an answer's JSON text, or a failure's text).
-  void settle_in_page(std::string call_id, bool ok, std::string text);
+  // Settles the page's call `call_id` with `text` (an answer's JSON text, or a failure's text) and
+  // the answer's size as the backend wrote it.
+  void settle_in_page(std::string call_id, bool ok, std::string text, AnswerSize size = {});
   WebKitWebView* web_view() const { return view_; }
   GtkWindow* gtk_window() const { return window_; }
   bool page_ready() const { return page_ready_; }

@@ -1,5 +1,6 @@
 #pragma once
 // The page side of the command channel.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,18 @@ const char* page_global_script();
 // hands them to the backend; refuses calls from any other window (sub-frames, other origins).
 const char* isolated_bridge_script();
 
+// The size of an answer's JSON text as the backend wrote it: its UTF-8 bytes and its characters
+// (UTF-16 code units, as the page counts them). The page notes it beside the parsed answer
+// (`answerSize`), so that what keeps only the head of a large answer can still say how large it was.
+struct AnswerSize {
+  std::size_t bytes = 0;
+  std::size_t characters = 0;
+};
+AnswerSize answer_size(std::string_view utf8);
+
 // Script texts that carry backend data into the page as JSON string literals (every character
 // outside printable ASCII escaped), never as code.
-std::string settle_script(const std::string& call_id, bool ok, const std::string& text);
+std::string settle_script(const std::string& call_id, bool ok, const std::string& text, AnswerSize size = {});
 std::string deliver_event_script(const std::string& event, const std::string& payload_json);
 std::string js_string_literal(const std::string& text);
 
@@ -30,8 +40,9 @@ std::string js_string_literal(const std::string& text);
 std::optional<std::string> latin1_json_as_ascii(std::string_view json_text);
 
 // The body of a function run in the page's main world with the arguments `id`, `ok` ("true" or
-// "false") and `text`: a command's answer handed over as a string value, which the page parses once.
+// "false"), `text`, `bytes` and `characters`: a command's answer handed over as a string value,
+// which the page parses once, and its size.
 inline constexpr const char* kSettleFunctionBody =
-    "window.__MARROWDESK_SETTLE__ && window.__MARROWDESK_SETTLE__(id, ok === 'true', text);";
+    "window.__MARROWDESK_SETTLE__ && window.__MARROWDESK_SETTLE__(id, ok === 'true', text, bytes, characters);";
 
 }  // namespace md::shell::gtk

@@ -46,7 +46,9 @@ class BoundedWriter {
   characters = 0;
   bytes = 0;
 
-  constructor(private readonly limit: number) {}
+  // With `headOnly`, the walk ends (HEAD_FULL is thrown) once the head is full, and a long
+  // string's rest is never counted.
+  constructor(private readonly limit: number, private readonly headOnly = false) {}
 
   // One character past the preview is kept, so that `headOf` can tell where a pair is cut.
   get room(): number {
@@ -60,9 +62,17 @@ class BoundedWriter {
   }
 
   writeString(text: string): void {
+    if (this.headOnly && text.length + 2 > this.room) {
+      this.keepStringHead(text);
+      throw HEAD_FULL;
+    }
     const size = escapedSize(text);
     this.characters += size.characters;
     this.bytes += size.bytes;
+    this.keepStringHead(text);
+  }
+
+  private keepStringHead(text: string): void {
     if (this.room <= 0) return;
     // The first `room` characters escape to at least `room` characters; a pair is not split.
     let end = Math.min(text.length, this.room);
@@ -80,8 +90,11 @@ class BoundedWriter {
     const kept = piece.length > this.room ? piece.slice(0, this.room) : piece;
     this.parts.push(kept);
     this.headLength += kept.length;
+    if (this.headOnly && this.room <= 0) throw HEAD_FULL;
   }
 }
+
+const HEAD_FULL = Symbol("the head is full");
 
 // The value JSON writes for `holder[key]`: its `toJSON`, boxed primitives unwrapped.
 export function jsonValue(holder: unknown, key: string, value: unknown): unknown {
@@ -135,6 +148,22 @@ export function jsonPreviewOf(value: unknown, limit = PREVIEW_CHARACTERS): TextP
   try {
     walk(out, top, "", new Set());
   } catch {
+    return previewOf(jsonText(value), limit);
+  }
+  const shown = out.head();
+  return { shown, cut: shown.length < out.characters, wholeCharacters: out.characters, wholeBytes: out.bytes };
+}
+
+// The head of a value's `jsonText` at the cost of the head alone, however large the value: its
+// preview when the whole fits, else just the head (the whole size is then to be had elsewhere).
+export function jsonHeadOf(value: unknown, limit = PREVIEW_CHARACTERS): TextPreview | string {
+  const top = jsonValue({ "": value }, "", value);
+  if (!written(top)) return previewOf(jsonText(value), limit);
+  const out = new BoundedWriter(limit, true);
+  try {
+    walk(out, top, "", new Set());
+  } catch (stop) {
+    if (stop === HEAD_FULL) return out.head();
     return previewOf(jsonText(value), limit);
   }
   const shown = out.head();

@@ -9,13 +9,21 @@ export type Answers = Record<string, (args: Record<string, unknown>) => unknown>
 export function installShell(answers: Answers) {
   const subscribers = new Map<string, Set<(payload: unknown) => void>>();
   const calls: Array<[string, Record<string, unknown>]> = [];
+  // Each answer's size as JSON, as the shell notes it.
+  const sizes = new WeakMap<object, { bytes: number; characters: number }>();
   const shell: ShellInterface = {
     invoke: vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
       calls.push([command, args]);
       const answer = answers[command];
       if (!answer) throw `Command ${command} not found`;
-      return answer(args);
+      const value = await answer(args);
+      if (value !== null && typeof value === "object") {
+        const text = JSON.stringify(value);
+        sizes.set(value, { bytes: new TextEncoder().encode(text).length, characters: text.length });
+      }
+      return value;
     }),
+    answerSize: (answer: unknown) => (answer !== null && typeof answer === "object" ? sizes.get(answer) : undefined),
     listen: vi.fn(async (event: string, handler: (payload: unknown) => void) => {
       if (!subscribers.has(event)) subscribers.set(event, new Set());
       subscribers.get(event)!.add(handler);
