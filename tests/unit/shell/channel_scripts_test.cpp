@@ -47,9 +47,9 @@ TEST(AnswerSize, CountsUtf8BytesAndTheCharactersThePageCounts) {
   const Case cases[] = {
       {"", 0, 0},
       {R"({"a":1})", 7, 7},
-      {""Ã©"", 4, 3},              // é: two bytes, one character
-      {""â¬"", 5, 3},          // U+20AC: three bytes, one character
-      {""ð"", 6, 4},      // beyond the BMP: four bytes, a pair
+      {"\"\xC3\xA9\"", 4, 3},          // é: two bytes, one character
+      {"\"\xE2\x82\xAC\"", 5, 3},      // U+20AC: three bytes, one character
+      {"\"\xF0\x9F\x98\x80\"", 6, 4},  // beyond the BMP: four bytes, a pair
   };
   for (const auto& c : cases) {
     const AnswerSize size = answer_size(c.text);
