@@ -1,5 +1,5 @@
 "use client";
-import { useCallback, useRef, type FormEvent, type KeyboardEvent, type ReactNode } from "react";
+import { useCallback, useRef, type FormEvent, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 
 // A tool's form whose fields stand beside its <form> element, not inside it. The web view finds a
 // control's place among its form's controls by walking the form's whole tree, so each field added
@@ -27,6 +27,8 @@ export function submitOnEnter(event: KeyboardEvent<HTMLInputElement>): void {
 }
 
 export interface FieldsFormProps {
+  // The element that holds fields and form (from `useFieldsForm`).
+  root: RefObject<HTMLDivElement | null>;
   // The fields, which belong to no form.
   fields: ReactNode;
   // What the <form> holds: its buttons, and what is shown with them.
@@ -36,14 +38,14 @@ export interface FieldsFormProps {
   "data-testid"?: string;
 }
 
-// Returns the element that holds the form, for `reportFieldsValidity`, and the form itself.
+// The holder of a `FieldsForm`, and the check of its fields (for a button that sends without it).
 export function useFieldsForm() {
   const root = useRef<HTMLDivElement>(null);
   const fieldsValid = useCallback(() => reportFieldsValidity(root.current), []);
   return { root, fieldsValid };
 }
 
-export function FieldsForm({ root, fields, children, onSubmit, className, ...rest }: FieldsFormProps & { root: React.RefObject<HTMLDivElement | null> }) {
+export function FieldsForm({ root, fields, children, onSubmit, className, ...rest }: FieldsFormProps) {
   // A submission the user makes (a submit button, Enter in a field) first checks the fields; the
   // send itself is `onSubmit` of the whole, where the form's submit event arrives.
   const checkFields = (event: FormEvent) => {
