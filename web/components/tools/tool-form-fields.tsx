@@ -135,10 +135,11 @@ const sameInBlock = (before: BlockProps, after: BlockProps) =>
   && before.fields.every(({ name }) => before.values[name] === after.values[name] && before.problems[name] === after.problems[name]);
 
 // The fields of one mounting step, in a box of their own: a keystroke draws its block again and
-// lays out its block's fields, not every field of the form.
+// lays out its block's fields, not every field of the form; a block out of view is neither laid
+// out nor drawn (its height is the last it had, else about a step of fields) until it comes into view.
 const FieldBlock = memo(function FieldBlock({ fields, values, problems, onChange }: BlockProps) {
   return (
-    <div className="flex flex-col gap-4">
+    <div className="flex flex-col gap-4 [content-visibility:auto] [contain-intrinsic-size:auto_none_auto_16000px]">
       {fields.map((field) => <Field key={field.name} field={field} values={values} onChange={onChange} problem={problems[field.name]} />)}
     </div>
   );
