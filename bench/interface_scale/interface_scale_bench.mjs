@@ -1,7 +1,7 @@
 // The interface's cost as a server grows: the overview canvas, the resources page (opening it and
 // one keystroke of its search) and a tool form (the scale server's wide_form) in the real window,
 // against tests/fixtures/scale_server.mjs at 1x, 10x and 100x of a base size (500 resources and
-// prompts, 50 form fields). Beside them, in the same page and run, the baseline: reading a
+// prompts, 50 form fields), and a keystroke into the form's last field. Beside them, in the same page and run, the baseline: reading a
 // resources/list reply of the same size (JSON.parse of its text), the least any page pays for the
 // list. Each figure is from the click to the page free again after its next frame; the longest
 // stall and the web process's memory are read too. The table shows each figure's growth against
@@ -103,6 +103,11 @@ async function measure(factor) {
     await longestStallMs(studio);
     await step('form', `document.querySelector('[data-testid=tool-row][data-tool=wide_form]').click();`,
       `return document.querySelectorAll('[data-testid=tool-form] textarea, [data-testid=tool-form] input').length >= ${sizes.properties};`);
+    // A keystroke into the form's last field, with every field mounted.
+    await step('key', `const area = [...document.querySelectorAll('[data-testid=tool-form] textarea')].at(-1);
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, 'typed');
+      area.dispatchEvent(new Event('input', { bubbles: true }));`,
+    `return [...document.querySelectorAll('[data-testid=tool-form] textarea')].at(-1).value === 'typed';`);
     const baseline = (await studio.call(PARSE_BASELINE, [sizes.resources])).ok;
     return { figures, stalls, baseline, memory: webProcessMemory(studio) };
   } finally {
@@ -122,7 +127,7 @@ for (let round = 0; round < rounds; round++) {
   }
 }
 
-const COLUMNS = [['canvas', 'canvas'], ['resources', 'resources page'], ['search', 'search key'], ['form', 'tool form']];
+const COLUMNS = [['canvas', 'canvas'], ['resources', 'resources page'], ['search', 'search key'], ['form', 'tool form'], ['key', 'form key']];
 const summary = factors.map((factor) => {
   const runs = results.get(factor);
   const row = { factor, sizes: sizesAt(factor), baseline: median(runs.map((r) => r.baseline)), memory: median(runs.map((r) => r.memory)) };
@@ -143,6 +148,8 @@ for (const row of summary) {
   const cells = COLUMNS.map(([key]) => `${ms(row[key])} (${String(Math.round(row[`${key}Stall`])).padStart(6)})`.padStart(22)).join('');
   console.log(`${label.padEnd(28)}${cells}${ms(row.baseline).padStart(16)}${String(megabytes(row.memory)).padStart(16)}`);
 }
+console.log('The tool form per field (ms): what mounting costs each field at each count.');
+for (const row of summary) console.log(`${`${row.factor}x (${row.sizes.properties} fields)`.padEnd(28)}${(row.form / row.sizes.properties).toFixed(2).padStart(10)}`);
 console.log('Growth against 1x (the count grows by the size factor):');
 for (const row of summary.slice(1)) {
   const cells = COLUMNS.map(([key]) => ratio(row[key], first[key]).padStart(22)).join('');

@@ -11,6 +11,8 @@
 //                one draws the rest of its head a frame later) and the page free again
 //   click        the same click to the previews drawn whole and the page free again
 // and the page's longest stall during each of the last two. The baseline is server + page parse.
+// For the tool results of 20 MB (numbered lines, and short lines beyond Latin-1), "Copy all" and
+// "Save to file" are timed too, with the page's longest stall.
 // What the page does between its parsed answer and the drawn preview (stores, the traffic log,
 // the result's text, drawing) is read from the page's own measures (`performance.measure`).
 // Run it under a virtual display:
@@ -47,6 +49,7 @@ const LARGE_SIZE = 60 * 1024 * 1024;
 
 const CASES = [
   { name: 'tool 20 MB', method: 'tools/call', params: { name: 'large_text', arguments: {} } },
+  { name: 'tool 20 MB short lines', method: 'tools/call', params: { name: 'large_lines', arguments: {} } },
   { name: 'resource 20 MB', method: 'resources/read', params: { uri: LARGE_RESOURCE_URI } },
   { name: 'prompt 20 MB', method: 'prompts/get', params: { name: LARGE_PROMPT, arguments: {} } },
   { name: 'error 5 MB', method: 'tools/call', params: { name: 'large_error', arguments: {} } },
@@ -155,6 +158,10 @@ const CLICKS = {
     await setSize(studio, 0);
     return [SUBMIT, TOOL_PREVIEW, TOOL_RESULT_SHOWN];
   },
+  'tool 20 MB short lines': async (studio) => {
+    await openTool(studio, 'large_lines');
+    return [SUBMIT, TOOL_PREVIEW, TOOL_RESULT_SHOWN];
+  },
   'tool 60 MB': async (studio) => {
     await openTool(studio, 'large_text');
     await setSize(studio, LARGE_SIZE);
@@ -181,6 +188,32 @@ const CLICKS = {
       `return Boolean(document.querySelector('[data-testid=prompt-detail] [data-testid=text-preview]'));`];
   },
 };
+
+// "Copy all" and "Save to file" of the shown result: from the click to the text on the clipboard
+// ("Copied!") or the file offered to the web view (the buttons free again), the page's longest
+// stall meanwhile, and the clipboard's text checked against the result's size.
+const WHOLE_TEXT_CASES = ['tool 20 MB', 'tool 20 MB short lines'];
+const NOTICE_BUTTON = (label) => `[...document.querySelectorAll('[data-testid=tool-result] [data-testid=text-preview] button')].find((b) => b.textContent === ${JSON.stringify(label)})`;
+async function copyAndSave(studio) {
+  const figures = {};
+  await longestStallMs(studio);
+  const copied = await studio.call(timedScript(`${NOTICE_BUTTON('Copy all')}.click();`, `return Boolean(${NOTICE_BUTTON('Copied!')});`,
+    `return Boolean(${NOTICE_BUTTON('Copied!')});`));
+  if (copied.failed) throw new Error(copied.failed);
+  figures.copy = copied.ok.took;
+  figures.copyStall = await longestStallMs(studio);
+  const check = await studio.call(`const text = await navigator.clipboard.readText();
+    const notice = document.querySelector('[data-testid=tool-result] [data-testid=text-preview]');
+    return text.length === Number(notice.dataset.wholeCharacters);`);
+  if (!check.ok) throw new Error(`the clipboard does not hold the whole result: ${JSON.stringify(check)}`);
+  await longestStallMs(studio);
+  const saveFree = `const b = ${NOTICE_BUTTON('Save to file')}; return Boolean(b) && !b.disabled;`;
+  const saved = await studio.call(timedScript(`${NOTICE_BUTTON('Save to file')}.click();`, saveFree, saveFree));
+  if (saved.failed) throw new Error(saved.failed);
+  figures.save = saved.ok.took;
+  figures.saveStall = await longestStallMs(studio);
+  return figures;
+}
 
 async function startStudio() {
   const home = privateHome();
@@ -221,11 +254,12 @@ try {
       const clicked = await studio.call(timedScript(act, ready, gone, `return ${PREVIEWS_DRAWN};`));
       if (clicked.failed) throw new Error(clicked.failed);
       const clickStall = await longestStallMs(studio);
+      const whole = WHOLE_TEXT_CASES.includes(c.name) ? await copyAndSave(studio) : {};
       // The studio prints every server line; the harness keeps what it prints.
       studio.output = '';
       const result = {
         server: server.ms, backend: windowless.ms, invoke: invoked.ok.answered, parse: invoked.ok.parse, invokeStall,
-        shown: clicked.ok.shown, click: clicked.ok.took, clickStall, stages: clicked.ok.stages, characters: invoked.ok.characters,
+        shown: clicked.ok.shown, click: clicked.ok.took, clickStall, stages: clicked.ok.stages, characters: invoked.ok.characters, ...whole,
       };
       results.get(c.name).push(result);
       console.error(`round ${round + 1}, ${c.name}: ${JSON.stringify(result)}`);
@@ -241,7 +275,7 @@ try {
 const ms = (value) => String(Math.round(value)).padStart(9);
 const COLUMNS = ['server', 'backend', 'in page', '(stall)', 'page parse', 'shown', 'click', '(stall)', 'baseline', 'shown/base', 'click/base'];
 console.log(`Medians of ${rounds} rounds, in ms. Baseline: server + page parse; the click should be within 2x of it.`);
-console.log(`${'case'.padEnd(16)}${COLUMNS.map((name) => name.padStart(11)).join('')}`);
+console.log(`${'case'.padEnd(24)}${COLUMNS.map((name) => name.padStart(11)).join('')}`);
 const stageNames = new Set();
 for (const c of cases) {
   const runs = results.get(c.name);
@@ -249,15 +283,25 @@ for (const c of cases) {
   const baseline = m('server') + m('parse');
   const cells = [m('server'), m('backend'), m('invoke'), m('invokeStall'), m('parse'), m('shown'), m('click'), m('clickStall'), baseline];
   const ratios = [m('shown'), m('click')].map((v) => `x${(v / baseline).toFixed(2)}`.padStart(11));
-  console.log(`${c.name.padEnd(16)}${cells.map((v) => ms(v).padStart(11)).join('')}${ratios.join('')}`);
+  console.log(`${c.name.padEnd(24)}${cells.map((v) => ms(v).padStart(11)).join('')}${ratios.join('')}`);
   for (const r of runs) for (const name of Object.keys(r.stages)) stageNames.add(name);
+}
+const wholeCases = cases.filter((c) => WHOLE_TEXT_CASES.includes(c.name));
+if (wholeCases.length) {
+  console.log('"Copy all" and "Save to file" of the shown result (medians, ms; the page\'s longest stall should stay under 500 ms):');
+  console.log(`${'case'.padEnd(24)}${['copy all', '(stall)', 'save to file', '(stall)'].map((name) => name.padStart(14)).join('')}`);
+  for (const c of wholeCases) {
+    const runs = results.get(c.name);
+    const cells = ['copy', 'copyStall', 'save', 'saveStall'].map((key) => ms(median(runs.map((r) => r[key]))).padStart(14));
+    console.log(`${c.name.padEnd(24)}${cells.join('')}`);
+  }
 }
 if (stageNames.size) {
   console.log('The page\'s own measures during the click (medians, ms):');
-  console.log(`${'case'.padEnd(16)}${[...stageNames].map((name) => name.padStart(22)).join('')}`);
+  console.log(`${'case'.padEnd(24)}${[...stageNames].map((name) => name.padStart(22)).join('')}`);
   for (const c of cases) {
     const runs = results.get(c.name);
     const cells = [...stageNames].map((name) => ms(median(runs.map((r) => r.stages[name] ?? 0))).padStart(22));
-    console.log(`${c.name.padEnd(16)}${cells.join('')}`);
+    console.log(`${c.name.padEnd(24)}${cells.join('')}`);
   }
 }

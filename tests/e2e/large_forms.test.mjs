@@ -145,6 +145,37 @@ test('a 1 MB description shows its first lines with "Show more", bounded when sh
   await assertAnswering(t, 'back from the 1 MB description');
 });
 
+// Whether the element scrolls sideways: its content is wider than its box.
+const scrollsSideways = (css) => pageScript(`const box = document.querySelector(arguments[0]);
+  return box.scrollWidth > box.clientWidth + 1;`, [css]);
+
+test('a 1 MB description of a field and on a canvas card shows its first lines, and nothing scrolls sideways', async (t) => {
+  await openTool('long_description');
+  const field = await pageScript(`const form = document.querySelector('[data-testid=tool-form]');
+    return { text: form.querySelector('[data-testid=collapsed-text]').textContent, placeholder: form.querySelector('input[name=count]').placeholder,
+      more: [...form.querySelectorAll('button')].some((b) => b.textContent === 'Show more') };`);
+  assert.ok(field.text.length < 500, `the field's description shows ${field.text.length} characters`);
+  assert.ok(field.placeholder.length < 200, `the field's placeholder has ${field.placeholder.length} characters`);
+  assert.ok(field.more, 'the field\'s description offers "Show more"');
+  assert.equal(await scrollsSideways('[data-testid=tool-left-pane]'), false);
+  assert.equal(await scrollsSideways('html'), false);
+  await assertAnswering(t, 'the form with a 1 MB field description');
+  await backToList();
+
+  await studio.click('[data-testid=sidebar] a[href="/"]');
+  const card = await waitFor(() => pageScript(`const card = [...document.querySelectorAll('[data-testid=canvas-node]')]
+      .find((c) => c.textContent.includes('long_description'));
+    const text = card && card.querySelector('[data-testid=card-description]');
+    return text && { text: text.textContent.length, title: text.title.length, height: card.getBoundingClientRect().height };`),
+  { timeoutMs: 60000, what: 'the card of long_description' });
+  assert.ok(card.text < 2100 && card.title < 2100, `the card holds ${card.text} characters of its description, its tooltip ${card.title}`);
+  assert.ok(card.height < 200, `the card is ${card.height} px tall`);
+  await keepScreenshot(studio, home, 'large-forms-canvas.png');
+  await assertAnswering(t, 'the canvas with a 1 MB description');
+  await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
+  await studio.waitForElement('[data-testid=tool-row][data-tool=thinking]', { timeoutMs: 60000 });
+});
+
 test('the 3,000-character description of a published server keeps its lines, and the form stays in view', async (t) => {
   await openTool('thinking');
   const seen = await formInView();

@@ -6,18 +6,24 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { addStdioServer, openSwitcher, waitForStatus } from './support/project_shell.mjs';
 import { longestStallMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
-import { executeOnce, openToolOfNewServer } from './support/tool_runs.mjs';
+import { executeOnce, openToolForm, openToolOfNewServer } from './support/tool_runs.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SERVER = path.resolve(here, '../fixtures/large_result_server.mjs');
+const SCALE_SERVER = path.resolve(here, '../fixtures/scale_server.mjs');
 const RESULTS = 8;
 // The logs page searches kept texts of bounded size and draws a screenful: it answers within a frame
 // or two, which a busy machine stretches (see stallBoundMs); one that writes out every reply stalls
 // for seconds.
 const STALL_IDLE_MS = 1000;
+// The log's own work for one reply, which keeps the head of its JSON: a few milliseconds on an idle
+// machine whatever the reply's size; a log that walks the whole reply took 1.4 s for 100,000 items
+// and 2.7 s for 200,000 resources.
+const TRAFFIC_LOG_IDLE_MS = 100;
 // Growth of the web process from before the results to after the logs page was used: about 300 MB
 // (the tool view holds the last result); a log holding every result whole grew it by 680 MB.
 const GROWTH_BOUND_BYTES = 450 * 2 ** 20;
@@ -65,7 +71,7 @@ test(`after ${RESULTS} results of 20 MB the logs page opens and searches with th
     return rows.length > 0 && rows[rows.length - 1].querySelector('button[aria-expanded]');`);
   const notice = await waitFor(() => pageScript(`const notice = document.querySelector('[data-testid=log-row] [data-testid=text-preview-size]');
     return notice && notice.textContent`), { what: 'the kept head of the reply' });
-  assert.match(notice, /^Showing the first 262,144 of [\d,]+ characters \(2\d(\.\d)? MB\)$/);
+  assert.match(notice, /^Showing the first 262,144 characters of a reply of [\d,]+ characters \(2\d(\.\d)? MB\)$/);
   await keepScreenshot(studio, home, 'traffic-log-reply.png');
   await assertHealthy(t, 'a reply opened');
 
@@ -75,4 +81,44 @@ test(`after ${RESULTS} results of 20 MB the logs page opens and searches with th
     await waitFor(async () => (await listRows()) === expected, { what: `${expected} entries for the search` });
   }
   await assertHealthy(t, 'the logs searched');
+});
+
+// Every "traffic log" measure the page takes from here on (the timeline keeps only the latest).
+const watchTrafficLog = () => pageScript(`window.__trafficLog = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) if (entry.name === 'traffic log') window.__trafficLog.push(Math.round(entry.duration));
+  }).observe({ type: 'measure' });`);
+
+test('the log keeps a reply of 200,000 resources and one of 100,000 items at the cost of its head', async (t) => {
+  await studio.click('[data-testid=sidebar] a[href="/"]');
+  await watchTrafficLog();
+  await openSwitcher(studio);
+  await studio.clickText('Add New Project');
+  await addStdioServer(studio, 'Scale lists', `env SCALE_TOOLS=0 SCALE_PROMPTS=0 SCALE_PROPERTIES=0 SCALE_ENUM=0 SCALE_DESCRIPTION=0 SCALE_RESOURCES=200000 SCALE_RESULT_ITEMS=100000 node ${SCALE_SERVER}`);
+  await waitForStatus(studio, 'Connected');
+  await studio.waitForText('+199,980 more resources', { timeoutMs: 180000 });
+  await openToolForm(studio, 'many_items');
+  await executeOnce(studio);
+  const measures = await pageScript('return window.__trafficLog');
+  const bound = await stallBoundMs(studio, TRAFFIC_LOG_IDLE_MS);
+  t.diagnostic(`the traffic log's measures: ${measures.join(', ')} ms (bound ${bound} ms)`);
+  assert.ok(measures.length >= 2, `${measures.length} replies were logged`);
+  assert.ok(Math.max(...measures) < bound, `the traffic log took ${Math.max(...measures)} ms for one reply`);
+
+  // Both replies are kept as their heads, with the size of the reply as received.
+  await studio.clickText('Logs', { within: '[data-testid=sidebar]' });
+  await studio.click('#logs-tab-traffic');
+  const search = 'input[aria-label="Search logs..."]';
+  for (const [method, size] of [['resources/list', /\(2\d(\.\d)? MB\)$/], ['tools/call', /\([1-9](\.\d)? MB\)$/]]) {
+    await studio.type(search, method, { clear: true });
+    await waitFor(async () => (await listRows()) >= 2, { what: `the entries of ${method}` });
+    await studio.clickFound(`const rows = document.querySelectorAll('[data-testid=log-row]');
+      return rows.length > 0 && rows[rows.length - 1].querySelector('button[aria-expanded=false]');`);
+    const notice = await waitFor(() => pageScript(`const notices = document.querySelectorAll('[data-testid=log-row] [data-testid=text-preview-size]');
+      return notices.length > 0 && notices[notices.length - 1].textContent`), { what: `the kept head of ${method}` });
+    assert.match(notice, /^Showing the first 262,144 characters of a reply of [\d,]+ characters/);
+    assert.match(notice, size);
+    await studio.clickFound(`const rows = document.querySelectorAll('[data-testid=log-row]');
+      return rows[rows.length - 1].querySelector('button[aria-expanded=true]');`);
+  }
 });

@@ -76,6 +76,16 @@ describe("canvas page", () => {
     expect(mime.closest("[data-testid=canvas-node]")!.className).toMatch(/w-\[200px\]/);
   });
 
+  it("shows the head of a megabyte's description on a tool's card and in its tooltip", async () => {
+    const description = `First words. ${"w".repeat(1024 * 1024)}`;
+    tools = [{ name: "long", description, inputSchema: { type: "object" } }];
+    showPage();
+    const canvas = await screen.findByTestId("tools-canvas", {}, { timeout: 10000 });
+    const card = await within(canvas).findByTestId("card-description");
+    expect(card.textContent).toBe(`${description.slice(0, 2000)} …`);
+    expect(card.title).toBe(card.textContent);
+  });
+
   it("retries a failed HTTP tab over HTTP, never by starting a framework server", async () => {
     const started: string[] = [];
     installShell({

@@ -10,7 +10,9 @@ import { OpsNodeDetails } from "@/components/ops-flow/ops-node-details";
 import { PreviewedText } from "@/components/shared/previewed-text";
 import { RunResult } from "@/components/test-cases/run-result";
 import { ResultBox } from "@/components/tools/result-box";
+import { textOfParts } from "@/components/shared/save-file";
 import { headOf, jsonPreviewOf, jsonText, PREVIEW_CHARACTERS, previewNotice, previewOf, utf8Length } from "@/lib/text-preview";
+import { jsonInParts, jsonTextParts, textParts } from "@/lib/text-preview/text-parts";
 
 // A server's text longer than the preview, in few long lines (so the page under test stays small).
 const LINE = "line é ".padEnd(8000, "-");
@@ -66,6 +68,26 @@ describe("the preview of a long value's JSON", () => {
       expect(jsonPreviewOf(value, limit), `limit ${limit}`).toEqual(previewOf(jsonText(value), limit));
     }
   });
+
+  it.each(VALUES)("%s: written in parts, the whole is the value's JSON, each part about its size", async (name, value) => {
+    for (const size of [1, 7, 64, 1000, 1024 * 1024]) {
+      if (name === "a cycle") {
+        expect(() => [...jsonTextParts(value, size)]).toThrow(TypeError);
+        continue;
+      }
+      const parts = [...jsonTextParts(value, size)];
+      expect(parts.join(""), `parts of ${size}`).toBe(jsonText(value));
+      // A part ends at a member, or inside a long string: never long past its size.
+      for (const part of parts.slice(0, -1)) expect(part.length).toBeGreaterThanOrEqual(size);
+    }
+    expect(await textOfParts(jsonInParts(value))).toBe(jsonText(value));
+  });
+
+  it.each([["plain", "abcdefgh", 3], ["a pair at a part's end", "ab😀cd😀😀e", 3], ["pairs in parts of one", "😀a😀", 1], ["one part", "abc", 10]])("a text of %s is cut into parts that split no pair", (_, text, size) => {
+    const parts = [...textParts(text, size)];
+    expect(parts.join("")).toBe(text);
+    for (const part of parts) expect(part.length > 0 && part.length <= Math.max(size, 2) && (part.charCodeAt(part.length - 1) & 0xfc00) !== 0xd800).toBe(true);
+  });
 });
 
 describe("a long text on the page", () => {
@@ -101,7 +123,7 @@ describe("a long text on the page", () => {
     expect(await within(notice).findByRole("button", { name: "Copied!" })).toBeTruthy();
 
     fireEvent.click(within(notice).getByRole("button", { name: "Save to file" }));
-    expect(downloads).toEqual(["whole.txt"]);
+    await waitFor(() => expect(downloads).toEqual(["whole.txt"]));
     expect(await saved[0].text()).toBe(LONG);
   });
 
@@ -118,7 +140,7 @@ describe("a long text on the page", () => {
     await waitFor(() => expect(writeText).toHaveBeenCalledTimes(2));
     expect(writeText).toHaveBeenLastCalledWith(whole);
     fireEvent.click(screen.getByRole("button", { name: "Save to file" }));
-    expect(downloads).toEqual(["tool-result.json"]);
+    await waitFor(() => expect(downloads).toEqual(["tool-result.json"]));
     expect(await saved[0].text()).toBe(whole);
   });
 
@@ -179,7 +201,7 @@ describe("a long text on the page", () => {
     expect(content.querySelector("[aria-hidden]")!.textContent).toBe(Array.from({ length: lines }, (_, i) => i + 1).join("\n"));
     expect(content.querySelectorAll("code span").length).toBeGreaterThan(0);
     fireEvent.click(screen.getByText("Save to file"));
-    expect(downloads).toEqual(["resource.json"]);
+    await waitFor(() => expect(downloads).toEqual(["resource.json"]));
   });
 
   it("cuts the one-line summary of a log row", () => {

@@ -88,6 +88,19 @@ describe("traffic log", () => {
     else expect((held as PayloadPreview).preview).toMatchObject({ shown: jsonText(value).slice(0, PREVIEW_CHARACTERS), wholeCharacters: jsonText(value).length });
   });
 
+  it("keeps a large reply's head at the cost of the head alone, stating the size of the reply as received", () => {
+    let read = 0;
+    const content = Array.from({ length: 100_000 }, (_, i) => ({ type: "text", get text() { read++; return `item ${i}`; } }));
+    const replySize = { bytes: 3_400_000, characters: 3_300_000 };
+    useTrafficLogStore.getState().addEntry({ ...response(1, { content }), replySize });
+    expect(read).toBeLessThan(10_000);
+    const { preview } = useTrafficLogStore.getState().entries[0].result as PayloadPreview;
+    expect(preview).toEqual({ shown: jsonText({ content }).slice(0, PREVIEW_CHARACTERS), cut: true, wholeCharacters: 3_300_000, wholeBytes: 3_400_000, whole: "reply" });
+    // A reply whose JSON fits is kept whole, whatever its size is said to be.
+    useTrafficLogStore.getState().addEntry({ ...response(2, reply(10)), replySize });
+    expect(useTrafficLogStore.getState().entries[1].result).toEqual(reply(10));
+  });
+
   it("makes a new list on every addition", () => {
     const before = useTrafficLogStore.getState().entries;
     useTrafficLogStore.getState().addEntry(entry(1));
@@ -158,6 +171,8 @@ describe("MCP client manager", () => {
       expect(request).toMatchObject({ direction: "request", method, requestId: args.id, connectionId: id, transportType: transport });
       expect(response).toMatchObject({ direction: "response", method, requestId: args.id, result: { via: transport } });
       expect(Number.isInteger(response.durationMs)).toBe(true);
+      // The size of the reply as the shell noted it.
+      expect(response.replySize).toEqual({ bytes: JSON.stringify(reply).length, characters: JSON.stringify(reply).length });
       expect(request.projectName).toBe(transport === "stdio" ? "project" : "remote");
       expect(request.projectPath).toBe(transport === "stdio" ? "/p" : undefined);
     }

@@ -268,9 +268,56 @@ describe("input form", () => {
     // The form's own validation still comes first: an emptied required field runs nothing.
     fireEvent.change(within(view).getByLabelText("times*"), { target: { value: "" } });
     const before = calls.length;
-    fireEvent.keyDown(within(view).getByLabelText("times*").closest("form")!.querySelector("textarea")!, { key: "Enter", ctrlKey: true });
+    fireEvent.keyDown(within(view).getByLabelText("label"), { key: "Enter", ctrlKey: true });
     await act(async () => {});
     expect(calls.length).toBe(before);
+  it("checks its fields, which belong to no form, before Execute or Enter sends them", async () => {
+    const view = await openTool("configure");
+    const form = screen.getByTestId("tool-form");
+    const controls = [...within(view).getByTestId("form-fields").querySelectorAll("input, select, textarea, button")];
+    expect(controls.length).toBeGreaterThan(6);
+    expect(controls.filter((control) => (control as HTMLInputElement).form !== null)).toEqual([]);
+
+    // Mood and times are required: Execute names the first field that is missing.
+    const mood = within(view).getByLabelText("Mood*") as HTMLSelectElement;
+    const times = within(view).getByLabelText("times*") as HTMLInputElement;
+    const invalid: string[] = [];
+    form.addEventListener("invalid", (event) => invalid.push((event.target as HTMLInputElement).name), true);
+    fireEvent.click(within(form).getByText("Execute Tool"));
+    await act(async () => {});
+    expect([calls, invalid]).toEqual([[], ["mood"]]);
+
+    fireEvent.change(mood, { target: { value: "calm" } });
+    fireEvent.change(times, { target: { value: "0" } });
+    fireEvent.keyDown(times, { key: "Enter" });
+    await act(async () => {});
+    expect([calls, invalid]).toEqual([[], ["mood", "times"]]);
+
+    // Enter in a one-line field sends the form once every field can be sent.
+    fireEvent.change(times, { target: { value: "2" } });
+    fireEvent.keyDown(times, { key: "Enter" });
+    await waitFor(() => expect(calls).toHaveLength(1));
+    fireEvent.click(await within(form).findByText("Execute Tool"));
+    await waitFor(() => expect(calls).toHaveLength(2));
+    expect(lastArguments()).toEqual({ mood: "calm", times: 2 });
+  });
+
+  it("shows a long field description by its first lines with \"Show more\", and its first line as the placeholder", async () => {
+    const description = `Where the count goes. ${"x".repeat(1024 * 1024)}`;
+    (TOOLS as Reply[]).push({ name: "long_field", inputSchema: { type: "object", properties: { count: { type: "integer", description }, pick: { type: "string", enum: ["a"], description } } } });
+    try {
+      const view = await openTool("long_field");
+      const fields = within(view).getByTestId("form-fields");
+      const collapsed = within(fields).getAllByTestId("collapsed-text");
+      expect(collapsed.map((text) => text.textContent!.length).every((length) => length < 410)).toBe(true);
+      expect(collapsed[0].textContent!.startsWith("Where the count goes.")).toBe(true);
+      expect((within(fields).getByLabelText("count") as HTMLInputElement).placeholder).toBe(`${firstLines(description, { lines: 1, characters: 120 }).shown} …`);
+      expect((within(fields).getByLabelText("pick") as HTMLSelectElement).options[0].textContent!.length).toBeLessThan(130);
+      fireEvent.click(within(fields).getAllByRole("button", { name: "Show more" })[0]);
+      await waitFor(() => expect(within(fields).getByTestId("whole-text").textContent).toHaveLength(PREVIEW_CHARACTERS));
+    } finally {
+      TOOLS.pop();
+    }
   });
 
   it.each([

@@ -134,10 +134,10 @@ void AppWindow::run_in_page(std::string script) {
                                       nullptr, nullptr, nullptr);
 }
 
-void AppWindow::settle_in_page(std::string call_id, bool ok, std::string text) {
+void AppWindow::settle_in_page(std::string call_id, bool ok, std::string text, AnswerSize size) {
   if (!page_ready_) {
-    queued_.push_back([call_id = std::move(call_id), ok, text = std::move(text)](AppWindow& w) mutable {
-      w.settle_in_page(std::move(call_id), ok, std::move(text));
+    queued_.push_back([call_id = std::move(call_id), ok, text = std::move(text), size](AppWindow& w) mutable {
+      w.settle_in_page(std::move(call_id), ok, std::move(text), size);
     });
     return;
   }
@@ -145,10 +145,10 @@ void AppWindow::settle_in_page(std::string call_id, bool ok, std::string text) {
   // (Handed over as a function's argument, WebKit's own process kept every answer for good.)
   if (text.size() >= kLargeAnswerBytes) {
     std::string address = std::string(kAppOrigin) + held_answers_.hold(std::move(text));
-    run_in_page(settle_from_script(call_id, ok, address));
+    run_in_page(settle_from_script(call_id, ok, address, size));
     return;
   }
-  run_in_page(settle_script(call_id, ok, text));
+  run_in_page(settle_script(call_id, ok, text, size));
 }
 
 std::optional<std::string> AppWindow::take_held_answer(std::string_view path) { return held_answers_.take(path); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/app_config.h"
+#include "shell/gtk/channel_scripts.h"
 #include "shell/app_handle.h"
 #include "shell/held_answers.h"
 #include "shell/listeners.h"
@@ -38,9 +39,10 @@ class AppWindow : public Window, public std::enable_shared_from_this<AppWindow> 
 
   // Main thread.
   void run_in_page(std::string script);
-  // Settles the page's call `call_id` with `text` (an answer's JSON text, or a failure's text).
-  // A large one is held until the page fetches it (`take_held_answer`).
-  void settle_in_page(std::string call_id, bool ok, std::string text);
+  // Settles the page's call `call_id` with `text` (an answer's JSON text, or a failure's text) and
+  // the answer's size as the backend wrote it. A large one is held until the page fetches it
+  // (`take_held_answer`).
+  void settle_in_page(std::string call_id, bool ok, std::string text, AnswerSize size = {});
   // The held answer at the path `path` of the application's scheme, let go once taken.
   std::optional<std::string> take_held_answer(std::string_view path);
   WebKitWebView* web_view() const { return view_; }

@@ -13,10 +13,13 @@ const char* page_global_script() {
   const pending = new Map();
   const listeners = new Map();
   const LARGE = 1048576;
-  const resolveParsed = (call, text) => {
+  // The size of each answer still held by the page, as the backend wrote it.
+  const sizes = new WeakMap();
+  const resolveParsed = (call, text, size) => {
     let value;
     const start = performance.now();
     try { value = JSON.parse(text); } catch (e) { call.reject(new Error('Invalid reply: ' + e.message)); return; }
+    if (size && value !== null && typeof value === 'object') sizes.set(value, size);
     // A large answer's parse is named on the timeline (the latest only), for the benchmarks.
     if (text.length >= LARGE) {
       performance.clearMeasures('answer parse');
@@ -24,25 +27,27 @@ const char* page_global_script() {
     }
     call.resolve(value);
   };
-  const settle = (id, ok, text) => {
+  const settle = (id, ok, text, bytes, characters) => {
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
+    const size = typeof bytes === 'number' && bytes > 0 && typeof characters === 'number' ? Object.freeze({ bytes, characters }) : null;
     if (!ok) call.reject(text);
     // A large answer is parsed in a task of its own: the page answers between its hand-over and its parse.
-    else if (text.length >= LARGE) setTimeout(() => resolveParsed(call, text), 0);
-    else resolveParsed(call, text);
+    else if (text.length >= LARGE) setTimeout(() => resolveParsed(call, text, size), 0);
+    else resolveParsed(call, text, size);
   };
   // A large answer is fetched from the shell, which lets it go once it is read. Read as bytes and
   // decoded: a response read as text kept the web process growing by each answer.
   const fetchAnswer = window.fetch.bind(window);
   const decoder = new TextDecoder();
-  const settleFrom = (id, ok, address) => {
+  const settleFrom = (id, ok, address, bytes, characters) => {
     fetchAnswer(address, { cache: 'no-store' })
       .then((response) => response.arrayBuffer())
-      .then((bytes) => settle(id, ok, decoder.decode(bytes)),
+      .then((body) => settle(id, ok, decoder.decode(body), bytes, characters),
         (e) => settle(id, false, 'The answer could not be read: ' + (e && e.message)));
   };
+  const answerSize = (answer) => (answer !== null && typeof answer === 'object' ? sizes.get(answer) : undefined);
   const deliver = (event, payloadText) => {
     const handlers = listeners.get(event);
     if (!handlers || handlers.size === 0) return;
@@ -79,7 +84,7 @@ const char* page_global_script() {
   Object.defineProperty(window, '__MARROWDESK_SETTLE__', { value: settle });
   Object.defineProperty(window, '__MARROWDESK_SETTLE_FROM__', { value: settleFrom });
   Object.defineProperty(window, '__MARROWDESK_DELIVER__', { value: deliver });
-  Object.defineProperty(window, '__MARROWDESK__', { value: Object.freeze({ invoke, listen }), enumerable: true });
+  Object.defineProperty(window, '__MARROWDESK__', { value: Object.freeze({ invoke, listen, answerSize }), enumerable: true });
 })();)js";
 }
 
@@ -153,14 +158,27 @@ std::optional<std::string> latin1_json_as_ascii(std::string_view json_text) {
   return ascii;
 }
 
-std::string settle_script(const std::string& call_id, bool ok, const std::string& text) {
-  return "window.__MARROWDESK_SETTLE__ && window.__MARROWDESK_SETTLE__(" + js_string_literal(call_id) + "," +
-         (ok ? "true" : "false") + "," + js_string_literal(text) + ");";
+AnswerSize answer_size(std::string_view utf8) {
+  AnswerSize size{utf8.size(), 0};
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Every byte but a continuation byte starts a character; one of four bytes is a pair in UTF-16.
+    if ((byte & 0xC0) != 0x80) size.characters++;
+    if (byte >= 0xF0) size.characters++;
+  }
+  return size;
 }
 
-std::string settle_from_script(const std::string& call_id, bool ok, const std::string& address) {
+std::string settle_script(const std::string& call_id, bool ok, const std::string& text, AnswerSize size) {
+  return "window.__MARROWDESK_SETTLE__ && window.__MARROWDESK_SETTLE__(" + js_string_literal(call_id) + "," +
+         (ok ? "true" : "false") + "," + js_string_literal(text) + "," + std::to_string(size.bytes) + "," +
+         std::to_string(size.characters) + ");";
+}
+
+std::string settle_from_script(const std::string& call_id, bool ok, const std::string& address, AnswerSize size) {
   return "window.__MARROWDESK_SETTLE_FROM__ && window.__MARROWDESK_SETTLE_FROM__(" + js_string_literal(call_id) + "," +
-         (ok ? "true" : "false") + "," + js_string_literal(address) + ");";
+         (ok ? "true" : "false") + "," + js_string_literal(address) + "," + std::to_string(size.bytes) + "," +
+         std::to_string(size.characters) + ");";
 }
 
 std::string deliver_event_script(const std::string& event, const std::string& payload_json) {

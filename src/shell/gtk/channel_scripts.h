@@ -20,11 +20,20 @@ const char* page_global_script();
 // hands them to the backend; refuses calls from any other window (sub-frames, other origins).
 const char* isolated_bridge_script();
 
+// The size of an answer's JSON text as the backend wrote it: its UTF-8 bytes and its characters
+// (UTF-16 code units, as the page counts them). The page notes it beside the parsed answer
+// (`answerSize`), so that what keeps only the head of a large answer can still say how large it was.
+struct AnswerSize {
+  std::size_t bytes = 0;
+  std::size_t characters = 0;
+};
+AnswerSize answer_size(std::string_view utf8);
+
 // Script texts that carry backend data into the page as JSON string literals (every character
 // outside printable ASCII escaped), never as code.
-std::string settle_script(const std::string& call_id, bool ok, const std::string& text);
+std::string settle_script(const std::string& call_id, bool ok, const std::string& text, AnswerSize size = {});
 // Settles the call with the answer the page fetches from `address` (the shell's held answer).
-std::string settle_from_script(const std::string& call_id, bool ok, const std::string& address);
+std::string settle_from_script(const std::string& call_id, bool ok, const std::string& address, AnswerSize size = {});
 std::string deliver_event_script(const std::string& event, const std::string& payload_json);
 std::string js_string_literal(const std::string& text);
 

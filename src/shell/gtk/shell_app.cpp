@@ -162,10 +162,11 @@ void ShellApp::on_page_message(AppWindow& window, std::string_view text) {
   auto settle = [weak](const std::string& id, bool ok, const std::string& text) {
     // Written here, off the window's thread.
     std::optional<std::string> ascii = ok ? latin1_json_as_ascii(text) : std::nullopt;
+    const AnswerSize size = ok ? answer_size(text) : AnswerSize{};
     std::string handed = ascii ? std::move(*ascii) : text;
-    post_to_main_thread([weak, id = std::string(id), ok, answer = std::move(handed)]() mutable {
+    post_to_main_thread([weak, id = std::string(id), ok, answer = std::move(handed), size]() mutable {
       const bool large = answer.size() >= kLargeAnswerBytes;
-      if (auto w = weak.lock()) w->settle_in_page(std::move(id), ok, std::move(answer));
+      if (auto w = weak.lock()) w->settle_in_page(std::move(id), ok, std::move(answer), size);
       answer = std::string();
       if (large) platform::release_free_memory();  // what building the answer took goes back
     });

@@ -24,11 +24,17 @@ export async function openToolOfNewServer(studio, { name, command, tool }) {
   await studio.clickText('Add Server', { within: 'main' });
   await addStdioServer(studio, name, command);
   await waitForStatus(studio, 'Connected');
+  await openToolForm(studio, tool);
+}
+
+// Opens the tools page and the form of the tool `name`, leaving another tool's form first (the
+// list may draw itself again while the server's tools arrive).
+export async function openToolForm(studio, name) {
   await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
-  // The list may draw itself again while the server's tools arrive.
   await waitFor(async () => {
-    if (await studio.script('return Boolean(document.querySelector("[data-testid=tool-form]"))')) return true;
-    await studio.click(`[data-testid=tool-row][data-tool=${tool}]`);
+    if (await studio.script('return document.querySelector("[data-testid=tool-name]")?.textContent === arguments[0]', [name])) return true;
+    await studio.script(`document.querySelector('[data-testid=tool-view] header button[aria-label=Back]')?.click();
+      document.querySelector('[data-testid=tool-row][data-tool=' + arguments[0] + ']')?.click();`, [name]);
     return false;
-  }, { timeoutMs: 30000, what: `the form of ${tool}` });
+  }, { timeoutMs: 60000, what: `the form of ${name}` });
 }

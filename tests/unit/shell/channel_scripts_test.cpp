@@ -38,5 +38,25 @@ TEST(Latin1JsonAsAscii, LeavesAsciiTextsBeyondLatin1AndBrokenUtf8AsTheyAre) {
   for (const auto& text : texts) EXPECT_FALSE(latin1_json_as_ascii(text).has_value()) << text;
 }
 
+TEST(AnswerSize, CountsUtf8BytesAndTheCharactersThePageCounts) {
+  struct Case {
+    std::string text;
+    std::size_t bytes;
+    std::size_t characters;
+  };
+  const Case cases[] = {
+      {"", 0, 0},
+      {R"({"a":1})", 7, 7},
+      {"\"\xC3\xA9\"", 4, 3},          // é: two bytes, one character
+      {"\"\xE2\x82\xAC\"", 5, 3},      // U+20AC: three bytes, one character
+      {"\"\xF0\x9F\x98\x80\"", 6, 4},  // beyond the BMP: four bytes, a pair
+  };
+  for (const auto& c : cases) {
+    const AnswerSize size = answer_size(c.text);
+    EXPECT_EQ(size.bytes, c.bytes) << c.text;
+    EXPECT_EQ(size.characters, c.characters) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace md::shell::gtk

@@ -1,5 +1,6 @@
 import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import Link from "next/link";
+import { headOf } from "@/lib/text-preview";
 import { NODE_COLOURS, type CanvasNode } from "./canvas-layout";
 
 type CardProps = NodeProps<Node<CanvasNode["data"]>>;
@@ -24,8 +25,14 @@ function OneLine({ text, className }: { text: string; className: string }) {
   return <p title={text} className={`truncate text-zinc-500 ${className}`}>{text}</p>;
 }
 
+// Far more than the card's two lines hold, and its tooltip whole up to there: a long description
+// is never laid out whole on a card.
+const CARD_DESCRIPTION_CHARACTERS = 2000;
+
 function Description({ text }: { text: string }) {
-  return <p title={text} className="line-clamp-2 break-words text-xs text-zinc-500">{text}</p>;
+  const head = headOf(text, CARD_DESCRIPTION_CHARACTERS);
+  const shown = head.length < text.length ? `${head} …` : text;
+  return <p title={shown} className="line-clamp-2 break-words text-xs text-zinc-500" data-testid="card-description">{shown}</p>;
 }
 
 function Card({ kind, colour, title, children }: { kind: string; colour: string; title: string; children?: React.ReactNode }) {

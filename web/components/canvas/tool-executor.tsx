@@ -6,6 +6,7 @@ import { PreviewedJson } from "@/components/shared/previewed-text";
 import { ClippedText, IconButton, classNames } from "@/components/ui";
 import { WidgetRenderer, getToolOutputTemplate } from "@/components/widgets";
 import { ExecuteButton } from "@/components/tools/execute-button";
+import { FieldsForm, useFieldsForm } from "@/components/tools/fields-form";
 import { isProjectTool, type ListedTool } from "@/components/tools/tool-call";
 import { ToolFormFields } from "@/components/tools/tool-form-fields";
 import { toolDescription } from "@/components/tools/tool-list";
@@ -20,6 +21,7 @@ export function ToolExecutor({ tool, onClose }: { tool: ListedTool; onClose: () 
   const { allMode, activePath, fields, values, setValue, result, setResult, executing, call } = useToolCall(tool, CANVAS_EXECUTOR_RULES);
   const template = getToolOutputTemplate(tool);
   const projectTool = Boolean(tool.projectId && tool.projectName);
+  const { root: formRoot } = useFieldsForm();
 
   const execute = async (event: FormEvent) => {
     event.preventDefault();
@@ -53,12 +55,12 @@ export function ToolExecutor({ tool, onClose }: { tool: ListedTool; onClose: () 
           <IconButton icon={X} label="Close" size="sm" onClick={onClose} />
         </header>
         <CollapsibleText text={toolDescription(tool)} fileName="tool-description.txt" className="text-sm text-zinc-500" />
-        <form onSubmit={execute} className="flex flex-col gap-3">
-          {fields.length === 0 ? <p className="text-sm text-zinc-500">No arguments required</p> : (
+        <FieldsForm root={formRoot} onSubmit={execute} className="flex flex-col gap-3"
+          fields={fields.length === 0 ? <p className="text-sm text-zinc-500">No arguments required</p> : (
             <ToolFormFields fields={fields} values={values} onChange={setValue} />
-          )}
+          )}>
           <ExecuteButton executing={executing} />
-        </form>
+        </FieldsForm>
         {result !== undefined && (
           <section className="flex flex-col gap-2">
             <ResultStatus result={result} className="text-sm" />

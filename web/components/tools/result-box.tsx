@@ -3,7 +3,8 @@ import { Check, Copy, X } from "lucide-react";
 import { PreviewedJson } from "@/components/shared/previewed-text";
 import { IconButton, classNames } from "@/components/ui";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
-import { jsonText } from "@/lib/text-preview";
+import { textOfParts } from "@/components/shared/save-file";
+import { jsonInParts } from "@/lib/text-preview/text-parts";
 import { FailureReason, StatusMark, WRAPPED_TEXT, failureReason, resultFailed } from "./result-status";
 
 // The last reply, as JSON, with its duration; a failed call is marked as one, with its reason.
@@ -27,7 +28,7 @@ export function ResultBox({ result, durationMs, onDismiss }: { result: unknown; 
         {(shown) => (
           <div className="relative">
             <pre className={classNames("max-h-[480px] overflow-auto p-3 pr-12 text-xs", WRAPPED_TEXT)} data-testid="tool-result-json">{shown}</pre>
-            <IconButton icon={copied ? Check : Copy} label="Copy result" size="sm" className="absolute right-2 top-2" onClick={() => void copy(jsonText(result), true)} />
+            <IconButton icon={copied ? Check : Copy} label="Copy result" size="sm" className="absolute right-2 top-2" onClick={async () => copy(await textOfParts(jsonInParts(result)), true)} />
           </div>
         )}
       </PreviewedJson>

@@ -1,6 +1,8 @@
 "use client";
 import { memo, useEffect, useId, useMemo, useState, type KeyboardEvent } from "react";
+import { CollapsibleText } from "@/components/shared/collapsible-text";
 import { SearchablePicker } from "@/components/ui";
+import { runFromField, submitOnEnter } from "./fields-form";
 import { GrowingTextArea } from "./growing-text-area";
 import { readForm, shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
 
@@ -30,19 +32,13 @@ const JSON_HINTS = { array: "JSON array", object: "JSON object" } as const;
 const takesLines = (field: FormField, text: string) => Boolean(field.structured) || text.includes("\n");
 const LINES_ROWS = 3;
 
-// Runs the tool as its Execute button would (validation first); nothing while it cannot be pressed.
-function runForm(form: HTMLFormElement | null): void {
-  const execute = form?.querySelector<HTMLButtonElement>('button[type="submit"]:not([disabled])');
-  if (execute) form!.requestSubmit(execute);
-}
-
 // Enter runs the tool from a one-line field (Shift+Enter breaks the line); Ctrl+Enter (⌘+Enter)
 // runs it from any field.
 function runOnEnter(event: KeyboardEvent<HTMLTextAreaElement>, lines: boolean): void {
   if (event.key !== "Enter" || event.nativeEvent.isComposing) return;
   if (!(event.ctrlKey || event.metaKey) && (lines || event.shiftKey)) return;
   event.preventDefault();
-  runForm(event.currentTarget.form);
+  runFromField(event.currentTarget);
 }
 
 interface FieldProps {
@@ -67,7 +63,7 @@ function FieldView({ field, values, onChange, problem }: FieldProps) {
   const id = useId();
   // A problem shows once the user has left the field or tried to send it.
   const [problemShown, setProblemShown] = useState(false);
-  const description = field.description && <p className="text-xs text-muted">{field.description}</p>;
+  const description = field.description && <CollapsibleText text={field.description} fileName={`${field.name}-description.txt`} className="text-xs text-muted" />;
   const label = (
     <label htmlFor={id} className="text-xs font-medium text-foreground/80">
       {field.label}
@@ -109,20 +105,21 @@ function FieldView({ field, values, onChange, problem }: FieldProps) {
           name={field.name}
           type="number"
           required={field.required}
-          placeholder={field.description}
+          placeholder={field.hint}
           min={field.minimum}
           max={field.maximum}
           step={field.integer ? undefined : "any"}
           className={INPUT}
           value={shownValue(field, values)}
           onChange={(e) => onChange(field.name, typedValue(field, e.target.value))}
+          onKeyDown={submitOnEnter}
         />
       ) : (
         <GrowingTextArea
           id={id}
           name={field.name}
           required={field.required}
-          placeholder={field.description ?? (field.structured ? JSON_HINTS[field.structured] : undefined)}
+          placeholder={field.hint ?? (field.structured ? JSON_HINTS[field.structured] : undefined)}
           maxRows={MAX_ROWS}
           rows={lines ? Math.max(LINES_ROWS, rowsFor(shown)) : rowsFor(shown)}
           aria-multiline={lines}
@@ -148,6 +145,35 @@ const Field = memo(FieldView, (before, after) =>
   before.field === after.field && before.onChange === after.onChange && before.problem === after.problem
   && before.values[before.field.name] === after.values[after.field.name]);
 
+interface BlockProps {
+  fields: FormField[];
+  values: FormValues;
+  problems: Record<string, string>;
+  onChange: (name: string, value: unknown) => void;
+}
+
+const sameInBlock = (before: BlockProps, after: BlockProps) =>
+  before.fields === after.fields && before.onChange === after.onChange
+  && before.fields.every(({ name }) => before.values[name] === after.values[name] && before.problems[name] === after.problems[name]);
+
+// The fields of one mounting step, in a box of their own: a keystroke draws its block again and
+// lays out its block's fields, not every field of the form; a block out of view is neither laid
+// out nor drawn (its height is the last it had, else about a step of fields) until it comes into view.
+const FieldBlock = memo(function FieldBlock({ fields, values, problems, onChange }: BlockProps) {
+  return (
+    <div className="flex flex-col gap-4 [content-visibility:auto] [contain-intrinsic-size:auto_none_auto_16000px]">
+      {fields.map((field) => <Field key={field.name} field={field} values={values} onChange={onChange} problem={problems[field.name]} />)}
+    </div>
+  );
+}, sameInBlock);
+
+// The fields by mounting step: the first few, then a step's worth each.
+function blocksOf(fields: FormField[]): FormField[][] {
+  const blocks = [fields.slice(0, FIRST_FIELDS)];
+  for (let start = FIRST_FIELDS; start < fields.length; start += FIELDS_PER_STEP) blocks.push(fields.slice(start, start + FIELDS_PER_STEP));
+  return blocks;
+}
+
 // How many of `total` fields are mounted: the first few at once, then a step at a time.
 function useMountedCount(total: number): number {
   const [count, setCount] = useState(() => Math.min(total, FIRST_FIELDS));
@@ -162,11 +188,14 @@ function useMountedCount(total: number): number {
 // The fields of a form; a field whose text cannot be sent says why and holds the form back.
 export function ToolFormFields({ fields, values, onChange }: { fields: FormField[]; values: FormValues; onChange: (name: string, value: unknown) => void }) {
   const mounted = useMountedCount(fields.length);
+  const blocks = useMemo(() => blocksOf(fields), [fields]);
   const { problems } = useMemo(() => readForm(fields, values), [fields, values]);
   if (fields.length === 0) return <p className="text-sm text-muted">No arguments required for this tool</p>;
+  // A step mounts whole blocks: the first holds the first fields, each later one a step.
+  const shown = mounted <= FIRST_FIELDS ? 1 : 1 + Math.ceil((mounted - FIRST_FIELDS) / FIELDS_PER_STEP);
   return (
     <div className="flex flex-col gap-4" data-testid="form-fields" data-mounted={mounted} data-total={fields.length}>
-      {fields.slice(0, mounted).map((field) => <Field key={field.name} field={field} values={values} onChange={onChange} problem={problems[field.name]} />)}
+      {blocks.slice(0, shown).map((block) => <FieldBlock key={block[0].name} fields={block} values={values} problems={problems} onChange={onChange} />)}
     </div>
   );
 }

@@ -1,3 +1,4 @@
+import { firstLines } from "@/lib/text-preview";
 import { readJsonField, schemaShape } from "@/lib/tool-form";
 
 // The input form of a tool, from its JSON input schema, and the arguments it sends.
@@ -38,6 +39,8 @@ export interface FormField {
   // Shown with "*" and enforced by the form; never for a checkbox.
   required: boolean;
   description?: string;
+  // The description's first line, bounded: what a field shows as its placeholder or empty choice.
+  hint?: string;
   options?: string[];
   // The text of a selection list's empty first choice.
   emptyChoice?: string;
@@ -59,16 +62,27 @@ const isObject = (value: unknown): value is Item => Boolean(value) && typeof val
 const text = (value: unknown) => (typeof value === "string" && value !== "" ? value : undefined);
 const finite = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : undefined);
 
+// A placeholder is laid out on a line of its own: a server's description of any length shows as
+// its first line, cut.
+const HINT_LIMIT = { lines: 1, characters: 120 };
+function hintOf(description: string | undefined): string | undefined {
+  if (description === undefined) return undefined;
+  const { shown, cut } = firstLines(description, HINT_LIMIT);
+  return cut ? `${shown} …` : shown;
+}
+
 export function formFields(schema: unknown, rules: FormRules = TOOLS_PAGE_FORM): FormField[] {
   const properties = isObject(schema) && isObject(schema.properties) ? schema.properties : {};
   const required = new Set(isObject(schema) && Array.isArray(schema.required) ? schema.required : []);
   return Object.entries(properties).map(([name, raw]) => {
     const property = isObject(raw) ? raw : {};
-    const base = { name, label: text(property.title) ?? name, description: text(property.description) };
+    const description = text(property.description);
+    const base = { name, label: text(property.title) ?? name, description, hint: hintOf(description) };
     const isRequired = required.has(name);
     const select = Array.isArray(property.enum)
       ? {
-        ...base, kind: "select", required: isRequired, options: property.enum.map(String), emptyChoice: rules.emptyChoice(base),
+        ...base, kind: "select", required: isRequired, options: property.enum.map(String),
+        emptyChoice: rules.emptyChoice({ label: base.label, description: base.hint }),
         defaultValue: rules.selectShowsDefault ? property.default : undefined,
       } satisfies FormField
       : undefined;

@@ -8,6 +8,7 @@ import { ClippedText, IconButton, classNames } from "@/components/ui";
 import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/components/widgets";
 import { errorText } from "@/lib/bridge";
 import { ExecuteButton } from "./execute-button";
+import { FieldsForm, useFieldsForm } from "./fields-form";
 import { usePaneDivider } from "./pane-divider";
 import { previewData } from "./preview-data";
 import { ResultBox } from "./result-box";
@@ -33,7 +34,7 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
   const [resultShown, setResultShown] = useState(true);
   const [dataVersion, setDataVersion] = useState(0);
   const view = useRef<HTMLDivElement>(null);
-  const form = useRef<HTMLFormElement>(null);
+  const { root: formRoot, fieldsValid } = useFieldsForm();
   const { leftWidth, dragging, startDragging } = usePaneDivider(view);
 
   const taskSupport = getToolTaskSupport(tool);
@@ -41,7 +42,7 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
   const widget = toolHasWidget(tool) ? template : undefined;
   const projectTool = isProjectTool(tool, allMode);
   // The form's own validation (required fields, bounds, JSON that does not read) comes first.
-  const formValid = () => form.current?.reportValidity() ?? true;
+  const formValid = fieldsValid;
 
   const execute = async (event: FormEvent) => {
     event.preventDefault();
@@ -82,8 +83,8 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
         <section className={classNames("flex min-w-0 flex-col gap-4 overflow-auto p-4", !widget && "flex-1")} style={widget ? { width: `${leftWidth}%` } : undefined}
           data-testid="tool-left-pane">
           <CollapsibleText text={toolDescription(tool)} fileName="tool-description.txt" className="text-sm text-muted" />
-          <form ref={form} onSubmit={execute} className="flex flex-col gap-4" data-testid="tool-form">
-            <ToolFormFields fields={fields} values={values} onChange={setValue} />
+          <FieldsForm root={formRoot} onSubmit={execute} className="flex flex-col gap-4" data-testid="tool-form"
+            fields={<ToolFormFields fields={fields} values={values} onChange={setValue} />}>
             {result !== undefined && resultShown && <ResultBox result={result} durationMs={durationMs} onDismiss={() => setResultShown(false)} />}
             <ScopeStepUpNotice tabId={callingTabId(tool, allMode)} />
             <div className="flex flex-col gap-3">
@@ -98,7 +99,7 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
                 <ExecuteButton executing={executing} />
               )}
             </div>
-          </form>
+          </FieldsForm>
         </section>
         {widget && (
           <>

@@ -4,6 +4,8 @@ import { APP_PROTOCOL, SHELL_GLOBAL } from "./shell-identity";
 export interface ShellInterface {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+  // The size of an answer `invoke` gave, as the backend wrote it (UTF-8 bytes, UTF-16 characters).
+  answerSize?(answer: unknown): { bytes: number; characters: number } | undefined;
 }
 
 declare global {
@@ -53,6 +55,12 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
   } catch (error) {
     throw new Error(errorText(error));
   }
+}
+
+// The size of an answer of `invoke` as the backend wrote it, when the shell notes it.
+export function answerSize(answer: unknown): { bytes: number; characters: number } | undefined {
+  if (!isDesktopShell()) return undefined;
+  return window[SHELL_GLOBAL]?.answerSize?.(answer);
 }
 
 const noop = () => {};

@@ -30,3 +30,5 @@ export function inLaterFrame(step: Step): () => void {
     if (index >= 0) queue.splice(index, 1);
   };
 }
+
+export { eachInSlices } from "./task-slices";

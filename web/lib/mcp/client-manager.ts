@@ -1,4 +1,4 @@
-import { errorText, invoke, isDesktopShell } from "@/lib/bridge/shell";
+import { answerSize, errorText, invoke, isDesktopShell } from "@/lib/bridge/shell";
 import { uniqueId } from "@/lib/ids";
 import { measured } from "@/lib/stage-timing";
 import { useTrafficLogStore, type TrafficRecord } from "./traffic-log";
@@ -169,6 +169,7 @@ export class McpClientManager {
         result: reply?.result,
         error: reply?.error,
         durationMs: Math.round(performance.now() - started),
+        replySize: answerSize(reply),
       }));
     }
     return reply;

@@ -1,7 +1,7 @@
 import { create } from "zustand";
 import { appendBounded, heldTextBytes, type LogLimits } from "@/lib/bounded-log";
 import { searchTextOf } from "@/lib/list-search/search-text";
-import { keptPayload } from "./traffic-payload";
+import { keptPayload, type ReplySize } from "./traffic-payload";
 
 // The MCP requests the interface sent and the replies it received, in memory for the page's life:
 // the newest, at most a number of entries and of bytes, with a count of those let go. Each entry
@@ -24,6 +24,8 @@ export interface TrafficRecord {
   result?: unknown;
   error?: unknown;
   durationMs?: number;
+  // The size of the reply as the backend wrote it, when the shell says.
+  replySize?: ReplySize;
 }
 
 // An exchange as the log keeps it: a large params, result or error is a `PayloadPreview`.
@@ -41,8 +43,8 @@ const ENTRY_OVERHEAD_BYTES = 128;
 
 export function keptEntry(record: TrafficRecord, id: string): TrafficEntry {
   const params = keptPayload(record.params);
-  const result = keptPayload(record.result);
-  const error = keptPayload(record.error);
+  const result = keptPayload(record.result, record.replySize);
+  const error = keptPayload(record.error, record.replySize);
   const searchText = searchTextOf([record.method, record.direction, record.projectName, params.text, result.text, error.text]);
   const texts = [id, record.connectionId, record.projectName, record.projectPath, record.requestId, record.timestamp, record.method, searchText];
   const bytes = texts.reduce((sum, text) => sum + heldTextBytes(text), ENTRY_OVERHEAD_BYTES) + params.bytes + result.bytes + error.bytes;

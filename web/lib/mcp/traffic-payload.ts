@@ -1,5 +1,5 @@
 import { heldTextBytes } from "@/lib/bounded-log";
-import { jsonPreviewOf, type TextPreview } from "@/lib/text-preview";
+import { jsonHeadOf, jsonPreviewOf, type TextPreview } from "@/lib/text-preview";
 
 // What the traffic log keeps of a request's params, or of a reply's result or error: the value
 // itself while its JSON text can be shown whole, else the bounded head of that text with the
@@ -33,15 +33,26 @@ function compactJson(value: unknown): string {
   }
 }
 
-export function keptPayload(value: unknown): KeptPayload {
+// The size of the reply a value came in, as the backend wrote it.
+export interface ReplySize {
+  bytes: number;
+  characters: number;
+}
+
+// With the size of the reply the value came in, only the head of a large value's JSON is written
+// (its cost does not grow with the value) and the reply's size is stated; without it (a request's
+// params), the rest of the JSON is counted.
+export function keptPayload(value: unknown, reply?: ReplySize): KeptPayload {
   if (value === undefined) return { value, text: undefined, bytes: 0 };
-  // Only the head of a large value's JSON is written; the rest is counted.
-  const preview = jsonPreviewOf(value);
-  if (!preview.cut) {
+  const head = reply ? jsonHeadOf(value) : jsonPreviewOf(value);
+  if (typeof head !== "string" && !head.cut) {
     // Held as the value, which takes about what its JSON text does.
     const text = compactJson(value);
     return { value, text, bytes: heldTextBytes(text) };
   }
-  const kept: TextPreview = { ...preview, shown: ownCopy(preview.shown) };
+  const shown = ownCopy(typeof head === "string" ? head : head.shown);
+  const kept: TextPreview = reply
+    ? { shown, cut: true, wholeCharacters: reply.characters, wholeBytes: reply.bytes, whole: "reply" }
+    : { ...(head as TextPreview), shown };
   return { value: new PayloadPreview(kept), text: kept.shown, bytes: heldTextBytes(kept.shown) };
 }

@@ -3,4 +3,4 @@ export type { TextPreview } from "./text-preview";
 export { firstLines } from "./first-lines";
 export type { FirstLines, LinesLimit } from "./first-lines";
 export { jsonText } from "./json-text";
-export { jsonPreviewOf } from "./json-preview";
+export { jsonHeadOf, jsonPreviewOf } from "./json-preview";

@@ -5,7 +5,7 @@ import { PREVIEW_CHARACTERS, headOf, previewOf, utf8Length, type TextPreview } f
 // `JSON.stringify(value, null, 2)` would until the preview is full, and from there only counts its
 // characters and UTF-8 bytes. A long string is escaped only as far as the preview reaches.
 
-const INDENT = "  ";
+export const INDENT = "  ";
 
 // Characters and UTF-8 bytes of a string as JSON writes it, quotes included: `"`, `\` and the
 // short control escapes take two characters, other control characters and lone surrogates six.
@@ -46,7 +46,9 @@ class BoundedWriter {
   characters = 0;
   bytes = 0;
 
-  constructor(private readonly limit: number) {}
+  // With `headOnly`, the walk ends (HEAD_FULL is thrown) once the head is full, and a long
+  // string's rest is never counted.
+  constructor(private readonly limit: number, private readonly headOnly = false) {}
 
   // One character past the preview is kept, so that `headOf` can tell where a pair is cut.
   get room(): number {
@@ -60,9 +62,17 @@ class BoundedWriter {
   }
 
   writeString(text: string): void {
+    if (this.headOnly && text.length + 2 > this.room) {
+      this.keepStringHead(text);
+      throw HEAD_FULL;
+    }
     const size = escapedSize(text);
     this.characters += size.characters;
     this.bytes += size.bytes;
+    this.keepStringHead(text);
+  }
+
+  private keepStringHead(text: string): void {
     if (this.room <= 0) return;
     // The first `room` characters escape to at least `room` characters; a pair is not split.
     let end = Math.min(text.length, this.room);
@@ -80,11 +90,14 @@ class BoundedWriter {
     const kept = piece.length > this.room ? piece.slice(0, this.room) : piece;
     this.parts.push(kept);
     this.headLength += kept.length;
+    if (this.headOnly && this.room <= 0) throw HEAD_FULL;
   }
 }
 
+const HEAD_FULL = Symbol("the head is full");
+
 // The value JSON writes for `holder[key]`: its `toJSON`, boxed primitives unwrapped.
-function jsonValue(holder: unknown, key: string, value: unknown): unknown {
+export function jsonValue(holder: unknown, key: string, value: unknown): unknown {
   if (value !== null && typeof value === "object" && typeof (value as { toJSON?: unknown }).toJSON === "function") {
     value = (value as { toJSON: (key: string) => unknown }).toJSON(key);
   }
@@ -94,7 +107,7 @@ function jsonValue(holder: unknown, key: string, value: unknown): unknown {
   return value;
 }
 
-const written = (value: unknown) => value !== undefined && typeof value !== "function" && typeof value !== "symbol";
+export const written = (value: unknown) => value !== undefined && typeof value !== "function" && typeof value !== "symbol";
 
 function walk(out: BoundedWriter, value: unknown, indent: string, open: Set<object>): void {
   if (typeof value === "string") return out.writeString(value);
@@ -135,6 +148,22 @@ export function jsonPreviewOf(value: unknown, limit = PREVIEW_CHARACTERS): TextP
   try {
     walk(out, top, "", new Set());
   } catch {
+    return previewOf(jsonText(value), limit);
+  }
+  const shown = out.head();
+  return { shown, cut: shown.length < out.characters, wholeCharacters: out.characters, wholeBytes: out.bytes };
+}
+
+// The head of a value's `jsonText` at the cost of the head alone, however large the value: its
+// preview when the whole fits, else just the head (the whole size is then to be had elsewhere).
+export function jsonHeadOf(value: unknown, limit = PREVIEW_CHARACTERS): TextPreview | string {
+  const top = jsonValue({ "": value }, "", value);
+  if (!written(top)) return previewOf(jsonText(value), limit);
+  const out = new BoundedWriter(limit, true);
+  try {
+    walk(out, top, "", new Set());
+  } catch (stop) {
+    if (stop === HEAD_FULL) return out.head();
     return previewOf(jsonText(value), limit);
   }
   const shown = out.head();

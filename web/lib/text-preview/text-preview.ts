@@ -10,6 +10,9 @@ export interface TextPreview {
   cut: boolean;
   wholeCharacters: number;
   wholeBytes: number;
+  // "reply" when the whole sizes are those of the reply the text was written from (its JSON as
+  // received), not of the text itself.
+  whole?: "reply";
 }
 
 // The UTF-8 size of a text, counted without encoding it (an unpaired surrogate counts as the
@@ -42,6 +45,9 @@ export function previewOf(text: string, limit = PREVIEW_CHARACTERS): TextPreview
 const count = (n: number) => n.toLocaleString("en-US");
 
 // "Showing the first 262,144 of 20,971,619 characters (20 MB)".
+// "Showing the first 262,144 characters of a reply of 20,971,702 characters (20 MB)".
 export function previewNotice(preview: TextPreview): string {
-  return `Showing the first ${count(preview.shown.length)} of ${count(preview.wholeCharacters)} characters (${formatBytes(preview.wholeBytes)})`;
+  const size = `${count(preview.wholeCharacters)} characters (${formatBytes(preview.wholeBytes)})`;
+  if (preview.whole === "reply") return `Showing the first ${count(preview.shown.length)} characters of a reply of ${size}`;
+  return `Showing the first ${count(preview.shown.length)} of ${size}`;
 }

@@ -1,0 +1,70 @@
+"use client";
+import { useCallback, useRef, type FormEvent, type KeyboardEvent, type ReactNode, type RefObject } from "react";
+
+// A tool's form whose fields stand beside its <form> element, not inside it. The web view finds a
+// control's place among its form's controls by walking the form's whole tree, so each field added
+// inside a form costs as much as all the fields before it (a form of 5,000 fields took seconds a
+// step). Fields that belong to no form cost the same at any count; the form checks them itself
+// before it is sent, as it would its own: the first field that cannot be sent says why.
+
+// Whether every field under `root` can be sent; else the first that cannot shows why.
+export function reportFieldsValidity(root: Element | null): boolean {
+  if (!root) return true;
+  for (const control of root.querySelectorAll<HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement>("input, select, textarea")) {
+    if (control.willValidate && !control.validity.valid) {
+      control.reportValidity();
+      return false;
+    }
+  }
+  return true;
+}
+
+// Runs the tool from one of its fields as its Execute button would (the fields' check first);
+// nothing while the button cannot be pressed, or where the form has none.
+export function runFromField(field: HTMLInputElement | HTMLTextAreaElement): void {
+  const form = field.form ?? field.closest("[data-fields-form]")?.querySelector<HTMLFormElement>(":scope > form");
+  const execute = form?.querySelector<HTMLButtonElement>('button[type="submit"]:not([disabled])');
+  if (execute) form!.requestSubmit(execute);
+}
+
+// Enter in a one-line field sends the form, as it does in a field inside one.
+export function submitOnEnter(event: KeyboardEvent<HTMLInputElement>): void {
+  if (event.key !== "Enter" || event.nativeEvent.isComposing) return;
+  event.preventDefault();
+  runFromField(event.currentTarget);
+}
+
+export interface FieldsFormProps {
+  // The element that holds fields and form (from `useFieldsForm`).
+  root: RefObject<HTMLDivElement | null>;
+  // The fields, which belong to no form.
+  fields: ReactNode;
+  // What the <form> holds: its buttons, and what is shown with them.
+  children: ReactNode;
+  onSubmit: (event: FormEvent) => void;
+  className?: string;
+  "data-testid"?: string;
+}
+
+// The holder of a `FieldsForm`, and the check of its fields (for a button that sends without it).
+export function useFieldsForm() {
+  const root = useRef<HTMLDivElement>(null);
+  const fieldsValid = useCallback(() => reportFieldsValidity(root.current), []);
+  return { root, fieldsValid };
+}
+
+export function FieldsForm({ root, fields, children, onSubmit, className, ...rest }: FieldsFormProps) {
+  // A submission the user makes (a submit button, Enter in a field) first checks the fields; the
+  // send itself is `onSubmit` of the whole, where the form's submit event arrives.
+  const checkFields = (event: FormEvent) => {
+    if (reportFieldsValidity(root.current)) return;
+    event.preventDefault();
+    event.stopPropagation();
+  };
+  return (
+    <div ref={root} className={className} data-fields-form onSubmit={onSubmit} data-testid={rest["data-testid"]}>
+      {fields}
+      <form onSubmit={checkFields} className="contents">{children}</form>
+    </div>
+  );
+}
