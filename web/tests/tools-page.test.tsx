@@ -271,6 +271,8 @@ describe("input form", () => {
     fireEvent.keyDown(within(view).getByLabelText("label"), { key: "Enter", ctrlKey: true });
     await act(async () => {});
     expect(calls.length).toBe(before);
+  });
+
   it("checks its fields, which belong to no form, before Execute or Enter sends them", async () => {
     const view = await openTool("configure");
     const form = screen.getByTestId("tool-form");
