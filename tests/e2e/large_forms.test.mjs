@@ -108,7 +108,10 @@ test('a form of 5,000 fields opens and takes keystrokes with the page answering,
   const last = `[data-testid=tool-form] textarea[name=field_0${PROPERTIES}]`;
   await studio.type(first, 'typed into the first field');
   await pageScript(`document.querySelector(${JSON.stringify(last)}).scrollIntoView()`);
-  await studio.type(last, 'and the last\uE007on two lines');
+  // Shift+Enter breaks the line (Enter alone runs the tool).
+  await studio.type(last, 'and the last');
+  await studio.pressKey('\uE007', '\uE008');
+  await studio.type(last, 'on two lines');
   await assertAnswering(t, 'keys typed into the form');
   const fields = await pageScript(`const area = document.querySelector(${JSON.stringify(last)});
     return { first: document.querySelector(${JSON.stringify(first)}).value, last: area.value, lastHeight: area.getBoundingClientRect().height,

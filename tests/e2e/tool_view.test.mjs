@@ -117,12 +117,12 @@ test('the strict-policy switch shows its state by where its knob sits', async ()
   assert.ok(off.knob > 0 && off.share < 0.4, `the knob of the switch that is off sits at ${off.share}`);
   await keepScreenshot(studio, home, 'settings-switch-off.png');
 
-  // Switching on loads the page again under the policy, on the start screen.
+  // Switching on asks first (a tab is open), then loads the page again under the policy, back on
+  // Settings with the tab opened again.
   await studio.click(STRICT_SWITCH);
+  await studio.clickText('Reload', { within: '[role=dialog]', timeoutMs: 30000 });
   await waitFor(() => pageScript('return location.search.includes("csp=strict") && document.readyState === "complete"'), { timeoutMs: 30000, what: 'the reload' });
-  await studio.clickText('Forms', { within: '[data-testid=recent-project]', timeoutMs: 30000 });
   await waitForStatus(studio, 'Connected');
-  await studio.clickText('Settings', { within: '[data-testid=sidebar]' });
   const on = await knobWhen('true', 'the switch, on');
   assert.ok(on.share > 0.6, `the knob of the switch that is on sits at ${on.share}`);
   await keepScreenshot(studio, home, 'settings-switch-on.png');
