@@ -5,8 +5,11 @@
 import assert from 'node:assert/strict';
 
 import {
-  chooseHttpTransport, openOtherProjectForm, openSwitcher, sidebarText, startFixtureServer, waitForStatus,
+  addHttpServer as addHttpServerTo, chooseHttpTransport, openSwitcher, sidebarText, startFixtureServer, waitForStatus,
 } from './support/project_shell.mjs';
+import {
+  framesDrawn as framesDrawnIn, seenLists, toolCount as toolCountOf, toolRows as toolRowsOf, watchToolList,
+} from './support/tool_list_watch.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const { studio, home } = studioForFile();
@@ -22,42 +25,13 @@ async function steer(url, order) {
 }
 const serverState = async (url) => (await fetch(controlOf(url))).json();
 
-async function addHttpServer(name, url) {
-  await openOtherProjectForm(studio);
-  await studio.type('input[placeholder="e.g. My Custom Server"]', name);
-  await chooseHttpTransport(studio);
-  await studio.type('input[placeholder="http://localhost:3000/mcp"]', url);
-  await studio.click('[role=dialog] form button[type=submit]');
-  await studio.waitForElement('[data-testid=sidebar]');
-}
-
+const addHttpServer = (name, url) => addHttpServerTo(studio, name, url);
 const openPage = (label) => studio.clickText(label, { within: '[data-testid=sidebar]' });
-const toolRows = () => studio.script('return [...document.querySelectorAll("[data-testid=tool-row]")].map((r) => r.dataset.tool)');
-const toolCount = () => studio.script(`const list = document.querySelector('[data-testid=tool-list]');
-  return list && list.querySelector('h2').nextElementSibling.textContent`);
-
-// From now on, the page notes whatever tool rows and list texts it ever shows (the page follows
-// its own changes); `seen()` reads them.
-const WATCH = `
-  window.__listsSeen = { rows: [], texts: [] };
-  const note = () => {
-    for (const row of document.querySelectorAll('[data-testid=tool-row]')) {
-      if (!window.__listsSeen.rows.includes(row.dataset.tool)) window.__listsSeen.rows.push(row.dataset.tool);
-    }
-    const list = document.querySelector('[data-testid=tool-list]');
-    const text = list ? list.innerText : '';
-    for (const phrase of ['No tools found']) {
-      if (text.includes(phrase) && !window.__listsSeen.texts.includes(phrase)) window.__listsSeen.texts.push(phrase);
-    }
-  };
-  window.__listsWatch?.disconnect();
-  window.__listsWatch = new MutationObserver(note);
-  window.__listsWatch.observe(document.body, { subtree: true, childList: true, characterData: true });
-  note();`;
-const watch = () => studio.script(WATCH);
-const seen = () => studio.script('return window.__listsSeen');
-// Two frames drawn: what the page had to show by now is in the document.
-const framesDrawn = () => studio.call('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+const toolRows = () => toolRowsOf(studio);
+const toolCount = () => toolCountOf(studio);
+const watch = () => watchToolList(studio);
+const seen = () => seenLists(studio);
+const framesDrawn = () => framesDrawnIn(studio);
 
 // When the page last noted an answer in its traffic log.
 const lastAnswer = () => studio.script('const m = performance.getEntriesByName("traffic log").at(-1); return m ? m.startTime : -1');
