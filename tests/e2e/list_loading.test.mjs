@@ -8,7 +8,7 @@ import {
   addHttpServer as addHttpServerTo, chooseHttpTransport, openSwitcher, sidebarText, startFixtureServer, waitForStatus,
 } from './support/project_shell.mjs';
 import {
-  framesDrawn as framesDrawnIn, seenLists, toolCount as toolCountOf, toolRows as toolRowsOf, watchToolList,
+  framesDrawn as framesDrawnIn, seenLists, toolCount as toolCountOf, toolListLoads, toolRows as toolRowsOf, watchToolList,
 } from './support/tool_list_watch.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
@@ -65,7 +65,7 @@ test('a tab refused at initialize never lists the tools of the connected tab', a
   const asked = (await serverState(alphaUrl)).asked['tools/list'];
   await studio.click('button[aria-label="Refresh tools"]');
   await framesDrawn();
-  await waitFor(async () => (await studio.script('return document.querySelectorAll("[data-testid=tool-placeholder]").length')) === 0, { what: 'no load under way' });
+  await waitFor(async () => !(await toolListLoads(studio)), { what: 'no load under way' });
   await framesDrawn();
   assert.deepEqual(await toolRows(), []);
   assert.equal(await toolCount(), '0');
@@ -111,7 +111,7 @@ test('a list loading again says nothing of "No tools found" when an earlier load
     await waitFor(async () => (await lastAnswer()) !== last, { what: 'the earlier answer to reach the page' });
   }
   await framesDrawn();
-  assert.ok(await studio.script('return document.querySelectorAll("[data-testid=tool-placeholder]").length') > 0, 'the list still loads');
+  assert.ok(await toolListLoads(studio), 'the list still loads');
   assert.equal(await studio.script('return Boolean(document.querySelector("[data-testid=tool-list-failure]"))'), false);
   assert.deepEqual((await seen()).texts, []);
 

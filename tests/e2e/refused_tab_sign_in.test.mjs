@@ -1,14 +1,14 @@
 // Signing in to a server refused at `initialize` while another OAuth server's tab is connected
-// with its tools listed: whatever the tools page draws while the second tab is active is that
-// tab's own (nothing while its server still refuses the new token, its own tools once it
-// connects), never the first server's.
+// with its tools listed: whatever the tools page draws while the second tab is active (as the
+// token arrives, when opened afresh, after a refresh) is that tab's own (nothing while its server
+// still refuses the new token, its own tools once it connects), never the first server's.
 import assert from 'node:assert/strict';
 
 import {
   authorizeAgain, finishSignIn, openAuthenticationPage, signInFromCard, signInStudioForFile, startProtectedServer,
 } from './support/oauth_flow.mjs';
 import { addHttpServer, waitForStatus } from './support/project_shell.mjs';
-import { framesDrawn, seenLists, toolCount, toolRows, watchToolList } from './support/tool_list_watch.mjs';
+import { framesDrawn, seenLists, toolCount, toolListLoads, toolRows, watchToolList } from './support/tool_list_watch.mjs';
 import { keepScreenshot, waitFor } from './support/webdriver.mjs';
 
 const signInWindow = signInStudioForFile('refused-tab-sign-in');
@@ -55,7 +55,14 @@ test('a tab refused at initialize lists none of the connected tab\'s tools throu
   await openAuthenticationPage(studio);
   await openTools();
   await studio.waitForText("Sign in to list this server's tools.");
+  // A refresh there reads no other tab's list either, nor asks the first server for it.
+  const listsAsked = () => first.mcp.requests.filter((r) => r.body.includes('"tools/list"')).length;
+  const asked = listsAsked();
+  await studio.click('button[aria-label="Refresh tools"]');
   await framesDrawn(studio);
+  await waitFor(async () => !(await toolListLoads(studio)), { what: 'no load under way' });
+  await framesDrawn(studio);
+  assert.equal(listsAsked(), asked);
   await keepScreenshot(studio, home, 'refused-tab-after-sign-in.png');
   assert.deepEqual(await toolRows(studio), []);
   assert.equal(await toolCount(studio), '0');

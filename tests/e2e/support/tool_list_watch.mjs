@@ -8,6 +8,10 @@ export const toolRows = (studio) =>
 export const toolCount = (studio) => studio.script(`const list = document.querySelector('[data-testid=tool-list]');
   return list && list.querySelector('h2').nextElementSibling.textContent`);
 
+// Whether the tools page draws the placeholders of a load under way.
+export const toolListLoads = (studio) =>
+  studio.script('return document.querySelectorAll("[data-testid=tool-placeholder]").length > 0');
+
 const WATCH = `
   window.__listsSeen = { rows: [], texts: [] };
   const note = () => {
