@@ -94,7 +94,7 @@ export async function signInFromCard(studio, opened, name) {
   await waitFor(async () => (await authCardBadges(studio, name))?.includes('Action Required'),
     { timeoutMs: 60000, what: `the "Action Required" badge of ${name}` });
   await openAuthCard(studio, name);
-  await studio.waitForText('The server refused the connection (HTTP 401) and named its OAuth metadata.');
+  await studio.waitForText('The server refused the connection and named its OAuth metadata.');
   await studio.clickText('Discover Announced Endpoints');
   await studio.waitForText('✓ Discovery successful!');
   return registerAndAuthorize(studio, opened);
