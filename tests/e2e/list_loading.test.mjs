@@ -5,8 +5,11 @@
 import assert from 'node:assert/strict';
 
 import {
-  chooseHttpTransport, openOtherProjectForm, openSwitcher, sidebarText, startFixtureServer, waitForStatus,
+  addHttpServer as addHttpServerTo, chooseHttpTransport, openSwitcher, sidebarText, startFixtureServer, waitForStatus,
 } from './support/project_shell.mjs';
+import {
+  framesDrawn as framesDrawnIn, seenLists, toolCount as toolCountOf, toolListLoads, toolRows as toolRowsOf, watchToolList,
+} from './support/tool_list_watch.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const { studio, home } = studioForFile();
@@ -22,42 +25,13 @@ async function steer(url, order) {
 }
 const serverState = async (url) => (await fetch(controlOf(url))).json();
 
-async function addHttpServer(name, url) {
-  await openOtherProjectForm(studio);
-  await studio.type('input[placeholder="e.g. My Custom Server"]', name);
-  await chooseHttpTransport(studio);
-  await studio.type('input[placeholder="http://localhost:3000/mcp"]', url);
-  await studio.click('[role=dialog] form button[type=submit]');
-  await studio.waitForElement('[data-testid=sidebar]');
-}
-
+const addHttpServer = (name, url) => addHttpServerTo(studio, name, url);
 const openPage = (label) => studio.clickText(label, { within: '[data-testid=sidebar]' });
-const toolRows = () => studio.script('return [...document.querySelectorAll("[data-testid=tool-row]")].map((r) => r.dataset.tool)');
-const toolCount = () => studio.script(`const list = document.querySelector('[data-testid=tool-list]');
-  return list && list.querySelector('h2').nextElementSibling.textContent`);
-
-// From now on, the page notes whatever tool rows and list texts it ever shows (the page follows
-// its own changes); `seen()` reads them.
-const WATCH = `
-  window.__listsSeen = { rows: [], texts: [] };
-  const note = () => {
-    for (const row of document.querySelectorAll('[data-testid=tool-row]')) {
-      if (!window.__listsSeen.rows.includes(row.dataset.tool)) window.__listsSeen.rows.push(row.dataset.tool);
-    }
-    const list = document.querySelector('[data-testid=tool-list]');
-    const text = list ? list.innerText : '';
-    for (const phrase of ['No tools found']) {
-      if (text.includes(phrase) && !window.__listsSeen.texts.includes(phrase)) window.__listsSeen.texts.push(phrase);
-    }
-  };
-  window.__listsWatch?.disconnect();
-  window.__listsWatch = new MutationObserver(note);
-  window.__listsWatch.observe(document.body, { subtree: true, childList: true, characterData: true });
-  note();`;
-const watch = () => studio.script(WATCH);
-const seen = () => studio.script('return window.__listsSeen');
-// Two frames drawn: what the page had to show by now is in the document.
-const framesDrawn = () => studio.call('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+const toolRows = () => toolRowsOf(studio);
+const toolCount = () => toolCountOf(studio);
+const watch = () => watchToolList(studio);
+const seen = () => seenLists(studio);
+const framesDrawn = () => framesDrawnIn(studio);
 
 // When the page last noted an answer in its traffic log.
 const lastAnswer = () => studio.script('const m = performance.getEntriesByName("traffic log").at(-1); return m ? m.startTime : -1');
@@ -91,7 +65,7 @@ test('a tab refused at initialize never lists the tools of the connected tab', a
   const asked = (await serverState(alphaUrl)).asked['tools/list'];
   await studio.click('button[aria-label="Refresh tools"]');
   await framesDrawn();
-  await waitFor(async () => (await studio.script('return document.querySelectorAll("[data-testid=tool-placeholder]").length')) === 0, { what: 'no load under way' });
+  await waitFor(async () => !(await toolListLoads(studio)), { what: 'no load under way' });
   await framesDrawn();
   assert.deepEqual(await toolRows(), []);
   assert.equal(await toolCount(), '0');
@@ -137,7 +111,7 @@ test('a list loading again says nothing of "No tools found" when an earlier load
     await waitFor(async () => (await lastAnswer()) !== last, { what: 'the earlier answer to reach the page' });
   }
   await framesDrawn();
-  assert.ok(await studio.script('return document.querySelectorAll("[data-testid=tool-placeholder]").length') > 0, 'the list still loads');
+  assert.ok(await toolListLoads(studio), 'the list still loads');
   assert.equal(await studio.script('return Boolean(document.querySelector("[data-testid=tool-list-failure]"))'), false);
   assert.deepEqual((await seen()).texts, []);
 

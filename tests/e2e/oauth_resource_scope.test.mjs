@@ -4,83 +4,39 @@
 // refuse a call, or the connect itself, for want of scope (a second sign-in asks for more; one
 // whose authorization server never grants it stops after that sign-in).
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 
 import { startAuthServer } from '../fixtures/oauth/auth-server.mjs';
 import { startScopedMcpServer } from '../fixtures/oauth/scoped-mcp-server.mjs';
 import {
-  CARD_TOGGLE, authCardBadges, browserReturn, launchWith, openAuthCard, recordingBrowser, runTool, signInFromCard,
+  CARD_TOGGLE, authCardBadges, authorizeAgain as authorizeAgainIn, finishSignIn as finishSignInIn, openAuthCard,
+  openAuthenticationPage as openAuthenticationPageOf, runTool, signInFromCard, signInStudioForFile, startProtectedServer,
 } from './support/oauth_flow.mjs';
-import { chooseHttpTransport, openOtherProjectForm, sidebarText, waitForStatus } from './support/project_shell.mjs';
-import { Studio, keepScreenshot, privateHome, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+import { addHttpServer as addHttpServerTo, sidebarText, waitForStatus } from './support/project_shell.mjs';
+import { keepScreenshot, waitFor } from './support/webdriver.mjs';
 
-const binary = process.env.MARROWDESK_BINARY;
-const home = privateHome();
-const { env, opened } = recordingBrowser(home);
-const studio = new Studio({ binary, env });
-const test = testWithScreenshots(studio, home, 'oauth-resource-scope');
-const closers = [];
-
-before(() => studio.start());
-after(async () => {
-  await studio.stop();
-  for (const close of closers) await close();
-  await home.remove();
-});
+const signInWindow = signInStudioForFile('oauth-resource-scope');
+const { studio, opened, home, closers, test } = signInWindow;
 
 const metadataOf = (auth) => `${auth.url}/.well-known/oauth-protected-resource/mcp`;
 
-// A scoped MCP server whose metadata, on the origin of an authorization server of its own, names it.
 async function protectedServer(serverOptions = {}, authOptions = {}) {
-  const mcp = await startScopedMcpServer(serverOptions);
-  const auth = await startAuthServer({ resourceExtra: { resource: mcp.url, scopes_supported: ['mcp:tools'] }, ...authOptions });
-  mcp.protect({ tokenScopes: auth.tokenScopes, metadataUrl: metadataOf(auth) });
-  closers.push(mcp.close, auth.close);
-  return { mcp, auth };
+  const server = await startProtectedServer(serverOptions, authOptions);
+  closers.push(server.close);
+  return server;
 }
 
 async function addHttpServer(name, url) {
-  await openOtherProjectForm(studio);
-  await studio.type('input[placeholder="e.g. My Custom Server"]', name);
-  await chooseHttpTransport(studio);
-  await studio.type('input[placeholder="http://localhost:3000/mcp"]', url);
-  await studio.click('[role=dialog] form button[type=submit]');
-  await studio.waitForElement('[data-testid=sidebar]');
+  await addHttpServerTo(studio, name, url);
   await waitForStatus(studio, 'Action Required', { timeoutMs: 60000 });
 }
 
-async function openAuthenticationPage() {
-  await studio.clickText('Authentication', { within: '[data-testid=sidebar]' });
-  await studio.waitForText('Manage per-project security credentials, JWT tokens, and OAuth 2.1 identity providers.');
-}
+const openAuthenticationPage = () => openAuthenticationPageOf(studio);
 
 const inCard = (name, body) => studio.script(`${CARD_TOGGLE} return card && (${body});`, [name]);
-const clickInCard = (name, label) =>
-  studio.clickFound(`${CARD_TOGGLE} return card && [...card.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[1]);`, [name, label]);
 const cardStatus = (name) => inCard(name, `card.querySelector('[data-testid=oauth-status]')?.textContent ?? ''`);
 
-// The browser's step and the second launch with the return, up to the connect with the new token
-// (`connected`: to its end as connected).
-async function finishSignIn(address, name, { mcp, auth }, { connected = true } = {}) {
-  const back = await browserReturn(address);
-  await launchWith(binary, env, back.href);
-  assert.equal(await studio.answerAlert(), `✅ Authorization successful! Token saved to ${name}.`);
-  const token = [...auth.tokens].at(-1);
-  await waitFor(() => mcp.requests.some((r) => r.authorization === `Bearer ${token}` && r.body.includes('"initialize"')),
-    { timeoutMs: 60000, what: 'the connect with the new token' });
-  await waitForStatus(studio, connected ? 'Connected' : 'Action Required', { timeoutMs: 60000 });
-}
-
-// "Authorize Session" on the card of `name`; answers the address the browser was asked to open.
-async function authorizeAgain(name) {
-  await openAuthenticationPage();
-  await waitFor(async () => (await authCardBadges(studio, name))?.includes('Action Required'), { what: `${name} to ask for a sign-in` });
-  await openAuthCard(studio, name);
-  const before = opened().length;
-  await clickInCard(name, 'Authorize Session');
-  const list = await waitFor(() => (opened().length > before ? opened() : null), { timeoutMs: 30000, what: 'the authorization address' });
-  return list[before];
-}
+const finishSignIn = (...steps) => finishSignInIn(signInWindow, ...steps);
+const authorizeAgain = (name) => authorizeAgainIn(signInWindow, name);
 
 // The sign-ins the browser was asked to open at `auth`.
 const signIns = (auth) => opened().filter((address) => address.startsWith(`${auth.url}/authorize?`));

@@ -5,8 +5,12 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
+import { after, before } from 'node:test';
 
-import { waitFor, xdgOpenStub } from './webdriver.mjs';
+import { startAuthServer } from '../../fixtures/oauth/auth-server.mjs';
+import { startScopedMcpServer } from '../../fixtures/oauth/scoped-mcp-server.mjs';
+import { waitForStatus } from './project_shell.mjs';
+import { Studio, privateHome, testWithScreenshots, waitFor, xdgOpenStub } from './webdriver.mjs';
 
 // The home's environment with an xdg-open that records each address it is given; `opened()` reads them.
 export function recordingBrowser(home) {
@@ -14,6 +18,34 @@ export function recordingBrowser(home) {
   const PATH = xdgOpenStub(home, `printf '%s\\n' "$1" >> "$MD_OPENED_FILE"`);
   const opened = () => (existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean) : []);
   return { env: { ...home.env, PATH, MD_OPENED_FILE: file }, opened };
+}
+
+// A studio for the test file, its browser a recording one, started before the file's tests and
+// stopped after them, when each function pushed on `closers` runs too. Answers the sign-in window
+// (`studio`, `binary`, `env`, `opened`), `home`, `closers`, and `test`, keeping screenshots of
+// failures named after `screenshots`.
+export function signInStudioForFile(screenshots) {
+  const binary = process.env.MARROWDESK_BINARY;
+  const home = privateHome();
+  const { env, opened } = recordingBrowser(home);
+  const studio = new Studio({ binary, env });
+  const closers = [];
+  before(() => studio.start());
+  after(async () => {
+    await studio.stop();
+    for (const close of closers) await close();
+    await home.remove();
+  });
+  return { studio, binary, env, opened, home, closers, test: testWithScreenshots(studio, home, screenshots) };
+}
+
+// A scoped MCP server (`serverOptions`) whose metadata, on the origin of an authorization server
+// of its own (`authOptions`), names it; `close` ends both.
+export async function startProtectedServer(serverOptions = {}, authOptions = {}) {
+  const mcp = await startScopedMcpServer(serverOptions);
+  const auth = await startAuthServer({ resourceExtra: { resource: mcp.url, scopes_supported: ['mcp:tools'] }, ...authOptions });
+  mcp.protect({ tokenScopes: auth.tokenScopes, metadataUrl: `${auth.url}/.well-known/oauth-protected-resource/mcp` });
+  return { mcp, auth, close: async () => { await mcp.close(); await auth.close(); } };
 }
 
 // The badges of the authentication card of the project named `name`; null without that card.
@@ -62,10 +94,42 @@ export async function signInFromCard(studio, opened, name) {
   await waitFor(async () => (await authCardBadges(studio, name))?.includes('Action Required'),
     { timeoutMs: 60000, what: `the "Action Required" badge of ${name}` });
   await openAuthCard(studio, name);
-  await studio.waitForText('The server refused the connection (HTTP 401) and named its OAuth metadata.');
+  await studio.waitForText('The server refused the connection and named its OAuth metadata.');
   await studio.clickText('Discover Announced Endpoints');
   await studio.waitForText('✓ Discovery successful!');
   return registerAndAuthorize(studio, opened);
+}
+
+export async function openAuthenticationPage(studio) {
+  await studio.clickText('Authentication', { within: '[data-testid=sidebar]' });
+  await studio.waitForText('Manage per-project security credentials, JWT tokens, and OAuth 2.1 identity providers.');
+}
+
+// The two steps below take a sign-in's window: `studio`, the `binary` and `env` of its second
+// launch, and `opened`, the addresses its browser was asked to open.
+
+// "Authorize Session" on the card of `name` that asks for a sign-in; answers the address the
+// browser was asked to open.
+export async function authorizeAgain({ studio, opened }, name) {
+  await openAuthenticationPage(studio);
+  await waitFor(async () => (await authCardBadges(studio, name))?.includes('Action Required'), { what: `${name} to ask for a sign-in` });
+  await openAuthCard(studio, name);
+  const before = opened().length;
+  await studio.clickFound(`${CARD_TOGGLE} return card && [...card.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Authorize Session');`, [name]);
+  const list = await waitFor(() => (opened().length > before ? opened() : null), { timeoutMs: 30000, what: 'the authorization address' });
+  return list[before];
+}
+
+// The browser's step and the second launch with the return, up to the connect of `mcp` with the
+// newest token of `auth` (`connected`: to its end as connected).
+export async function finishSignIn({ studio, binary, env }, address, name, { mcp, auth }, { connected = true } = {}) {
+  const back = await browserReturn(address);
+  await launchWith(binary, env, back.href);
+  assert.equal(await studio.answerAlert(), `✅ Authorization successful! Token saved to ${name}.`);
+  const token = [...auth.tokens].at(-1);
+  await waitFor(() => mcp.requests.some((r) => r.authorization === `Bearer ${token}` && r.body.includes('"initialize"')),
+    { timeoutMs: 60000, what: 'the connect with the new token' });
+  await waitForStatus(studio, connected ? 'Connected' : 'Action Required', { timeoutMs: 60000 });
 }
 
 // The browser's step: the authorization server answers with its redirect at once.

@@ -105,6 +105,16 @@ export async function addStdioServer(studio, name, command) {
 // The reference server over stdio, named "Everything".
 export const addReferenceServer = (studio) => addStdioServer(studio, 'Everything', `node ${REFERENCE_SERVER}`);
 
+// Adds an HTTP server named `name` at `url` through the switcher's "Other Project" form.
+export async function addHttpServer(studio, name, url) {
+  await openOtherProjectForm(studio);
+  await studio.type('input[placeholder="e.g. My Custom Server"]', name);
+  await chooseHttpTransport(studio);
+  await studio.type('input[placeholder="http://localhost:3000/mcp"]', url);
+  await studio.click('[role=dialog] form button[type=submit]');
+  await studio.waitForElement('[data-testid=sidebar]');
+}
+
 // Fills the add-server dialog's "Other Project" tab for an HTTP server with a bearer token and
 // adds it.
 export async function addHttpServerWithToken(studio, { name, url, token }) {

@@ -49,7 +49,7 @@ function AnnouncedPanel({ actions, refused }: { actions: OAuthActions; refused: 
   return (
     <div className="flex items-center justify-between gap-3 text-sm">
       <p className="text-muted">
-        {refused ? "The server refused the connection (HTTP 401) and named its OAuth metadata." : "The server announced its OAuth endpoints."}
+        {refused ? "The server refused the connection and named its OAuth metadata." : "The server announced its OAuth endpoints."}
       </p>
       <Button icon={Search} busy={busy} onClick={() => void actions.discoverAnnounced()}>
         {busy ? "Finding..." : "Discover Announced Endpoints"}
