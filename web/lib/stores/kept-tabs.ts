@@ -1,4 +1,5 @@
 import { deleteSecret, getSecret, setSecret } from "@/lib/bridge/secrets";
+import { isRecord } from "@/lib/is-record";
 import type { ProjectAuth, ProjectRecord, ProjectTab } from "./project-tabs";
 
 // The open tabs kept across a reload of the page the studio makes itself (the strict policy's),
@@ -36,8 +37,6 @@ function parsedList(text: string | null): unknown[] {
     return [];
   }
 }
-
-const isRecord = (value: unknown): value is Record<string, unknown> => Boolean(value) && typeof value === "object" && !Array.isArray(value);
 
 // The tabs kept by the page before, once: reading them lets them go. Secrets the credential store
 // did not keep (where it refused) are missing, as they are from the recent list then.
