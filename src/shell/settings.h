@@ -22,7 +22,7 @@ struct Settings {
   // ---- MCP over stdio ----
   Millis stdio_reply_timeout{60000};     // STDIO_REPLY_TIMEOUT_MS
   Millis stdio_disconnect_grace{3000};   // STDIO_DISCONNECT_GRACE_MS
-  // A reply line longer than this is dropped and fails the waiting calls (STDIO_MAX_LINE_BYTES).
+  // A line longer than this is refused: only the call its head names fails (STDIO_MAX_LINE_BYTES).
   std::size_t stdio_max_line_bytes{64 * 1024 * 1024};
 
   // ---- MCP over HTTP ----

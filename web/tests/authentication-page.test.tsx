@@ -237,6 +237,27 @@ describe("a token endpoint that answers invalid_client every time", () => {
   });
 });
 
+describe("a return that fails another way", () => {
+  it.each([
+    ["a denial", {}, (c: OAuthCallbackParams) => ({ ...c, code: null, error: "access_denied", error_description: "The user said no" }), "OAuth error: The user said no"],
+    ["a refused code", { refuseTokens: "invalid_grant" }, (c: OAuthCallbackParams) => c, "Token exchange failed: invalid_grant"],
+  ])("%s ends the card's word on the flow; a return with another state leaves it", async (_, options, returned, said) => {
+    const at = await server(options as AuthServerOptions);
+    const { shell, notify } = await signInFromPage(at, [tab("Demo")]);
+    const callback = await callbackFrom(shell.opened[0]);
+
+    act(() => shell.emit("oauth-callback", { ...returned(callback), state: "forged" }));
+    await waitFor(() => expect(notify).toHaveBeenCalledTimes(1));
+    expect(screen.getByTestId("oauth-status").textContent).toBe("OAuth flow started in browser");
+
+    act(() => shell.emit("oauth-callback", returned(callback)));
+    await waitFor(() => expect(notify).toHaveBeenCalledTimes(2));
+    expect(notify.mock.calls[1][0]).toMatch(new RegExp(`^${said}`));
+    await waitFor(() => expect(screen.getByTestId("oauth-status").textContent).toBe(notify.mock.calls[1][0]));
+    expect(authOf("tab_demo")?.jwtToken).toBeUndefined();
+  });
+});
+
 describe("the browser callback page", () => {
   // Starts a flow in a plain browser page and follows the authorization server's redirect.
   async function startInBrowser(at: AuthServer) {

@@ -18,11 +18,14 @@ export interface OAuthCallbackHandlerProps {
 
 const alertInWindow = (message: string) => window.alert(message);
 
-// A failed return; one whose client the server refused starts again with a new client, and its
-// card says how that ended.
+// A failed return, said on the card of the flow's tab; one whose client the server refused starts
+// again with a new client, and its card says how that ended.
 async function failureMessage(outcome: Extract<CallbackOutcome, { ok: false }>): Promise<string> {
   const refusal = outcome.refusedClient;
-  if (!refusal) return outcome.message;
+  if (!refusal) {
+    if (outcome.tabId && outcome.message) setSignInStatus(outcome.tabId, outcome.message);
+    return outcome.message;
+  }
   const save = (oauthState: OAuthState) => useProjectTabStore.getState().updateTabAuth(refusal.tab.id, { oauthState });
   const message = await signInAgainWithNewClient(refusal, outcome.message, { redirectUri: DESKTOP_OAUTH_REDIRECT_URI, clientName: DEFAULT_CLIENT_NAME, save });
   setSignInStatus(refusal.tab.id, message);

@@ -34,11 +34,12 @@ export interface RefusedClient {
 }
 
 // `message` is empty for a desktop return that no flow of the studio is waiting for: such a link
-// shows nothing.
+// shows nothing. A failed return of the flow that was started names its tab, whose card then
+// says how it ended.
 export type CallbackOutcome =
   | { ok: true; tabId: string; projectName: string | null; message: string }
   | { ok: true; tabId: null; received: ReceivedToken; message: "" }
-  | { ok: false; message: string; refusedClient?: RefusedClient };
+  | { ok: false; message: string; tabId?: string; refusedClient?: RefusedClient };
 
 export const INVALID_CLIENT = "invalid_client";
 
@@ -96,6 +97,13 @@ function flowState(tab: OAuthTab | undefined, pending: PendingAuthorization, tab
 }
 
 // The projects a token whose tab is gone may go to: the tabs with a project path or a connection.
+// The tab of the started flow when the return carries that flow's state; a return with any other
+// state is not that flow's and changes no card.
+function returnedTab(callback: OAuthCallbackParams, pending: PendingAuthorization, tabs: OAuthTabs): string | undefined {
+  if (!callback.state || callback.state !== pending.expectedState) return undefined;
+  return flowTab(pending, tabs)?.id;
+}
+
 function logSelection(tabs: OAuthTabs): void {
   const count = tabs.list?.().filter((tab) => tab.projectPath || tab.isConnected).length ?? 0;
   const line = count > 1 ? "Multiple projects detected" : count === 1 ? "Single project" : "No projects connected";
@@ -118,7 +126,8 @@ async function finish(
   origin: string,
 ): Promise<CallbackOutcome> {
   const texts = TEXTS[mode];
-  const fail = (message: string): CallbackOutcome => ({ ok: false, message });
+  const tabId = returnedTab(callback, pending, tabs);
+  const fail = (message: string): CallbackOutcome => ({ ok: false, message, ...(tabId ? { tabId } : {}) });
   // Any page can open the deep link: one that no started flow waits for is only noted.
   if (mode === "desktop" && !pending.expectedState) {
     console.log(`${CALLBACK_TAG} Ignoring a return that no authorization is waiting for`);
@@ -208,14 +217,17 @@ export async function completeAuthorization(
   origin = window.location.origin,
 ): Promise<CallbackOutcome> {
   logReceived(callback);
+  let pending: PendingAuthorization | null = null;
   try {
-    const pending = await readPendingAuthorization();
+    pending = await readPendingAuthorization();
     const outcome = await finish(callback, pending, tabs, mode, origin);
     if (outcome.ok) await clearPendingAuthorization(pending.tabId);
     return outcome;
   } catch (error) {
-    if (error instanceof TokenExchangeError) return { ok: false, message: error.message };
+    const tabId = pending ? returnedTab(callback, pending, tabs) : undefined;
+    const failed = (message: string): CallbackOutcome => ({ ok: false, message, ...(tabId ? { tabId } : {}) });
+    if (error instanceof TokenExchangeError) return failed(error.message);
     console.error(`${mode === "desktop" ? CALLBACK_TAG + " Error:" : "OAuth callback error:"}`, errorText(error));
-    return { ok: false, message: `${TEXTS[mode].thrown}${errorText(error) || "Unknown error occurred"}` };
+    return failed(`${TEXTS[mode].thrown}${errorText(error) || "Unknown error occurred"}`);
   }
 }
