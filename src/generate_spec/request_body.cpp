@@ -82,13 +82,15 @@ BodyShape body_shape(const ParsedApi& api) {
   if (essence == "application/x-www-form-urlencoded") return {BodyKind::form, ""};
   if (starts_with(essence, "multipart/")) return {BodyKind::multipart, ""};
   if (essence.empty() || essence == "application/json") return {BodyKind::json, ""};
-  // A wildcard names no type to send: a range of JSON types (application/*+json), any type or any
-  // application type takes JSON, other ones (image/*) a binary string.
+  // A wildcard names no type to send: a range of JSON types (application/*+json) goes as
+  // application/json, any other range as application/octet-stream; under any type or any
+  // application type a structured schema's value is still written as JSON, others (image/*) take
+  // a binary string.
   const bool range = essence.find('*') != std::string::npos;
   if (ends_with(essence, "+json")) return {BodyKind::json, range ? "" : std::string(trim(written))};
   if (range) {
     if ((essence == "*/*" || essence == "application/*") && !binary_string(api.request_body->schema)) {
-      return {BodyKind::json, ""};
+      return {BodyKind::json, "application/octet-stream"};
     }
     return {BodyKind::raw, "application/octet-stream"};
   }

@@ -82,14 +82,18 @@ TEST_F(ImportedDocument, MediaRangesAreNeverSent) {
   call_over_mcp(json::array({
       {{"name", "create_message"}, {"arguments", {{"body", {{"text", "hi"}}}}}},
       {{"name", "replace_messages"}, {"arguments", {{"body", json::array({{{"text", "a"}}})}}}},
+      {{"name", "record_event"}, {"arguments", {{"body", {{"kind", "click"}}}}}},
   }));
   auto seen = api_.seen();
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(targets(), (std::vector<std::string>{"POST /base/messages", "PUT /base/messages"}));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(targets(), (std::vector<std::string>{"POST /base/messages", "PUT /base/messages", "POST /base/events"}));
   EXPECT_EQ(header_of(seen[0], "Content-Type"), "application/json");
   EXPECT_EQ(json::parse(seen[0].body), json({{"text", "hi"}}));
   EXPECT_EQ(header_of(seen[1], "Content-Type"), "application/json");
   EXPECT_EQ(json::parse(seen[1].body), json::array({{{"text", "a"}}}));
+  // Any type at all names no JSON type: the object goes as JSON text of no stated kind.
+  EXPECT_EQ(header_of(seen[2], "Content-Type"), "application/octet-stream");
+  EXPECT_EQ(json::parse(seen[2].body), json({{"kind", "click"}}));
 }
 
 // A JSON Patch takes an array of operations; an object body goes as the merge patch listed beside
