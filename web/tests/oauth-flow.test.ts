@@ -399,6 +399,7 @@ describe("browser-mode return", () => {
     expect(await modules.oauth.completeAuthorization(callback, tabStore([tab]), "browser")).toEqual({
       ok: false,
       message: "Token exchange failed: PKCE verification failed",
+      tabId: "tab_1",
     });
     expect(storedOAuthKeys().sort()).toEqual(pendingKeys);
     expect(console.error).toHaveBeenCalledWith("[Global OAuth Handler] Token exchange failed:", {
@@ -465,7 +466,8 @@ describe("desktop return", () => {
     await modules.bridge.loadSecrets();
     const { callback } = await authorize(modules, at, demoTab(), mode === "desktop" ? DESKTOP_REDIRECT : BROWSER_REDIRECT);
     const denied = { code: null, state: callback.state, error: "access_denied", error_description: null };
-    expect(await modules.oauth.completeAuthorization(denied, tabStore([demoTab()]), mode)).toEqual({ ok: false, message });
+    // The flow's own return: its tab's card says how it ended.
+    expect(await modules.oauth.completeAuthorization(denied, tabStore([demoTab()]), mode)).toEqual({ ok: false, message, tabId: "tab_1" });
   });
 
   it.each([
