@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import {
   addHttpServerWithToken, closeDialog, copyFixtureProject, openSwitcher, rowTabs, sidebarText, startBearerServer, switcherTabs, waitForSplashToGo, waitForStatus,
 } from './support/project_shell.mjs';
-import { processEnded, processesWhere, studioForFile, waitFor } from './support/webdriver.mjs';
+import { processEnded, processesInHome, processesWhere, studioForFile, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.resolve(here, '../fixtures');
@@ -185,7 +185,7 @@ test('closing the window leaves no server or widget server', async () => {
   await studio.stop();
   await waitFor(() => allEnded(servers), { what: 'the servers to end with the window' });
   // Nothing the studio started is left, the web view's own processes included.
-  const inHome = () => processesWhere((pid) => readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home.root}`));
+  const inHome = () => processesInHome(home);
   await waitFor(() => inHome().length === 0, {
     what: 'every process of the studio to end',
   }).catch((error) => {

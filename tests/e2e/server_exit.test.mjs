@@ -8,7 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { addStdioServer, openOtherProjectForm, openSwitcher, closeDialog, rowTabs, sidebarText, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { keepScreenshot, processesWhere, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, processesInHome, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const server = path.resolve(here, '../fixtures/stdio/exits_at_start.js');
@@ -54,7 +54,8 @@ test('a connected stdio server that ends shows Disconnected with its text, and C
   await waitForStatus(studio, 'Connected', { timeoutMs: 60000 });
   const mainText = () => studio.script('return document.querySelector("main").textContent');
   await waitFor(async () => !(await mainText()).includes('Connection Failed'), { what: 'the page to leave "Connection Failed"' });
-  const running = processesWhere((pid) => readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(endsAfterInitialize));
+  // The studio's own: the interface's tests may run the same server at the same time.
+  const running = processesInHome(home).filter((pid) => readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(endsAfterInitialize));
   assert.equal(running.length, 1);
   await keepScreenshot(studio, home, 'server-ended-connected-again.png');
 });

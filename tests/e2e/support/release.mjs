@@ -7,7 +7,7 @@ import { chmodSync, copyFileSync, readFileSync, readlinkSync, writeFileSync } fr
 import http from 'node:http';
 import path from 'node:path';
 
-import { processEnded, processesWhere, waitFor } from './webdriver.mjs';
+import { processEnded, processesInHome, processesWhere, waitFor } from './webdriver.mjs';
 
 export const RELEASE_VERSION = '3.2.0';
 
@@ -77,9 +77,6 @@ export async function startRelease(home, { holdAt = null } = {}) {
 
 // The processes whose program is the file (the running studio and any restarted one).
 export const processesOf = (file) => processesWhere((pid) => readlinkSync(`/proc/${pid}/exe`) === file);
-// Processes running with the home (a restarted studio's web processes among them).
-export const processesInHome = (home) =>
-  processesWhere((pid) => readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home.root}`));
 
 // After the restart: the old process ends, the new one runs the release's file and starts, and a
 // further launch hands over to it and ends with code 0.

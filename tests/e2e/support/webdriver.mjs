@@ -135,6 +135,11 @@ export function processesWhere(matches) {
   return pids;
 }
 
+// The live processes that run with `home` as their HOME: the studio of a private home and every
+// process it started, and none of another test's that runs the same program.
+export const processesInHome = (home) =>
+  processesWhere((pid) => readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home.root}`));
+
 function parentOf(pid) {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
   return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);

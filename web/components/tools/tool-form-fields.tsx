@@ -157,11 +157,14 @@ const sameInBlock = (before: BlockProps, after: BlockProps) =>
   && before.fields.every(({ name }) => before.values[name] === after.values[name] && before.problems[name] === after.problems[name]);
 
 // The fields of one mounting step, in a box of their own: a keystroke draws its block again and
-// lays out its block's fields, not every field of the form; a block out of view is neither laid
-// out nor drawn (its height is the last it had, else about a step of fields) until it comes into view.
-const FieldBlock = memo(function FieldBlock({ fields, values, problems, onChange }: BlockProps) {
+// lays out its block's fields, not every field of the form; a later block out of view is neither
+// laid out nor drawn (its height is the last it had, else about a step of fields) until it comes
+// into view. The first block, where the form opens, is always laid out: a block the web view skips
+// before it has a height of its own takes the stand-in height, and the Execute button below would
+// move between the press and the release of a click (which then runs nothing).
+const FieldBlock = memo(function FieldBlock({ fields, values, problems, onChange, first }: BlockProps & { first: boolean }) {
   return (
-    <div className="flex flex-col gap-4 [content-visibility:auto] [contain-intrinsic-size:auto_none_auto_16000px]">
+    <div className={first ? "flex flex-col gap-4" : "flex flex-col gap-4 [content-visibility:auto] [contain-intrinsic-size:auto_none_auto_16000px]"}>
       {fields.map((field) => <Field key={field.name} field={field} values={values} onChange={onChange} problem={problems[field.name]} />)}
     </div>
   );
@@ -195,7 +198,9 @@ export function ToolFormFields({ fields, values, onChange }: { fields: FormField
   const shown = mounted <= FIRST_FIELDS ? 1 : 1 + Math.ceil((mounted - FIRST_FIELDS) / FIELDS_PER_STEP);
   return (
     <div className="flex flex-col gap-4" data-testid="form-fields" data-mounted={mounted} data-total={fields.length}>
-      {blocks.slice(0, shown).map((block) => <FieldBlock key={block[0].name} fields={block} values={values} problems={problems} onChange={onChange} />)}
+      {blocks.slice(0, shown).map((block, index) => (
+        <FieldBlock key={block[0].name} fields={block} values={values} problems={problems} onChange={onChange} first={index === 0} />
+      ))}
     </div>
   );
 }
