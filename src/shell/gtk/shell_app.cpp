@@ -18,7 +18,8 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   std::string path = raw_path && *raw_path ? raw_path : "/";
   std::optional<ServedAsset> asset;
-  if (starts_with(path, kHeldAnswerPrefix)) {
+  const bool held_answer = starts_with(path, kHeldAnswerPrefix);
+  if (held_answer) {
     if (auto answer = app->take_held_answer(webkit_uri_scheme_request_get_web_view(request), path)) {
       asset = ServedAsset{200, "text/plain; charset=utf-8", std::move(*answer)};
     }
@@ -42,7 +43,7 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   // navigation for a foreign reply and reloads the whole page.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
-  if (starts_with(path, kHeldAnswerPrefix)) soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (held_answer) soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

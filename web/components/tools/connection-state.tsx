@@ -19,12 +19,13 @@ export function ConnectionState({ tools, onSelect }: { tools: ListedTool[]; onSe
   const connected = allMode ? anyConnected : Boolean(tab?.isConnected);
 
   if (tab?.isConnecting && !connected) {
+    const attempt = connectAttemptText(tab);
     return (
       <div className="flex flex-col items-center gap-2 p-12 text-center">
         <Spinner />
         <p className="font-medium">Connecting...</p>
         <p className="text-sm text-muted">Establishing connection to QuellWork project</p>
-        {connectAttemptText(tab) && <p className="text-xs text-muted" data-testid="connect-attempt">{connectAttemptText(tab)}</p>}
+        {attempt && <p className="text-xs text-muted" data-testid="connect-attempt">{attempt}</p>}
       </div>
     );
   }

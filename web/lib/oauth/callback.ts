@@ -96,7 +96,6 @@ function flowState(tab: OAuthTab | undefined, pending: PendingAuthorization, tab
   };
 }
 
-// The projects a token whose tab is gone may go to: the tabs with a project path or a connection.
 // The tab of the started flow when the return carries that flow's state; a return with any other
 // state is not that flow's and changes no card.
 function returnedTab(callback: OAuthCallbackParams, pending: PendingAuthorization, tabs: OAuthTabs): string | undefined {
@@ -104,6 +103,10 @@ function returnedTab(callback: OAuthCallbackParams, pending: PendingAuthorizatio
   return flowTab(pending, tabs)?.id;
 }
 
+// A failed return, naming the flow's tab when it is that flow's.
+const failedReturn = (message: string, tabId: string | undefined): CallbackOutcome => ({ ok: false, message, ...(tabId ? { tabId } : {}) });
+
+// The projects a token whose tab is gone may go to: the tabs with a project path or a connection.
 function logSelection(tabs: OAuthTabs): void {
   const count = tabs.list?.().filter((tab) => tab.projectPath || tab.isConnected).length ?? 0;
   const line = count > 1 ? "Multiple projects detected" : count === 1 ? "Single project" : "No projects connected";
@@ -127,7 +130,7 @@ async function finish(
 ): Promise<CallbackOutcome> {
   const texts = TEXTS[mode];
   const tabId = returnedTab(callback, pending, tabs);
-  const fail = (message: string): CallbackOutcome => ({ ok: false, message, ...(tabId ? { tabId } : {}) });
+  const fail = (message: string) => failedReturn(message, tabId);
   // Any page can open the deep link: one that no started flow waits for is only noted.
   if (mode === "desktop" && !pending.expectedState) {
     console.log(`${CALLBACK_TAG} Ignoring a return that no authorization is waiting for`);
@@ -225,9 +228,8 @@ export async function completeAuthorization(
     return outcome;
   } catch (error) {
     const tabId = pending ? returnedTab(callback, pending, tabs) : undefined;
-    const failed = (message: string): CallbackOutcome => ({ ok: false, message, ...(tabId ? { tabId } : {}) });
-    if (error instanceof TokenExchangeError) return failed(error.message);
+    if (error instanceof TokenExchangeError) return failedReturn(error.message, tabId);
     console.error(`${mode === "desktop" ? CALLBACK_TAG + " Error:" : "OAuth callback error:"}`, errorText(error));
-    return failed(`${TEXTS[mode].thrown}${errorText(error) || "Unknown error occurred"}`);
+    return failedReturn(`${TEXTS[mode].thrown}${errorText(error) || "Unknown error occurred"}`, tabId);
   }
 }
