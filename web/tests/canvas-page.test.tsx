@@ -18,6 +18,10 @@ let answer: (params: Reply) => Reply;
 let tabId: string;
 // The lists whose requests fail, with the text they fail with.
 let failing: Record<string, string>;
+// The lists whose requests wait for a promise before they answer.
+let holding: Record<string, Promise<unknown>>;
+// Whether resources/list names its one page again after it.
+let resourcesLoop: boolean;
 const record: ProjectRecord = { name: "canvas", path: PROJECT, connectionType: "http", hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "" };
 const numbered = (n: number) => Array.from({ length: n }, (_, i) => ({ name: `tool_${i}`, inputSchema: { type: "object" } }));
 
@@ -29,11 +33,17 @@ beforeEach(async () => {
   resources = [{ name: "readme", uri: "file:///readme" }];
   answer = () => ({ result: { content: [{ type: "text", text: "done" }] } });
   failing = {};
+  holding = {};
+  resourcesLoop = false;
   installShell({
     mcp_connect_http: () => ({ connectionId: "http_canvas", transport: "streamable" }),
-    mcp_http_send: ({ method, params }) => {
+    mcp_http_send: async ({ method, params }) => {
+      await holding[method as string];
       if (failing[method as string]) throw failing[method as string];
       if (method === "tools/list") return { result: { tools } };
+      if (method === "resources/list" && resourcesLoop) {
+        return { result: { resources: (params as Reply).cursor ? [] : resources, nextCursor: "again" } };
+      }
       if (method === "resources/list") return { result: { resources } };
       if (method === "prompts/list") return { result: { prompts: [] } };
       if (method === "tools/call") return answer(params as Reply);
@@ -130,6 +140,24 @@ describe("canvas page", () => {
     const canvas = await screen.findByTestId("tools-canvas", {}, { timeout: 10000 });
     await within(canvas).findByText("readme");
     expect(screen.getAllByTestId("canvas-list-failure").map((p) => p.textContent)).toEqual(["Failed to load tools: HTTP 500: Internal Server Error"]);
+  });
+
+  it("draws the lists that have arrived beside one that hangs, naming it, and says that the resources list was cut", async () => {
+    let answerTools!: () => void;
+    holding = { "tools/list": new Promise<void>((resolve) => (answerTools = resolve)) };
+    resourcesLoop = true;
+    showPage();
+    const canvas = await screen.findByTestId("tools-canvas", {}, { timeout: 10000 });
+    await within(canvas).findByText("readme");
+    expect(screen.getByTestId("canvas-lists-loading").textContent).toBe("Loading tools...");
+    expect(screen.queryByText("Loading tools, resources, and prompts...")).toBeNull();
+    expect(screen.getAllByTestId("list-limit-notice").map((p) => p.textContent)).toEqual([
+      "The server named a page of its resources list a second time (a repeated cursor), so the studio stopped reading it: the 1 resource read before is shown.",
+    ]);
+    act(() => answerTools());
+    await within(canvas).findByText("tool_1");
+    expect(screen.queryByTestId("canvas-lists-loading")).toBeNull();
+    expect(screen.getAllByTestId("list-limit-notice")).toHaveLength(1);
   });
 
   it("draws a capped group for thousands of resources, with the number of the rest", async () => {

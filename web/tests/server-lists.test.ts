@@ -124,7 +124,7 @@ describe("loading a server list into the studio store", () => {
     await connectServers({ [A]: pages("a"), [B]: pages("b") });
     await loadServerList("tools");
     expect(names("tools")).toEqual(["b-0a", "b-0b", "b-1a", "b-1b", "b-2a", "b-2b"]);
-    expect(state("tools").limited).toBe(false);
+    expect(state("tools").cut).toBeNull();
     useProjectTabStore.setState({ isAllMode: true });
     await loadServerList("tools");
     expect(names("tools")).toHaveLength(12);
@@ -136,8 +136,18 @@ describe("loading a server list into the studio store", () => {
     await loadServerList("prompts");
     expect(names("prompts")).toHaveLength(LIST_ITEM_LIMIT);
     expect(names("prompts").at(-1)).toBe(`p${LIST_ITEM_LIMIT - 1}`);
-    expect(state("prompts")).toMatchObject({ status: "answered", limited: true });
-    expect(listLimitNotice("prompts", LIST_ITEM_LIMIT)).toBe("The server lists more prompts than the studio reads: the first 250,000 are shown.");
+    expect(state("prompts")).toMatchObject({ status: "answered", cut: "items" });
+  });
+
+  it.each([
+    ["items", 250_000, "The server lists more prompts than the studio reads: the first 250,000 are shown."],
+    ["pages", 15_000, "The server's prompts list goes on past 10,000 pages, the most the studio reads: the 15,000 prompts of those pages are shown."],
+    ["pages", 1, "The server's prompts list goes on past 10,000 pages, the most the studio reads: the 1 prompt of those pages is shown."],
+    ["pages", 0, "The server's prompts list goes on past 10,000 pages, the most the studio reads: those pages held no prompts."],
+    ["cursor", 15_000, "The server named a page of its prompts list a second time (a repeated cursor), so the studio stopped reading it: the 15,000 prompts read before are shown."],
+    ["cursor", 1, "The server named a page of its prompts list a second time (a repeated cursor), so the studio stopped reading it: the 1 prompt read before is shown."],
+  ] as const)("a list cut by the %s bound with %i items says so", (cut, count, text) => {
+    expect(listLimitNotice("prompts", count, cut)).toBe(text);
   });
 });
 
@@ -152,21 +162,21 @@ describe("reading every page of a list", () => {
   };
 
   it.each([
-    { name: "every page under the bounds", count: 25, size: 10, bounds: { items: 100, pages: 10 }, read: 25, limited: false },
-    { name: "exactly the item bound", count: 30, size: 10, bounds: { items: 30, pages: 10 }, read: 30, limited: false },
-    { name: "the item bound within a page", count: 30, size: 10, bounds: { items: 25, pages: 10 }, read: 25, limited: true },
-    { name: "the item bound at a page's end", count: 30, size: 10, bounds: { items: 20, pages: 10 }, read: 20, limited: true },
-    { name: "the page bound", count: 30, size: 10, bounds: { items: 100, pages: 2 }, read: 20, limited: true },
-    { name: "a cursor that comes round again", count: 30, size: 10, loop: true, bounds: { items: 100, pages: 10 }, read: 30, limited: true },
-  ])("$name: $read read, limited $limited", async ({ count, size, loop, bounds, read, limited }) => {
+    { name: "every page under the bounds", count: 25, size: 10, bounds: { items: 100, pages: 10 }, read: 25, cut: null },
+    { name: "exactly the item bound", count: 30, size: 10, bounds: { items: 30, pages: 10 }, read: 30, cut: null },
+    { name: "the item bound within a page", count: 30, size: 10, bounds: { items: 25, pages: 10 }, read: 25, cut: "items" },
+    { name: "the item bound at a page's end", count: 30, size: 10, bounds: { items: 20, pages: 10 }, read: 20, cut: "items" },
+    { name: "the page bound", count: 30, size: 10, bounds: { items: 100, pages: 2 }, read: 20, cut: "pages" },
+    { name: "a cursor that comes round again", count: 30, size: 10, loop: true, bounds: { items: 100, pages: 10 }, read: 30, cut: "cursor" },
+  ])("$name: $read read, cut $cut", async ({ count, size, loop, bounds, read, cut }) => {
     const listed = await readAllPages(server(count, size, { loop }), "tools", bounds);
     expect(listed.items).toHaveLength(read);
     expect(listed.items.at(-1)).toEqual({ name: `item_${(read - 1) % count}` });
-    expect(listed.limited).toBe(limited);
+    expect(listed.cut).toBe(cut);
   });
 
   it("an empty cursor ends the list, and a failed page fails it", async () => {
-    expect(await readAllPages(async () => ({ tools: [{ name: "one" }], nextCursor: "" }), "tools")).toEqual({ items: [{ name: "one" }], limited: false });
+    expect(await readAllPages(async () => ({ tools: [{ name: "one" }], nextCursor: "" }), "tools")).toEqual({ items: [{ name: "one" }], cut: null });
     const failing = async (cursor: string | undefined) => {
       if (cursor) throw new Error("HTTP 500: down");
       return { tools: [{ name: "one" }], nextCursor: "2" };

@@ -143,6 +143,23 @@ describe("tool list", () => {
     expect(await screen.findByText("No tools found")).toBeTruthy();
   });
 
+  it("opened again, keeps the tools it holds while it reads the list again, with a sign that it is refreshing", async () => {
+    showPage();
+    await screen.findAllByTestId("tool-row");
+    cleanup();
+    let open!: () => void;
+    listGate = { opened: new Promise<void>((resolve) => (open = resolve)), tools: [{ name: "fresh", inputSchema: {} }] };
+    showPage();
+    const list = screen.getByTestId("tool-list");
+    expect(await within(list).findByTestId("tool-list-refreshing")).toBeTruthy();
+    expect(screen.getAllByTestId("tool-row").map((r) => r.dataset.tool)).toEqual(TOOLS.map((t) => t.name));
+    expect(within(list).getByText("4")).toBeTruthy();
+    expect(screen.queryByTestId("tool-placeholder")).toBeNull();
+    act(() => open());
+    await waitFor(() => expect(screen.getAllByTestId("tool-row").map((r) => r.dataset.tool)).toEqual(["fresh"]));
+    expect(screen.queryByTestId("tool-list-refreshing")).toBeNull();
+  });
+
   it("empties the list on \"project-switched\" and loads it again 500 ms later", async () => {
     showPage();
     await screen.findAllByTestId("tool-row");

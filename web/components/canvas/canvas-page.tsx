@@ -7,7 +7,7 @@ import { SignInRequired } from "@/components/auth/sign-in-required";
 import { DeploymentEntry } from "@/components/deployment";
 import { connectTab } from "@/components/project-shell";
 import type { ListedTool } from "@/components/tools/tool-call";
-import { Button, IconButton } from "@/components/ui";
+import { Button, IconButton, Spinner } from "@/components/ui";
 import { listLimitNotice, useServerList } from "@/lib/api";
 import { connectAttemptText } from "@/lib/shell-logic/connect-attempt";
 import { asksForSignIn } from "@/lib/oauth/challenge";
@@ -17,6 +17,10 @@ import { ToolExecutor } from "./tool-executor";
 import { useCanvasLists } from "./use-canvas-lists";
 
 const LOADING_LISTS = "Loading tools, resources, and prompts...";
+
+// "tools", "tools and prompts", "tools, resources and prompts".
+const namesText = (names: readonly string[]) =>
+  names.length < 2 ? names.join("") : `${names.slice(0, -1).join(", ")} and ${names.at(-1)}`;
 
 function Notice({ title, children }: { title: string; children?: React.ReactNode }) {
   return (
@@ -49,17 +53,25 @@ export function CanvasPage() {
   const { items: tools } = toolList;
   const { items: resources } = resourceList;
   const { items: prompts } = promptList;
-  const loading = toolList.loading || resourceList.loading || promptList.loading;
-  // Why a list is missing from the graph: its load failed.
-  const failures = [["tools", toolList], ["resources", resourceList], ["prompts", promptList]] as const;
-  const failed = failures.filter(([, list]) => list.failure !== null).map(([name, list]) => `Failed to load ${name}: ${list.failure}`);
+  const lists = [["tools", toolList], ["resources", resourceList], ["prompts", promptList]] as const;
+  // The graph draws what has arrived: only while every list loads with none held yet does the
+  // whole canvas wait. The lists still loading are named above the graph.
+  const total = tools.length + resources.length + prompts.length;
+  const loadingNames = lists.filter(([, list]) => list.loading).map(([name]) => name);
+  const nothingYet = loadingNames.length === lists.length && total === 0;
+  // Why a list is missing from the graph (its load failed), and which lists the server offered
+  // only in part.
+  const failed = lists.filter(([, list]) => list.failure !== null).map(([name, list]) => `Failed to load ${name}: ${list.failure}`);
+  const cuts = lists.flatMap(([name, list]) => (list.cut ? [listLimitNotice(name, list.items.length, list.cut)] : []));
+  const nothingToShow = failed.length > 0 && loadingNames.length === 0 && total === 0;
   const connected = allMode ? anyConnected : Boolean(tab?.isConnected);
   const reload = useCanvasLists(connected);
   const [executing, setExecuting] = useState<ListedTool | null>(null);
   useEffect(() => void loadGraph(), []);
 
   let body: React.ReactNode;
-  if (!allMode && tab?.isConnecting) {
+  const connecting = !allMode && Boolean(tab?.isConnecting);
+  if (connecting && tab) {
     const attempt = connectAttemptText(tab);
     body = (
       <Notice title="Connecting...">
@@ -67,7 +79,7 @@ export function CanvasPage() {
         {attempt && <p className="text-xs text-zinc-500" data-testid="connect-attempt">{attempt}</p>}
       </Notice>
     );
-  } else if (connected && loading) {
+  } else if (connected && nothingYet) {
     body = <Notice title={LOADING_LISTS} />;
   } else if (connected && tools.length > CANVAS_TOOL_LIMIT) {
     body = (
@@ -75,10 +87,9 @@ export function CanvasPage() {
         <p className="max-w-md text-sm text-zinc-500">
           This project has {tools.length} tools. The canvas view is limited to 20 tools for performance reasons. Use the <Link href="/tools" className="underline">Tools</Link> page for a complete list and execution.
         </p>
-        {toolList.limited && <p data-testid="list-limit-notice" className="max-w-md text-xs text-zinc-500">{listLimitNotice("tools", tools.length)}</p>}
       </Notice>
     );
-  } else if (connected && failed.length > 0 && tools.length + resources.length + prompts.length === 0) {
+  } else if (connected && nothingToShow) {
     body = (
       <Notice title="Nothing to Show">
         {failed.map((text) => <p key={text} role="alert" data-testid="canvas-list-failure" className="max-w-xl text-sm text-red-500 [overflow-wrap:anywhere]">{text}</p>)}
@@ -111,9 +122,15 @@ export function CanvasPage() {
           <IconButton icon={RefreshCw} label="Refresh" size="sm" onClick={() => void reload()} />
         </div>
       </header>
-      {connected && !loading && failed.length > 0 && tools.length + resources.length + prompts.length > 0 && (
+      {connected && !connecting && !nothingYet && !nothingToShow && (loadingNames.length > 0 || failed.length > 0 || cuts.length > 0) && (
         <div className="border-b border-zinc-500/20 px-4 py-2">
+          {loadingNames.length > 0 && (
+            <p role="status" data-testid="canvas-lists-loading" className="flex items-center gap-2 text-sm text-zinc-500">
+              <Spinner className="h-3.5 w-3.5" />Loading {namesText(loadingNames)}...
+            </p>
+          )}
           {failed.map((text) => <p key={text} role="alert" data-testid="canvas-list-failure" className="text-sm text-red-500 [overflow-wrap:anywhere]">{text}</p>)}
+          {cuts.map((text) => <p key={text} data-testid="list-limit-notice" className="text-xs text-zinc-500">{text}</p>)}
         </div>
       )}
       <main className="min-h-0 flex-1">{body}</main>

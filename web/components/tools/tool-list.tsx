@@ -1,6 +1,6 @@
 "use client";
 import { RefreshCw } from "lucide-react";
-import { Badge, ClippedText, IconButton, SearchField, WindowedList } from "@/components/ui";
+import { Badge, ClippedText, IconButton, SearchField, WindowedList, classNames } from "@/components/ui";
 import { toolHasWidget } from "@/components/widgets";
 import { useListSearch } from "@/lib/list-search";
 import { headOf } from "@/lib/text-preview";
@@ -53,17 +53,20 @@ function ToolRow({ tool, onSelect }: { tool: ListedTool; onSelect: (tool: Listed
 // The column of available tools with its search field; only the rows in view are drawn.
 export function ToolList({ tools, loading, answered = true, search, onSearch, onRefresh, onSelect, failure = null, notice = null }: ToolListProps) {
   const shown = useListSearch(tools, toolSearchTexts, search);
+  // A list read again keeps the tools it holds, with a sign that it is being refreshed.
+  const refreshing = loading && tools.length > 0;
   return (
     <aside className="flex h-screen w-80 shrink-0 flex-col gap-3 border-l border-foreground/10 p-4" data-testid="tool-list">
       <div className="flex items-center gap-2">
         <h2 className="text-sm font-semibold">Available Tools</h2>
         <Badge>{tools.length}</Badge>
-        <IconButton icon={RefreshCw} label="Refresh tools" size="sm" className="ml-auto" onClick={onRefresh} />
+        <IconButton icon={RefreshCw} label="Refresh tools" size="sm" className={classNames("ml-auto", loading && "[&>svg]:animate-spin")} onClick={onRefresh} />
       </div>
       <SearchField value={search} onChange={onSearch} label="Search tools..." />
+      {refreshing && <p role="status" data-testid="tool-list-refreshing" className="text-xs text-muted">Refreshing the list...</p>}
       {!loading && failure && <p role="alert" data-testid="tool-list-failure" className="p-3 text-sm text-red-500 [overflow-wrap:anywhere]">{failure}</p>}
-      {!loading && notice && <p data-testid="list-limit-notice" className="text-xs text-muted">{notice}</p>}
-      {loading ? (
+      {(!loading || refreshing) && notice && <p data-testid="list-limit-notice" className="text-xs text-muted">{notice}</p>}
+      {loading && !refreshing ? (
         <ul className="flex flex-col gap-1">
           {Array.from({ length: PLACEHOLDER_ROWS }, (_, i) => <li key={i} className="h-12 animate-pulse rounded-md bg-foreground/5" data-testid="tool-placeholder" />)}
         </ul>

@@ -1,5 +1,5 @@
 "use client";
-import { useCallback, useEffect } from "react";
+import { useCallback, useEffect, useRef } from "react";
 import { clearServerList, listLimitNotice, loadServerList, useServerList } from "@/lib/api";
 import { asksForSignIn } from "@/lib/oauth/challenge";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore } from "@/lib/stores";
@@ -11,7 +11,7 @@ import type { ListedTool } from "./tool-call";
 const RELOAD_AFTER_SWITCH_MS = 500;
 
 export function useToolList(onCleared: () => void) {
-  const { items: tools, loading, answered, failure, limited } = useServerList<ListedTool>("tools");
+  const { items: tools, loading, answered, failure, cut } = useServerList<ListedTool>("tools");
   const activeTabId = useProjectTabStore((s) => s.activeTabId);
   const activeConnected = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId)?.isConnected ?? false);
   const allMode = useProjectTabStore((s) => s.isAllMode);
@@ -31,8 +31,12 @@ export function useToolList(onCleared: () => void) {
     onCleared();
   }, [onCleared]);
 
-  // A change of the active tab empties the list first; then whatever may load does.
+  // A change of the active tab empties the list first; then whatever may load does. Opening the
+  // page keeps the list held for its view while it is read again.
+  const listedTab = useRef(activeTabId);
   useEffect(() => {
+    if (listedTab.current === activeTabId) return;
+    listedTab.current = activeTabId;
     clear();
     // Only a change of the active tab empties the list.
   }, [activeTabId]);
@@ -64,6 +68,6 @@ export function useToolList(onCleared: () => void) {
     load,
     canLoad,
     failure: notConnected ?? (failure ? `Failed to load tools: ${failure}` : null),
-    notice: limited && !notConnected ? listLimitNotice("tools", tools.length) : null,
+    notice: cut && !notConnected ? listLimitNotice("tools", tools.length, cut) : null,
   };
 }

@@ -9,11 +9,14 @@ export const LIST_ITEM_LIMIT = 250_000;
 // The most pages read of one list: a server whose pages never end (empty ones too) stops here.
 export const LIST_PAGE_LIMIT = 10_000;
 
+// Why a list was cut short of what the server offered: the item bound, the page bound, or a
+// cursor that came round again.
+export type ListCut = "items" | "pages" | "cursor";
+
 export interface ListedItems {
   items: Item[];
-  // The server offered more than was read: the item or page bound was reached, or a cursor came
-  // round again.
-  limited: boolean;
+  // Null when every page was read.
+  cut: ListCut | null;
 }
 
 export interface PageBounds {
@@ -38,13 +41,15 @@ export async function readAllPages(
       const room = bounds.items - items.length;
       if (page.length > room) {
         for (let i = 0; i < room; i++) items.push(page[i] as Item);
-        return { items, limited: true };
+        return { items, cut: "items" };
       }
       for (const item of page) items.push(item as Item);
     }
     const next = result?.nextCursor;
-    if (typeof next !== "string" || next === "") return { items, limited: false };
-    if (items.length >= bounds.items || pages >= bounds.pages || seen.has(next)) return { items, limited: true };
+    if (typeof next !== "string" || next === "") return { items, cut: null };
+    if (items.length >= bounds.items) return { items, cut: "items" };
+    if (pages >= bounds.pages) return { items, cut: "pages" };
+    if (seen.has(next)) return { items, cut: "cursor" };
     seen.add(next);
     cursor = next;
   }

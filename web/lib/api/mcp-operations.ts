@@ -1,7 +1,7 @@
 import { errorText, isDesktopShell } from "@/lib/bridge/shell";
 import { ConnectionFlow, type ProjectConnection } from "./connection-flow";
 import { projectNameOfKey } from "./connection-keys";
-import { readAllPages, type ListedItems } from "./list-pages";
+import { readAllPages, type ListCut, type ListedItems } from "./list-pages";
 import { tagPrompt, tagResource, tagTool, tagWidgetExample, withCredentials } from "./project-items";
 
 // The MCP operations the pages use: on the active connection, or on the project that owns an item.
@@ -14,8 +14,8 @@ export interface ListOptions {
 }
 
 export type ListKind = "tools" | "resources" | "prompts";
-// A list with every page read; `limited` when the server offered more than was read.
-type Listed<K extends ListKind> = { [member in K]: Item[] } & { limited?: boolean };
+// A list with every page read; `cut` when the server offered more than was read, with why.
+type Listed<K extends ListKind> = { [member in K]: Item[] } & { cut?: ListCut };
 
 export interface ToolTaskOptions {
   projectPath?: string;
@@ -29,8 +29,8 @@ const NOT_CONNECTED = "Not connected to MCP server";
 const notConnectedTo = (key: string) => `Not connected to project: ${key}`;
 const TASK_SHAPE_QUOTE_LIMIT = 200;
 
-const listed = <K extends ListKind>(kind: K, { items, limited }: ListedItems) =>
-  ({ [kind]: items, ...(limited ? { limited } : {}) }) as Listed<K>;
+const listed = <K extends ListKind>(kind: K, { items, cut }: ListedItems) =>
+  ({ [kind]: items, ...(cut ? { cut } : {}) }) as Listed<K>;
 
 export class McpOperations extends ConnectionFlow {
   // The reply's result; an error reply fails with its message.
@@ -254,18 +254,19 @@ export class McpOperations extends ConnectionFlow {
     tag: (item: Item, key: string, entry: ProjectConnection) => Item,
   ): Promise<ListedItems> {
     const collected: Item[] = [];
-    let limited = false;
+    // The first project's cut stands for the whole list.
+    let cut: ListCut | null = null;
     for (const [key, entry] of [...this.connections]) {
       if (kind === "tools") console.log(`[API] Fetching tools from project: ${key} (conn: ${entry.mcpConnectionId})`);
       try {
         const listed = await this.listPages(entry.mcpConnectionId, kind);
         for (const item of listed.items) collected.push(tag(item, key, entry));
-        limited ||= listed.limited;
+        cut ??= listed.cut;
         if (kind === "tools") console.log(`[API] Got ${listed.items.length} tools from ${projectNameOfKey(key)}`);
       } catch (error) {
         console.warn(`[API] Failed to get ${kind} from ${key}:`, errorText(error));
       }
     }
-    return { items: collected, limited };
+    return { items: collected, cut };
   }
 }

@@ -2,16 +2,17 @@ import { errorText } from "@/lib/bridge/shell";
 import { useProjectTabStore } from "@/lib/stores/project-tabs";
 import { IDLE_LIST, listViewOf, useServerListStore, type ServerList, type ServerListState } from "@/lib/stores/server-list-state";
 import { useStudioStore } from "@/lib/stores/studio-store";
+import { LIST_PAGE_LIMIT, type ListCut } from "./list-pages";
 import { api } from "./studio-api";
 
 export type { ServerList };
 
 type Item = Record<string, unknown>;
-type Reply = Partial<Record<ServerList, Item[]>> & { limited?: boolean };
-type Listed = { items: Item[]; limited: boolean };
+type Reply = Partial<Record<ServerList, Item[]>> & { cut?: ListCut };
+type Listed = { items: Item[]; cut: ListCut | null };
 
 const fromReply = (list: ServerList, reply: Reply | undefined): Listed =>
-  ({ items: reply?.[list] ?? [], limited: reply?.limited === true });
+  ({ items: reply?.[list] ?? [], cut: reply?.cut ?? null });
 
 const FROM_ALL_PROJECTS: Record<ServerList, () => Promise<Reply>> = {
   tools: () => api.getToolsFromAllProjects(),
@@ -69,14 +70,14 @@ export async function loadServerList(list: ServerList): Promise<string | null> {
   const held = useServerListStore.getState()[list];
   // Another view's items never stand for this one, not even while it loads.
   if (held.view !== view) keepItems(list, []);
-  setListState(list, { view, status: "loading", failure: null, limited: held.view === view && held.limited });
+  setListState(list, { view, status: "loading", failure: null, cut: held.view === view ? held.cut : null });
   useStudioStore.getState().setLoading(list, true);
   const current = () => request === latest[list] && currentView() === view;
   try {
-    const { items, limited } = await source();
+    const { items, cut } = await source();
     if (current()) {
       keepItems(list, items);
-      setListState(list, { view, status: "answered", failure: null, limited });
+      setListState(list, { view, status: "answered", failure: null, cut });
     }
     return null;
   } catch (error) {
@@ -84,7 +85,7 @@ export async function loadServerList(list: ServerList): Promise<string | null> {
     console.error(`Failed to load ${list}:`, text);
     if (!current()) return null;
     keepItems(list, []);
-    setListState(list, { view, status: "failed", failure: text, limited: false });
+    setListState(list, { view, status: "failed", failure: text, cut: null });
     return text;
   } finally {
     if (request === latest[list]) useStudioStore.getState().setLoading(list, false);
@@ -99,6 +100,23 @@ export function clearServerList(list: ServerList): void {
   useStudioStore.getState().setLoading(list, false);
 }
 
-// The line a page shows when the server offered more than was read.
-export const listLimitNotice = (list: ServerList, count: number) =>
-  `The server lists more ${list} than the studio reads: the first ${count.toLocaleString("en-US")} are shown.`;
+const ONE: Record<ServerList, string> = { tools: "tool", resources: "resource", prompts: "prompt" };
+const number = (n: number) => n.toLocaleString("en-US");
+
+// "the 15,000 tools … are shown", "the 1 tool … is shown", with the words between.
+const shownOf = (list: ServerList, count: number, where: string) =>
+  count === 1 ? `the 1 ${ONE[list]} ${where} is shown` : `the ${number(count)} ${list} ${where} are shown`;
+
+// The line a page shows when the server offered more than was read: it names the bound that
+// ended the read and how many items it shows.
+export function listLimitNotice(list: ServerList, count: number, cut: ListCut): string {
+  if (cut === "pages") {
+    const head = `The server's ${list} list goes on past ${number(LIST_PAGE_LIMIT)} pages, the most the studio reads:`;
+    return count === 0 ? `${head} those pages held no ${list}.` : `${head} ${shownOf(list, count, "of those pages")}.`;
+  }
+  if (cut === "cursor") {
+    const head = `The server named a page of its ${list} list a second time (a repeated cursor), so the studio stopped reading it:`;
+    return count === 0 ? `${head} no ${list} came before it.` : `${head} ${shownOf(list, count, "read before")}.`;
+  }
+  return `The server lists more ${list} than the studio reads: the first ${number(count)} are shown.`;
+}

@@ -2,6 +2,7 @@
 import { useProjectTabStore } from "@/lib/stores/project-tabs";
 import { listViewOf, useServerListStore, type ServerList } from "@/lib/stores/server-list-state";
 import { useStudioStore } from "@/lib/stores/studio-store";
+import type { ListCut } from "./list-pages";
 
 const NONE: never[] = [];
 
@@ -12,7 +13,8 @@ export interface ServerListView<T> {
   // The server answered this list (an empty one too).
   answered: boolean;
   failure: string | null;
-  limited: boolean;
+  // Why the server's list was read only in part; null when it was read whole.
+  cut: ListCut | null;
 }
 
 // One of the server's lists as a page of the present view shows it.
@@ -26,6 +28,6 @@ export function useServerList<T = Record<string, unknown>>(list: ServerList): Se
     loading: own && state.status === "loading",
     answered: own && state.status === "answered",
     failure: own ? state.failure : null,
-    limited: own && state.limited,
+    cut: own ? state.cut : null,
   };
 }

@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import type { ListCut } from "@/lib/api/list-pages";
 
 // What the server lists in the studio store (`tools`, `resources`, `prompts`) stand for: the view
 // they were loaded for and what their latest load came to. A page shows a list only for its own
@@ -16,11 +17,11 @@ export interface ServerListState {
   status: ServerListStatus;
   // The latest load's failure; its items are then empty.
   failure: string | null;
-  // The server offered more than was read.
-  limited: boolean;
+  // The server offered more than was read, and which bound ended the read; null when all was read.
+  cut: ListCut | null;
 }
 
-export const IDLE_LIST: ServerListState = { view: null, status: "idle", failure: null, limited: false };
+export const IDLE_LIST: ServerListState = { view: null, status: "idle", failure: null, cut: null };
 
 type ServerListStates = Record<ServerList, ServerListState> & {
   setState: (list: ServerList, state: ServerListState) => void;

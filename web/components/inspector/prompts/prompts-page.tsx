@@ -19,7 +19,7 @@ const PROMPT_ROW_PX = 58;
 
 // The server's prompt templates: fill a prompt's arguments, run it, read and copy its messages.
 export function PromptsPage() {
-  const { items: prompts, loading, answered, failure, limited } = useServerList<Prompt>("prompts");
+  const { items: prompts, loading, answered, failure, cut } = useServerList<Prompt>("prompts");
   const [search, setSearch] = useState("");
   const [selected, setSelected] = useState<string | null>(null);
   const [values, setValues] = useState<Record<string, string>>({});
@@ -82,7 +82,7 @@ export function PromptsPage() {
         placeholders={loading && prompts.length === 0}
         emptyText={answered ? (search ? "No matches found" : "No prompts available") : null}
         failure={failure && `Failed to load prompts: ${failure}`}
-        notice={limited ? listLimitNotice("prompts", prompts.length) : null}
+        notice={cut ? listLimitNotice("prompts", prompts.length, cut) : null}
         items={filtered}
         label="Prompts"
         rowHeight={PROMPT_ROW_PX}

@@ -112,7 +112,7 @@ export function ResourcesPage() {
         placeholders={lists.loading && lists.resources.length === 0}
         emptyText={lists.answered || lists.widgets.length > 0 ? (search ? "No matches found" : "No resources available") : null}
         failure={lists.failure && `Failed to load resources: ${lists.failure}`}
-        notice={lists.limited ? listLimitNotice("resources", lists.resources.length) : null}
+        notice={lists.cut ? listLimitNotice("resources", lists.resources.length, lists.cut) : null}
         items={filtered}
         label="Resources"
         rowHeight={RESOURCE_ROW_PX}

@@ -6,7 +6,7 @@ import type { ResourceItem, WidgetEntry } from "./resource-rules";
 
 // The resources (in the studio store) and the connected projects' widget examples.
 export function useResourceLists() {
-  const { items: resources, loading, answered, failure, limited } = useServerList<ResourceItem>("resources");
+  const { items: resources, loading, answered, failure, cut } = useServerList<ResourceItem>("resources");
   const [widgets, setWidgets] = useState<WidgetEntry[]>([]);
 
   const loadWidgets = useCallback(async () => {
@@ -29,5 +29,5 @@ export function useResourceLists() {
     setWidgets([]);
   }, []);
 
-  return { resources, loading, answered, failure, limited, widgets, refresh, clear };
+  return { resources, loading, answered, failure, cut, widgets, refresh, clear };
 }
