@@ -1,5 +1,5 @@
 "use client";
-import { useLayoutEffect, useRef, type TextareaHTMLAttributes } from "react";
+import { useLayoutEffect, useRef, type RefObject, type TextareaHTMLAttributes } from "react";
 
 // Text areas that grow with their lines are fitted together: every area due for a fit in one
 // update has its height freed first, then all are measured (one layout for all of them), then
@@ -9,9 +9,7 @@ const px = (value: string) => Number.parseFloat(value) || 0;
 
 const due = new Set<HTMLTextAreaElement>();
 const rowLimits = new WeakMap<HTMLTextAreaElement, number>();
-const seenWidths = new WeakMap<HTMLTextAreaElement, number>();
 let fitQueued = false;
-let widthWatch: ResizeObserver | undefined;
 
 function fitDueAreas(): void {
   fitQueued = false;
@@ -44,22 +42,24 @@ function queueFit(area: HTMLTextAreaElement): void {
   queueMicrotask(fitDueAreas);
 }
 
-// One observer for all areas: an area whose width changed has other wrapped lines.
-function watchWidth(area: HTMLTextAreaElement): () => void {
-  if (typeof ResizeObserver === "undefined") return () => {};
-  widthWatch ??= new ResizeObserver((entries) => {
-    for (const { target, contentRect } of entries) {
-      const area = target as HTMLTextAreaElement;
-      const before = seenWidths.get(area);
-      seenWidths.set(area, contentRect.width);
-      if (before !== undefined && before !== contentRect.width) queueFit(area);
-    }
-  });
-  widthWatch.observe(area);
-  return () => {
-    widthWatch?.unobserve(area);
-    seenWidths.delete(area);
-  };
+// The areas of a form are as wide as the form: they are fitted again when the form's width
+// changes, watched by one observer on the form, not one per area (an observer of thousands of
+// areas weighs on every frame, and lets each one go in time of its whole list).
+// `shown` says when the holder is drawn.
+export function useRefitOnWidth(holder: RefObject<HTMLElement | null>, shown: boolean): void {
+  useLayoutEffect(() => {
+    const box = holder.current;
+    if (!box || typeof ResizeObserver === "undefined") return;
+    let width: number | undefined;
+    const watch = new ResizeObserver(([entry]) => {
+      const before = width;
+      width = entry.contentRect.width;
+      if (before === undefined || before === width) return;
+      for (const area of box.querySelectorAll("textarea")) if (area.value !== "" && rowLimits.has(area)) queueFit(area);
+    });
+    watch.observe(box);
+    return () => watch.disconnect();
+  }, [holder, shown]);
 }
 
 export type GrowingTextAreaProps = TextareaHTMLAttributes<HTMLTextAreaElement> & {
@@ -70,7 +70,8 @@ export type GrowingTextAreaProps = TextareaHTMLAttributes<HTMLTextAreaElement> &
 };
 
 // A text area one line high that grows with its lines, wrapped ones too, up to `maxRows` (then it
-// scrolls); it fits again when its width changes. An empty one keeps its one line unmeasured.
+// scrolls); it fits again when the width of its form changes (`useRefitOnWidth`). An empty one
+// keeps its one line unmeasured.
 export function GrowingTextArea({ maxRows, value, customValidity, ...rest }: GrowingTextAreaProps) {
   const area = useRef<HTMLTextAreaElement>(null);
   const fitted = useRef(false);
@@ -81,7 +82,6 @@ export function GrowingTextArea({ maxRows, value, customValidity, ...rest }: Gro
     if (fitted.current || value !== "") queueFit(element);
     fitted.current = true;
   }, [value, maxRows]);
-  useLayoutEffect(() => (area.current ? watchWidth(area.current) : undefined), []);
   useLayoutEffect(() => {
     area.current?.setCustomValidity(customValidity ?? "");
   }, [customValidity]);

@@ -1,9 +1,9 @@
 "use client";
-import { memo, useEffect, useId, useMemo, useState, type KeyboardEvent } from "react";
+import { memo, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { CollapsibleText } from "@/components/shared/collapsible-text";
 import { SearchablePicker } from "@/components/ui";
 import { runFromField, submitOnEnter } from "./fields-form";
-import { GrowingTextArea } from "./growing-text-area";
+import { GrowingTextArea, useRefitOnWidth } from "./growing-text-area";
 import { readForm, shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
 
 // One input per schema property.
@@ -192,12 +192,14 @@ function useMountedCount(total: number): number {
 export function ToolFormFields({ fields, values, onChange }: { fields: FormField[]; values: FormValues; onChange: (name: string, value: unknown) => void }) {
   const mounted = useMountedCount(fields.length);
   const blocks = useMemo(() => blocksOf(fields), [fields]);
+  const holder = useRef<HTMLDivElement>(null);
+  useRefitOnWidth(holder, fields.length > 0);
   const { problems } = useMemo(() => readForm(fields, values), [fields, values]);
   if (fields.length === 0) return <p className="text-sm text-muted">No arguments required for this tool</p>;
   // A step mounts whole blocks: the first holds the first fields, each later one a step.
   const shown = mounted <= FIRST_FIELDS ? 1 : 1 + Math.ceil((mounted - FIRST_FIELDS) / FIELDS_PER_STEP);
   return (
-    <div className="flex flex-col gap-4" data-testid="form-fields" data-mounted={mounted} data-total={fields.length}>
+    <div ref={holder} className="flex flex-col gap-4" data-testid="form-fields" data-mounted={mounted} data-total={fields.length}>
       {blocks.slice(0, shown).map((block, index) => (
         <FieldBlock key={block[0].name} fields={block} values={values} problems={problems} onChange={onChange} first={index === 0} />
       ))}

@@ -128,10 +128,22 @@ export interface FormReading {
   problems: Record<string, string>;
 }
 
+// The array and object fields of a form by name, found once per form: a keystroke reads the form
+// again, and a form of thousands of fields would otherwise be walked at every key.
+const structuredOfForm = new WeakMap<FormField[], Map<string, "array" | "object">>();
+function structuredFields(fields: FormField[]): Map<string, "array" | "object"> {
+  let found = structuredOfForm.get(fields);
+  if (!found) {
+    found = new Map(fields.filter((f) => f.structured).map((f) => [f.name, f.structured!]));
+    structuredOfForm.set(fields, found);
+  }
+  return found;
+}
+
 // The touched fields only (a shown default is not sent); array and object fields as the JSON their
 // text holds, left out while it is blank or not JSON of their kind (with the problem said).
 export function readForm(fields: FormField[], values: FormValues): FormReading {
-  const structured = new Map(fields.filter((f) => f.structured).map((f) => [f.name, f.structured!]));
+  const structured = structuredFields(fields);
   const reading: FormReading = { args: {}, problems: {} };
   for (const [name, value] of Object.entries(values)) {
     const kind = structured.get(name);
