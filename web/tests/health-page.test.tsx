@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { describe, expect, it, vi } from "vitest";
 import { HealthPage } from "@/components/inspector/health";
 import { api } from "@/lib/api";
-import { statusOfChecks } from "@/components/inspector/health/health-status";
+import { statusOfChecks, type HealthCheck } from "@/components/inspector/health/health-status";
+import { keepUnchangedChecks, keepUnchangedSummaries } from "@/components/inspector/health/unchanged-checks";
 import { deferred } from "./support/fake-shell";
 import { connectServers, withServerPages, type Handler } from "./support/mcp-servers";
 import { setTabs } from "./support/project-tabs";
@@ -31,8 +32,65 @@ const healthReply = (checks: unknown[]): Handler => ({ uri }) => {
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 const summary = () => screen.getByTestId("health-summary").textContent;
 
+describe("what a refresh keeps of the checks drawn", () => {
+  const check = (name: string, message = "fine"): HealthCheck => ({ name, status: "up", message, details: [["pid", "7"]] });
+
+  it("keeps every check and the list itself when nothing changed, and only the unchanged checks when one did", () => {
+    const before = [check("db"), check("cache"), check("queue")];
+    expect(keepUnchangedChecks(before, [check("db"), check("cache"), check("queue")])).toBe(before);
+    const changed = keepUnchangedChecks(before, [check("db"), check("cache", "slow"), check("queue"), check("new")]);
+    expect(changed).not.toBe(before);
+    expect(changed.map((c, i) => c === before[i])).toEqual([true, false, true, false]);
+    expect(changed[1].message).toBe("slow");
+  });
+
+  it("keeps a project's summary while its checks read as before", () => {
+    const summary = (path: string, checks: HealthCheck[]) => ({ projectName: path, projectPath: path, isConnected: true, checks, overallStatus: "healthy" as const });
+    const before = [summary(A, [check("db")]), summary(B, [check("db")])];
+    expect(keepUnchangedSummaries(before, [summary(A, [check("db")]), summary(B, [check("db")])])).toBe(before);
+    const after = keepUnchangedSummaries(before, [summary(A, [check("db")]), summary(B, [check("db", "down")])]);
+    expect([after[0] === before[0], after[1] === before[1]]).toEqual([true, false]);
+  });
+});
+
 describe("the health page", () => {
   withServerPages();
+
+  it("shows the head of every value of a check of megabytes, the whole on request", async () => {
+    const huge = (word: string) => `${word} `.repeat(256 * 1024);
+    const details = Object.fromEntries(Array.from({ length: 25 }, (_, i) => [`key${i}`, i === 0 ? huge("detail") : String(i)]));
+    await connectServers({ [A]: { "resources/read": healthReply([
+      { name: huge("name"), status: huge("status"), message: huge("message"), details, timestamp: huge("time") },
+    ]) } });
+    setTabs([{ path: A }]);
+    render(<HealthPage />);
+    await advance(0);
+    const card = screen.getByTestId("health-check");
+    // Every value is laid out as a bounded head: the card holds a few kilobytes, not megabytes.
+    expect(card.textContent!.length).toBeLessThan(5000);
+    expect(card.querySelector("h3")!.title.length).toBeLessThan(300);
+    const message = within(screen.getByTestId("health-message"));
+    fireEvent.click(message.getByText("Show more"));
+    expect(message.getByTestId("text-preview-size").textContent).toBe("Showing the first 262,144 of 2,097,152 characters (2 MB)");
+    expect(message.getByRole("button", { name: "Copy all" })).toBeTruthy();
+    // Ten details at once, the rest on request.
+    const list = within(screen.getByTestId("health-details"));
+    expect(list.getAllByRole("definition")).toHaveLength(10);
+    expect(list.getByText("15 more")).toBeTruthy();
+    fireEvent.click(list.getByText("Show all details"));
+    expect(list.getAllByRole("definition").length).toBeGreaterThan(10);
+  });
+
+  it("draws 10,000 checks a screenful at a time", async () => {
+    const checks = Array.from({ length: 10_000 }, (_, i) => ({ name: `check_${i}`, status: i % 2 ? "up" : "degraded", message: `Check number ${i}` }));
+    await connectServers({ [A]: { "resources/read": healthReply(checks) } });
+    setTabs([{ path: A }]);
+    render(<HealthPage />);
+    await advance(0);
+    expect(summary()).toContain("10000 health checks configured");
+    expect(screen.getByTestId("health-checks").dataset.rows).toBe("5000");
+    expect(screen.getAllByTestId("health-check").length).toBeLessThan(40);
+  });
 
   it("draws each check with its details as text, red for any status but up and degraded", async () => {
     await connectServers({ [A]: { "resources/read": healthReply([

@@ -1,6 +1,6 @@
 import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import Link from "next/link";
-import { headOf } from "@/lib/text-preview";
+import { clippedHead } from "@/lib/text-preview";
 import { NODE_COLOURS, type CanvasNode } from "./canvas-layout";
 
 type CardProps = NodeProps<Node<CanvasNode["data"]>>;
@@ -30,8 +30,7 @@ function OneLine({ text, className }: { text: string; className: string }) {
 const CARD_DESCRIPTION_CHARACTERS = 2000;
 
 function Description({ text }: { text: string }) {
-  const head = headOf(text, CARD_DESCRIPTION_CHARACTERS);
-  const shown = head.length < text.length ? `${head} …` : text;
+  const shown = clippedHead(text, CARD_DESCRIPTION_CHARACTERS);
   return <p title={shown} className="line-clamp-2 break-words text-xs text-zinc-500" data-testid="card-description">{shown}</p>;
 }
 

@@ -17,10 +17,11 @@ export function useShowMore(text: string, limit: LinesLimit = DESCRIPTION_LINES)
   return { ...head, expanded, toggle: () => setExpanded((shown) => !shown) };
 }
 
-export function ShowMoreButton({ expanded, onClick }: { expanded: boolean; onClick: () => void }) {
+// `labels` names what it shows and hides, "Show more" and "Show less" by default.
+export function ShowMoreButton({ expanded, onClick, labels = ["Show more", "Show less"] }: { expanded: boolean; onClick: () => void; labels?: [string, string] }) {
   return (
     <button type="button" aria-expanded={expanded} onClick={onClick} className="self-start text-xs font-medium text-accent hover:underline">
-      {expanded ? "Show less" : "Show more"}
+      {expanded ? labels[1] : labels[0]}
     </button>
   );
 }

@@ -37,6 +37,13 @@ export function headOf(text: string, limit = PREVIEW_CHARACTERS): string {
   return text.slice(0, (text.charCodeAt(limit - 1) & 0xfc00) === 0xd800 ? limit - 1 : limit);
 }
 
+// The head of a text of one line, marked with an ellipsis where it was cut: what a name or a card
+// shows of a server's text of any length.
+export function clippedHead(text: string, limit: number): string {
+  const head = headOf(text, limit);
+  return head.length < text.length ? `${head} …` : text;
+}
+
 export function previewOf(text: string, limit = PREVIEW_CHARACTERS): TextPreview {
   const shown = headOf(text, limit);
   return { shown, cut: shown.length < text.length, wholeCharacters: text.length, wholeBytes: utf8Length(text) };

@@ -5,9 +5,24 @@ import { errorText } from "@/lib/bridge";
 import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 import { usePageConnection } from "../shared/use-page-connection";
 import { useProjectSwitch } from "../shared/use-project-switch";
-import { checksOf, statusOfChecks, type ProjectHealth } from "./health-status";
+import { checksOf, statusOfChecks, type HealthCheck, type ProjectHealth } from "./health-status";
+import { keepUnchangedChecks, keepUnchangedSummaries } from "./unchanged-checks";
 
 export const HEALTH_REFRESH_MS = 30_000;
+
+interface ShownHealth {
+  checks: HealthCheck[];
+  summaries: ProjectHealth[];
+}
+
+const NOTHING_SHOWN: ShownHealth = { checks: [], summaries: [] };
+
+// What a load found, with what did not change kept as it was drawn.
+function keptHealth(before: ShownHealth, found: ShownHealth): ShownHealth {
+  const summaries = keepUnchangedSummaries(before.summaries, found.summaries);
+  const checks = keepUnchangedChecks(before.checks, found.summaries.length > 0 ? summaries.flatMap((s) => s.checks) : found.checks);
+  return checks === before.checks && summaries === before.summaries ? before : { checks, summaries };
+}
 
 async function projectHealth(tab: ProjectTab): Promise<ProjectHealth> {
   const { name, path } = tab.project;
@@ -25,8 +40,7 @@ async function projectHealth(tab: ProjectTab): Promise<ProjectHealth> {
 // loaded when the page opens, on a change of tab or mode, every 30 s and after a project switch.
 export function useHealth() {
   const { isAllMode, activeTabId, connected } = usePageConnection();
-  const [checks, setChecks] = useState<ReturnType<typeof checksOf>>([]);
-  const [summaries, setSummaries] = useState<ProjectHealth[]>([]);
+  const [{ checks, summaries }, setShown] = useState<ShownHealth>(NOTHING_SHOWN);
   const [loading, setLoading] = useState(false);
   const running = useRef(false);
   const loaded = useRef<{ tabId: string | null; allMode: boolean } | null>(null);
@@ -41,11 +55,10 @@ export function useHealth() {
       const connectedTabs = store.getConnectedTabs();
       if (store.isAllMode && connectedTabs.length > 0) {
         const found = await Promise.all(connectedTabs.map(projectHealth));
-        setSummaries(found);
-        setChecks(found.flatMap((s) => s.checks));
+        setShown((before) => keptHealth(before, { checks: [], summaries: found }));
       } else {
-        setChecks(checksOf(await api.getHealth()));
-        setSummaries([]);
+        const found = checksOf(await api.getHealth());
+        setShown((before) => keptHealth(before, { checks: found, summaries: [] }));
       }
     } catch (error) {
       console.error("Failed to load health checks:", errorText(error));
