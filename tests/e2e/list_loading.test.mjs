@@ -1,7 +1,10 @@
 // How the pages load a server's lists while its servers misbehave, against loopback servers a test
 // steers (tests/fixtures/list_server): a tab refused at `initialize` beside a connected one never
 // shows the other tab's tools; a list that is loading again is not "No tools found" when an
-// earlier load ends; a refresh answered with HTTP 500 shows its failure and none of the old items.
+// earlier load ends; a refresh answered with HTTP 500 shows its failure and none of the old items;
+// the tools page opened again keeps its list while it reads it; a cursor that comes round again is
+// named as what cut the list, on the canvas too; and the canvas draws the lists that have arrived
+// beside one that never answers.
 import assert from 'node:assert/strict';
 
 import {
@@ -41,6 +44,19 @@ const chooseRow = async (name) => {
   await openSwitcher(studio);
   return studio.clickFound(`return [...document.querySelectorAll('[data-testid=project-row]')].find((r) => r.textContent.includes(arguments[0]))`, [name]);
 };
+
+// Answers every tools/list the server holds with its tools, the page seeing each answer.
+async function releaseHeld(url) {
+  await steer(url, { mode: 'normal' });
+  while ((await serverState(url)).held > 0) await steer(url, { release: {}, tools: true });
+}
+
+const canvasNodes = () => pageScript(`return [...document.querySelectorAll('[data-testid=tools-canvas] [data-testid=canvas-node]')]
+  .map((node) => node.textContent)`);
+const openCanvas = () => studio.click('[data-testid=sidebar] a[href="/"]');
+const refreshCanvas = () => studio.click('[data-testid=canvas-page] header button[aria-label="Refresh"]');
+const pageScript = (body, args) => studio.script(body, args);
+const texts = (css) => pageScript('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', [css]);
 
 test('a tab refused at initialize never lists the tools of the connected tab', async () => {
   await addHttpServer('Alpha', alphaUrl);
@@ -142,4 +158,78 @@ test('a refresh answered with HTTP 500 shows its failure and none of the tools f
   const texts = await studio.script('return [...document.querySelectorAll("[data-testid=canvas-list-failure]")].map((p) => p.textContent)');
   assert.deepEqual(texts.map((text) => text.replace(/: HTTP 500.*/s, '')), ['Failed to load tools', 'Failed to load resources', 'Failed to load prompts']);
   await keepScreenshot(studio, home, 'list-loading-canvas.png');
+});
+
+test('opened again, the tools page keeps the tools it holds while it reads the list again, with a sign that it is refreshing', async () => {
+  await releaseHeld(alphaUrl);
+  await openPage('Tools');
+  await studio.click('button[aria-label="Refresh tools"]');
+  await waitFor(async () => (await toolRows()).length === 7, { what: "Alpha's 7 tools" });
+  await openCanvas();
+  await studio.waitForElement('[data-testid=tools-canvas]', { timeoutMs: 30000 });
+
+  await steer(alphaUrl, { mode: 'hold' });
+  const before = (await serverState(alphaUrl)).held;
+  await watch();
+  await openPage('Tools');
+  await waitFor(async () => (await serverState(alphaUrl)).held > before, { what: 'the list to be read again' });
+  await framesDrawn();
+  assert.equal((await toolRows()).length, 7);
+  assert.equal(await toolCount(), '7');
+  assert.equal(await toolListLoads(studio), false, 'the held list gave way to placeholders');
+  assert.equal(await pageScript('return document.querySelector("[data-testid=tool-list-refreshing]")?.textContent'), 'Refreshing the list...');
+  await keepScreenshot(studio, home, 'list-loading-refreshing.png');
+
+  await releaseHeld(alphaUrl);
+  await waitFor(() => pageScript('return !document.querySelector("[data-testid=tool-list-refreshing]")'), { what: 'the refresh to end' });
+  assert.equal((await toolRows()).length, 7);
+  // From the moment the page opened, the list never read "No tools found".
+  assert.deepEqual((await seen()).texts, []);
+});
+
+test('a cursor that comes round again: the tools page says so, and the canvas says that the resources list was cut', async () => {
+  await releaseHeld(alphaUrl);
+  await steer(alphaUrl, { repeatCursor: ['tools', 'resources'] });
+  await openPage('Tools');
+  await studio.click('button[aria-label="Refresh tools"]');
+  const notice = await waitFor(() => pageScript('return document.querySelector("[data-testid=tool-list] [data-testid=list-limit-notice]")?.textContent'),
+    { what: 'the notice of the cut tools list' });
+  assert.equal(notice, 'The server named a page of its tools list a second time (a repeated cursor), so the studio stopped reading it: the 7 tools read before are shown.');
+  assert.equal((await toolRows()).length, 7);
+
+  await openCanvas();
+  await refreshCanvas();
+  const notices = await waitFor(async () => {
+    const found = await texts('[data-testid=canvas-page] [data-testid=list-limit-notice]');
+    return found.length === 2 && found;
+  }, { what: 'the notices of the cut lists on the canvas' });
+  assert.deepEqual(notices, [
+    'The server named a page of its tools list a second time (a repeated cursor), so the studio stopped reading it: the 7 tools read before are shown.',
+    'The server named a page of its resources list a second time (a repeated cursor), so the studio stopped reading it: the 1 resource read before is shown.',
+  ]);
+  await waitFor(async () => (await canvasNodes()).some((text) => text.includes('readme')), { what: 'the resource on the canvas' });
+  await keepScreenshot(studio, home, 'list-loading-cut-lists-canvas.png');
+  await steer(alphaUrl, { repeatCursor: [] });
+});
+
+test('one list that never answers: the canvas draws the lists that have arrived and names the one still loading', async () => {
+  // A new server whose tools list waits from the first.
+  const gammaUrl = await startFixtureServer('list_server/server.mjs');
+  await steer(gammaUrl, { mode: 'hold' });
+  await addHttpServer('Gamma', gammaUrl);
+  await waitForStatus(studio, 'Connected');
+  await openCanvas();
+  await waitFor(async () => (await serverState(gammaUrl)).held > 0, { what: 'the tools list to wait' });
+  const drawn = await waitFor(async () => {
+    const nodes = await canvasNodes();
+    return nodes.some((text) => text.includes('readme')) && nodes.some((text) => text.includes('summary')) && nodes;
+  }, { what: 'the resource and the prompt on the canvas' });
+  assert.ok(!drawn.some((text) => text.includes('tool_1')), 'a tool is drawn before its list answered');
+  assert.equal(await pageScript('return document.querySelector("[data-testid=canvas-lists-loading]")?.textContent'), 'Loading tools...');
+  assert.equal(await pageScript('return document.body.innerText.includes("Loading tools, resources, and prompts...")'), false);
+  await keepScreenshot(studio, home, 'list-loading-hanging-list.png');
+
+  await releaseHeld(gammaUrl);
+  await waitFor(async () => (await canvasNodes()).some((text) => text.includes('tool_1')), { what: 'the tools on the canvas' });
+  assert.equal(await pageScript('return Boolean(document.querySelector("[data-testid=canvas-lists-loading]"))'), false);
 });

@@ -18,9 +18,9 @@ import { useCanvasLists } from "./use-canvas-lists";
 
 const LOADING_LISTS = "Loading tools, resources, and prompts...";
 
-// "tools", "tools and prompts", "tools, resources and prompts".
+// "tools", "tools and prompts", "tools, resources, and prompts".
 const namesText = (names: readonly string[]) =>
-  names.length < 2 ? names.join("") : `${names.slice(0, -1).join(", ")} and ${names.at(-1)}`;
+  names.length < 2 ? names.join("") : `${names.slice(0, -1).join(", ")}${names.length > 2 ? "," : ""} and ${names.at(-1)}`;
 
 function Notice({ title, children }: { title: string; children?: React.ReactNode }) {
   return (
