@@ -7,9 +7,14 @@
 // stall and the web process's memory are read too. The table shows each figure's growth against
 // 1x beside the count's growth: a cost that grows no faster than the count keeps its ratio at or
 // below the count's.
+// Then large forms side by side (by default 5,000 plain fields beside 20,000 fields that each take
+// an object of nested fields): opening the form, a keystroke into its first and last field, Back to
+// the list, and the web process's memory while listed, with the form open, right after Back and
+// once settled after Back.
 // Run it under a virtual display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/interface_scale/interface_scale_bench.mjs \
-//     --studio build/marrowdesk [--rounds 3] [--factors 1,10,100]
+//     --studio build/marrowdesk [--rounds 3] [--factors 1,10,100] [--forms 5000,20000n]
+// (`--factors ""` or `--forms ""` leaves that part out; a form size ending in "n" has nested fields.)
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -33,7 +38,9 @@ if (!binary) {
   process.exit(2);
 }
 const rounds = Number(option('rounds', '3'));
-const factors = option('factors', '1,10,100').split(',').map(Number);
+const listOption = (name, fallback) => option(name, fallback).split(',').filter((part) => part !== '');
+const factors = listOption('factors', '1,10,100').map(Number);
+const forms = listOption('forms', '5000,20000n').map((part) => ({ fields: Number.parseInt(part, 10), nested: part.endsWith('n') }));
 const SERVER = path.resolve(here, '../../tests/fixtures/scale_server.mjs');
 const BASE = { resources: 500, prompts: 500, properties: 50 };
 
@@ -53,6 +60,7 @@ async function timed(studio, act, ready, gone) {
 const clickNav = (label) => `[...document.querySelectorAll('[data-testid=sidebar] nav button')].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
 const GRAPH_DRAWN = `const more = document.querySelector('[data-testid=tools-canvas] .react-flow__node[data-id="more-resource"]');
   return Boolean(more) && getComputedStyle(more).visibility !== 'hidden';`;
+const GRAPH_REFRESHED = `if (document.querySelector('[data-testid=canvas-lists-loading]')) return false; ${GRAPH_DRAWN}`;
 const rowsShown = (page, rows, count) => `return Boolean(document.querySelector('[data-testid=${page}] ul[data-rows="${count}"] [data-testid=${rows}]'));`;
 // One keystroke into a search field, as the page's own input event.
 const typeInto = (label, text) => `const input = document.querySelector('input[aria-label="${label}"]');
@@ -71,8 +79,8 @@ const PARSE_BASELINE = `
   for (let i = 0; i < 10; i++) JSON.parse(text);
   return (performance.now() - start) / 10;`;
 
-async function measure(factor) {
-  const sizes = sizesAt(factor);
+// A studio of its own with one server added and connected, for `measureWith(studio)`.
+async function withServer(name, command, measureWith) {
   const home = privateHome();
   const studio = new Studio({ binary, env: home.env });
   try {
@@ -82,8 +90,18 @@ async function measure(factor) {
     await studio.waitForText('No projects yet', { timeoutMs: 60000 });
     await waitForSplashToGo(studio);
     await studio.clickText('Add Server', { within: 'main' });
-    await addStdioServer(studio, `Scale ${factor}x`, commandAt(factor));
+    await addStdioServer(studio, name, command);
     await waitForStatus(studio, 'Connected');
+    return await measureWith(studio);
+  } finally {
+    await studio.stop();
+    await home.remove();
+  }
+}
+
+function measure(factor) {
+  const sizes = sizesAt(factor);
+  return withServer(`Scale ${factor}x`, commandAt(factor), async (studio) => {
     await waitFor(() => studio.script(GRAPH_DRAWN), { timeoutMs: 600000, intervalMs: 200, what: 'the first graph' });
     await startBeat(studio);
     await longestStallMs(studio);
@@ -93,8 +111,9 @@ async function measure(factor) {
       figures[name] = await timed(studio, act, ready, gone);
       stalls[name] = await longestStallMs(studio);
     };
+    // The graph stays while its lists are read again, with a sign that names them until they answer.
     await step('canvas', `[...document.querySelectorAll('[data-testid=canvas-page] header button')].find((b) => b.getAttribute('aria-label') === 'Refresh').click();`,
-      GRAPH_DRAWN, GRAPH_DRAWN);
+      GRAPH_REFRESHED, GRAPH_REFRESHED);
     await step('resources', clickNav('Resources'), rowsShown('resources-page', 'resource-row', sizes.resources));
     await step('search', typeInto('Search resources...', '1'), `const list = document.querySelector('[data-testid=resources-page] ul');
       return Boolean(list) && list.dataset.rows !== '${sizes.resources}';`);
@@ -110,10 +129,66 @@ async function measure(factor) {
     `return [...document.querySelectorAll('[data-testid=tool-form] textarea')].at(-1).value === 'typed';`);
     const baseline = (await studio.call(PARSE_BASELINE, [sizes.resources])).ok;
     return { figures, stalls, baseline, memory: webProcessMemory(studio) };
-  } finally {
-    await studio.stop();
-    await home.remove();
+  });
+}
+
+// The web process's memory once it has not fallen for five readings in a row (or after `ms`),
+// read every second: the engine may hold what the page let go for a few seconds before it frees it.
+const STEADY_READINGS = 5;
+async function settledMemory(studio, ms) {
+  let least = webProcessMemory(studio);
+  let steady = 0;
+  for (let waited = 0; waited < ms && steady < STEADY_READINGS; waited += 1000) {
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const now = webProcessMemory(studio);
+    steady = now < least ? 0 : steady + 1;
+    least = Math.min(least, now);
   }
+  return least;
+}
+
+const formCommand = ({ fields, nested }) => `env SCALE_TOOLS=0 SCALE_ENUM=0 SCALE_DESCRIPTION=0 SCALE_RESOURCES=0 SCALE_PROMPTS=0`
+  + ` SCALE_PROPERTIES=${fields}${nested ? ' SCALE_NESTED=1' : ''} node ${SERVER}`;
+const formName = ({ fields, nested }) => `${fields.toLocaleString('en-US')} ${nested ? 'nested ' : ''}fields`;
+const KEYSTROKES = 6;
+const SETTLE_MS = 30000;
+const FORM_OPEN = `const f = document.querySelector('[data-testid=form-fields]'); return Boolean(f) && f.dataset.mounted === f.dataset.total;`;
+const LISTED = `return !document.querySelector('[data-testid=tool-view]') && Boolean(document.querySelector('[data-testid=tool-row][data-tool=wide_form]'));`;
+
+// One form, opened from the list, typed into (first and last field in turn) and left by Back,
+// three times in one studio: memory the form kept would add up from one time to the next.
+const CYCLES = 3;
+function measureForm(form) {
+  return withServer(formName(form), formCommand(form), async (studio) => {
+    await studio.script(clickNav('Tools'));
+    await waitFor(() => studio.script(LISTED), { timeoutMs: 120000, what: 'the tool list' });
+    await startBeat(studio);
+    const result = { listed: await settledMemory(studio, SETTLE_MS), opens: [], keys: [], keyStall: 0, backs: [], backStall: 0, afterBack: [], settled: [] };
+    for (let cycle = 0; cycle < CYCLES; cycle++) {
+      await longestStallMs(studio);
+      result.opens.push(await timed(studio, `document.querySelector('[data-testid=tool-row][data-tool=wide_form]').click();`, FORM_OPEN));
+      if (cycle === 0) result.openMemory = webProcessMemory(studio);
+      for (let i = 0; i < KEYSTROKES; i++) {
+        const area = `[...document.querySelectorAll('[data-testid=tool-form] textarea')].at(${i % 2 ? -1 : 0})`;
+        const text = JSON.stringify(`{"name": "typed ${i}"}`);
+        // The focus scrolls the field into view; the key is timed once that has been drawn.
+        await studio.call(`${area}.focus(); await new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));`);
+        await longestStallMs(studio);
+        result.keys.push(await timed(studio, `const area = ${area};
+          Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, ${text});
+          area.dispatchEvent(new Event('input', { bubbles: true }));`, `return ${area}.value === ${text};`));
+        result.keyStall = Math.max(result.keyStall, await longestStallMs(studio));
+      }
+      await longestStallMs(studio);
+      // Clicked by the page's script, Back leaves the focus in the field typed last (as when the
+      // form goes by other means than a click).
+      result.backs.push(await timed(studio, `document.querySelector('[data-testid=tool-view] header button[aria-label=Back]').click();`, LISTED));
+      result.backStall = Math.max(result.backStall, await longestStallMs(studio));
+      result.afterBack.push(webProcessMemory(studio));
+      result.settled.push(await settledMemory(studio, SETTLE_MS));
+    }
+    return result;
+  });
 }
 
 const results = new Map(factors.map((f) => [f, []]));
@@ -124,6 +199,17 @@ for (let round = 0; round < rounds; round++) {
     const result = await measure(factor);
     results.get(factor).push(result);
     console.error(`round ${round + 1}, ${factor}x: ${JSON.stringify({ ...result, memory: megabytes(result.memory) })}`);
+  }
+}
+
+const MEMORY_KEYS = new Set(['listed', 'openMemory', 'afterBack', 'settled']);
+const formResults = forms.map(() => []);
+for (let round = 0; round < rounds && forms.length > 0; round++) {
+  const order = round % 2 ? [...forms.keys()].reverse() : [...forms.keys()];
+  for (const index of order) {
+    const result = await measureForm(forms[index]);
+    formResults[index].push(result);
+    console.error(`round ${round + 1}, ${formName(forms[index])}: ${JSON.stringify(result, (key, value) => (MEMORY_KEYS.has(key) ? [value].flat().map(megabytes) : value))}`);
   }
 }
 
@@ -138,20 +224,44 @@ const summary = factors.map((factor) => {
   return row;
 });
 
-const first = summary[0];
-const ms = (value) => value.toFixed(1).padStart(10);
-const ratio = (value, base) => `x${(value / base).toFixed(1)}`.padStart(8);
-console.log(`Medians of ${rounds} rounds, in ms from the click to the page free again (longest stall in brackets).`);
-console.log(`${'size'.padEnd(28)}${COLUMNS.map(([, name]) => name.padStart(22)).join('')}${'baseline parse'.padStart(16)}${'web process MB'.padStart(16)}`);
-for (const row of summary) {
-  const label = `${row.factor}x (${row.sizes.resources} res, ${row.sizes.properties} fields)`;
-  const cells = COLUMNS.map(([key]) => `${ms(row[key])} (${String(Math.round(row[`${key}Stall`])).padStart(6)})`.padStart(22)).join('');
-  console.log(`${label.padEnd(28)}${cells}${ms(row.baseline).padStart(16)}${String(megabytes(row.memory)).padStart(16)}`);
+// The growth of each figure with the server's size.
+if (summary.length > 0) {
+  const first = summary[0];
+  const ms = (value) => value.toFixed(1).padStart(10);
+  const ratio = (value, base) => `x${(value / base).toFixed(1)}`.padStart(8);
+  console.log(`Medians of ${rounds} rounds, in ms from the click to the page free again (longest stall in brackets).`);
+  console.log(`${'size'.padEnd(28)}${COLUMNS.map(([, name]) => name.padStart(22)).join('')}${'baseline parse'.padStart(16)}${'web process MB'.padStart(16)}`);
+  for (const row of summary) {
+    const label = `${row.factor}x (${row.sizes.resources} res, ${row.sizes.properties} fields)`;
+    const cells = COLUMNS.map(([key]) => `${ms(row[key])} (${String(Math.round(row[`${key}Stall`])).padStart(6)})`.padStart(22)).join('');
+    console.log(`${label.padEnd(28)}${cells}${ms(row.baseline).padStart(16)}${String(megabytes(row.memory)).padStart(16)}`);
+  }
+  console.log('The tool form per field (ms): what mounting costs each field at each count.');
+  for (const row of summary) console.log(`${`${row.factor}x (${row.sizes.properties} fields)`.padEnd(28)}${(row.form / row.sizes.properties).toFixed(2).padStart(10)}`);
+  console.log('Growth against 1x (the count grows by the size factor):');
+  for (const row of summary.slice(1)) {
+    const cells = COLUMNS.map(([key]) => ratio(row[key], first[key]).padStart(22)).join('');
+    console.log(`${`${row.factor}x (count x${row.factor})`.padEnd(28)}${cells}${ratio(row.baseline, first.baseline).padStart(16)}`);
+  }
 }
-console.log('The tool form per field (ms): what mounting costs each field at each count.');
-for (const row of summary) console.log(`${`${row.factor}x (${row.sizes.properties} fields)`.padEnd(28)}${(row.form / row.sizes.properties).toFixed(2).padStart(10)}`);
-console.log('Growth against 1x (the count grows by the size factor):');
-for (const row of summary.slice(1)) {
-  const cells = COLUMNS.map(([key]) => ratio(row[key], first[key]).padStart(22)).join('');
-  console.log(`${`${row.factor}x (count x${row.factor})`.padEnd(28)}${cells}${ratio(row.baseline, first.baseline).padStart(16)}`);
+
+// The large forms side by side.
+if (forms.length > 0) {
+  const at = (runs, pick) => median(runs.map(pick));
+  const FORM_COLUMNS = [
+    ['open', (r) => r.opens[0], 'ms'], ['keystroke', (r) => median(r.keys), 'ms'], ['key stall', (r) => r.keyStall, 'ms'],
+    ['Back', (r) => median(r.backs), 'ms'], ['Back stall', (r) => r.backStall, 'ms'],
+    ['listed', (r) => r.listed, 'MB'], ['form open', (r) => r.openMemory, 'MB'], ['after Back', (r) => r.afterBack[0], 'MB'],
+    ['settled', (r) => r.settled[0], 'MB'], [`settled ${CYCLES}x`, (r) => r.settled.at(-1), 'MB'],
+  ];
+  console.log(`Large forms, medians of ${rounds} rounds: ms from the act to the page free again and the longest stalls; the web`);
+  console.log(`process's MB while listed, with the form open, right after Back, settled after Back, and settled after Back the ${CYCLES}rd time.`);
+  console.log(`${'form'.padEnd(24)}${FORM_COLUMNS.map(([name]) => name.padStart(12)).join('')}`);
+  forms.forEach((form, index) => {
+    const cells = FORM_COLUMNS.map(([, pick, unit]) => {
+      const value = at(formResults[index], pick);
+      return unit === 'MB' ? String(megabytes(value)) : value.toFixed(0);
+    });
+    console.log(`${formName(form).padEnd(24)}${cells.map((cell) => cell.padStart(12)).join('')}`);
+  });
 }

@@ -2,6 +2,7 @@
 import { memo, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { CollapsibleText } from "@/components/shared/collapsible-text";
 import { SearchablePicker } from "@/components/ui";
+import { useCollectedWhenGone } from "@/lib/use-collected-when-gone";
 import { runFromField, submitOnEnter } from "./fields-form";
 import { GrowingTextArea, useRefitOnWidth } from "./growing-text-area";
 import { readForm, shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
@@ -188,12 +189,16 @@ function useMountedCount(total: number): number {
   return Math.min(count, total);
 }
 
+// A form of this many fields or more has the collector take it back when it goes.
+const LARGE_FORM = 1000;
+
 // The fields of a form; a field whose text cannot be sent says why and holds the form back.
 export function ToolFormFields({ fields, values, onChange }: { fields: FormField[]; values: FormValues; onChange: (name: string, value: unknown) => void }) {
   const mounted = useMountedCount(fields.length);
   const blocks = useMemo(() => blocksOf(fields), [fields]);
   const holder = useRef<HTMLDivElement>(null);
   useRefitOnWidth(holder, fields.length > 0);
+  useCollectedWhenGone(holder, fields.length >= LARGE_FORM);
   const { problems } = useMemo(() => readForm(fields, values), [fields, values]);
   if (fields.length === 0) return <p className="text-sm text-muted">No arguments required for this tool</p>;
   // A step mounts whole blocks: the first holds the first fields, each later one a step.
