@@ -301,8 +301,10 @@ export async function openProject(record: ProjectRecord): Promise<void> {
   }
 }
 
-// "Disconnect and remove project".
-export async function removeProjectTab(tabId: string, wait: (ms: number) => Promise<void> = delay): Promise<void> {
+// "Disconnect and remove project". The tab that becomes active is shown as it is: its live
+// connection becomes the active one, and one without is not connected (nor one that failed
+// started again); removing a tab changes no other tab.
+export async function removeProjectTab(tabId: string): Promise<void> {
   const tab = tabs().tabs.find((t) => t.id === tabId);
   if (!tab) return;
   const api = connectionApi();
@@ -316,18 +318,11 @@ export async function removeProjectTab(tabId: string, wait: (ms: number) => Prom
   tabs().removeTab(tabId);
   const next = tabs().getActiveTab();
   if (!wasActive || !next) return;
-  if (api.isConnectedTo(next.project.path)) {
-    api.setActiveProject(next.project.path);
-    tabs().updateTabConnection(next.id, { isConnected: true });
-    setConnected(true);
-    return;
-  }
-  await wait(100);
-  await connectTab(next.id);
+  const live = api.isConnectedTo(next.project.path);
+  if (live) api.setActiveProject(next.project.path);
+  setConnected(live && next.isConnected);
   dispatchProjectSwitched();
 }
-
-const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 // The tabs the page before kept across its reload open again, the active one active, and those
 // that were connected connect again.
