@@ -1,7 +1,7 @@
 "use client";
 import { memo, useEffect, useId, useMemo, useState, type KeyboardEvent } from "react";
 import { CollapsibleText } from "@/components/shared/collapsible-text";
-import { SearchablePicker } from "@/components/ui";
+import { SearchablePicker, visibleNameNodes } from "@/components/ui";
 import { runFromField, submitOnEnter } from "./fields-form";
 import { GrowingTextArea } from "./growing-text-area";
 import { readForm, shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
@@ -65,8 +65,8 @@ function FieldView({ field, values, onChange, problem }: FieldProps) {
   const [problemShown, setProblemShown] = useState(false);
   const description = field.description && <CollapsibleText text={field.description} fileName={`${field.name}-description.txt`} className="text-xs text-muted" />;
   const label = (
-    <label htmlFor={id} className="text-xs font-medium text-foreground/80">
-      {field.label}
+    <label htmlFor={id} className="whitespace-pre-wrap text-xs font-medium text-foreground/80 [overflow-wrap:anywhere]">
+      {visibleNameNodes(field.label)}
       {field.required && <span className="ml-0.5 text-red-500">*</span>}
     </label>
   );
