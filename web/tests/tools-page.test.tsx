@@ -242,6 +242,9 @@ describe("input form", () => {
     const tags = within(view).getByLabelText("tags") as HTMLTextAreaElement;
     expect([label.getAttribute("aria-multiline"), tags.getAttribute("aria-multiline"), tags.rows]).toEqual(["false", "true", 3]);
     expect(within(view).getAllByTestId("lines-hint")).toHaveLength(2);
+    // Each one-line field says that Enter runs the tool: times and label.
+    expect(within(view).getAllByTestId("enter-hint").map((hint) => hint.textContent)).toEqual(["Enter runs the tool", "Enter runs the tool"]);
+    expect(within(view).getByText("Enter runs the tool", { selector: `label[for="${label.id}"] ~ span` })).toBeTruthy();
 
     fireEvent.change(label, { target: { value: "enter sends?" } });
     // Enter, Ctrl+Enter and ⌘+Enter in a one-line field; Enter in one of several lines is not run.
@@ -280,20 +283,26 @@ describe("input form", () => {
     expect(controls.length).toBeGreaterThan(6);
     expect(controls.filter((control) => (control as HTMLInputElement).form !== null)).toEqual([]);
 
-    // Mood and times are required: Execute names the first field that is missing.
+    // Mood and times are required: Execute says beside each why it stops the call, and the first
+    // takes the focus.
     const mood = within(view).getByLabelText("Mood*") as HTMLSelectElement;
     const times = within(view).getByLabelText("times*") as HTMLInputElement;
-    const invalid: string[] = [];
-    form.addEventListener("invalid", (event) => invalid.push((event.target as HTMLInputElement).name), true);
+    const reasons = () => within(view).queryAllByTestId("field-stopped").map((reason) => [reason.id === mood.getAttribute("aria-describedby") ? "mood"
+      : reason.id === times.getAttribute("aria-describedby") ? "times" : "?", reason.textContent]);
     fireEvent.click(within(form).getByText("Execute Tool"));
     await act(async () => {});
-    expect([calls, invalid]).toEqual([[], ["mood"]]);
+    expect([calls, reasons()]).toEqual([[], [["mood", "Required: choose a value"], ["times", "Required: fill in this field"]]]);
+    expect(document.activeElement).toBe(mood);
+    expect([mood.getAttribute("aria-invalid"), times.getAttribute("aria-invalid")]).toEqual(["true", "true"]);
 
+    // A field that can be sent now says nothing more; one that still cannot says why.
     fireEvent.change(mood, { target: { value: "calm" } });
     fireEvent.change(times, { target: { value: "0" } });
+    await act(async () => {});
+    expect(reasons()).toEqual([["times", "Must be at least 1"]]);
     fireEvent.keyDown(times, { key: "Enter" });
     await act(async () => {});
-    expect([calls, invalid]).toEqual([[], ["mood", "times"]]);
+    expect([calls, reasons(), document.activeElement]).toEqual([[], [["times", "Must be at least 1"]], times]);
 
     // Enter in a one-line field sends the form once every field can be sent.
     fireEvent.change(times, { target: { value: "2" } });
