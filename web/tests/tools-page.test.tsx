@@ -114,6 +114,14 @@ describe("tool list", () => {
     expect(within(screen.getByTestId("tool-row")).getByText("UI")).toBeTruthy();
   });
 
+  it("names the project it connects to while the tab connects, with the attempt it is at", () => {
+    const tab = useProjectTabStore.getState().tabs[0];
+    useProjectTabStore.getState().updateTabConnection(tab.id, { isConnected: false, isConnecting: true, connectionAttempt: 2 });
+    showPage();
+    expect(screen.getByText("Establishing connection to tools")).toBeTruthy();
+    expect(screen.getByTestId("connect-attempt").textContent).toBe("attempt 2 of 5");
+  });
+
   it("says at once why a reply it could not read left the list empty, not \"No tools found\"", async () => {
     listFailure = "Failed to parse response '{\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{\"tools\":[{\"name\":\"ok\"}],\"x\":[[[[[…': JSON nested too deeply: 128 levels";
     showPage();
