@@ -1,2 +1,2 @@
-export { codePointText, hasHiddenCharacters, visibleNameParts, visibleNameText } from "./visible-name";
+export { visibleNameParts, visibleNameText } from "./visible-name";
 export type { NamePart } from "./visible-name";

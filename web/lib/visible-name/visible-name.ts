@@ -14,11 +14,12 @@ const HIDDEN = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Default_Ignorable_Code_Point}]|(?! )
 // Printable ASCII that begins and ends with a visible character: nothing to name.
 const PLAIN = /^[\x21-\x7e](?:[\x20-\x7e]*[\x21-\x7e])?$/;
 
-export const codePointText = (character: string) =>
+const codePointText = (character: string) =>
   `U+${character.codePointAt(0)!.toString(16).toUpperCase().padStart(4, "0")}`;
 
 export function visibleNameParts(name: string): NamePart[] {
-  if (name === "" || PLAIN.test(name)) return name === "" ? [] : [{ hidden: false, text: name }];
+  if (name === "") return [];
+  if (PLAIN.test(name)) return [{ hidden: false, text: name }];
   const parts: NamePart[] = [];
   let from = 0;
   for (const match of name.matchAll(HIDDEN)) {
@@ -35,6 +36,3 @@ export function visibleNameParts(name: string): NamePart[] {
 export function visibleNameText(name: string): string {
   return visibleNameParts(name).map((part) => (part.hidden ? `<${part.code}>` : part.text)).join("");
 }
-
-// Whether the name holds a character that is shown by its code point.
-export const hasHiddenCharacters = (name: string) => visibleNameParts(name).some((part) => part.hidden);
