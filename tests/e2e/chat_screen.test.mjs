@@ -11,7 +11,7 @@ import { assistantText, DEFAULT_API_KEY, startStandIns, toolCalls } from '../fix
 import { startTtsStandIn } from '../fixtures/tts/server.mjs';
 import { pointAtStandIns } from './support/cloud.mjs';
 import { copyFixtureProject } from './support/project_shell.mjs';
-import { Studio, secretServiceHome, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, Studio, secretServiceHome, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.resolve(here, '../fixtures');
@@ -150,6 +150,7 @@ test('the approval names a tool whose name hides characters by their code points
   const shown = await studio.script(`const name = [...document.querySelectorAll('[role=dialog] p')].find((p) => p.textContent.includes('greeting'));
     return { text: name.textContent, marks: [...name.querySelectorAll('[data-testid=hidden-character]')].map((m) => m.getBoundingClientRect().width > 0) };`);
   assert.deepEqual(shown, { text: 'showU+200B_greetingU+202E', marks: [true, true] });
+  await keepScreenshot(studio, home, 'chat-approval-hidden-characters.png');
   await studio.clickText('Deny');
   await studio.waitForText('Answered: {"error":"User denied the tool call."}', { timeoutMs: 30000, exact: false });
 });
