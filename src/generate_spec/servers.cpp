@@ -8,13 +8,13 @@
 namespace md::generate_spec {
 namespace {
 
-// The length of the URL's scheme and "://", 0 without.
+// The length of the URL's scheme and "://", 0 without; the scheme may be a variable.
 std::size_t scheme_length(const std::string& url) {
   const std::size_t colon = url.find("://");
   if (colon == std::string::npos || colon == 0) return 0;
   const bool scheme = std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-           c == '.';
+           c == '.' || c == '{' || c == '}' || c == '_';
   });
   return scheme ? colon + 3 : 0;
 }
