@@ -2,16 +2,25 @@
 import { KeyRound, RotateCcw, Search, ShieldCheck, UserPlus } from "lucide-react";
 import { Badge, Button, TextField, classNames } from "@/components/ui";
 import {
-  CHALLENGE_DISCOVERY_TYPE, hasActiveSession, hasOAuthToken, maskToken, oauthPanel, signInResource, type OAuthState, type OAuthTab,
+  CHALLENGE_DISCOVERY_TYPE, STARTED_IN_BROWSER, hasActiveSession, hasOAuthToken, maskToken, oauthPanel, signInResource, type OAuthState,
+  type OAuthTab,
 } from "@/lib/oauth";
 import { ScopeStepUpNotice } from "./scope-step-up-notice";
 import { useOAuthActions, type OAuthActions } from "./use-oauth-actions";
 
+// A success in green, a sign-in waiting for the browser in the plain text colour, a failure in red.
+function statusTone(status: string): "success" | "waiting" | "failure" {
+  if (status.startsWith("✓") || status.startsWith("✅")) return "success";
+  return status === STARTED_IN_BROWSER ? "waiting" : "failure";
+}
+
+const TONE_CLASSES = { success: "text-emerald-600 dark:text-emerald-400", waiting: "text-muted", failure: "text-red-500" };
+
 function StatusLine({ status }: { status: string }) {
   if (!status) return null;
-  const ok = status.startsWith("✓") || status.startsWith("✅");
+  const tone = statusTone(status);
   return (
-    <p role="status" data-testid="oauth-status" className={classNames("text-xs", ok ? "text-emerald-600 dark:text-emerald-400" : "text-red-500")}>
+    <p role="status" data-testid="oauth-status" data-tone={tone} className={classNames("text-xs", TONE_CLASSES[tone])}>
       {status}
     </p>
   );

@@ -2,6 +2,7 @@
 import { ArrowLeft } from "lucide-react";
 import { useRef, useState, type FormEvent } from "react";
 import { ScopeStepUpNotice } from "@/components/auth/scope-step-up-notice";
+import { SignInAgainNotice } from "@/components/auth/sign-in-again-notice";
 import { RunAsTaskButton } from "@/components/run-as-task";
 import { CollapsibleText } from "@/components/shared/collapsible-text";
 import { ClippedText, IconButton, classNames } from "@/components/ui";
@@ -87,6 +88,7 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
             fields={<ToolFormFields fields={fields} values={values} onChange={setValue} />}>
             {result !== undefined && resultShown && <ResultBox result={result} durationMs={durationMs} onDismiss={() => setResultShown(false)} />}
             <ScopeStepUpNotice tabId={callingTabId(tool, allMode)} />
+            <SignInAgainNotice tabId={callingTabId(tool, allMode)} />
             <div className="flex flex-col gap-3">
               {taskSupport !== "forbidden" && (
                 <div className="flex flex-col gap-1.5">
