@@ -490,7 +490,13 @@ describe("calls and results", () => {
 
   it("a call refused for an expired token keeps the view and its values, shows the refusal, and runs again once signed in", async () => {
     const stop = watchRefusedRequests();
-    const view = await openTool("configure");
+    // The shell builds the page afresh at every reconnect: the view comes back as it was.
+    const rebuilt = () => {
+      cleanup();
+      showPage();
+      return screen.getByTestId("tool-view");
+    };
+    let view = await openTool("configure");
     fireEvent.change(within(view).getByLabelText("Mood*"), { target: { value: "calm" } });
     fireEvent.change(within(view).getByLabelText("times*"), { target: { value: "7" } });
     const refusal = 'HTTP 401: {"error":"invalid_token","error_description":"Token expired"}, resource_metadata="http://127.0.0.1:9/.well-known/oauth-protected-resource/mcp"';
@@ -505,7 +511,9 @@ describe("calls and results", () => {
     await waitFor(() => expect(tab().isConnected).toBe(false));
     act(() => void window.dispatchEvent(new Event(PROJECT_SWITCHED_EVENT)));
     expect(screen.getByTestId("tool-view")).toBe(view);
+    view = rebuilt();
     expect((within(view).getByLabelText("times*") as HTMLInputElement).value).toBe("7");
+    expect(within(view).getByTestId("tool-failure-reason").textContent).toBe(refusal);
     expect(within(view).getByTestId("sign-in-again").textContent).toContain("The server refused the session's token.");
 
     // Signed in again and connected: the same Execute runs with the same values.
@@ -514,6 +522,7 @@ describe("calls and results", () => {
       await api.connectToHttpServer("tools", "http://127.0.0.1:1/mcp", undefined, PROJECT);
       useProjectTabStore.getState().updateTabConnection(tab().id, { isConnected: true, connectionError: null });
     });
+    view = rebuilt();
     expect(within(view).queryByTestId("sign-in-again")).toBeNull();
     fireEvent.submit(screen.getByTestId("tool-form"));
     await within(view).findByText("Status: Success");
@@ -521,14 +530,23 @@ describe("calls and results", () => {
     stop();
   });
 
-  it("a switch to another tab leaves the tool's view", async () => {
+  it("Back, or a switch to another tab, leaves the tool's view, also when the page is built afresh", async () => {
     const view = await openTool("configure");
-    expect(view).toBeTruthy();
+    fireEvent.click(within(view).getByText("← Back to Tools"));
+    cleanup();
+    showPage();
+    await screen.findByText("configure", { selector: "[data-testid=tool-row] *" });
+    expect(screen.queryByTestId("tool-view")).toBeNull();
+
+    fireEvent.click(screen.getByText("configure", { selector: "[data-testid=tool-row] *" }));
     act(() => {
       const other = useProjectTabStore.getState().addTab({ ...record, name: "other", path: "/p/other" });
       useProjectTabStore.getState().setActiveTab(other);
     });
     await waitFor(() => expect(screen.queryByTestId("tool-view")).toBeNull());
+    cleanup();
+    showPage();
+    expect(screen.queryByTestId("tool-view")).toBeNull();
   });
 
   it("keeps a returned token on the tab of the project that returned it, never studio-wide, never logged", async () => {
