@@ -161,8 +161,11 @@ export async function browserReturn(address) {
 // the result box (whether it is marked failed, and its JSON).
 export async function runTool(studio, name, fields = {}) {
   await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
-  // The page stays where it was when it is already open: a tool's view goes back to the list.
-  if (await studio.script(`return document.querySelector('[data-testid=tool-view]') !== null`)) await studio.clickText('← Back to Tools');
+  // The page opens on the list or on a tool's view (kept over a reconnect): a view goes back to the list.
+  const page = await waitFor(() => studio.script(`if (document.querySelector('[data-testid=tool-view]')) return 'view';
+    return [...document.querySelectorAll('h1')].some((h) => h.textContent === 'Tool Configuration') ? 'list' : null;`),
+  { timeoutMs: 30000, what: 'the tools page' });
+  if (page === 'view') await studio.clickText('← Back to Tools');
   await studio.waitForText('Tool Configuration');
   await studio.click(`[data-testid=tool-row][data-tool="${name}"]`, { timeoutMs: 30000 });
   for (const [field, value] of Object.entries(fields)) await studio.type(`[data-testid=tool-form] [name=${field}]`, value, { clear: true });
