@@ -4,6 +4,7 @@ import { ThemeProvider } from "@/components/theme";
 import { customWidth, formFields, leftPanePercent, previewData, returnedToken, ToolsPage } from "@/components/tools";
 import { FIRST_FIELDS } from "@/components/tools/tool-form-fields";
 import { firstLines, PREVIEW_CHARACTERS } from "@/lib/text-preview";
+import { watchRefusedRequests } from "@/components/project-shell";
 import { api } from "@/lib/api";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { browserStorageText } from "./support/store-support";
@@ -502,6 +503,67 @@ describe("calls and results", () => {
     for (const id of ["tool-failure-reason", "tool-result-json"]) expect(screen.getByTestId(id).className).toContain("whitespace-pre-wrap");
     fireEvent.click(within(view).getByLabelText("Dismiss"));
     expect(screen.queryByTestId("tool-result")).toBeNull();
+  });
+
+  it("a call refused for an expired token keeps the view and its values, shows the refusal, and runs again once signed in", async () => {
+    const stop = watchRefusedRequests();
+    // The shell builds the page afresh at every reconnect: the view comes back as it was.
+    const rebuilt = () => {
+      cleanup();
+      showPage();
+      return screen.getByTestId("tool-view");
+    };
+    let view = await openTool("configure");
+    fireEvent.change(within(view).getByLabelText("Mood*"), { target: { value: "calm" } });
+    fireEvent.change(within(view).getByLabelText("times*"), { target: { value: "7" } });
+    const refusal = 'HTTP 401: {"error":"invalid_token","error_description":"Token expired"}, resource_metadata="http://127.0.0.1:9/.well-known/oauth-protected-resource/mcp"';
+    answer = () => {
+      throw refusal;
+    };
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await within(view).findByText("Status: Failed");
+    expect(screen.getByTestId("tool-failure-reason").textContent).toBe(refusal);
+    // The studio closed the refused connection and told the pages: the view stays, with its values.
+    const tab = () => useProjectTabStore.getState().getActiveTab()!;
+    await waitFor(() => expect(tab().isConnected).toBe(false));
+    act(() => void window.dispatchEvent(new Event(PROJECT_SWITCHED_EVENT)));
+    expect(screen.getByTestId("tool-view")).toBe(view);
+    view = rebuilt();
+    expect((within(view).getByLabelText("times*") as HTMLInputElement).value).toBe("7");
+    expect(within(view).getByTestId("tool-failure-reason").textContent).toBe(refusal);
+    expect(within(view).getByTestId("sign-in-again").textContent).toContain("The server refused the session's token.");
+
+    // Signed in again and connected: the same Execute runs with the same values.
+    answer = () => ({ result: { content: [{ type: "text", text: "done" }] } });
+    await act(async () => {
+      await api.connectToHttpServer("tools", "http://127.0.0.1:1/mcp", undefined, PROJECT);
+      useProjectTabStore.getState().updateTabConnection(tab().id, { isConnected: true, connectionError: null });
+    });
+    view = rebuilt();
+    expect(within(view).queryByTestId("sign-in-again")).toBeNull();
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await within(view).findByText("Status: Success");
+    expect(calls.map((call) => call.arguments)).toEqual([{ mood: "calm", times: 7 }, { mood: "calm", times: 7 }]);
+    stop();
+  });
+
+  it("Back, or a switch to another tab, leaves the tool's view, also when the page is built afresh", async () => {
+    const view = await openTool("configure");
+    fireEvent.click(within(view).getByText("← Back to Tools"));
+    cleanup();
+    showPage();
+    await screen.findByText("configure", { selector: "[data-testid=tool-row] *" });
+    expect(screen.queryByTestId("tool-view")).toBeNull();
+
+    fireEvent.click(screen.getByText("configure", { selector: "[data-testid=tool-row] *" }));
+    act(() => {
+      const other = useProjectTabStore.getState().addTab({ ...record, name: "other", path: "/p/other" });
+      useProjectTabStore.getState().setActiveTab(other);
+    });
+    await waitFor(() => expect(screen.queryByTestId("tool-view")).toBeNull());
+    cleanup();
+    showPage();
+    expect(screen.queryByTestId("tool-view")).toBeNull();
   });
 
   it("keeps a returned token on the tab of the project that returned it, never studio-wide, never logged", async () => {

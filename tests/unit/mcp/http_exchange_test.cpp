@@ -148,7 +148,8 @@ TEST(HttpSend, ARefusalOfTheCredentialsEndsWithWhatItsChallengeNamed) {
   const std::vector<Case> cases = {
       {401, R"(Bearer error="invalid_token", error_description="gone", resource_metadata=")" + metadata + "\"",
        "HTTP 401: " + body + named},
-      {401, R"(Bearer error="invalid_token")", "HTTP 401: " + body},
+      {401, R"(Bearer error="invalid_token")", "HTTP 401: " + body + R"(, challenge="Bearer")"},
+      {401, R"(Basic realm="mcp")", "HTTP 401: " + body},
       {403, R"(Bearer error="insufficient_scope", scope="mcp:tools", resource_metadata=")" + metadata + "\"",
        "HTTP 403: " + body + R"(, error="insufficient_scope", scope="mcp:tools")" + named},
       // A 403 for another reason, and other statuses, name nothing.

@@ -1,13 +1,15 @@
 "use client";
 import { ArrowLeft } from "lucide-react";
-import { useRef, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { ScopeStepUpNotice } from "@/components/auth/scope-step-up-notice";
+import { SignInAgainNotice } from "@/components/auth/sign-in-again-notice";
 import { RunAsTaskButton } from "@/components/run-as-task";
 import { CollapsibleText } from "@/components/shared/collapsible-text";
 import { ClippedText, IconButton, classNames } from "@/components/ui";
 import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/components/widgets";
 import { errorText } from "@/lib/bridge";
 import { ExecuteButton } from "./execute-button";
+import type { ToolViewState } from "./kept-tool-view";
 import { FieldsForm, useFieldsForm } from "./fields-form";
 import { usePaneDivider } from "./pane-divider";
 import { previewData } from "./preview-data";
@@ -21,6 +23,9 @@ import { NoWidgetNote, PreviewControls, WidgetPreview, type PreviewSize } from "
 
 export interface ToolViewProps {
   tool: ListedTool;
+  // What the view showed before the page was built afresh, and where it keeps what it shows.
+  kept?: ToolViewState;
+  onKeep?: (state: ToolViewState) => void;
   previewSize: PreviewSize;
   onPreviewSize: (size: PreviewSize) => void;
   onBack: () => void;
@@ -28,9 +33,10 @@ export interface ToolViewProps {
 
 // One tool: its form, the call and its result on the left, the widget preview on the right; a
 // tool without a widget gives the form and the result the whole width.
-export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewProps) {
-  const { allMode, activePath, fields, values, setValue, args, sendable, result, setResult, executing, call } = useToolCall(tool);
-  const [durationMs, setDurationMs] = useState<number | null>(null);
+export function ToolView({ tool, kept, onKeep, previewSize, onPreviewSize, onBack }: ToolViewProps) {
+  const { allMode, activePath, fields, values, setValue, args, sendable, result, setResult, executing, call } = useToolCall(tool, undefined, kept);
+  const [durationMs, setDurationMs] = useState<number | null>(kept?.durationMs ?? null);
+  useEffect(() => onKeep?.({ values, result, durationMs }), [onKeep, values, result, durationMs]);
   const [resultShown, setResultShown] = useState(true);
   const [dataVersion, setDataVersion] = useState(0);
   const view = useRef<HTMLDivElement>(null);
@@ -87,6 +93,7 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
             fields={<ToolFormFields fields={fields} values={values} onChange={setValue} />}>
             {result !== undefined && resultShown && <ResultBox result={result} durationMs={durationMs} onDismiss={() => setResultShown(false)} />}
             <ScopeStepUpNotice tabId={callingTabId(tool, allMode)} />
+            <SignInAgainNotice tabId={callingTabId(tool, allMode)} />
             <div className="flex flex-col gap-3">
               {taskSupport !== "forbidden" && (
                 <div className="flex flex-col gap-1.5">

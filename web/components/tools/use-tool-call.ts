@@ -23,12 +23,13 @@ export interface ToolCallOutcome {
 // A tool's form values, its last result and the call itself: `call` runs the tool with the form's
 // arguments, is `executing` meanwhile, and keeps a returned token on the tab that served the call.
 // While a field's text cannot be sent (`problems`), `call` sends nothing and answers false.
-export function useToolCall(tool: ListedTool, rules: ToolCallRules = TOOLS_PAGE_RULES) {
+// `initial`: the values and result a view had before it was built afresh.
+export function useToolCall(tool: ListedTool, rules: ToolCallRules = TOOLS_PAGE_RULES, initial?: { values: FormValues; result: unknown }) {
   const allMode = useProjectTabStore((s) => s.isAllMode);
   const activePath = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId)?.project.path);
   const fields = useMemo(() => formFields(tool.inputSchema, rules.form), [tool, rules]);
-  const [values, setValues] = useState<FormValues>({});
-  const [result, setResult] = useState<unknown>(undefined);
+  const [values, setValues] = useState<FormValues>(initial?.values ?? {});
+  const [result, setResult] = useState<unknown>(initial?.result);
   const [executing, setExecuting] = useState(false);
   const { args, problems } = useMemo(() => readForm(fields, values), [fields, values]);
   const sendable = Object.keys(problems).length === 0;
