@@ -48,34 +48,46 @@ export const timeScale = (() => {
 // A deadline (milliseconds) for this machine.
 export const scaled = (ms) => Math.round(ms * timeScale);
 
-// Polls `condition` until it answers something true, for `timeoutMs` scaled by the time scale.
+// What `promise` gives, or `expired()` thrown once `ms` have passed.
+async function settledWithin(promise, ms, expired) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(expired()), Math.max(0, ms));
+  });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// Polls `condition` until it answers something true, for `timeoutMs` scaled by the time scale;
+// an answer still outstanding at the deadline is not waited for.
+const OUTSTANDING = Symbol('outstanding');
 export async function waitFor(condition, { timeoutMs = 20000, intervalMs = 50, what = 'condition' } = {}) {
   const end = Date.now() + scaled(timeoutMs);
   let last;
+  let outstanding = '';
   while (Date.now() < end) {
     try {
-      last = await condition();
+      last = await settledWithin(Promise.resolve().then(condition), end - Date.now(), () => OUTSTANDING);
       if (last) return last;
     } catch (e) {
+      if (e === OUTSTANDING) {
+        outstanding = ', the next answer still outstanding';
+        break;
+      }
       last = e;
     }
     await new Promise((r) => setTimeout(r, intervalMs));
   }
-  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+  throw new Error(`timed out waiting for ${what} (last: ${last}${outstanding})`);
 }
 
 // What `promise` gives, or a failure naming `what` once `timeoutMs` (scaled) have passed: for a
 // wait on an event (a process's exit, a server's close) that no polling can follow.
-export async function withDeadline(promise, { timeoutMs = 20000, what }) {
-  let timer;
-  const expired = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`timed out waiting for ${what} (${scaled(timeoutMs)} ms)`)), scaled(timeoutMs));
-  });
-  try {
-    return await Promise.race([promise, expired]);
-  } finally {
-    clearTimeout(timer);
-  }
+export function withDeadline(promise, { timeoutMs = 20000, what }) {
+  return settledWithin(promise, scaled(timeoutMs), () => new Error(`timed out waiting for ${what} (${scaled(timeoutMs)} ms)`));
 }
 
 // The exit code of a child process (null when a signal ended it) once it has ended. A child still
