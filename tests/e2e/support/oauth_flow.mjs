@@ -10,7 +10,7 @@ import { after, before } from 'node:test';
 import { startAuthServer } from '../../fixtures/oauth/auth-server.mjs';
 import { startScopedMcpServer } from '../../fixtures/oauth/scoped-mcp-server.mjs';
 import { waitForStatus } from './project_shell.mjs';
-import { Studio, privateHome, testWithScreenshots, waitFor, xdgOpenStub } from './webdriver.mjs';
+import { Studio, exitCodeOf, privateHome, testWithScreenshots, waitFor, xdgOpenStub } from './webdriver.mjs';
 
 // The home's environment with an xdg-open that records each address it is given; `opened()` reads them.
 export function recordingBrowser(home) {
@@ -76,7 +76,7 @@ export async function launchWith(binary, env, link) {
   let output = '';
   second.stdout.on('data', (c) => { output += c; });
   second.stderr.on('data', (c) => { output += c; });
-  const code = await new Promise((resolve) => second.on('exit', resolve));
+  const code = await exitCodeOf(second, { what: 'the launch with the link' });
   assert.equal(code, 0, output);
   return output;
 }
