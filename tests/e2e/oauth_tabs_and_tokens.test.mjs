@@ -130,6 +130,8 @@ test('a call made with a token the server no longer takes keeps its form and val
   assert.equal(await fieldValue(), 'kept words');
   await waitForStatus(studio, 'Action Required', { timeoutMs: 60000 });
   await studio.waitForElement('[data-testid=tool-view] [data-testid=sign-in-again]');
+  // The success of the sign-in whose token was refused is no longer said beside it.
+  assert.equal(await studio.script(`return document.querySelector('[data-testid=sign-in-again-status]')?.textContent ?? null;`), null);
   await keepScreenshot(studio, home, 'oauth-expired-token-call.png');
 
   const before = opened().length;

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { useEffect, useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ThemeProvider } from "@/components/theme";
 import { customWidth, formFields, leftPanePercent, previewData, returnedToken, ToolsPage } from "@/components/tools";
@@ -6,6 +7,7 @@ import { FIRST_FIELDS } from "@/components/tools/tool-form-fields";
 import { firstLines, PREVIEW_CHARACTERS } from "@/lib/text-preview";
 import { watchRefusedRequests } from "@/components/project-shell";
 import { api } from "@/lib/api";
+import { setSignInStatus, STARTED_IN_BROWSER, useSignInStatus } from "@/lib/oauth";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { browserStorageText } from "./support/store-support";
 import { installShell } from "./support/fake-shell";
@@ -40,7 +42,7 @@ const TOOLS = [
   { name: "maybe_later", inputSchema: { type: "object" }, execution: { taskSupport: "optional" } },
   { name: "greet", inputSchema: {}, _meta: { ui: { resourceUri: "ui://widget/g.html" } } },
 ];
-let answer: (params: Reply) => Reply;
+let answer: (params: Reply) => Reply | Promise<Reply>;
 let calls: Reply[];
 let listings: number;
 let listFailure: string | null;
@@ -82,6 +84,7 @@ beforeEach(async () => {
   const id = useProjectTabStore.getState().addTab(record);
   useProjectTabStore.getState().updateTabConnection(id, { isConnected: true });
   useStudioStore.setState({ tools: [], jwtToken: null, apiKey: null });
+  useSignInStatus.setState({ byTab: {} });
 });
 afterEach(async () => {
   cleanup();
@@ -91,6 +94,17 @@ afterEach(async () => {
 });
 
 const showPage = () => render(<ThemeProvider><ToolsPage /></ThemeProvider>);
+
+// The page as the shell holds it: built afresh at every "project-switched".
+function RebuiltAtSwitch() {
+  const [built, setBuilt] = useState(0);
+  useEffect(() => {
+    const bump = () => setBuilt((n) => n + 1);
+    window.addEventListener(PROJECT_SWITCHED_EVENT, bump);
+    return () => window.removeEventListener(PROJECT_SWITCHED_EVENT, bump);
+  }, []);
+  return <ToolsPage key={built} />;
+}
 
 async function openTool(name: string) {
   showPage();
@@ -513,6 +527,9 @@ describe("calls and results", () => {
       showPage();
       return screen.getByTestId("tool-view");
     };
+    // The sign-in that saved the token the server will refuse.
+    const signedIn = "✅ Authorization successful! Token saved to tools.";
+    setSignInStatus(useProjectTabStore.getState().tabs[0].id, signedIn, { signedIn: true });
     let view = await openTool("configure");
     fireEvent.change(within(view).getByLabelText("Mood*"), { target: { value: "calm" } });
     fireEvent.change(within(view).getByLabelText("times*"), { target: { value: "7" } });
@@ -532,6 +549,10 @@ describe("calls and results", () => {
     expect((within(view).getByLabelText("times*") as HTMLInputElement).value).toBe("7");
     expect(within(view).getByTestId("tool-failure-reason").textContent).toBe(refusal);
     expect(within(view).getByTestId("sign-in-again").textContent).toContain("The server refused the session's token.");
+    // The refused token's success is no longer said; a later word of the sign-in is.
+    expect(within(view).queryByTestId("sign-in-again-status")).toBeNull();
+    act(() => setSignInStatus(tab().id, STARTED_IN_BROWSER));
+    expect(within(view).getByTestId("sign-in-again-status").textContent).toBe(STARTED_IN_BROWSER);
 
     // Signed in again and connected: the same Execute runs with the same values.
     answer = () => ({ result: { content: [{ type: "text", text: "done" }] } });
@@ -545,6 +566,40 @@ describe("calls and results", () => {
     await within(view).findByText("Status: Success");
     expect(calls.map((call) => call.arguments)).toEqual([{ mood: "calm", times: 7 }, { mood: "calm", times: 7 }]);
     stop();
+  });
+
+  // The refusal reaches the page by two ways, the call's answer and the rebuild after the studio
+  // closed the connection, whose order the page does not choose.
+  it.each([
+    ["answered and built afresh in one render", true],
+    ["built afresh before the answer", false],
+  ])("a call's answer reaches its view when the page is %s", async (_, answerFirst) => {
+    render(<ThemeProvider><RebuiltAtSwitch /></ThemeProvider>);
+    fireEvent.click(await screen.findByText("configure", { selector: "[data-testid=tool-row] *" }));
+    const form = () => within(screen.getByTestId("tool-view"));
+    fireEvent.change(form().getByLabelText("Mood*"), { target: { value: "calm" } });
+    fireEvent.change(form().getByLabelText("times*"), { target: { value: "7" } });
+    const refusal = 'HTTP 401: {"error":"invalid_token","error_description":"Token expired"}';
+    let refuse!: () => void;
+    answer = () => new Promise((_, reject) => (refuse = () => reject(refusal)));
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(calls).toHaveLength(1));
+    const rebuild = () => void window.dispatchEvent(new Event(PROJECT_SWITCHED_EVENT));
+    if (answerFirst) {
+      await act(async () => {
+        refuse();
+        // The failure has reached the view's handler; its render is still to come.
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        rebuild();
+      });
+    } else {
+      act(rebuild);
+      expect(form().getByText("Executing...")).toBeTruthy();
+      await act(async () => refuse());
+    }
+    expect((await form().findByTestId("tool-failure-reason")).textContent).toBe(refusal);
+    expect((form().getByLabelText("times*") as HTMLInputElement).value).toBe("7");
+    expect(form().getByText("Execute Tool")).toBeTruthy();
   });
 
   it("Back, or a switch to another tab, leaves the tool's view, also when the page is built afresh", async () => {

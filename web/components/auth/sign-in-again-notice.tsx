@@ -4,8 +4,7 @@ import { useRouter } from "next/navigation";
 import { useState } from "react";
 import { Button } from "@/components/ui";
 import { useOAuthRedirectUri } from "@/lib/bridge";
-import { asksForSignIn } from "@/lib/oauth/challenge";
-import { setSignInStatus, useSignInStatus } from "@/lib/oauth/sign-in-status";
+import { setSignInStatus, useShownSignInStatus } from "@/lib/oauth/sign-in-status";
 import { pendingStepUp } from "@/lib/oauth/step-up";
 import { useProjectTabStore } from "@/lib/stores";
 import { oauthTabOf } from "./oauth-tabs";
@@ -22,10 +21,10 @@ export function SignInAgainNotice({ tabId }: { tabId: string | null | undefined 
   const redirectUri = useOAuthRedirectUri();
   const [starting, setStarting] = useState(false);
   const tab = useProjectTabStore((s) => s.tabs.find((t) => t.id === tabId) ?? null);
-  const status = useSignInStatus((s) => (tabId ? s.byTab[tabId]?.text : undefined));
+  const oauthTab = tab && oauthTabOf(tab);
+  const status = useShownSignInStatus(oauthTab);
   // A refusal for want of scope has a notice of its own.
-  if (!tab || !asksForSignIn(tab) || pendingStepUp(tab.auth)) return null;
-  const oauthTab = oauthTabOf(tab);
+  if (!tab || !oauthTab?.signInAsked || pendingStepUp(tab.auth)) return null;
   const state = oauthTab.auth?.oauthState;
   const start = async () => {
     if (!state || starting) return;

@@ -2,8 +2,8 @@
 import { useState } from "react";
 import { ANALYTICS_EVENTS, trackEvent } from "@/lib/analytics";
 import {
-  CHALLENGE_DISCOVERY_TYPE, hasActiveSession, registerOAuthClient, runAnnouncedDiscovery, runDiscovery, setSignInStatus, startSignIn, typedClientState,
-  useSignInStatus,
+  CHALLENGE_DISCOVERY_TYPE, registerOAuthClient, runAnnouncedDiscovery, runDiscovery, setSignInStatus, startSignIn, typedClientState,
+  useShownSignInStatus,
   type AnnouncedDiscovery, type OAuthProjectAuth, type OAuthState, type OAuthTab,
 } from "@/lib/oauth";
 import { useProjectTabStore } from "@/lib/stores";
@@ -35,9 +35,7 @@ export function useOAuthActions(tab: OAuthTab, redirectUri: string) {
   const [clientName, setClientName] = useState(DEFAULT_CLIENT_NAME);
   const [clientId, setClientId] = useState("");
   const [busy, setBusy] = useState<Busy>(null);
-  const said = useSignInStatus((s) => s.byTab[tab.id]);
-  // A saved token's success is no longer said once the server refuses that token.
-  const status = said && !(said.signedIn && !hasActiveSession(tab)) ? said.text : "";
+  const status = useShownSignInStatus(tab);
   const setStatus = (text: string) => setSignInStatus(tab.id, text);
 
   const saveState = saveTabState(tab.id);

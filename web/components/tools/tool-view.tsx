@@ -1,6 +1,6 @@
 "use client";
 import { ArrowLeft } from "lucide-react";
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { ScopeStepUpNotice } from "@/components/auth/scope-step-up-notice";
 import { SignInAgainNotice } from "@/components/auth/sign-in-again-notice";
 import { RunAsTaskButton } from "@/components/run-as-task";
@@ -9,8 +9,8 @@ import { ClippedText, IconButton, classNames } from "@/components/ui";
 import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/components/widgets";
 import { errorText } from "@/lib/bridge";
 import { ExecuteButton } from "./execute-button";
-import type { ToolViewState } from "./kept-tool-view";
 import { FieldsForm, useFieldsForm } from "./fields-form";
+import { useToolViewField, type ToolViewRecord } from "./kept-tool-view";
 import { usePaneDivider } from "./pane-divider";
 import { previewData } from "./preview-data";
 import { ResultBox } from "./result-box";
@@ -22,10 +22,8 @@ import { useToolCall } from "./use-tool-call";
 import { NoWidgetNote, PreviewControls, WidgetPreview, type PreviewSize } from "./widget-preview";
 
 export interface ToolViewProps {
-  tool: ListedTool;
-  // What the view showed before the page was built afresh, and where it keeps what it shows.
-  kept?: ToolViewState;
-  onKeep?: (state: ToolViewState) => void;
+  // What the view shows: its tool, values, call and result.
+  view: ToolViewRecord;
   previewSize: PreviewSize;
   onPreviewSize: (size: PreviewSize) => void;
   onBack: () => void;
@@ -33,12 +31,12 @@ export interface ToolViewProps {
 
 // One tool: its form, the call and its result on the left, the widget preview on the right; a
 // tool without a widget gives the form and the result the whole width.
-export function ToolView({ tool, kept, onKeep, previewSize, onPreviewSize, onBack }: ToolViewProps) {
-  const { allMode, activePath, fields, values, setValue, args, sendable, result, setResult, executing, call } = useToolCall(tool, undefined, kept);
-  const [durationMs, setDurationMs] = useState<number | null>(kept?.durationMs ?? null);
-  useEffect(() => onKeep?.({ values, result, durationMs }), [onKeep, values, result, durationMs]);
+export function ToolView({ view: record, previewSize, onPreviewSize, onBack }: ToolViewProps) {
+  const { tool } = record;
+  const { allMode, activePath, fields, values, setValue, args, sendable, result, setResult, executing, call } = useToolCall(tool, undefined, record);
+  const [durationMs, setDurationMs] = useToolViewField(record, "durationMs");
   const [resultShown, setResultShown] = useState(true);
-  const [dataVersion, setDataVersion] = useState(0);
+  const [dataVersion, setDataVersion] = useToolViewField(record, "dataVersion");
   const view = useRef<HTMLDivElement>(null);
   const { root: formRoot, fieldsValid } = useFieldsForm();
   const { leftWidth, dragging, startDragging } = usePaneDivider(view);

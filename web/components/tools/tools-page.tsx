@@ -1,7 +1,7 @@
 "use client";
 import { useCallback, useState } from "react";
 import { ConnectionState } from "./connection-state";
-import { keepToolView, keptToolView, keptViewKey, type KeptToolView, type ToolViewState } from "./kept-tool-view";
+import { keptToolView, keptViewKey, letKeptToolViewGo, newToolView, type ToolViewRecord } from "./kept-tool-view";
 import type { ListedTool } from "./tool-call";
 import { ToolList } from "./tool-list";
 import { ToolView } from "./tool-view";
@@ -10,45 +10,31 @@ import type { PreviewSize } from "./widget-preview";
 
 const START_PREVIEW: PreviewSize = { device: "desktop", custom: 1024 };
 
-interface Selected {
-  tool: ListedTool;
-  // The key its view is kept under, when it is kept.
-  view: string | null;
-  kept?: KeptToolView;
-}
-
-function keptSelection(): Selected | null {
-  const key = keptViewKey();
-  const kept = keptToolView(key);
-  return kept ? { tool: kept.tool, view: kept.key, kept } : null;
-}
+const keptSelection = () => keptToolView(keptViewKey());
 
 // Lists the connected server's tools, and calls a chosen one through a form built from its schema.
 export function ToolsPage() {
   const [search, setSearch] = useState("");
   // A page built afresh for the same HTTP tab shows the view it had.
-  const [selected, setSelected] = useState<Selected | null>(keptSelection);
+  const [selected, setSelected] = useState<ToolViewRecord | null>(keptSelection);
   // Each choice of a tool starts its view afresh.
   const [choice, setChoice] = useState(0);
   const [previewSize, setPreviewSize] = useState<PreviewSize>(START_PREVIEW);
   const back = useCallback(() => {
-    keepToolView(null);
+    letKeptToolViewGo();
     setSelected(null);
   }, []);
   // The list empties at a switch; the chosen tool's view stays only while it is kept.
-  const listCleared = useCallback(() => setSelected((s) => (s?.view && s.view === keptViewKey() ? s : null)), []);
+  const listCleared = useCallback(() => setSelected((s) => (s?.key && s.key === keptViewKey() ? s : null)), []);
   const { tools, loading, answered, load, failure, notice } = useToolList(listCleared);
 
   const choose = (tool: ListedTool) => {
-    keepToolView(null);
-    setSelected({ tool, view: keptViewKey() });
+    setSelected(newToolView(tool));
     setChoice((n) => n + 1);
   };
 
   if (selected) {
-    const { tool, view, kept } = selected;
-    const keep = view ? (state: ToolViewState) => keepToolView({ key: view, tool, ...state }) : undefined;
-    return <ToolView key={choice} tool={tool} kept={kept} onKeep={keep} previewSize={previewSize} onPreviewSize={setPreviewSize} onBack={back} />;
+    return <ToolView key={choice} view={selected} previewSize={previewSize} onPreviewSize={setPreviewSize} onBack={back} />;
   }
   return (
     <div className="flex min-h-screen" data-testid="tools-page">

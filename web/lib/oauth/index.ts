@@ -16,7 +16,7 @@ export {
 export { clientPlan, holdsToken, isRegisteredClient, offersRegistration, refusedClientText, refusesClient, type ClientPlan } from "./client-renewal";
 export { authorizationRefusesClient, signInAgainWithNewClient, startSignIn, type SignInStart } from "./sign-in";
 export { maskToken } from "./token-preview";
-export { setSignInStatus, useSignInStatus } from "./sign-in-status";
+export { setSignInStatus, useShownSignInStatus, useSignInStatus } from "./sign-in-status";
 export {
   heldScopes, missingScopes, nextStepUp, pendingStepUp, stepUpScopes, stepUpText, unionScopes, type ScopeStepUp,
 } from "./step-up";
