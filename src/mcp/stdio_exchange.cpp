@@ -7,6 +7,7 @@
 #include "mcp/line_splitter.h"
 #include "mcp/log_lines.h"
 #include "mcp/server_requests.h"
+#include "util/redaction.h"
 #include "util/text.h"
 #include "util/unicode_space.h"
 
@@ -104,8 +105,8 @@ void StdioExchange::handle_line(std::string_view raw) {
   std::string decoded;
   if (!is_valid_utf8(line)) decoded = utf8_lossy(line);  // invalid bytes become U+FFFD
   const std::string_view text = decoded.empty() ? line : std::string_view(decoded);
-  std::string shown;
-  log_out_held("[MCP RX] ", terminal_safe(text, shown));
+  std::string redacted, shown;
+  log_out_held("[MCP RX] ", terminal_safe(printable_text(text, redacted), shown));
   if (auto reply = plain_jsonrpc_reply(text)) {  // handed on as it came, without a second JSON text
     complete(reply->id_key, std::move(reply->text));
     return;
@@ -125,7 +126,7 @@ void StdioExchange::handle_line(std::string_view raw) {
     // Queued, never waited for: a server that is itself blocked writing its output would never
     // read it.
     std::string line = to_json_text(*answer);
-    log_out_held("[MCP TX] ", terminal_safe(line, shown));
+    log_out_held("[MCP TX] ", terminal_safe(printable_text(line, redacted), shown));
     send_async(std::move(line), [](Result<void>) {});
     return;
   }

@@ -94,6 +94,45 @@ std::vector<JsonMember> tolerant_top_level_members(std::string_view text) {
   return members;
 }
 
+std::size_t json_string_end(std::string_view text, std::size_t at, bool& escaped, bool surrogates) {
+  ++at;  // '"'
+  while (at < text.size()) {
+    at += json_plain_run(text.substr(at));
+    if (at >= text.size()) break;
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c == '"') return at + 1;
+    if (c < 0x20) return kNone;
+    if (c != '\\') {
+      ++at;
+      continue;
+    }
+    escaped = true;
+    if (at + 1 >= text.size()) return kNone;
+    const char kind = text[at + 1];
+    if (kind == 'u') {
+      if (at + 6 > text.size()) return kNone;
+      unsigned code = 0;
+      for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const char h = text[i];
+        unsigned digit = h >= '0' && h <= '9'   ? h - '0'
+                         : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                         : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                : 16u;
+        if (digit == 16) return kNone;
+        code = code * 16 + digit;
+      }
+      if (!surrogates && code >= 0xD800 && code <= 0xDFFF) return kNone;  // left to the strict reader
+      at += 6;
+    } else if (kind == '"' || kind == '\\' || kind == '/' || kind == 'b' || kind == 'f' || kind == 'n' ||
+               kind == 'r' || kind == 't') {
+      at += 2;
+    } else {
+      return kNone;
+    }
+  }
+  return kNone;
+}
+
 namespace {
 
 class Scanner {
@@ -181,42 +220,8 @@ class Scanner {
   }
 
   bool string(bool& escaped) {
-    ++at_;  // '"'
-    while (at_ < text_.size()) {
-      at_ += json_plain_run(text_.substr(at_));
-      if (at_ >= text_.size()) break;
-      const unsigned char c = static_cast<unsigned char>(text_[at_]);
-      if (c == '"') return ++at_, true;
-      if (c < 0x20) return false;
-      if (c != '\\') {
-        ++at_;
-        continue;
-      }
-      escaped = true;
-      if (at_ + 1 >= text_.size()) return false;
-      const char kind = text_[at_ + 1];
-      if (kind == 'u') {
-        if (at_ + 6 > text_.size()) return false;
-        unsigned code = 0;
-        for (std::size_t i = at_ + 2; i < at_ + 6; ++i) {
-          const char h = text_[i];
-          unsigned digit = h >= '0' && h <= '9'   ? h - '0'
-                           : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                           : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                  : 16u;
-          if (digit == 16) return false;
-          code = code * 16 + digit;
-        }
-        if (code >= 0xD800 && code <= 0xDFFF) return false;  // left to the strict reader
-        at_ += 6;
-      } else if (kind == '"' || kind == '\\' || kind == '/' || kind == 'b' || kind == 'f' || kind == 'n' ||
-                 kind == 'r' || kind == 't') {
-        at_ += 2;
-      } else {
-        return false;
-      }
-    }
-    return false;
+    at_ = json_string_end(text_, at_, escaped);
+    return at_ != kNone;
   }
 
   bool word(std::string_view expected) {

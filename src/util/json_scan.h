@@ -27,6 +27,11 @@ std::optional<std::vector<JsonMember>> scan_json_object(std::string_view text, s
 // written between their quotation marks. For a text no reader takes, to find what it can of it.
 std::vector<JsonMember> tolerant_top_level_members(std::string_view text);
 
+// The position after the JSON string that starts at `at` (a quotation mark), npos when the text
+// there is no valid string; `escaped` is set when it holds an escape. An escaped surrogate is
+// refused unless `surrogates`.
+std::size_t json_string_end(std::string_view text, std::size_t at, bool& escaped, bool surrogates = false);
+
 // Length of the leading run of bytes that a JSON string holds as they are: no quotation mark,
 // backslash or control character. Read eight bytes at a time.
 std::size_t json_plain_run(std::string_view bytes);
