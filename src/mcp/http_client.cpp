@@ -467,10 +467,10 @@ Result<std::string> HttpResponse::read_all(const HoldCheck& may_hold) {
     if (chunk->bytes.size() > limit - body.size()) return fail(body_too_long_text(limit));
     const std::size_t needed = body.size() + chunk->bytes.size();
     if (needed > body.capacity()) {
-      const std::size_t grown = std::max(needed, 2 * body.capacity());
+      // Never past the limit: a body within it is charged at most the limit.
+      const std::size_t grown = std::min(std::max(needed, 2 * body.capacity()), limit);
       if (may_hold) {
-        // While the body moves, its old and its new room are both held.
-        if (auto held = may_hold(body.capacity() + grown); !held) return held.failure();
+        if (auto held = may_hold(grown); !held) return held.failure();
       }
       body.reserve(grown);
     }
@@ -485,5 +485,6 @@ Result<int> send_for_status(HttpClient& client, const HttpRequest& request, Canc
 }
 
 std::size_t HttpResponse::body_limit() const { return transfer_->body_limit; }
+bool HttpResponse::timed_out() const { return transfer_->result == CURLE_OPERATION_TIMEDOUT; }
 
 }  // namespace md::mcp

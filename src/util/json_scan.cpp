@@ -133,6 +133,17 @@ std::size_t json_string_end(std::string_view text, std::size_t at, bool& escaped
   return kNone;
 }
 
+std::vector<std::string_view> tolerant_top_level_values(std::string_view text) {
+  std::vector<std::string_view> values;
+  for (std::size_t at = skip_json_space(text, 0); at < text.size(); at = skip_json_space(text, at)) {
+    const std::size_t end = tolerant_value_end(text, at);
+    if (end == kNone) return {};
+    values.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return values;
+}
+
 namespace {
 
 class Scanner {

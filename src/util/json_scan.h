@@ -32,6 +32,11 @@ std::vector<JsonMember> tolerant_top_level_members(std::string_view text);
 // refused unless `surrogates`.
 std::size_t json_string_end(std::string_view text, std::size_t at, bool& escaped, bool surrogates = false);
 
+// The JSON values written one after another in `text` ("{…}{…}"), each found by its brackets
+// and quotation marks alone as tolerant_top_level_members finds a value; empty when the text is
+// not only such values (white space between them allowed).
+std::vector<std::string_view> tolerant_top_level_values(std::string_view text);
+
 // Length of the leading run of bytes that a JSON string holds as they are: no quotation mark,
 // backslash or control character. Read eight bytes at a time.
 std::size_t json_plain_run(std::string_view bytes);
