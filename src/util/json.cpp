@@ -70,6 +70,18 @@ class StrictBuilder : public nlohmann::json_sax<json> {
     return false;
   }
 
+  // The value built so far goes container by container, innermost first: the library would move
+  // every element of a large array into a list of its own to free them.
+  ~StrictBuilder() override {
+    for (auto open = stack_.rbegin(); open != stack_.rend(); ++open) {
+      if (open->value->is_array()) {
+        json::array_t().swap(open->value->get_ref<json::array_t&>());
+      } else if (open->value->is_object()) {
+        json::object_t().swap(open->value->get_ref<json::object_t&>());
+      }
+    }
+  }
+
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
   StrictJson result() { return std::move(result_); }
