@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <condition_variable>
 #include <mutex>
 
 #include "shell/settings.h"
@@ -486,5 +487,21 @@ Result<int> send_for_status(HttpClient& client, const HttpRequest& request, Canc
 
 std::size_t HttpResponse::body_limit() const { return transfer_->body_limit; }
 bool HttpResponse::timed_out() const { return transfer_->result == CURLE_OPERATION_TIMEDOUT; }
+
+void HttpResponse::rest(Millis period) {
+  struct Wake {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool cancelled = false;
+  };
+  auto wake = std::make_shared<Wake>();
+  auto hook = transfer_->cancel.on_cancel([wake] {
+    std::lock_guard lock(wake->mutex);
+    wake->cancelled = true;
+    wake->cv.notify_all();
+  });
+  std::unique_lock lock(wake->mutex);
+  wake->cv.wait_for(lock, period, [&] { return wake->cancelled; });
+}
 
 }  // namespace md::mcp

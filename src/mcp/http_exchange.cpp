@@ -48,8 +48,8 @@ Result<json> reply_from_queue(HttpMcpConnection& connection, const std::string& 
 std::string no_stream_reply_text(const EventStreamReply& read, const std::string& method, Millis window) {
   // Nothing failed to parse when no event was unreadable: the limit says why.
   if (!read.unreadable && read.end == EventStreamReply::End::timed_out) {
-    return fmt::format("The event stream sent {} for '{}' within {} ms",
-                       read.complete_message ? "no reply" : "no complete message", quoted_excerpt(method), window.count());
+    return fmt::format("The event stream for '{}' sent {} within {} ms", quoted_excerpt(method),
+                       read.complete_message ? "no reply" : "no complete message", window.count());
   }
   return fmt::format("Failed to parse SSE response for '{}'", quoted_excerpt(method));
 }

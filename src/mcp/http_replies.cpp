@@ -11,6 +11,10 @@ namespace md::mcp {
 namespace {
 
 constexpr std::size_t kMaxJsonDepth = 128;
+// Reads of fewer bytes than this that end no event, this many in a row, make the next wait a rest.
+constexpr std::size_t kTrickleBytes = 4096;
+constexpr int kTrickleReads = 16;
+constexpr Millis kTrickleRest{20};
 
 void answer_if_server_request(const json& message, const AnswerPoster& answer) {
   if (!answer) return;
@@ -101,6 +105,7 @@ Result<EventStreamReply> read_event_stream_reply(HttpResponse& response, const E
   }
   SseParser parser(response.body_limit(), may_hold);
   EventStreamReply outcome;
+  int trickling = 0;  // small reads in a row that ended no event
   while (true) {
     auto piece = response.next_text(deadline);
     if (!piece || piece->kind != BodyChunk::Kind::data) {
@@ -109,6 +114,13 @@ Result<EventStreamReply> read_event_stream_reply(HttpResponse& response, const E
       return outcome;
     }
     std::vector<SseEvent> events = parser.feed(piece->bytes);
+    // A peer that trickles its bytes without ending an event is read a few times a second, not
+    // at every byte, so that what reading it costs follows its bytes.
+    trickling = piece->bytes.size() < kTrickleBytes && events.empty() ? trickling + 1 : 0;
+    if (trickling >= kTrickleReads) {
+      const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+      if (left > Millis(0)) response.rest(std::min(kTrickleRest, left));
+    }
     if (read.held && !refusal) {
       std::size_t held = parser.buffered_bytes();
       for (const SseEvent& event : events) held += event.data.capacity();
