@@ -1,6 +1,7 @@
 #include "util/redaction.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -24,37 +25,35 @@ constexpr std::array<std::string_view, 22> kCredentialNames = {
     "privatekey",    "credential",   "credentials", "cookie",       "session",    "sessionid", "xauth"};
 constexpr std::size_t kLongestCredentialName = 13;  // "authorization"
 
-bool known_credential(std::string_view joined) {
-  for (std::string_view name : kCredentialNames) {
-    if (joined == name) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // Words split at every character that is no ASCII letter or digit and where camel case starts a
 // word ("APIKey" gives "api" and "key"); the last words are joined while they may still be a name.
+// Read from the end, a character at a time, without building the words.
 bool is_credential_name(std::string_view name) {
-  std::vector<std::string> words;
-  std::string word;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if (!is_alnum(c)) {
-      if (!word.empty()) words.push_back(std::move(word)), word.clear();
-      continue;
+  std::array<char, 32> reversed;  // the joined last words in lower case, last character first
+  std::size_t length = 0;
+  auto joined_is_known = [&] {
+    for (std::string_view known : kCredentialNames) {
+      if (known.size() != length) continue;
+      bool same = true;
+      for (std::size_t j = 0; j < length && same; ++j) same = reversed[j] == known[length - 1 - j];
+      if (same) return true;
     }
-    const bool starts_word = i > 0 && is_upper(c) &&
-                             (is_lower_or_digit(name[i - 1]) ||
-                              (is_upper(name[i - 1]) && i + 1 < name.size() && name[i + 1] >= 'a' && name[i + 1] <= 'z'));
-    if (starts_word && !word.empty()) words.push_back(std::move(word)), word.clear();
-    word += lower(c);
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  std::string tail;
-  for (std::size_t i = words.size(); i-- > 0 && tail.size() < kLongestCredentialName;) {
-    tail.insert(0, words[i]);
-    if (known_credential(tail)) return true;
+    return false;
+  };
+  for (std::size_t i = name.size(); i-- > 0;) {
+    const char c = name[i];
+    if (!is_alnum(c)) continue;
+    if (length >= reversed.size()) return false;
+    reversed[length++] = lower(c);
+    const bool starts_word =
+        i == 0 || !is_alnum(name[i - 1]) ||
+        (is_upper(c) && (is_lower_or_digit(name[i - 1]) ||
+                         (is_upper(name[i - 1]) && i + 1 < name.size() && name[i + 1] >= 'a' && name[i + 1] <= 'z')));
+    if (!starts_word) continue;
+    if (joined_is_known()) return true;
+    if (length >= kLongestCredentialName) return false;
   }
   return false;
 }
@@ -79,6 +78,28 @@ bool holds_word(std::string_view text, std::string_view word) {
 }
 
 bool holds(std::string_view text, char c) { return std::memchr(text.data(), c, text.size()) != nullptr; }
+
+// Whether `text` holds a byte that anything to redact starts or needs: a bracket, "=", ":" (of
+// "://") or a "b" (of "Bearer" and "Basic") in either case. Read eight bytes at a time.
+bool may_hold_anything(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kCase = kOnes * 0x20;
+  auto has_byte = [](std::uint64_t word, char c) {
+    const std::uint64_t v = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ((v - kOnes) & ~v & kHighs) != 0;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t folded = word | kCase;  // "[" reads as "{", "B" as "b"
+    if (has_byte(folded, '{') || has_byte(folded, 'b') || has_byte(word, '=') || has_byte(word, ':')) return true;
+  }
+  for (; i < text.size(); ++i) {
+    const char c = static_cast<char>(text[i] | 0x20);
+    if (c == '{' || c == 'b' || text[i] == '=' || text[i] == ':') return true;
+  }
+  return false;
+}
 
 // Whether free text may hold anything to redact at all: most texts hold none of these.
 bool may_hold_free_credential(std::string_view text) {
@@ -463,6 +484,7 @@ std::vector<std::pair<std::size_t, std::size_t>> bracketed_ranges(std::string_vi
 constexpr std::size_t kNestedSearchDepth = 8;
 
 std::optional<std::string> redact_text(std::string_view text, std::size_t depth) {
+  if (!may_hold_anything(text)) return std::nullopt;
   const bool bracketed = holds(text, '{') || holds(text, '[');
   if (!bracketed) {
     if (!may_hold_free_credential(text)) return std::nullopt;
