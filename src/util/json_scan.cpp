@@ -146,6 +146,74 @@ std::vector<std::string_view> tolerant_top_level_values(std::string_view text) {
 
 namespace {
 
+void append_utf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | (code >> 6));
+    out += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xF0 | (code >> 18));
+    out += char(0x80 | ((code >> 12) & 0x3F));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  }
+}
+
+unsigned hex4_at(std::string_view text, std::size_t at) {
+  unsigned code = 0;
+  for (std::size_t i = at; i < at + 4 && i < text.size(); ++i) {
+    const char h = text[i];
+    code = code * 16 + (h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h - 'A' + 10);
+  }
+  return code;
+}
+
+}  // namespace
+
+std::string json_string_content(std::string_view token) {
+  std::string_view text = token.substr(1, token.size() >= 2 ? token.size() - 2 : 0);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t run = json_plain_run(text.substr(i));
+    out.append(text.substr(i, run));
+    i += run;
+    if (i >= text.size()) break;
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out += text[i++];  // a control byte, taken as it is
+      continue;
+    }
+    const char kind = text[i + 1];
+    if (kind != 'u') {
+      const char* plain = "\"\\/\b\f\n\r\t";
+      const char* escaped = "\"\\/bfnrt";
+      const char* at = std::strchr(escaped, kind);
+      out += at ? plain[at - escaped] : kind;
+      i += 2;
+      continue;
+    }
+    unsigned code = hex4_at(text, i + 2);
+    i += 6;
+    if (code >= 0xD800 && code <= 0xDBFF && i + 6 <= text.size() && text[i] == '\\' && text[i + 1] == 'u') {
+      const unsigned low = hex4_at(text, i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        i += 6;
+      }
+    }
+    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+    append_utf8(out, code);
+  }
+  return out;
+}
+
+namespace {
+
 class Scanner {
  public:
   Scanner(std::string_view text, std::size_t max_depth) : text_(text), max_depth_(max_depth) {}

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "util/json.h"
 #include "util/json_scan.h"
 
@@ -80,7 +84,7 @@ bool holds_word(std::string_view text, std::string_view word) {
 bool holds(std::string_view text, char c) { return std::memchr(text.data(), c, text.size()) != nullptr; }
 
 // Whether `text` holds a byte that anything to redact starts or needs: a bracket, "=", ":" (of
-// "://") or a "b" (of "Bearer" and "Basic") in either case. Read eight bytes at a time.
+// "://") or a "b" (of "Bearer" and "Basic") in either case. Read sixteen or eight bytes at a time.
 bool may_hold_anything(std::string_view text) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kCase = kOnes * 0x20;
   auto has_byte = [](std::uint64_t word, char c) {
@@ -88,6 +92,17 @@ bool may_hold_anything(std::string_view text) {
     return ((v - kOnes) & ~v & kHighs) != 0;
   };
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i kCase16 = _mm_set1_epi8(0x20), kBrace = _mm_set1_epi8('{'), kB = _mm_set1_epi8('b'),
+                kEquals = _mm_set1_epi8('='), kColon = _mm_set1_epi8(':');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i folded = _mm_or_si128(bytes, kCase16);
+    const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, kBrace), _mm_cmpeq_epi8(folded, kB)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, kEquals), _mm_cmpeq_epi8(bytes, kColon)));
+    if (_mm_movemask_epi8(found) != 0) return true;
+  }
+#endif
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
@@ -269,6 +284,14 @@ std::string redacted_free_text(std::string_view text) {
   return with_named_values_redacted(with_url_passwords_redacted(with_scheme_credentials_redacted(text)));
 }
 
+// nullopt when nothing changed.
+std::optional<std::string> free_text_redaction(std::string_view text) {
+  if (!may_hold_free_credential(text)) return std::nullopt;
+  std::string out = redacted_free_text(text);
+  if (out == text) return std::nullopt;
+  return out;
+}
+
 std::optional<std::string> redact_text(std::string_view text, std::size_t depth);
 
 // Reads one JSON value and notes the redactions it needs: the value of a member named as a
@@ -375,15 +398,13 @@ class JsonRedactor {
     }
   }
 
-  static std::string decoded(std::string_view token) {
-    auto parsed = read_json_strict(token, JsonReadOptions{kMaxJsonDepth, true});
-    return parsed && parsed->value.is_string() ? parsed->value.get<std::string>() : std::string();
-  }
+  static std::string decoded(std::string_view token) { return json_string_content(token); }
 
   void redact_string(std::size_t start, bool escaped) {
     const std::string_view token = text_.substr(start, at_ - start);
-    std::string storage;
     std::string_view content = token.substr(1, token.size() - 2);
+    if (!may_hold_anything(content)) return;  // escapes write none of what it looks for
+    std::string storage;
     if (escaped) content = storage = decoded(token);
     auto redacted = redact_text(content, 0);
     if (!redacted) return;
@@ -445,6 +466,8 @@ std::vector<std::pair<std::size_t, std::size_t>> bracketed_ranges(std::string_vi
   bool in_string = false;
   int reopened = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (in_string) i += json_plain_run(text.substr(i));  // the bulk of a long string at once
+    if (i >= text.size()) break;
     const char c = text[i];
     if (open.empty()) {
       if (c == '{' || c == '[') {
@@ -486,32 +509,41 @@ constexpr std::size_t kNestedSearchDepth = 8;
 std::optional<std::string> redact_text(std::string_view text, std::size_t depth) {
   if (!may_hold_anything(text)) return std::nullopt;
   const bool bracketed = holds(text, '{') || holds(text, '[');
-  if (!bracketed) {
-    if (!may_hold_free_credential(text)) return std::nullopt;
-    std::string out = redacted_free_text(text);
-    if (out == text) return std::nullopt;
-    return out;
-  }
-  std::string out;
+  if (!bracketed) return free_text_redaction(text);
+  // Built only once a part changes; until then the text is its own redaction.
+  std::optional<std::string> out;
+  std::size_t kept = 0;  // the length of the text before the part, unchanged so far
+  auto put = [&](std::string_view original, std::optional<std::string> redacted) {
+    if (redacted && *redacted == original) redacted.reset();
+    if (!out && !redacted) {
+      kept += original.size();
+      return;
+    }
+    if (!out) out.emplace(text.substr(0, kept));
+    if (redacted) {
+      *out += *redacted;
+    } else {
+      *out += original;
+    }
+  };
   std::size_t from = 0;
   for (auto [start, end] : bracketed_ranges(text)) {
     const std::string_view part = text.substr(start, end - start);
-    std::string saved;
+    const std::string_view before = text.substr(from, start - from);
+    put(before, free_text_redaction(before));
     std::optional<std::string> redacted;
     if (JsonRedactor(part).read(redacted)) {
-      saved = redacted ? std::move(*redacted) : std::string(part);
+      put(part, std::move(redacted));
     } else if (depth < kNestedSearchDepth) {
       auto inner = redact_text(part.substr(1, part.size() - 2), depth + 1);
-      saved = inner ? part.front() + *inner + part.back() : std::string(part);
+      put(part, inner ? std::optional<std::string>(part.front() + *inner + part.back()) : std::nullopt);
     } else {
-      saved = redacted_free_text(part);
+      put(part, free_text_redaction(part));
     }
-    out += redacted_free_text(text.substr(from, start - from));
-    out += saved;
     from = end;
   }
-  out += redacted_free_text(text.substr(from));
-  if (out == text) return std::nullopt;
+  const std::string_view rest = text.substr(from);
+  put(rest, free_text_redaction(rest));
   return out;
 }
 
