@@ -41,13 +41,17 @@ Result<Streamable> try_streamable(HttpClient& client, const std::string& url, co
   if (status == 200 && contains(content_type, "application/json")) {
     auto body = response->read_all();
     if (!body) return body.failure();
-    auto reply = parse_json_text(decode_body_text(*body, content_type));
+    ReplyBudget values(settings.reply_value_bytes);
+    auto reply = parse_json_text(decode_body_text(std::move(*body), content_type), &values);
     if (!reply) return fail("Invalid JSON: " + reply.error());
     return Streamable{Connected{"streamable", std::move(*reply), session_id}, {}};
   }
   if (status == 200 && contains(content_type, "text/event-stream")) {
-    auto reply = read_event_stream_reply(*response, settings.http_init_sse_window, answer_poster(url, headers, session_id));
-    if (reply && *reply) return Streamable{Connected{"streamable-sse", std::move(**reply), session_id}, {}};
+    ReplyBudget values(settings.reply_value_bytes);
+    EventStreamRead read{settings.http_init_sse_window, answer_poster(url, headers, session_id), nullptr, &values,
+                         std::nullopt, nullptr};
+    auto reply = read_event_stream_reply(*response, read);
+    if (reply && reply->reply) return Streamable{Connected{"streamable-sse", std::move(*reply->reply), session_id}, {}};
   }
   std::string cause = fmt::format("Streamable HTTP returned status={}, ct={}", status, content_type);
   log_out("[MCP HTTP] " + cause + ", falling back to SSE transport");

@@ -59,6 +59,15 @@ struct UnreadableReplyTarget {
 // `cut`: the line is the head of a longer one, so a value that runs to its end is not read.
 UnreadableReplyTarget unreadable_reply_target(std::string_view line, bool cut = false);
 
+// Whether the reply `text`, whose id reads as the integer 0, wrote it as -0: an id no call of
+// ours has (a call's id 0 is written 0).
+bool writes_negative_zero_id(std::string_view text);
+
+// A reply whose only fault is an error `data` nested too deeply: the reply with its jsonrpc, id,
+// error code and message as they came and the head of the data's text as its data (a string).
+// nullopt for any other text. Its members are read with `reading`.
+std::optional<json> error_reply_with_data_cut(std::string_view text, JsonReadOptions reading = kReplyReading);
+
 // The reply as the interface gets it: keys jsonrpc, id (null when none), then result and error
 // only when present; data only when present.
 std::string write_jsonrpc_response(const JsonRpcResponse& response);

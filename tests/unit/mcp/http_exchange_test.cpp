@@ -277,6 +277,80 @@ TEST(HttpSend, EventStreamRepliesAreMatchedByTheirId) {
   EXPECT_TRUE(peer.wait_client_gone());
 }
 
+// A streamable server whose answer to each send is an event stream of the pieces `stream` gives
+// for the send's id, one after another, until it gives none (then the stream ends) or the
+// server stops.
+struct StreamingPeer {
+  std::function<std::optional<std::string>(const json& id, int n)> stream;
+  test::LoopbackServer server;
+  StreamingPeer() {
+    server.http().new_task_queue = [] { return new httplib::ThreadPool(8); };
+    server.http().Post("/mcp", [this](const httplib::Request& q, httplib::Response& r) {
+      json posted = json::parse(q.body);
+      if (posted["method"] == "initialize") return r.set_content(kInitializeReply.dump(), "application/json");
+      if (!posted.contains("id")) {
+        r.status = 202;
+        return;
+      }
+      r.set_chunked_content_provider("text/event-stream", [this, id = posted["id"], n = 0](std::size_t, httplib::DataSink& sink) mutable {
+        auto piece = stream(id, n++);
+        if (!piece) {
+          sink.done();
+          return true;
+        }
+        return sink.write(piece->data(), piece->size()) && server.pause(5ms);
+      });
+    });
+    server.http().Delete("/mcp", [](const httplib::Request&, httplib::Response& r) { r.status = 200; });
+    server.start();
+  }
+};
+
+std::string event(const json& message) { return "event: message\ndata: " + message.dump() + "\n\n"; }
+
+// The stream of one send carries another send's reply first: each send gets its own.
+TEST(HttpSend, AReplyOnAnotherSendsStreamReachesItsOwnSend) {
+  StreamingPeer peer;
+  peer.stream = [](const json& id, int n) -> std::optional<std::string> {
+    if (id == "B") return ": waiting\n\n";  // B's own stream never brings its reply
+    if (n == 0) return event({{"jsonrpc", "2.0"}, {"id", "B"}, {"result", {{"for", "B"}}}});
+    if (n == 1) return event({{"jsonrpc", "2.0"}, {"id", "A"}, {"result", {{"for", "A"}}}});
+    return std::nullopt;
+  };
+  test::Backend backend;
+  std::string id = connect(backend, peer.server.url("/mcp"));
+  auto b = backend.start("mcp_http_send", {{"connectionId", id}, {"method", "tools/list"}, {"id", "B"}});
+  ASSERT_TRUE(b.has_value());
+  ASSERT_TRUE(peer.server.wait_for_requests("POST", "/mcp", 3));  // initialize, initialized, B
+  auto a = send(backend, id, "prompts/list", nullptr, "A");
+  ASSERT_TRUE(a.ok) << a.text;
+  EXPECT_EQ(a.value()["result"], json({{"for", "A"}}));
+  auto b_answer = backend.wait(*b, 20s);
+  ASSERT_TRUE(b_answer.has_value()) << "B's reply was lost";
+  ASSERT_TRUE(b_answer->ok) << b_answer->text;
+  EXPECT_EQ(b_answer->value()["result"], json({{"for", "B"}}));
+}
+
+// A stream that brings no reply within the window says what it sent; only a stream whose data
+// could not be read says that it failed to parse.
+TEST(HttpSend, AStreamWithoutAReplySaysWhatCameWithinTheWindow) {
+  test::ScopedSetting window("HTTP_SEND_SSE_WINDOW_MS", "1500");
+  StreamingPeer peer;
+  peer.stream = [](const json& id, int n) -> std::optional<std::string> {
+    if (id == "lines") return "data: x\n";  // an event that never ends
+    if (id == "notes") return event({{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", {{"n", n}}}});
+    if (n == 0) return "data: {not json\n\n";
+    return n < 3 ? std::optional<std::string>(": more\n\n") : std::nullopt;
+  };
+  test::Backend backend;
+  std::string id = connect(backend, peer.server.url("/mcp"));
+  EXPECT_EQ(send(backend, id, "tools/list", nullptr, "lines").text,
+            "The event stream for 'tools/list' sent no complete message within 1500 ms");
+  EXPECT_EQ(send(backend, id, "tools/list", nullptr, "notes").text,
+            "The event stream for 'tools/list' sent no reply within 1500 ms");
+  EXPECT_EQ(send(backend, id, "tools/list", nullptr, "bad").text, "Failed to parse SSE response for 'tools/list'");
+}
+
 // A peer that keeps sending 2 MB replies to ids nobody asked for: the call still fails when its
 // limit has passed.
 TEST(HttpSend, AFloodOfOtherRepliesDoesNotHoldOffTheReplyLimit) {
