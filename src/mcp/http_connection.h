@@ -40,8 +40,7 @@ struct SseInbox {
   // Replies taken off the queue while a call with another id waited, kept for their own call.
   struct Parked {
     std::string id_key;  // the JSON text of its id
-    json message;
-    std::size_t bytes;  // the length of its text
+    std::string text;    // the reply as the page gets it
   };
   std::deque<Parked> parked;
   std::size_t parked_bytes = 0;

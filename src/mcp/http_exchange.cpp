@@ -14,7 +14,7 @@
 namespace md::mcp {
 namespace {
 
-json notification_answer() { return json{{"jsonrpc", "2.0"}, {"id", nullptr}, {"result", json::object()}}; }
+std::string notification_answer() { return R"({"id":null,"jsonrpc":"2.0","result":{}})"; }
 
 // What a call of a connection that is being disconnected fails with.
 std::string disconnected_text(const std::string& method) {
@@ -27,12 +27,13 @@ std::string body_text_or_empty(HttpResponse& response, const std::string& conten
   return body ? decode_body_text(*body, content_type) : std::string();
 }
 
-Result<json> reply_from_queue(HttpMcpConnection& connection, const std::string& method, const std::optional<json>& id,
-                              const AnswerPoster& answer, Clock::time_point deadline) {
+Result<std::string> reply_from_queue(HttpMcpConnection& connection, const std::string& method,
+                                     const std::optional<json>& id, const AnswerPoster& answer,
+                                     Clock::time_point deadline) {
   auto reply = await_sse_reply(*connection.sse_messages, id, deadline, answer, &connection.value_budget);
   switch (reply.status) {
     case ReplyWait::reply:
-      return std::move(reply.message);
+      return std::move(reply.text);
     case ReplyWait::timed_out:
       return fail(fmt::format("Timeout waiting for response to '{}'", quoted_excerpt(method)));
     case ReplyWait::closed:
@@ -54,15 +55,16 @@ std::string no_stream_reply_text(const EventStreamReply& read, const std::string
   return fmt::format("Failed to parse SSE response for '{}'", quoted_excerpt(method));
 }
 
-// The reply in the answer to the POST. What it holds while it is read counts against the
-// connection's budgets through `held` and its value budget; on an event stream, a reply to
-// another id is handed to that id's send.
-Result<json> reply_from_body(HttpResponse& response, HttpMcpConnection& connection, const std::string& method,
-                             const std::optional<json>& id, const std::string& content_type, const AnswerPoster& answer,
-                             const shell::Settings& settings, ReplyBudget::Hold& held) {
+// The reply in the answer to the POST, as the page gets it. What it holds while it is read counts
+// against the connection's budgets through `held` and its value budget (a plain reply builds no
+// values); on an event stream, a reply to another id is handed to that id's send.
+Result<std::string> reply_from_body(HttpResponse& response, HttpMcpConnection& connection, const std::string& method,
+                                    const std::optional<json>& id, const std::string& content_type,
+                                    const AnswerPoster& answer, const shell::Settings& settings,
+                                    ReplyBudget::Hold& held) {
   if (contains(content_type, "text/event-stream")) {
     EventStreamRead read{settings.http_send_sse_window, answer, &held, &connection.value_budget, id, nullptr};
-    read.pass_on = [&connection](const std::string& id_key, json reply) {
+    read.pass_on = [&connection](const std::string& id_key, std::string reply) {
       connection.waiting_sends.hand_over(id_key, std::move(reply));
     };
     auto reply = read_event_stream_reply(response, read);
@@ -73,9 +75,11 @@ Result<json> reply_from_body(HttpResponse& response, HttpMcpConnection& connecti
   auto body = response.read_all([&held](std::size_t bytes) { return held.set(bytes); });
   if (!body) return body.failure();  // the cause, not an empty body
   std::string text = decode_body_text(std::move(*body), content_type);
+  // The answer to this POST, whatever id it names, as before.
+  if (auto plain = plain_result_reply(text)) return std::move(plain->text);
   if (!text.empty()) {
     auto reply = parse_json_text(text, &connection.value_budget);
-    if (reply) return std::move(*reply);
+    if (reply) return to_json_text(*reply);
     if (reply.error() == reply_values_text(connection.value_budget.limit())) return reply.failure();
     if (contains(content_type, "application/json")) return fail("Invalid JSON: " + reply.error());
   }
@@ -98,7 +102,7 @@ class WaitingSend {
   WaitingSend(const WaitingSend&) = delete;
   WaitingSend& operator=(const WaitingSend&) = delete;
   // The reply another send's stream brought for this one.
-  std::optional<json> handed_over() { return table_.take(send_); }
+  std::optional<std::string> handed_over() { return table_.take(send_); }
 
  private:
   WaitingSends& table_;
@@ -119,9 +123,9 @@ void end_session(HttpMcpConnection& connection, const std::string& session_id) {
 
 }  // namespace
 
-Result<json> send_http_message(HttpMcpConnectionState& state, const std::string& connection_id,
-                               const std::string& method, const std::optional<json>& params,
-                               const std::optional<json>& id) {
+Result<std::string> send_http_message(HttpMcpConnectionState& state, const std::string& connection_id,
+                                      const std::string& method, const std::optional<json>& params,
+                                      const std::optional<json>& id) {
   auto connection = find_http_connection(state, connection_id);
   if (!connection) return fail("HTTP connection not found: " + quoted_excerpt(connection_id));
   bool notification = is_notification_method(method);

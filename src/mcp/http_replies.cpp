@@ -21,28 +21,29 @@ void answer_if_server_request(const json& message, const AnswerPoster& answer) {
   if (auto reply = answer_server_request(message)) answer(*reply);
 }
 
-std::optional<json> take_parked(SseInbox& inbox, const json& id) {
+std::optional<std::string> take_parked(SseInbox& inbox, const json& id) {
   const std::string key = to_json_text(id);
   for (auto it = inbox.parked.begin(); it != inbox.parked.end(); ++it) {
     if (it->id_key == key) {
-      json message = std::move(it->message);
-      inbox.parked_bytes -= it->bytes;
+      std::string text = std::move(it->text);
+      inbox.parked_bytes -= text.size();
       inbox.parked.erase(it);
-      return message;
+      return text;
     }
   }
   return std::nullopt;
 }
 
 void drop_oldest_parked(SseInbox& inbox) {
-  inbox.parked_bytes -= inbox.parked.front().bytes;
+  inbox.parked_bytes -= inbox.parked.front().text.size();
   inbox.parked.pop_front();
 }
 
-void park(SseInbox& inbox, std::string id_key, json message, std::size_t bytes) {
+void park(SseInbox& inbox, std::string id_key, std::string text) {
+  const std::size_t bytes = text.size();
   if (inbox.parked.size() >= SseInbox::kMaxParkedReplies) drop_oldest_parked(inbox);
   while (!inbox.parked.empty() && inbox.parked_bytes + bytes > inbox.parked_byte_limit) drop_oldest_parked(inbox);
-  inbox.parked.push_back({std::move(id_key), std::move(message), bytes});
+  inbox.parked.push_back({std::move(id_key), std::move(text)});
   inbox.parked_bytes += bytes;
 }
 
@@ -62,6 +63,12 @@ Result<json> parse_json_text(std::string_view text, ReplyBudget* values) {
 
 bool carries_reply(const json& message) {
   return message.is_object() && (message.contains("result") || message.contains("error"));
+}
+
+std::optional<PlainReply> plain_result_reply(std::string_view text) {
+  auto plain = plain_jsonrpc_reply(text);
+  if (!plain || !plain->with_result) return std::nullopt;  // a null result is written as null
+  return plain;
 }
 
 AnswerPoster answer_poster(std::string endpoint, HeaderMap headers, std::optional<std::string> session_id,
@@ -130,6 +137,15 @@ Result<EventStreamReply> read_event_stream_reply(HttpResponse& response, const E
     for (const SseEvent& event : events) {
       if (event.data.empty()) continue;
       outcome.complete_message = true;
+      if (auto plain = plain_result_reply(event.data)) {
+        if (!own_key || plain->id_key == *own_key) {
+          outcome.reply = std::move(plain->text);
+          outcome.end = EventStreamReply::End::reply;
+          return outcome;
+        }
+        if (read.pass_on) read.pass_on(plain->id_key, std::move(plain->text));
+        continue;
+      }
       auto message = parse_json_text(event.data, read.values);
       if (!message) {
         if (message.error() == reply_values_text(read.values ? read.values->limit() : 0)) return message.failure();
@@ -139,11 +155,11 @@ Result<EventStreamReply> read_event_stream_reply(HttpResponse& response, const E
       if (carries_reply(*message)) {
         auto key = reply_id_key(*message, event.data);
         if (!own_key || key == own_key) {
-          outcome.reply = std::move(*message);
+          outcome.reply = to_json_text(*message);
           outcome.end = EventStreamReply::End::reply;
           return outcome;
         }
-        if (key && read.pass_on) read.pass_on(*key, std::move(*message));
+        if (key && read.pass_on) read.pass_on(*key, to_json_text(*message));
         continue;
       }
       answer_if_server_request(*message, read.answer);
@@ -179,10 +195,19 @@ class TakingTurn {
   SseInbox& inbox_;
 };
 
+void park_and_tell(SseInbox& inbox, std::string id_key, std::string text) {
+  {
+    std::lock_guard lock(inbox.lock);
+    park(inbox, std::move(id_key), std::move(text));
+  }
+  inbox.changed.notify_all();
+}
+
 // Takes messages off the queue until the reply to `id` (the first message without one) or the
 // deadline, which is looked at before each message: a stream of other messages never holds it off.
 SseReply take_until_reply(SseInbox& inbox, const std::optional<json>& id, Clock::time_point deadline,
                           const AnswerPoster& answer, ReplyBudget* values) {
+  const std::optional<std::string> own_key = id ? std::optional(to_json_text(*id)) : std::nullopt;
   while (true) {
     if (Clock::now() >= deadline) return SseReply{ReplyWait::timed_out, {}, {}};
     std::string text;
@@ -194,21 +219,22 @@ SseReply take_until_reply(SseInbox& inbox, const std::optional<json>& id, Clock:
       case WaitStatus::closed:
         return SseReply{ReplyWait::closed, {}, {}};
     }
+    if (auto plain = plain_result_reply(text)) {
+      if (!own_key || plain->id_key == *own_key) return SseReply{ReplyWait::reply, std::move(plain->text), {}};
+      park_and_tell(inbox, std::move(plain->id_key), std::move(plain->text));
+      continue;
+    }
     auto message = parse_json_text(text, values);
     if (!message) {
       if (id && !may_be_reply_to(text, *id)) continue;  // a notification, a request or another's reply
       return SseReply{ReplyWait::invalid, {}, message.error()};
     }
-    if (!id) return SseReply{ReplyWait::reply, std::move(*message), {}};
+    if (!id) return SseReply{ReplyWait::reply, to_json_text(*message), {}};
     if (is_server_request(*message)) {
       answer_if_server_request(*message, answer);
     } else if (auto key = reply_id_key(*message, text)) {
-      if (*key == to_json_text(*id)) return SseReply{ReplyWait::reply, std::move(*message), {}};
-      {
-        std::lock_guard lock(inbox.lock);
-        park(inbox, std::move(*key), std::move(*message), text.size());
-      }
-      inbox.changed.notify_all();
+      if (*key == *own_key) return SseReply{ReplyWait::reply, to_json_text(*message), {}};
+      park_and_tell(inbox, std::move(*key), to_json_text(*message));
     }
     // Notifications and anything else are not replies: skipped.
   }

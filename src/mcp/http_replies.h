@@ -7,6 +7,7 @@
 
 #include "mcp/http_client.h"
 #include "mcp/http_connection.h"
+#include "mcp/jsonrpc_records.h"
 #include "mcp/reply_budget.h"
 #include "util/json.h"
 #include "util/result.h"
@@ -21,6 +22,11 @@ Result<json> parse_json_text(std::string_view text, ReplyBudget* values = nullpt
 
 // An object with a "result" or an "error" member.
 bool carries_reply(const json& message);
+
+// A reply of exactly jsonrpc, id and a result other than null, written for the page from its text
+// without building its values (plain_jsonrpc_reply); nullopt for any other message, which is read
+// with parse_json_text and written for the page with to_json_text.
+std::optional<PlainReply> plain_result_reply(std::string_view text);
 
 // Posts the studio's answer to a request that the server sent.
 using AnswerPoster = std::function<void(const json& answer)>;
@@ -37,11 +43,11 @@ struct EventStreamRead {
   ReplyBudget* values = nullptr;      // what their parsed values take
   // Only the reply to this id ends the read; without one, the first reply does.
   std::optional<json> id;
-  std::function<void(const std::string& id_key, json reply)> pass_on;  // a reply to another id
+  std::function<void(const std::string& id_key, std::string reply)> pass_on;  // a reply to another id
 };
 
 struct EventStreamReply {
-  std::optional<json> reply;
+  std::optional<std::string> reply;  // its JSON text, as the page gets it
   // A read that fails counts as ended, unless it failed at the request's time limit.
   enum class End { reply, timed_out, ended } end = End::ended;
   bool complete_message = false;  // an event with data came
@@ -56,7 +62,7 @@ Result<EventStreamReply> read_event_stream_reply(HttpResponse& response, const E
 enum class ReplyWait { reply, timed_out, closed, invalid };
 struct SseReply {
   ReplyWait status = ReplyWait::closed;
-  json message;
+  std::string text;   // the reply's JSON text, as the page gets it
   std::string error;  // the parser's text for ReplyWait::invalid
 };
 

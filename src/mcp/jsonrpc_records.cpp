@@ -256,8 +256,8 @@ std::optional<PlainReply> plain_jsonrpc_reply(std::string_view line) {
     *slot = member.value;
   }
   if (!jsonrpc || !plain_json_string(*jsonrpc) || !id || !plain_id(*id)) return std::nullopt;
-  PlainReply reply{std::string(*id), {}};
   const bool with_result = result && *result != "null";
+  PlainReply reply{std::string(*id), {}, with_result};
   reply.text.reserve(32 + jsonrpc->size() + id->size() + (with_result ? result->size() : 0));
   reply.text += "{\"jsonrpc\":";
   reply.text += *jsonrpc;

@@ -75,6 +75,7 @@ std::string write_jsonrpc_response(const JsonRpcResponse& response);
 struct PlainReply {
   std::string id_key;  // the id's JSON text, as to_json_text writes it
   std::string text;    // the reply as the interface gets it, its values as they came
+  bool with_result = false;  // it has a result other than null
 };
 
 // A reply line of exactly the members jsonrpc (a string), id (a string or an integer that reads

@@ -1,5 +1,7 @@
 #include "mcp/waiting_sends.h"
 
+#include <utility>
+
 namespace md::mcp {
 
 std::shared_ptr<WaitingSends::Send> WaitingSends::add(const std::string& id_key, CancelSignal stop) {
@@ -20,7 +22,7 @@ void WaitingSends::remove(const std::string& id_key, const std::shared_ptr<Send>
   }
 }
 
-bool WaitingSends::hand_over(const std::string& id_key, json reply) {
+bool WaitingSends::hand_over(const std::string& id_key, std::string reply) {
   std::shared_ptr<Send> found;
   {
     std::lock_guard lock(mutex_);
@@ -35,7 +37,7 @@ bool WaitingSends::hand_over(const std::string& id_key, json reply) {
   return true;
 }
 
-std::optional<json> WaitingSends::take(const std::shared_ptr<Send>& send) {
+std::optional<std::string> WaitingSends::take(const std::shared_ptr<Send>& send) {
   if (!send) return std::nullopt;
   std::lock_guard lock(mutex_);
   return std::exchange(send->reply, std::nullopt);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "mcp/http_cancel.h"
-#include "util/json.h"
 
 namespace md::mcp {
 
@@ -17,16 +16,16 @@ class WaitingSends {
  public:
   struct Send {
     CancelSignal stop;          // ends the send's own transfer once its reply has come
-    std::optional<json> reply;  // under the table's lock
+    std::optional<std::string> reply;  // its JSON text as the page gets it; under the table's lock
   };
 
   // The send waits from now until the returned entry is removed.
   std::shared_ptr<Send> add(const std::string& id_key, CancelSignal stop);
   void remove(const std::string& id_key, const std::shared_ptr<Send>& send);
   // Hands `reply` to the oldest send that waits for `id_key` without one; false when none does.
-  bool hand_over(const std::string& id_key, json reply);
+  bool hand_over(const std::string& id_key, std::string reply);
   // The reply handed to `send`, if one was.
-  std::optional<json> take(const std::shared_ptr<Send>& send);
+  std::optional<std::string> take(const std::shared_ptr<Send>& send);
 
  private:
   std::mutex mutex_;

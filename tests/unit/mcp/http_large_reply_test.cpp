@@ -1,14 +1,16 @@
-// Large replies over streamable HTTP: one within the body limit is read however its chunks come,
-// and one of many tiny values fails its send at a bounded cost.
+// Large replies over HTTP: one within the body limit is read however its chunks come, an ordinary
+// list is handed on as its text, and one of many tiny values fails its send at a bounded cost.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 
 #include "http_test_peers.h"
 #include "mcp/http_client.h"
 #include "mcp/reply_budget.h"
 #include "support/allocation_peak.h"
 #include "support/dispatch_support.h"
+#include "support/ordinary_tools.h"
 
 namespace md {
 namespace {
@@ -26,6 +28,7 @@ struct ChunkedReplyPeer {
     std::string fill = "x";
     std::string tail;
     bool endless = false;
+    std::string content_type = "application/json";
   };
   std::function<Body(const std::string& method)> body;
   std::atomic<std::size_t> first{64 * 1024};
@@ -46,7 +49,7 @@ struct ChunkedReplyPeer {
       }
       auto made = std::make_shared<Body>(body(posted["method"].get<std::string>()));
       r.set_chunked_content_provider(
-          "application/json", [this, made, want = std::size_t(first), left = made->fill_bytes, started = false,
+          made->content_type, [this, made, want = std::size_t(first), left = made->fill_bytes, started = false,
                                ended = false](std::size_t, httplib::DataSink& sink) mutable {
             std::string out = std::exchange(started, true) ? "" : made->head;
             while (out.size() < want && (made->endless || left > 0)) {
@@ -156,6 +159,106 @@ TEST(HttpLargeReplies, RepliesOfTinyValuesFailAtABoundedCost) {
   sends.clear();
   EXPECT_TRUE(test::wait_until([&] { return test::held_bytes() < before + 4 * kMiB; }, 10s))
       << (test::held_bytes() - before) / kMiB << " MiB still held";
+}
+
+
+// A tools/list reply of about `bytes` of ordinary tools, members in the order servers write them,
+// and the text the page gets for it.
+struct ToolList {
+  ChunkedReplyPeer::Body body;
+  std::string answer() const {
+    std::string text = R"({"jsonrpc":"2.0","id":"m","result":{"tools":[)";
+    for (std::size_t at = 0; at < body.fill_bytes; at += body.fill.size()) text += body.fill;
+    return text + test::ordinary_tool(16) + "]}}";
+  }
+};
+ToolList tool_list(std::size_t bytes) {
+  std::string tools;
+  for (int n = 0; n < 16; ++n) tools += test::ordinary_tool(n) + ",";
+  return {{R"({"result":{"tools":[)", bytes / tools.size() * tools.size(), tools,
+           test::ordinary_tool(16) + R"(]},"jsonrpc":"2.0","id":"m"})", false}};
+}
+
+ChunkedReplyPeer::Body as_event(ChunkedReplyPeer::Body body) {
+  body.head = "event: message\ndata: " + body.head;
+  body.tail += "\n\n";
+  body.content_type = "text/event-stream";
+  return body;
+}
+
+// A 60 MiB tools/list, in a JSON body and as the event of a POST's stream, is read and handed to
+// the page as its text, at a small multiple of that text: its values would take 7 times as much,
+// past their bound. A reply of tiny values that is more than jsonrpc, id and result (an error)
+// still fails with that bound's text.
+TEST(HttpLargeReplies, AnOrdinaryListIsHandedOnAsItsText) {
+  const ToolList list = tool_list(60 * kMiB);
+  std::string zeros;
+  for (int i = 0; i < 2048; ++i) zeros += "0,";
+  const ChunkedReplyPeer::Body tiny_values{R"({"jsonrpc":"2.0","id":"m","error":{"code":-32000,"message":"m","data":[)",
+                                           64 * kMiB - 4096, zeros, "0]}}", false};
+  struct Case {
+    const char* name;
+    ChunkedReplyPeer::Body body;
+    bool read;
+    std::size_t peak_bound;
+  };
+  const Case cases[] = {
+      {"list in a JSON body", list.body, true, 4 * 60 * kMiB},
+      {"list as an event", as_event(list.body), true, 4 * 60 * kMiB},
+      {"tiny values in a JSON body", tiny_values, false, 320 * kMiB},
+      {"tiny values as an event", as_event(tiny_values), false, 320 * kMiB},
+  };
+  ChunkedReplyPeer peer;
+  const Case* current = &cases[0];
+  peer.body = [&](const std::string&) { return current->body; };
+  test::Backend backend;
+  std::string id = connect(backend, peer);
+  for (const Case& c : cases) {
+    current = &c;
+    const std::size_t before = test::held_bytes();
+    std::size_t peak_bytes = 0;
+    {
+      test::AllocationPeak peak;
+      auto answer = backend.call("mcp_http_send", {{"connectionId", id}, {"method", "tools/list"}, {"id", "m"}}, 120s);
+      peak_bytes = peak.bytes();
+      if (c.read) {
+        EXPECT_TRUE(answer.ok && answer.text == list.answer()) << c.name << ": " << answer.text.substr(0, 200);
+      } else {
+        EXPECT_FALSE(answer.ok) << c.name;
+        EXPECT_EQ(answer.text.substr(0, 200), mcp::reply_values_text(128 * kMiB)) << c.name;
+      }
+    }
+    EXPECT_LT(peak_bytes, c.peak_bound) << c.name << ": " << peak_bytes / kMiB << " MiB at the peak";
+    RecordProperty(std::string(c.name) + " peak_bytes", std::to_string(peak_bytes));
+    std::cerr << c.name << ": peak " << peak_bytes / kMiB << " MiB\n";
+    EXPECT_TRUE(test::wait_until([&] { return test::held_bytes() < before + 4 * kMiB; }, 10s))
+        << c.name << ": " << (test::held_bytes() - before) / kMiB << " MiB still held";
+  }
+}
+
+// Over the event-stream transport the list comes through the connection's queue, handed on the
+// same way.
+TEST(HttpLargeReplies, AnOrdinaryListComesThroughTheEventStreamQueue) {
+  const ToolList list = tool_list(60 * kMiB);
+  test::EventStreamPeer peer;
+  peer.respond = [&](const json& posted) -> std::vector<json> {
+    if (posted.value("method", "") == "tools/list") {
+      std::string event = "event: message\ndata: " + list.body.head;
+      for (std::size_t at = 0; at < list.body.fill_bytes; at += list.body.fill.size()) event += list.body.fill;
+      peer.send_raw(event + list.body.tail + "\n\n");
+      return {};
+    }
+    json reply = test::default_reply(posted);
+    return reply.is_null() ? std::vector<json>{} : std::vector<json>{reply};
+  };
+  test::Backend backend;
+  auto connected = backend.call("mcp_connect_http", {{"url", peer.url()}}, 30s);
+  ASSERT_TRUE(connected.ok) << connected.text;
+  ASSERT_EQ(connected.value()["transport"], "sse");
+  auto answer = backend.call(
+      "mcp_http_send", {{"connectionId", connected.value()["connectionId"]}, {"method", "tools/list"}, {"id", "m"}}, 120s);
+  ASSERT_TRUE(answer.ok) << answer.text.substr(0, 200);
+  EXPECT_TRUE(answer.text == list.answer()) << answer.text.substr(0, 200);
 }
 
 }  // namespace
