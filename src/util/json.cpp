@@ -1,5 +1,6 @@
 #include "util/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -118,16 +119,28 @@ class StrictBuilder : public nlohmann::json_sax<json> {
     }
     if (token_out) *token_out = std::to_string(frame.value->size());
     auto& items = frame.value->get_ref<json::array_t&>();
+    if (items.size() == items.capacity() && !may_grow(items)) return nullptr;
     const std::size_t room = items.capacity();
     items.push_back(std::move(value));
     grown_ += (items.capacity() - room) * sizeof(json);
     return &items.back();
   }
 
-  bool put(json value) {
-    place(std::move(value), nullptr);
-    return take(0);
+  // A full array doubles its room, and holds the old room too while it moves: a large growth is
+  // charged before it is taken, so that what the value holds never passes the budget.
+  bool may_grow(json::array_t& items) {
+    const std::size_t room = std::max<std::size_t>(1, 2 * items.capacity());
+    if (!options_.budget || room * sizeof(json) < kChargeStep) return true;
+    if (!options_.budget->may_take(cost_ + grown_ + room * sizeof(json))) {
+      error_ = options_.budget->refusal();
+      return false;
+    }
+    items.reserve(room);
+    next_charge_ = 0;  // the next step charges what is held once the old room is gone
+    return true;
   }
+
+  bool put(json value) { return place(std::move(value), nullptr) && take(0); }
 
   // Estimated memory of the value's nodes: a block's bookkeeping, an object member's tree node
   // and key, a string's heap copy; an array's slots as its room grows.
@@ -157,6 +170,7 @@ class StrictBuilder : public nlohmann::json_sax<json> {
     std::string token;
     const std::size_t bytes = kBlock + (container.is_object() ? sizeof(json::object_t) : sizeof(json::array_t));
     json* slot = place(std::move(container), &token);
+    if (!slot) return false;
     stack_.push_back(Frame{slot, std::move(token), {}});
     return take(bytes);
   }

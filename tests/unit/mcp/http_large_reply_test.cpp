@@ -189,7 +189,7 @@ ChunkedReplyPeer::Body as_event(ChunkedReplyPeer::Body body) {
 // A 60 MiB tools/list, in a JSON body and as the event of a POST's stream, is read and handed to
 // the page as its text, at a small multiple of that text: its values would take 7 times as much,
 // past their bound. A reply of tiny values that is more than jsonrpc, id and result (an error)
-// still fails with that bound's text.
+// still fails with that bound's text, holding no more than its text and that bound.
 TEST(HttpLargeReplies, AnOrdinaryListIsHandedOnAsItsText) {
   const ToolList list = tool_list(60 * kMiB);
   std::string zeros;
@@ -205,8 +205,8 @@ TEST(HttpLargeReplies, AnOrdinaryListIsHandedOnAsItsText) {
   const Case cases[] = {
       {"list in a JSON body", list.body, true, 4 * 60 * kMiB},
       {"list as an event", as_event(list.body), true, 4 * 60 * kMiB},
-      {"tiny values in a JSON body", tiny_values, false, 320 * kMiB},
-      {"tiny values as an event", as_event(tiny_values), false, 320 * kMiB},
+      {"tiny values in a JSON body", tiny_values, false, 224 * kMiB},
+      {"tiny values as an event", as_event(tiny_values), false, 224 * kMiB},
   };
   ChunkedReplyPeer peer;
   const Case* current = &cases[0];

@@ -82,6 +82,18 @@ TEST(StrictJson, ABudgetBoundsWhatTheValueTakes) {
   EXPECT_LT(budget.last, std::size_t(5) << 20);
   JsonValueLimit limit(1 << 20);
   EXPECT_EQ(read_json_strict(zeros, {.budget = &limit}).error(), json_value_bytes_text(1 << 20));
+
+  // A growing array holds its old room beside its new one: 1 MiB and 2 MiB of slots for 70,000
+  // zeros. Refused when the two would pass the budget, though the grown array alone would not.
+  std::string growing = "[0";
+  for (int i = 1; i < 70000; ++i) growing += ",0";
+  growing += "]";
+  JsonValueLimit grown_room_only(5 << 19);  // 2.5 MiB
+  auto refused_growth = read_json_strict(growing, {.budget = &grown_room_only});
+  ASSERT_FALSE(refused_growth.ok());
+  EXPECT_EQ(refused_growth.error(), json_value_bytes_text(5 << 19));
+  JsonValueLimit both_rooms(7 << 19);  // 3.5 MiB
+  EXPECT_TRUE(read_json_strict(growing, {.budget = &both_rooms}).ok());
 }
 
 TEST(JsonText, UntypedValuesAreCompactWithKeysInByteOrder) {
