@@ -119,15 +119,15 @@ class StrictBuilder : public nlohmann::json_sax<json> {
     }
     if (token_out) *token_out = std::to_string(frame.value->size());
     auto& items = frame.value->get_ref<json::array_t&>();
-    if (items.size() == items.capacity() && !may_grow(items)) return nullptr;
     const std::size_t room = items.capacity();
+    if (items.size() == room && !may_grow(items)) return nullptr;
     items.push_back(std::move(value));
     grown_ += (items.capacity() - room) * sizeof(json);
     return &items.back();
   }
 
-  // A full array doubles its room, and holds the old room too while it moves: a large growth is
-  // charged before it is taken, so that what the value holds never passes the budget.
+  // A full array doubles its room and holds the old room too while it moves: a growth of a step
+  // or more is charged before it is taken, both rooms together.
   bool may_grow(json::array_t& items) {
     const std::size_t room = std::max<std::size_t>(1, 2 * items.capacity());
     if (!options_.budget || room * sizeof(json) < kChargeStep) return true;

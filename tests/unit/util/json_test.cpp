@@ -92,8 +92,11 @@ TEST(StrictJson, ABudgetBoundsWhatTheValueTakes) {
   auto refused_growth = read_json_strict(growing, {.budget = &grown_room_only});
   ASSERT_FALSE(refused_growth.ok());
   EXPECT_EQ(refused_growth.error(), json_value_bytes_text(5 << 19));
-  JsonValueLimit both_rooms(7 << 19);  // 3.5 MiB
+  Charges both_rooms;
+  both_rooms.limit = 7 << 19;  // 3.5 MiB
   EXPECT_TRUE(read_json_strict(growing, {.budget = &both_rooms}).ok());
+  EXPECT_GT(both_rooms.last, std::size_t(2) << 20);  // the grown room, once the old one is gone
+  EXPECT_LT(both_rooms.last, std::size_t(3) << 20);
 }
 
 TEST(JsonText, UntypedValuesAreCompactWithKeysInByteOrder) {
