@@ -1,8 +1,9 @@
 // mcp_http_send round trips to a healthy streamable server through the dispatcher while N other
 // sends wait on a server that never answers: N = 0 (the baseline), the worker pool's size and
 // twice that. The healthy send's median should not move with N.
-// Then a 20 MB reply, as JSON and as one event of an event stream, through mcp_http_send beside
-// a plain client's POST of the same request and one parse of its body (the baseline).
+// Then a 20 MB reply (one long text, or a list of ordinary tools), as JSON and as one event of an
+// event stream, through mcp_http_send beside a plain client's POST of the same request and one
+// parse of its body (the baseline).
 // Run with standard output sent away, as the log lines go there:
 //   ./http_exchange_bench > /dev/null   (results are printed to standard error)
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "report_to_stderr.h"
 #include "shell/runtime.h"
 #include "support/dispatch_support.h"
+#include "support/ordinary_tools.h"
 #include "support/test_support.h"
 
 namespace md {
@@ -25,18 +27,28 @@ namespace {
 
 const std::string kInitializeReply = R"({"jsonrpc":"2.0","id":1,"result":{}})";
 
+// A tools/list reply of about `bytes`, its members in the order servers write them.
+std::string tool_list_reply(std::size_t bytes) {
+  std::string text = R"({"result":{"tools":[)";
+  for (std::size_t n = 0; text.size() < bytes; ++n) text += (n ? "," : "") + test::ordinary_tool(n);
+  return text + R"(]},"jsonrpc":"2.0","id":"b"})";
+}
+
 // A streamable server on /mcp. A silent one answers initialize and then holds every request
-// until it stops; a large one answers each with one large text, as JSON or, to a request with the
-// header X-Event-Stream, as the one event of an event stream.
+// until it stops; a large one answers each with one large text (or a list of tools), as JSON or,
+// to a request with the header X-Event-Stream, as the one event of an event stream.
 class Peer {
  public:
-  enum class Kind { healthy, silent, large };
+  enum class Kind { healthy, silent, large, large_list };
   static constexpr std::size_t kLargeTextBytes = 20 * 1000 * 1000;
 
   explicit Peer(Kind kind) : kind_(kind) {
     if (kind_ == Kind::large) {
       large_reply_ = R"({"jsonrpc":"2.0","id":"b","result":{"content":[{"type":"text","text":")" +
                      std::string(kLargeTextBytes, 'x') + R"("}]}})";
+    } else if (kind_ == Kind::large_list) {
+      large_reply_ = tool_list_reply(kLargeTextBytes);
+      kind_ = Kind::large;
     }
     port_ = server_.bind_to_any_port("127.0.0.1");
     server_.Post("/mcp", [this](const httplib::Request& q, httplib::Response& r) {
@@ -112,11 +124,11 @@ void BM_HealthySendWhileOthersWait(benchmark::State& state) {
   for (const auto& h : held) backend.wait(h, std::chrono::seconds(60));
 }
 
-// range(0): 1 for the event stream; range(1): 1 for the baseline.
+// range(0): 1 for the event stream; range(1): 1 for the baseline; range(2): 1 for a list of tools.
 void BM_LargeReply(benchmark::State& state) {
   const bool event_stream = state.range(0) == 1;
   const bool baseline = state.range(1) == 1;
-  Peer peer(Peer::Kind::large);
+  Peer peer(state.range(2) == 1 ? Peer::Kind::large_list : Peer::Kind::large);
   test::Backend backend;
   std::string id;
   auto answer = backend.call("mcp_connect_http", {{"url", peer.url()}, {"headers", event_stream ? json{{"X-Event-Stream", "1"}} : json::object()}});
@@ -148,8 +160,8 @@ void BM_LargeReply(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LargeReply)
-    ->ArgsProduct({{0, 1}, {1, 0}})
-    ->ArgNames({"event_stream", "baseline"})
+    ->ArgsProduct({{0, 1}, {1, 0}, {0, 1}})
+    ->ArgNames({"event_stream", "baseline", "list"})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,18 +1,52 @@
 #include "generate_spec/env_example.h"
 
 #include <cctype>
+#include <set>
 
+#include "generate_spec/api_key_usage.h"
 #include "generate_spec/identifier_forms.h"
 #include "generate_spec/operation_groups.h"
+#include "generate_spec/project_environment.h"
 #include "generate_spec/text_lines.h"
 
 namespace md::generate_spec {
 namespace {
 
-void add_auth_block(TextLines& out, const std::string& auth) {
+// Comment lines of at most 100 characters (but for a longer item): the lead, then the items
+// joined by commas.
+void add_listed(TextLines& out, const std::string& lead, const std::vector<std::string>& items) {
+  std::string line = "# " + lead;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+    if (line.size() + 1 + item.size() > 100 && line.size() > 4) {
+      out.add(line);
+      line = "#  ";
+    }
+    line += " " + item;
+  }
+  out.add(line);
+}
+
+// Which tools send the key variable, before its line.
+void add_key_line(TextLines& out, const KeyUsage& key, std::size_t tools) {
+  const std::string own = key.scheme ? "The key of the scheme \"" + *key.scheme + "\", sent" : "Sent";
+  if (key.tools.empty()) {
+    out.add("# " + own + " by no tool: the requirements of the selected operations name no API key.");
+  } else if (key.tools.size() == tools) {
+    out.add("# " + own + " by every tool.");
+  } else {
+    add_listed(out, own + " by " + usage_text(key, tools) + ":", key.tools);
+  }
+  out.add(key.env + "=your_api_key_here");
+}
+
+void add_auth_block(TextLines& out, const GenerationConfig& config, const std::vector<OperationGroup>& groups,
+                    const ProjectEnvironment& environment) {
+  const std::string& auth = config.features.auth;
   if (auth == "api-key") {
     out.add("# Authentication - API Key");
-    out.add("API_KEY=your_api_key_here");
+    const ApiKeyUsage usage = api_key_usage(groups, environment);
+    for (const KeyUsage& key : usage.variables) add_key_line(out, key, usage.tools);
   } else if (auth == "bearer") {
     out.add("# Authentication - Bearer Token");
     out.add("API_BEARER_TOKEN=your_bearer_token_here");
@@ -21,6 +55,37 @@ void add_auth_block(TextLines& out, const std::string& auth) {
     out.add("OAUTH_CLIENT_ID=your_client_id");
     out.add("OAUTH_CLIENT_SECRET=your_client_secret");
     out.add("OAUTH_TOKEN_URL=https://auth.example.com/token");
+  }
+}
+
+// The own servers, each with the tools that go to it, and the variables of every server URL, one
+// line each: a placeholder of a host stays a comment, so that a copy of this file does not set it.
+void add_servers(TextLines& out, const ProjectServers& servers) {
+  if (!servers.own_servers().empty()) out.add("# Own servers of operations and paths, each read in place of its group's");
+  std::vector<const ServerVariablePlan*> variables;
+  std::set<std::string> listed;
+  for (const ServerVariablePlan& v : servers.base_variables()) {
+    if (listed.insert(v.env).second) variables.push_back(&v);
+  }
+  for (const ServerPlan& server : servers.own_servers()) {
+    add_listed(out, "For", server.tools);
+    out.add(server.env + "=" + server.url);
+    for (const ServerVariablePlan& v : server.variables) {
+      if (listed.insert(v.env).second) variables.push_back(&v);
+    }
+  }
+  if (variables.empty()) return;
+  out.add("# Variables of the server URLs above, each filling in its {name}");
+  for (const ServerVariablePlan* v : variables) {
+    std::string about = "{" + v->name + "}";
+    if (v->description) about += ": " + *v->description;
+    if (v->placeholder) {
+      out.add("# " + about + " (the API document's example host: set yours before a credential goes to it)");
+      out.add("# " + v->env + "=" + v->fallback.value_or(""));
+    } else {
+      if (v->description || !v->fallback) out.add("# " + about + (v->fallback ? "" : " (no default: set it)"));
+      out.add(v->env + "=" + v->fallback.value_or(""));
+    }
   }
 }
 
@@ -38,19 +103,20 @@ bool absolute_url(const std::string& url) {
 }  // namespace
 
 std::string render_env_example(const GenerationConfig& config) {
-  const std::string& base_url = config.spec.base_url;
+  const std::vector<OperationGroup> groups = selected_operation_groups(config);
+  const ProjectEnvironment environment(config, groups);
+  const std::string& base_url = environment.servers.base_url();
   TextLines out;
   out.add("# API Configuration");
-  if (!absolute_url(base_url)) {
-    out.add("# The API document gives its server only as \"" + base_url +
+  if (!absolute_url(config.spec.base_url)) {
+    out.add("# The API document gives its server only as \"" + config.spec.base_url +
             "\": set each *_BASE_URL below to the API's full URL.");
   }
   out.add("API_BASE_URL=" + base_url);
-  for (const OperationGroup& group : selected_operation_groups(config)) {
-    out.add(environment_prefix(group.name) + "_BASE_URL=" + base_url);
-  }
+  for (const OperationGroup& group : groups) out.add(environment_prefix(group.name) + "_BASE_URL=" + base_url);
+  add_servers(out, environment.servers);
   out.add("");
-  add_auth_block(out, config.features.auth);
+  add_auth_block(out, config, groups, environment);
   out.add("");
   out.add("# Server Configuration");
   out.add("PORT=3000");

@@ -66,6 +66,12 @@ class Record {
   }
 
   template <class T>
+  std::optional<std::vector<T>> optional_records(const char* key, T (*read)(const json&, const std::string&)) const {
+    if (!optional(key)) return std::nullopt;
+    return records(key, read);
+  }
+
+  template <class T>
   T record(const char* key, T (*read)(const json&, const std::string&)) const {
     return read(required(key), key_path(key));
   }
@@ -132,9 +138,25 @@ class Record {
   std::string path_;
 };
 
+ApiKeyRef read_api_key(const json& value, const std::string& path) {
+  Record r(value, path);
+  return ApiKeyRef{r.text("scheme"), r.text("name"), r.text("in")};
+}
+
 AuthConfig read_auth(const json& value, const std::string& path) {
   Record r(value, path);
-  return AuthConfig{r.text("type"), r.optional_text("name"), r.optional_text("in")};
+  return AuthConfig{r.text("type"), r.optional_text("name"), r.optional_text("in"),
+                    r.optional_records("keys", read_api_key)};
+}
+
+ServerVariable read_server_variable(const json& value, const std::string& path) {
+  Record r(value, path);
+  return ServerVariable{r.optional_text("default"), r.optional_texts("enum"), r.optional_text("description")};
+}
+
+ServerTemplate read_server(const json& value, const std::string& path) {
+  Record r(value, path);
+  return ServerTemplate{r.text("url"), r.record_map("variables", read_server_variable)};
 }
 
 SecurityScheme read_security_scheme(const json& value, const std::string& path) {
@@ -166,6 +188,7 @@ ApiParameter read_parameter(const json& value, const std::string& path) {
   p.explode = r.optional_boolean("explode");
   p.collection_format = r.optional_text("collectionFormat");
   p.item_type = r.optional_text("itemType");
+  p.allow_reserved = r.optional_boolean("allowReserved").value_or(false);
   return p;
 }
 
@@ -179,6 +202,7 @@ ParsedApi read_api(const json& value, const std::string& path) {
   api.path = r.text("path");
   api.base_url = r.text("baseUrl");
   api.servers = r.optional_texts("servers");
+  api.server = r.optional_record("server", read_server);
   api.full_url = r.optional_text("fullUrl");
   api.parameters = r.records("parameters", read_parameter);
   api.request_body = r.optional_record("requestBody", read_request_body);
@@ -209,6 +233,7 @@ ParsedSpec read_spec(const json& value, const std::string& path) {
   spec.collections = r.records("collections", read_collection);
   spec.base_url = r.text("baseUrl");
   spec.servers = r.optional_texts("servers");
+  spec.server = r.optional_record("server", read_server);
   spec.global_auth = r.optional_record("globalAuth", read_auth);
   spec.security_schemes = r.record_map("securitySchemes", read_security_scheme);
   spec.source = r.text("source");

@@ -11,10 +11,31 @@
 
 namespace md::generate_spec {
 
+// One API key of a requirement: its scheme's name and where it goes.
+struct ApiKeyRef {
+  std::string scheme;
+  std::string name;
+  std::string in;
+};
+
 struct AuthConfig {
   std::string type;
   std::optional<std::string> name;
   std::optional<std::string> in;
+  // Every API key of the requirement, when it names more than one: all of them go together.
+  std::optional<std::vector<ApiKeyRef>> keys;
+};
+
+struct ServerVariable {
+  std::optional<std::string> default_value;  // key "default"
+  std::optional<std::vector<std::string>> choices;  // key "enum"
+  std::optional<std::string> description;
+};
+
+// A server URL whose "{name}" parts are variables.
+struct ServerTemplate {
+  std::string url;
+  std::map<std::string, ServerVariable> variables;
 };
 
 struct SecurityScheme {
@@ -44,6 +65,8 @@ struct ApiParameter {
   std::optional<std::string> style;
   std::optional<bool> explode;
   std::optional<std::string> collection_format;  // key "collectionFormat"
+  // A query value whose reserved characters go as they are.
+  bool allow_reserved = false;  // key "allowReserved"
   // The kind of an array's items where it is not the array's own: "file" for the binary items of
   // a multipart field.
   std::optional<std::string> item_type;  // key "itemType"
@@ -58,6 +81,8 @@ struct ParsedApi {
   std::string base_url;
   // The servers that the operation or its path item lists; `base_url` is then the first of them.
   std::optional<std::vector<std::string>> servers;
+  // The first of them, when its URL holds variables; `base_url` is it with their defaults.
+  std::optional<ServerTemplate> server;
   std::optional<std::string> full_url;
   std::vector<ApiParameter> parameters;
   std::optional<RequestBody> request_body;
@@ -82,6 +107,8 @@ struct ParsedSpec {
   std::vector<ParsedCollection> collections;
   std::string base_url;
   std::optional<std::vector<std::string>> servers;
+  // The server of `base_url`, when its URL holds variables.
+  std::optional<ServerTemplate> server;
   std::optional<AuthConfig> global_auth;
   std::map<std::string, SecurityScheme> security_schemes;
   std::string source;

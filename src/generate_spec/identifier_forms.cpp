@@ -114,6 +114,22 @@ std::string environment_prefix(std::string_view group) {
   return without_leading_digit(replace_others(unicode_upper(group), is_alphanumeric, '_'));
 }
 
+std::string environment_name(std::string_view text) {
+  std::string out;
+  bool gap = false;
+  for (char c : text) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!kept) {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out += '_';
+    gap = false;
+    out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return without_leading_digit(std::move(out));
+}
+
 std::string sanitize_identifier(std::string_view name) {
   return without_leading_digit(replace_others(name, is_alphanumeric, '_'));
 }

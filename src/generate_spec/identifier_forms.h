@@ -23,6 +23,10 @@ std::string to_pascal_case(std::string_view group);
 // leading digit.
 std::string environment_prefix(std::string_view group);
 
+// A name for the environment: ASCII letters upper-cased and digits kept, every run of other
+// characters one "_", none at either end, and "_" before a leading digit.
+std::string environment_name(std::string_view text);
+
 // Every character that is not alphanumeric replaced by "_", and "_" before a leading digit.
 std::string sanitize_identifier(std::string_view name);
 

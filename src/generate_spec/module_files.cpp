@@ -9,12 +9,12 @@
 namespace md::generate_spec {
 
 Result<void> write_module_files(const std::filesystem::path& module_dir, const OperationGroup& group,
-                                const GenerationConfig& config) {
+                                const GenerationConfig& config, const ProjectEnvironment& environment) {
   const struct {
     const char* kind;
     std::string text;
   } files[] = {
-      {"tools", render_tools_file(group, config)},
+      {"tools", render_tools_file(group, config, environment)},
       {"module", render_module_file(group.name, group.stem)},
       {"resources", render_resources_file(group.name, group.stem)},
       {"prompts", render_prompts_file(group.name, group.stem)},

@@ -36,10 +36,6 @@ std::string example_type(const json& example) {
   return "";
 }
 
-bool binary_string(const std::optional<json>& schema) {
-  return schema && schema_type(*schema) == "string" && schema->is_object() && schema->value("format", "") == "binary";
-}
-
 std::string blob_line(const std::string& content, const std::string& media_type) {
   return "    const body = input.body === undefined ? undefined : new Blob([" + content + "], { type: '" +
          ts_single_quoted(media_type) + "' });";
@@ -82,17 +78,16 @@ BodyShape body_shape(const ParsedApi& api) {
   if (essence == "application/x-www-form-urlencoded") return {BodyKind::form, ""};
   if (starts_with(essence, "multipart/")) return {BodyKind::multipart, ""};
   if (essence.empty() || essence == "application/json") return {BodyKind::json, ""};
-  // A wildcard names no type to send: a range of JSON types (application/*+json) goes as
-  // application/json, any other range as application/octet-stream; under any type or any
-  // application type a structured schema's value is still written as JSON, others (image/*) take
-  // a binary string.
+  // A wildcard names no type to send. A string (text or binary) goes as it is, as
+  // application/octet-stream; any other value is written as JSON and goes as application/json,
+  // which is what a server that takes any type reads. Without a schema, any type or any
+  // application type takes a JSON value and the other ranges (image/*) a string.
   const bool range = essence.find('*') != std::string::npos;
   if (ends_with(essence, "+json")) return {BodyKind::json, range ? "" : std::string(trim(written))};
   if (range) {
-    if ((essence == "*/*" || essence == "application/*") && !binary_string(api.request_body->schema)) {
-      return {BodyKind::json, "application/octet-stream"};
-    }
-    return {BodyKind::raw, "application/octet-stream"};
+    const std::optional<json>& schema = api.request_body->schema;
+    const bool string = schema ? schema_type(*schema) == "string" : essence != "*/*" && essence != "application/*";
+    return string ? BodyShape{BodyKind::raw, "application/octet-stream"} : BodyShape{BodyKind::json, ""};
   }
   return {BodyKind::raw, std::string(trim(written))};
 }

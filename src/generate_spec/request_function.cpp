@@ -30,10 +30,8 @@ void add_parameter_headers(TextLines& out, const RequestNeeds& needs) {
   out.add("  ");
 }
 
-// The key goes where the operation's scheme says, unless the caller gave that parameter.
-void add_api_key(TextLines& out) {
-  out.add("  const key = process.env.API_KEY;");
-  out.add("  if (apiKey && key) {");
+// The key `key` of the place `apiKey`, unless the caller gave that parameter.
+void add_key_placement(TextLines& out) {
   out.add("    if (apiKey.in === 'query') {");
   out.add("      if (!url.searchParams.has(apiKey.name)) url.searchParams.set(apiKey.name, key);");
   out.add("    } else if (apiKey.in === 'cookie') {");
@@ -44,6 +42,19 @@ void add_api_key(TextLines& out) {
           " {");
   out.add("      headers[apiKey.name] = key;");
   out.add("    }");
+}
+
+// Each key goes where the operation's scheme says, from its own variable in a list.
+void add_api_keys(TextLines& out, const RequestNeeds& needs) {
+  if (needs.key_list) {
+    out.add("  for (const apiKey of apiKeys ?? []) {");
+    out.add("    const key = process.env[apiKey.env];");
+    out.add("    if (!key) continue;");
+  } else {
+    out.add("  const key = process.env.API_KEY;");
+    out.add("  if (apiKey && key) {");
+  }
+  add_key_placement(out);
   out.add("  }");
 }
 
@@ -54,8 +65,16 @@ void add_auth(TextLines& out, const RequestNeeds& needs, const GenerationConfig&
                          : "    headers['Authorization'] = `Bearer ${process.env.API_BEARER_TOKEN}`;");
     out.add("  }");
   } else if (needs.api_keys) {
-    add_api_key(out);
+    add_api_keys(out, needs);
   }
+}
+
+// Whether the request will carry a credential, which a placeholder host never gets.
+std::string credential_test(const RequestNeeds& needs, const GenerationConfig& config) {
+  if (config.features.auth == "bearer") return "Boolean(process.env.API_BEARER_TOKEN)";
+  if (!needs.api_keys) return "false";
+  if (needs.key_list) return "(apiKeys ?? []).some((place) => Boolean(process.env[place.env]))";
+  return "apiKey !== undefined && Boolean(process.env.API_KEY)";
 }
 
 void add_signature(TextLines& out, const RequestNeeds& needs) {
@@ -64,32 +83,55 @@ void add_signature(TextLines& out, const RequestNeeds& needs) {
   if (needs.merged) {
     params.push_back("headerParams?: Record<string, unknown>");
     params.push_back("cookieParams?: Record<string, unknown>");
-    if (needs.api_keys || needs.own_servers) params.push_back("apiKey?: { in: string; name: string }");
-    if (needs.own_servers) params.push_back("server?: string");
+    if (needs.key_list) {
+      params.push_back("apiKeys?: Array<{ in: string; name: string; env: string }>");
+    } else if (needs.api_keys || needs.own_servers) {
+      params.push_back("apiKey?: { in: string; name: string }");
+    }
+    if (needs.own_servers) params.push_back("server?: Server");
   }
   out.add("async function makeRequest(");
   for (std::size_t i = 0; i < params.size(); ++i) out.add("  " + params[i] + (i + 1 < params.size() ? "," : ""));
   out.add("): Promise<unknown> {");
 }
 
-}  // namespace
-
-std::optional<std::string> own_server(const ParsedApi& api) {
-  if (!api.servers || api.servers->empty() || api.base_url.empty()) return std::nullopt;
-  return api.base_url;
+// The base URL of the request: BASE_URL, or the operation's own server or the group's with its
+// variables filled in; answers the expression.
+std::string add_base(TextLines& out, const RequestNeeds& needs, const GenerationConfig& config) {
+  if (!needs.server_records) return "BASE_URL";
+  out.add("  const credential = " + credential_test(needs, config) + ";");
+  if (!needs.own_servers) {
+    out.add("  const base = serverUrl(BASE_SERVER, credential);");
+    return "base";
+  }
+  out.add("  // The operation's own server; a relative one stands on the group's address.");
+  out.add("  const own = server === undefined ? undefined : serverUrl(server, credential);");
+  out.add("  const base = own !== undefined && /^[a-z][a-z0-9+.-]*:/i.test(own) ? own");
+  out.add("    : own !== undefined ? new URL(own, serverUrl(BASE_SERVER, credential)).href");
+  out.add("    : serverUrl(BASE_SERVER, credential);");
+  return "base";
 }
 
-RequestNeeds request_needs(const OperationGroup& group, const GenerationConfig& config) {
+}  // namespace
+
+RequestNeeds request_needs(const OperationGroup& group, const GenerationConfig& config,
+                           const ProjectEnvironment& environment) {
   RequestNeeds needs;
   needs.api_keys = config.features.auth == "api-key";
   needs.merged = needs.api_keys;
+  needs.server_records = !environment.servers.base_variables().empty();
   for (const GroupedOperation& op : group.operations) {
-    if (own_server(op.api)) needs.own_servers = needs.merged = true;
+    if (environment.servers.own(op.api)) needs.own_servers = needs.server_records = needs.merged = true;
+    if (needs.api_keys) {
+      const std::vector<ApiKeyPlace> places = environment.keys.of(op.api);
+      if (places.size() > 1 || (places.size() == 1 && places.front().env != kApiKeyVariable)) needs.key_list = true;
+    }
     const BodyShape body = body_shape(op.api);
     if (body.kind != BodyKind::none && (body.kind != BodyKind::json || !body.media_type.empty())) needs.merged = true;
     for (const ApiParameter& p : op.api.parameters) {
       if (p.in == "header" || p.in == "cookie") needs.merged = true;
       if (p.in == "path") needs.path_values = true;
+      if (p.in == "query" && p.allow_reserved) needs.reserved_query = true;
       if ((p.in == "query" || p.in == "formData") && value_form(p).spread == ValueSpread::deep_object) {
         needs.deep_pairs = true;
       }
@@ -103,29 +145,32 @@ RequestNeeds request_needs(const OperationGroup& group, const GenerationConfig& 
 }
 
 // The base URL keeps its own path: it is joined to the operation's path with one slash. A request
-// with no body has no Content-Type. An empty reply (204) is no JSON and answers null.
-void add_request_function(TextLines& out, const RequestNeeds& needs, const GenerationConfig& config) {
+// with no body has no Content-Type. An empty reply (204) is no JSON and answers null. A query that
+// the tool wrote itself, where one of the group's keeps reserved characters, goes as written.
+void add_request_function(TextLines& out, const RequestNeeds& needs, const GenerationConfig& config,
+                          const FileServers& servers) {
   if (needs.merged) add_header_setter(out);
-  if (needs.path_values) {
-    add_path_segment(out);
-    add_send_as_written(out);
-  }
+  if (needs.path_values) add_path_segment(out);
+  if (needs.path_values || needs.reserved_query) add_send_as_written(out, needs.reserved_query);
+  if (needs.reserved_query) add_reserved_query(out);
   if (needs.styled) add_style_value(out);
   if (needs.cookie_pairs) add_cookie_pairs(out);
   if (needs.deep_pairs) add_deep_pairs(out);
+  if (needs.server_records) add_server_records(out, servers);
   add_signature(out, needs);
-  std::string base = "BASE_URL";
-  if (needs.own_servers) {
-    out.add("  // The operation's own server; a relative one stands on the API's address.");
-    out.add("  const base = server === undefined ? BASE_URL");
-    out.add("    : /^[a-z][a-z0-9+.-]*:/i.test(server) ? server : new URL(server, BASE_URL).href;");
-    base = "base";
-  }
-  if (needs.path_values) {
-    out.add("  const target = " + base + ".replace(/\\/+$/, '') + '/' + path.replace(/^\\/+/, '');");
+  const std::string base = add_base(out, needs, config);
+  const std::string joined = base + ".replace(/\\/+$/, '') + '/' + ";
+  if (needs.reserved_query) {
+    out.add("  const at = path.indexOf('?');");
+    out.add("  const route = at < 0 ? path : path.slice(0, at);");
+    out.add("  const written = at < 0 ? '' : path.slice(at + 1);");
+    out.add("  const target = " + joined + "route.replace(/^\\/+/, '');");
+    out.add("  const url = new URL(target);");
+  } else if (needs.path_values) {
+    out.add("  const target = " + joined + "path.replace(/^\\/+/, '');");
     out.add("  const url = new URL(target);");
   } else {
-    out.add("  const url = new URL(" + base + ".replace(/\\/+$/, '') + '/' + path.replace(/^\\/+/, ''));");
+    out.add("  const url = new URL(" + joined + "path.replace(/^\\/+/, ''));");
   }
   out.add("  ");
   out.add("  if (params) {");
@@ -154,14 +199,20 @@ void add_request_function(TextLines& out, const RequestNeeds& needs, const Gener
   add_auth(out, needs, config);
   if (needs.merged) out.add("  if (cookies.length > 0) setHeader(headers, 'Cookie', cookies.join('; '));");
   out.add("  ");
-  if (needs.path_values) {
+  if (needs.path_values || needs.reserved_query) {
     out.add("  const init = {");
     out.add("    method,");
     out.add("    headers,");
     out.add("    body: " + body + ",");
     out.add("  };");
-    out.add("  const response = DOT_SEGMENT.test(path)");
-    out.add("    ? await sendAsWritten(target, url, init)");
+    if (needs.reserved_query) {
+      out.add("  const query = [written, url.search.slice(1)].filter((part) => part !== '').join('&');");
+      out.add("  const response = DOT_SEGMENT.test(route) || written !== ''");
+      out.add("    ? await sendAsWritten(target, url, init, query)");
+    } else {
+      out.add("  const response = DOT_SEGMENT.test(path)");
+      out.add("    ? await sendAsWritten(target, url, init)");
+    }
     out.add("    : await fetch(url.toString(), init);");
   } else {
     out.add("  const response = await fetch(url.toString(), {");

@@ -1,11 +1,10 @@
 #pragma once
 // The request function at the top of a tools file, `makeRequest`, with the helpers its tools use
 // and the authentication that the features choose.
-#include <optional>
-#include <string>
-
 #include "generate_spec/generation_model.h"
 #include "generate_spec/operation_groups.h"
+#include "generate_spec/project_environment.h"
+#include "generate_spec/server_lines.h"
 #include "generate_spec/text_lines.h"
 
 namespace md::generate_spec {
@@ -21,14 +20,17 @@ struct RequestNeeds {
   bool cookie_pairs = false;  // styled cookies: CookiePairs
   bool deep_pairs = false;    // deepObject query values or form fields: deepPairs
   bool api_keys = false;      // "api-key": the operation's key place as an argument
-  bool own_servers = false;   // operations with servers of their own: the server as the last argument
+  // Keys read from variables of their own, or several at once: a list of places as the argument.
+  bool key_list = false;
+  bool own_servers = false;     // operations with servers of their own: the server as the last argument
+  bool server_records = false;  // own servers or variables of the group's server: Server records
+  bool reserved_query = false;  // query values that keep reserved characters: the query as written
 };
 
-// The operation's own server where the document lists servers for it or its path.
-std::optional<std::string> own_server(const ParsedApi& api);
+RequestNeeds request_needs(const OperationGroup& group, const GenerationConfig& config,
+                           const ProjectEnvironment& environment);
 
-RequestNeeds request_needs(const OperationGroup& group, const GenerationConfig& config);
-
-void add_request_function(TextLines& out, const RequestNeeds& needs, const GenerationConfig& config);
+void add_request_function(TextLines& out, const RequestNeeds& needs, const GenerationConfig& config,
+                          const FileServers& servers);
 
 }  // namespace md::generate_spec

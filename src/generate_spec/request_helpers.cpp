@@ -88,7 +88,7 @@ void add_cookie_pairs(TextLines& out) {
                  });
 }
 
-void add_send_as_written(TextLines& out) {
+void add_send_as_written(TextLines& out, bool written_query) {
   add_lines(out, {
       "// fetch resolves \".\" and \"..\" segments, also written %2E: a path that holds one as a value",
       "// goes out through Node's own client, which sends the path as written.",
@@ -97,7 +97,16 @@ void add_send_as_written(TextLines& out) {
       "async function sendAsWritten(",
       "  target: string,",
       "  url: URL,",
-      "  init: { method: string; headers: Record<string, string>; body?: string | URLSearchParams | FormData | Blob }",
+  });
+  if (written_query) {
+    add_lines(out, {
+        "  init: { method: string; headers: Record<string, string>; body?: string | URLSearchParams | FormData | Blob },",
+        "  query: string",
+    });
+  } else {
+    out.add("  init: { method: string; headers: Record<string, string>; body?: string | URLSearchParams | FormData | Blob }");
+  }
+  add_lines(out, {
       "): Promise<Response> {",
       "  const request = new Request(url, init);",
       "  const payload = new Uint8Array(await request.arrayBuffer());",
@@ -106,7 +115,16 @@ void add_send_as_written(TextLines& out) {
       "    headers[name] = value;",
       "  });",
       "  const written = target.replace(/^[^:/?#]+:\\/\\/[^/?#]*/, '').replace(/[?#].*$/, '');",
-      "  const path = written.replace(/[^\\x21-\\x7e]|[\"<>`{}]/gu, (c) => encodeURIComponent(c)) + url.search;",
+  });
+  if (written_query) {
+    add_lines(out, {
+        "  const asWritten = written + (query ? '?' + query : '');",
+        "  const path = asWritten.replace(/[^\\x21-\\x7e]|[\"<>`{}]/gu, (c) => encodeURIComponent(c));",
+    });
+  } else {
+    out.add("  const path = written.replace(/[^\\x21-\\x7e]|[\"<>`{}]/gu, (c) => encodeURIComponent(c)) + url.search;");
+  }
+  add_lines(out, {
       "  const client: any = await import(url.protocol === 'https:' ? 'node:https' : 'node:http');",
       "  return new Promise((resolve, reject) => {",
       "    const sent = client.request(url, { method: request.method, path, headers }, (reply: any) => {",
@@ -121,6 +139,63 @@ void add_send_as_written(TextLines& out) {
       "    });",
       "    sent.on('error', reject);",
       "    sent.end(payload.length > 0 ? payload : undefined);",
+      "  });",
+      "}",
+      "",
+  });
+}
+
+void add_reserved_query(TextLines& out) {
+  add_lines(out, {
+      "// Query pairs whose reserved characters (RFC 3986) and percent-encoded octets stay as they are;",
+      "// the rest is percent-encoded, \"#\" too, which would end the request's address.",
+      "class ReservedQuery {",
+      "  private readonly pairs: string[] = [];",
+      "  append(name: string, value: string) {",
+      "    this.pairs.push(ReservedQuery.kept(name) + '=' + ReservedQuery.kept(value));",
+      "  }",
+      "  toString(): string {",
+      "    return this.pairs.join('&');",
+      "  }",
+      "  private static kept(text: string): string {",
+      "    const others = /%[0-9A-Fa-f]{2}|[^A-Za-z0-9\\-._~:/?[\\]@!$&'()*+,;=]/gu;",
+      "    return text.replace(others, (c) => (c.length === 3 && c[0] === '%' ? c : encodeURIComponent(c)));",
+      "  }",
+      "}",
+      "",
+  });
+}
+
+void add_server_url(TextLines& out) {
+  add_lines(out, {
+      "// A server: its URL (from its variable, else the API document's) and the {variables} it holds,",
+      "// each from the environment, else the document's value. A placeholder is a part of the host",
+      "// that the document only gives an example for.",
+      "interface Server {",
+      "  env: string;",
+      "  url: string;",
+      "  variables?: Record<string, { env: string; value?: string; placeholder?: boolean }>;",
+      "}",
+      "",
+      "// The server's URL with its variables filled in; a credential goes to no host whose placeholder",
+      "// the environment does not set.",
+      "function serverUrl(server: Server, credential: boolean): string {",
+      "  return server.url.replace(/\\{([^{}]*)\\}/g, (written: string, name: string) => {",
+      "    const variables = server.variables ?? {};",
+      "    if (!Object.prototype.hasOwnProperty.call(variables, name)) return written;",
+      "    const variable = variables[name];",
+      "    const given = process.env[variable.env];",
+      "    if (given) return given;",
+      "    if (variable.value === undefined) {",
+      "      throw new Error(`Set ${variable.env} or ${server.env}: the server's URL ${server.url} has no value for ${written}`);",
+      "    }",
+      "    if (variable.placeholder && credential) {",
+      "      throw new Error(",
+      "        `Set ${variable.env} or ${server.env}: the server's host holds the API document's example` +",
+      "          ` \"${variable.value}\" for ${written}, and no credential is sent to it`",
+      "      );",
+      "    }",
+      "    return variable.value;",
       "  });",
       "}",
       "",

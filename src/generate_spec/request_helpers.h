@@ -21,7 +21,15 @@ void add_deep_pairs(TextLines& out);
 void add_cookie_pairs(TextLines& out);
 
 // sendAsWritten: a request whose path holds "." or ".." as a value, sent without fetch, which
-// would resolve them.
-void add_send_as_written(TextLines& out);
+// would resolve them. With `written_query`, it also takes the query as the tool wrote it, which
+// fetch would encode further.
+void add_send_as_written(TextLines& out, bool written_query = false);
+
+// ReservedQuery: query pairs whose reserved characters stay as they are.
+void add_reserved_query(TextLines& out);
+
+// Server and serverUrl: a server's URL with its variables from the environment, refused for a
+// credential while a placeholder of its host is not set.
+void add_server_url(TextLines& out);
 
 }  // namespace md::generate_spec

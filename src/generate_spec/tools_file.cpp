@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "generate_spec/api_key_place.h"
 #include "generate_spec/identifier_forms.h"
 #include "generate_spec/request_body.h"
 #include "generate_spec/request_function.h"
@@ -19,7 +18,8 @@ namespace {
 
 bool guarded(const GenerationFeatures& features) { return features.auth != "none"; }
 
-void add_file_head(TextLines& out, std::string_view group, const GenerationConfig& config) {
+void add_file_head(TextLines& out, std::string_view group, const GenerationConfig& config,
+                   const ProjectServers& servers) {
   const GenerationFeatures& f = config.features;
   out.add("import { ToolDecorator as Tool, z, ExecutionContext, Injectable } from '@quellwork/core';");
   if (guarded(f)) {
@@ -30,7 +30,7 @@ void add_file_head(TextLines& out, std::string_view group, const GenerationConfi
   if (f.rate_limiting) out.add("import { RateLimit } from '@quellwork/core';");
   out.add("");
   out.add("const BASE_URL = process.env." + environment_prefix(group) + "_BASE_URL || '" +
-          ts_single_quoted(config.spec.base_url) + "';");
+          ts_single_quoted(servers.base_url()) + "';");
   out.add("");
 }
 
@@ -170,38 +170,63 @@ std::pair<std::string, std::string> add_query(TextLines& out, const ParsedApi& a
                                               const std::vector<std::string>& keys) {
   const std::set<std::string> repeated = repeated_query_names(api);
   auto with_path = [&](const ApiParameter& p) {
-    return repeated.count(p.name) > 0 || value_form(p).spread != ValueSpread::single;
+    return repeated.count(p.name) > 0 || value_form(p).spread != ValueSpread::single || p.allow_reserved;
   };
   const std::string params =
       add_record(out, api, keys, [&](const ApiParameter& p) { return p.in == "query" && !with_path(p); }, "queryParams");
-  const bool has_path_query = std::any_of(api.parameters.begin(), api.parameters.end(),
-                                          [&](const ApiParameter& p) { return p.in == "query" && with_path(p); });
-  if (!has_path_query) return {"path", params};
-  out.add("    const repeatedQuery = new URLSearchParams();");
-  for (std::size_t i = 0; i < api.parameters.size(); ++i) {
-    const ApiParameter& p = api.parameters[i];
-    if (p.in == "query" && with_path(p)) out.add(append_line(value_form(p), "repeatedQuery", p.name, keys[i]));
+  // Values that keep reserved characters are written apart from those encoded whole.
+  std::vector<std::string> parts;
+  for (const bool reserved : {false, true}) {
+    const char* target = reserved ? "reservedQuery" : "repeatedQuery";
+    bool declared = false;
+    for (std::size_t i = 0; i < api.parameters.size(); ++i) {
+      const ApiParameter& p = api.parameters[i];
+      if (p.in != "query" || !with_path(p) || p.allow_reserved != reserved) continue;
+      if (!declared) out.add(std::string("    const ") + target + (reserved ? " = new ReservedQuery();" : " = new URLSearchParams();"));
+      declared = true;
+      out.add(append_line(value_form(p), target, p.name, keys[i]));
+    }
+    if (declared) parts.push_back(std::string(target) + ".toString()");
   }
-  out.add("    const query = repeatedQuery.toString();");
+  if (parts.empty()) return {"path", params};
+  if (parts.size() == 1) {
+    out.add("    const query = " + parts.front() + ";");
+  } else {
+    out.add("    const query = [" + parts[0] + ", " + parts[1] + "].filter((part) => part !== '').join('&');");
+  }
   out.add("    ");
   const std::string joiner = request_path(api).find('?') == std::string::npos ? "?" : "&";
   return {"query ? `${path}" + joiner + "${query}` : path", params};
 }
 
+// The places of the operation's API keys as the request function takes them: one place, or a
+// list where the file's keys have variables of their own or go several at once.
+std::string key_argument(const std::vector<ApiKeyPlace>& places, bool key_list) {
+  auto place = [&](const ApiKeyPlace& p) {
+    return "{ in: '" + p.in + "', name: '" + ts_single_quoted(p.name) + "'" +
+           (key_list ? ", env: '" + ts_single_quoted(p.env) + "'" : "") + " }";
+  };
+  if (places.empty()) return "undefined";
+  if (!key_list) return place(places.front());
+  std::string out;
+  for (const ApiKeyPlace& p : places) out += (out.empty() ? "" : ", ") + place(p);
+  return "[" + out + "]";
+}
+
 // The arguments of the request call after the path and query: the body, the header and cookie
-// records, the API key's place and the operation's own server, each only where a later one is given.
-std::string call_arguments(bool body, const std::string& headers, const std::string& cookies,
-                           const std::optional<ApiKeyPlace>& key, const std::optional<std::string>& server) {
-  std::vector<std::string> args{body ? "body" : "undefined", headers, cookies, "undefined", "undefined"};
-  if (key) args[3] = "{ in: '" + key->in + "', name: '" + ts_single_quoted(key->name) + "' }";
-  if (server) args[4] = "'" + ts_single_quoted(*server) + "'";
+// records, the API keys' places and the operation's own server, each only where a later one is given.
+std::string call_arguments(bool body, const std::string& headers, const std::string& cookies, const std::string& keys,
+                           const std::string& server) {
+  std::vector<std::string> args{body ? "body" : "undefined", headers, cookies, keys,
+                                server.empty() ? "undefined" : server};
   while (!args.empty() && args.back() == "undefined") args.pop_back();
   std::string out;
   for (const std::string& arg : args) out += ", " + arg;
   return out;
 }
 
-void add_tool(TextLines& out, const GroupedOperation& op, const GenerationConfig& config, const ApiKeyPlaces& keys_at) {
+void add_tool(TextLines& out, const GroupedOperation& op, const GenerationConfig& config,
+              const ProjectEnvironment& environment, const RequestNeeds& needs, const FileServers& servers) {
   const GenerationFeatures& f = config.features;
   const ParsedApi& api = op.api;
   const std::string& tool = op.names.tool;
@@ -226,28 +251,35 @@ void add_tool(TextLines& out, const GroupedOperation& op, const GenerationConfig
   const std::string headers = add_place_record(out, api, keys, "header", "headerParams", header_value);
   const std::string cookies = add_place_record(out, api, keys, "cookie", "cookieParams", cookie_value);
   if (sends_body(api)) add_body_lines(out, api, keys);
-  std::optional<ApiKeyPlace> key;
-  if (f.auth == "api-key") key = keys_at.of(api);
+  std::vector<ApiKeyPlace> places;
+  if (f.auth == "api-key") places = environment.keys.of(api);
+  const std::string server = servers.argument(environment.servers.own(api));
   out.add("    return makeRequest('" + method + "', " + path + ", " + params +
-          call_arguments(sends_body(api), headers, cookies, key, own_server(api)) + ");");
+          call_arguments(sends_body(api), headers, cookies, key_argument(places, needs.key_list), server) + ");");
   out.add("  }");
 }
 
 }  // namespace
 
-std::string render_tools_file(const OperationGroup& group, const GenerationConfig& config) {
+std::string render_tools_file(const OperationGroup& group, const GenerationConfig& config,
+                              const ProjectEnvironment& environment) {
   TextLines out;
-  add_file_head(out, group.name, config);
-  add_request_function(out, request_needs(group, config), config);
+  add_file_head(out, group.name, config, environment.servers);
+  const RequestNeeds needs = request_needs(group, config, environment);
+  const FileServers servers = file_servers(group, environment.servers);
+  add_request_function(out, needs, config, servers);
   out.add("/**");
   out.add(" * " + ts_comment_text(group.name) + " Tools");
   out.add(" */");
   out.add("@Injectable()");
   out.add("export class " + group.stem + "Tools {");
-  const ApiKeyPlaces keys_at(config.spec);
-  for (const GroupedOperation& op : group.operations) add_tool(out, op, config, keys_at);
+  for (const GroupedOperation& op : group.operations) add_tool(out, op, config, environment, needs, servers);
   out.add("}");
   return out.take();
+}
+
+std::string render_tools_file(const OperationGroup& group, const GenerationConfig& config) {
+  return render_tools_file(group, config, ProjectEnvironment(config, {group}));
 }
 
 }  // namespace md::generate_spec

@@ -82,8 +82,11 @@ bool usable_address(const std::string& url) {
   return url_origin(url).has_value();
 }
 
-// The first value of the Bearer challenge's parameter `wanted` (lower case).
-std::optional<std::string> bearer_parameter(std::string_view www_authenticate, std::string_view wanted) {
+// What the header value holds, in order: a challenge's scheme (lower case, `name` empty) or one
+// of its parameters (`name` in lower case). `visit` answers true to stop; false when a quoted
+// value has no end.
+template <typename Visit>
+bool read_challenges(std::string_view www_authenticate, Visit visit) {
   ChallengeReader reader(www_authenticate);
   std::string scheme;
   while (!reader.at_end()) {
@@ -94,13 +97,33 @@ std::optional<std::string> bearer_parameter(std::string_view www_authenticate, s
     }
     if (!reader.takes_value()) {
       scheme = ascii_lower(name);
+      if (visit(scheme, std::string_view(), std::string_view())) return true;
       continue;
     }
     auto value = reader.value();
-    if (!value) return std::nullopt;
-    if (scheme == "bearer" && ascii_lower(name) == wanted) return value;
+    if (!value) return false;
+    if (visit(scheme, ascii_lower(name), *value)) return true;
   }
-  return std::nullopt;
+  return true;
+}
+
+// The first value of the Bearer challenge's parameter `wanted` (lower case).
+std::optional<std::string> bearer_parameter(std::string_view www_authenticate, std::string_view wanted) {
+  std::optional<std::string> found;
+  read_challenges(www_authenticate, [&](const std::string& scheme, std::string_view name, std::string_view value) {
+    if (scheme == "bearer" && !name.empty() && name == wanted) found = std::string(value);
+    return found.has_value();
+  });
+  return found;
+}
+
+bool has_bearer_challenge(std::string_view www_authenticate) {
+  bool found = false;
+  read_challenges(www_authenticate, [&](const std::string& scheme, std::string_view name, std::string_view) {
+    found = scheme == "bearer" && name.empty();
+    return found;
+  });
+  return found;
 }
 
 // RFC 6749 scope tokens: visible characters but '"' and '\\'.
@@ -148,7 +171,11 @@ std::string refusal_challenge_text(int status, std::string_view www_authenticate
   } else if (status != 401) {
     return text;
   }
-  if (auto metadata = bearer_resource_metadata(www_authenticate)) text += fmt::format(", resource_metadata=\"{}\"", *metadata);
+  if (auto metadata = bearer_resource_metadata(www_authenticate)) {
+    text += fmt::format(", resource_metadata=\"{}\"", *metadata);
+  } else if (status == 401 && has_bearer_challenge(www_authenticate)) {
+    text += R"(, challenge="Bearer")";
+  }
   return text;
 }
 

@@ -16,9 +16,9 @@ std::optional<std::string> bearer_resource_metadata(std::string_view www_authent
 std::string bearer_scope(std::string_view www_authenticate);
 
 // What a 401 or 403 answer's challenge tells the interface, to append to the failure's text:
-// `, resource_metadata="…"` for a 401 that names it; for a 403 for want of scope
-// `, error="insufficient_scope"` and the scopes it asks for (`, scope="…"`) before it. Empty for
-// any other answer.
+// `, resource_metadata="…"` for a 401 that names it, else `, challenge="Bearer"` for a 401 with a
+// Bearer challenge; for a 403 for want of scope `, error="insufficient_scope"` and the scopes it
+// asks for (`, scope="…"`) before the metadata. Empty for any other answer.
 std::string refusal_challenge_text(int status, std::string_view www_authenticate);
 
 }  // namespace md::mcp

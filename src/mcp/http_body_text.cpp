@@ -56,4 +56,9 @@ std::string decode_body_text(std::string_view bytes, std::string_view content_ty
   return utf8_lossy(bytes);
 }
 
+std::string decode_body_text(std::string&& bytes, std::string_view content_type) {
+  if (!is_latin1_family(charset_of(content_type)) && is_valid_utf8(bytes)) return std::move(bytes);
+  return decode_body_text(std::string_view(bytes), content_type);
+}
+
 }  // namespace md::mcp

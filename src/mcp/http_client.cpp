@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <condition_variable>
 #include <mutex>
 
 #include "shell/settings.h"
@@ -467,10 +468,10 @@ Result<std::string> HttpResponse::read_all(const HoldCheck& may_hold) {
     if (chunk->bytes.size() > limit - body.size()) return fail(body_too_long_text(limit));
     const std::size_t needed = body.size() + chunk->bytes.size();
     if (needed > body.capacity()) {
-      const std::size_t grown = std::max(needed, 2 * body.capacity());
+      // Never past the limit: a body within it is charged at most the limit.
+      const std::size_t grown = std::min(std::max(needed, 2 * body.capacity()), limit);
       if (may_hold) {
-        // While the body moves, its old and its new room are both held.
-        if (auto held = may_hold(body.capacity() + grown); !held) return held.failure();
+        if (auto held = may_hold(grown); !held) return held.failure();
       }
       body.reserve(grown);
     }
@@ -485,5 +486,22 @@ Result<int> send_for_status(HttpClient& client, const HttpRequest& request, Canc
 }
 
 std::size_t HttpResponse::body_limit() const { return transfer_->body_limit; }
+bool HttpResponse::timed_out() const { return transfer_->result == CURLE_OPERATION_TIMEDOUT; }
+
+void HttpResponse::rest(Millis period) {
+  struct Wake {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool cancelled = false;
+  };
+  auto wake = std::make_shared<Wake>();
+  auto hook = transfer_->cancel.on_cancel([wake] {
+    std::lock_guard lock(wake->mutex);
+    wake->cancelled = true;
+    wake->cv.notify_all();
+  });
+  std::unique_lock lock(wake->mutex);
+  wake->cv.wait_for(lock, period, [&] { return wake->cancelled; });
+}
 
 }  // namespace md::mcp

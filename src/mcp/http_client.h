@@ -95,6 +95,11 @@ class HttpResponse {
   // that `may_hold` refuses.
   Result<std::string> read_all(const HoldCheck& may_hold = nullptr);
   std::size_t body_limit() const;
+  // Whether the transfer ended at the request's time limit.
+  bool timed_out() const;
+  // Waits `period` without reading (a cancel ends the wait at once): what the peer sends
+  // meanwhile gathers, to be read in one piece.
+  void rest(Millis period);
 
   // Where a redirect reply points, resolved against the request's URL; nullopt for other replies.
   std::optional<std::string> redirect_target() const;

@@ -41,13 +41,20 @@ Result<Streamable> try_streamable(HttpClient& client, const std::string& url, co
   if (status == 200 && contains(content_type, "application/json")) {
     auto body = response->read_all();
     if (!body) return body.failure();
-    auto reply = parse_json_text(decode_body_text(*body, content_type));
+    ReplyBudget values(settings.reply_value_bytes);
+    auto reply = parse_json_text(decode_body_text(std::move(*body), content_type), &values);
     if (!reply) return fail("Invalid JSON: " + reply.error());
     return Streamable{Connected{"streamable", std::move(*reply), session_id}, {}};
   }
   if (status == 200 && contains(content_type, "text/event-stream")) {
-    auto reply = read_event_stream_reply(*response, settings.http_init_sse_window, answer_poster(url, headers, session_id));
-    if (reply && *reply) return Streamable{Connected{"streamable-sse", std::move(**reply), session_id}, {}};
+    ReplyBudget values(settings.reply_value_bytes);
+    EventStreamRead read{settings.http_init_sse_window, answer_poster(url, headers, session_id), nullptr, &values,
+                         std::nullopt, nullptr};
+    auto reply = read_event_stream_reply(*response, read);
+    if (reply && reply->reply) {
+      auto message = parse_json_text(*reply->reply, &values);
+      if (message) return Streamable{Connected{"streamable-sse", std::move(*message), session_id}, {}};
+    }
   }
   std::string cause = fmt::format("Streamable HTTP returned status={}, ct={}", status, content_type);
   log_out("[MCP HTTP] " + cause + ", falling back to SSE transport");
@@ -118,6 +125,9 @@ Result<json> connect_over_sse(HttpClient& client, const std::string& url, const 
     case ReplyWait::invalid:
       return fail("Invalid initialize response JSON: " + reply.error);
   }
+  ReplyBudget values(settings.reply_value_bytes);
+  auto message = parse_json_text(reply.text, &values);
+  if (!message) return fail("Invalid initialize response JSON: " + message.error());
   post_and_forget(client, *endpoint, message_headers(false, headers, std::nullopt), initialized_notification_text());
 
   auto connection = std::make_shared<HttpMcpConnection>();
@@ -128,7 +138,7 @@ Result<json> connect_over_sse(HttpClient& client, const std::string& url, const 
   connection->sse_task = std::move(task);
   connection->transport = HttpMcpTransport::sse;
   register_http_connection(state, id, std::move(connection));
-  return connect_result(id, "sse", std::move(reply.message));
+  return connect_result(id, "sse", std::move(*message));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "mcp/reply_budget.h"
 #include "mcp/sse_channels.h"
 #include "mcp/sse_reader.h"
+#include "mcp/waiting_sends.h"
 #include "shell/locked.h"
 #include "shell/settings.h"
 #include "util/json.h"
@@ -38,8 +39,8 @@ struct SseInbox {
   QueueReceiver receiver;
   // Replies taken off the queue while a call with another id waited, kept for their own call.
   struct Parked {
-    json message;
-    std::size_t bytes;  // the length of its text
+    std::string id_key;  // the JSON text of its id
+    std::string text;    // the reply as the page gets it
   };
   std::deque<Parked> parked;
   std::size_t parked_bytes = 0;
@@ -49,8 +50,10 @@ struct SseInbox {
 struct HttpMcpConnection {
   // Cancelled by the disconnect: every request of the connection ends at once.
   CancelSignal cancel;
-  // What the replies that its sends wait for may hold together.
+  // What the replies that its sends wait for may hold together, and what their values take.
   ReplyBudget reply_budget{shell::settings().http_connection_reply_bytes};
+  ReplyBudget value_budget{shell::settings().reply_value_bytes};
+  WaitingSends waiting_sends;  // streamable transport
   std::string url;
   HeaderMap headers;
   shell::Locked<std::string> endpoint;

@@ -5,51 +5,70 @@
 #include "mcp/server_requests.h"
 #include "mcp/sse_parser.h"
 #include "shell/settings.h"
+#include "util/text.h"
 
 namespace md::mcp {
 namespace {
 
 constexpr std::size_t kMaxJsonDepth = 128;
+// Reads of fewer bytes than this that end no event, this many in a row, make the next wait a rest.
+constexpr std::size_t kTrickleBytes = 4096;
+constexpr int kTrickleReads = 16;
+constexpr Millis kTrickleRest{20};
 
 void answer_if_server_request(const json& message, const AnswerPoster& answer) {
   if (!answer) return;
   if (auto reply = answer_server_request(message)) answer(*reply);
 }
 
-std::optional<json> take_parked(SseInbox& inbox, const json& id) {
+std::optional<std::string> take_parked(SseInbox& inbox, const json& id) {
+  const std::string key = to_json_text(id);
   for (auto it = inbox.parked.begin(); it != inbox.parked.end(); ++it) {
-    if (it->message["id"] == id) {
-      json message = std::move(it->message);
-      inbox.parked_bytes -= it->bytes;
+    if (it->id_key == key) {
+      std::string text = std::move(it->text);
+      inbox.parked_bytes -= text.size();
       inbox.parked.erase(it);
-      return message;
+      return text;
     }
   }
   return std::nullopt;
 }
 
 void drop_oldest_parked(SseInbox& inbox) {
-  inbox.parked_bytes -= inbox.parked.front().bytes;
+  inbox.parked_bytes -= inbox.parked.front().text.size();
   inbox.parked.pop_front();
 }
 
-void park(SseInbox& inbox, json message, std::size_t bytes) {
+void park(SseInbox& inbox, std::string id_key, std::string text) {
+  const std::size_t bytes = text.size();
   if (inbox.parked.size() >= SseInbox::kMaxParkedReplies) drop_oldest_parked(inbox);
   while (!inbox.parked.empty() && inbox.parked_bytes + bytes > inbox.parked_byte_limit) drop_oldest_parked(inbox);
-  inbox.parked.push_back({std::move(message), bytes});
+  inbox.parked.push_back({std::move(id_key), std::move(text)});
   inbox.parked_bytes += bytes;
 }
 
 }  // namespace
 
-Result<json> parse_json_text(const std::string& text) {
-  auto parsed = read_json_strict(text, JsonReadOptions{kMaxJsonDepth, true});
-  if (!parsed) return parsed.failure();
-  return std::move(parsed->value);
+Result<json> parse_json_text(std::string_view text, ReplyBudget* values) {
+  std::optional<ReplyValues> charged;
+  if (values) charged.emplace(*values);
+  JsonReadOptions reading{kMaxJsonDepth, true, charged ? &*charged : nullptr};
+  auto parsed = read_json_strict(text, reading);
+  if (parsed) return std::move(parsed->value);
+  if (starts_with(parsed.error(), "JSON nested too deeply")) {
+    if (auto cut = error_reply_with_data_cut(text, reading)) return std::move(*cut);
+  }
+  return parsed.failure();
 }
 
 bool carries_reply(const json& message) {
   return message.is_object() && (message.contains("result") || message.contains("error"));
+}
+
+std::optional<PlainReply> plain_result_reply(std::string_view text) {
+  auto plain = plain_jsonrpc_reply(text);
+  if (!plain || !plain->with_result) return std::nullopt;  // a null result is written as null
+  return plain;
 }
 
 AnswerPoster answer_poster(std::string endpoint, HeaderMap headers, std::optional<std::string> session_id,
@@ -65,24 +84,51 @@ AnswerPoster answer_poster(std::string endpoint, HeaderMap headers, std::optiona
   };
 }
 
-Result<std::optional<json>> read_event_stream_reply(HttpResponse& response, Millis window, const AnswerPoster& answer,
-                                                    ReplyBudget::Hold* budget) {
-  auto deadline = Clock::now() + window;
+namespace {
+
+// The JSON text of a reply's id, as a call's id is written; "-0" for an id written so, which no
+// call has.
+std::optional<std::string> reply_id_key(const json& message, std::string_view text) {
+  if (!message.is_object()) return std::nullopt;
+  auto it = message.find("id");
+  if (it == message.end() || it->is_null()) return std::nullopt;
+  if (it->is_number_integer() && *it == 0 && writes_negative_zero_id(text)) return "-0";
+  return to_json_text(*it);
+}
+
+}  // namespace
+
+Result<EventStreamReply> read_event_stream_reply(HttpResponse& response, const EventStreamRead& read) {
+  auto deadline = Clock::now() + read.window;
+  const std::optional<std::string> own_key = read.id ? std::optional(to_json_text(*read.id)) : std::nullopt;
   std::optional<Failure> refusal;
   SseParser::HoldCheck may_hold;
-  if (budget) {
+  if (read.held) {
     may_hold = [&](std::size_t bytes) {
-      auto kept = budget->set(bytes);
+      auto kept = read.held->set(bytes);
       if (!kept) refusal = kept.failure();
       return kept.ok();
     };
   }
   SseParser parser(response.body_limit(), may_hold);
+  EventStreamReply outcome;
+  int trickling = 0;  // small reads in a row that ended no event
   while (true) {
     auto piece = response.next_text(deadline);
-    if (!piece || piece->kind != BodyChunk::Kind::data) return std::optional<json>();
+    if (!piece || piece->kind != BodyChunk::Kind::data) {
+      const bool timed_out = piece ? piece->kind == BodyChunk::Kind::timed_out : response.timed_out();
+      outcome.end = timed_out ? EventStreamReply::End::timed_out : EventStreamReply::End::ended;
+      return outcome;
+    }
     std::vector<SseEvent> events = parser.feed(piece->bytes);
-    if (budget && !refusal) {
+    // A peer that trickles its bytes without ending an event is read a few times a second, not
+    // at every byte, so that what reading it costs follows its bytes.
+    trickling = piece->bytes.size() < kTrickleBytes && events.empty() ? trickling + 1 : 0;
+    if (trickling >= kTrickleReads) {
+      const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+      if (left > Millis(0)) response.rest(std::min(kTrickleRest, left));
+    }
+    if (read.held && !refusal) {
       std::size_t held = parser.buffered_bytes();
       for (const SseEvent& event : events) held += event.data.capacity();
       (void)may_hold(held);
@@ -90,10 +136,33 @@ Result<std::optional<json>> read_event_stream_reply(HttpResponse& response, Mill
     if (refusal) return *refusal;
     for (const SseEvent& event : events) {
       if (event.data.empty()) continue;
-      auto message = parse_json_text(event.data);
-      if (!message) continue;
-      if (carries_reply(*message)) return std::optional<json>(std::move(*message));
-      answer_if_server_request(*message, answer);
+      outcome.complete_message = true;
+      if (auto plain = plain_result_reply(event.data)) {
+        if (!own_key || plain->id_key == *own_key) {
+          outcome.reply = std::move(plain->text);
+          outcome.end = EventStreamReply::End::reply;
+          return outcome;
+        }
+        if (read.pass_on) read.pass_on(plain->id_key, std::move(plain->text));
+        continue;
+      }
+      auto message = parse_json_text(event.data, read.values);
+      if (!message) {
+        if (message.error() == reply_values_text(read.values ? read.values->limit() : 0)) return message.failure();
+        outcome.unreadable = true;
+        continue;
+      }
+      if (carries_reply(*message)) {
+        auto key = reply_id_key(*message, event.data);
+        if (!own_key || key == own_key) {
+          outcome.reply = to_json_text(*message);
+          outcome.end = EventStreamReply::End::reply;
+          return outcome;
+        }
+        if (key && read.pass_on) read.pass_on(*key, to_json_text(*message));
+        continue;
+      }
+      answer_if_server_request(*message, read.answer);
     }
   }
 }
@@ -126,10 +195,19 @@ class TakingTurn {
   SseInbox& inbox_;
 };
 
+void park_and_tell(SseInbox& inbox, std::string id_key, std::string text) {
+  {
+    std::lock_guard lock(inbox.lock);
+    park(inbox, std::move(id_key), std::move(text));
+  }
+  inbox.changed.notify_all();
+}
+
 // Takes messages off the queue until the reply to `id` (the first message without one) or the
 // deadline, which is looked at before each message: a stream of other messages never holds it off.
 SseReply take_until_reply(SseInbox& inbox, const std::optional<json>& id, Clock::time_point deadline,
-                          const AnswerPoster& answer) {
+                          const AnswerPoster& answer, ReplyBudget* values) {
+  const std::optional<std::string> own_key = id ? std::optional(to_json_text(*id)) : std::nullopt;
   while (true) {
     if (Clock::now() >= deadline) return SseReply{ReplyWait::timed_out, {}, {}};
     std::string text;
@@ -141,21 +219,22 @@ SseReply take_until_reply(SseInbox& inbox, const std::optional<json>& id, Clock:
       case WaitStatus::closed:
         return SseReply{ReplyWait::closed, {}, {}};
     }
-    auto message = parse_json_text(text);
+    if (auto plain = plain_result_reply(text)) {
+      if (!own_key || plain->id_key == *own_key) return SseReply{ReplyWait::reply, std::move(plain->text), {}};
+      park_and_tell(inbox, std::move(plain->id_key), std::move(plain->text));
+      continue;
+    }
+    auto message = parse_json_text(text, values);
     if (!message) {
       if (id && !may_be_reply_to(text, *id)) continue;  // a notification, a request or another's reply
       return SseReply{ReplyWait::invalid, {}, message.error()};
     }
-    if (!id) return SseReply{ReplyWait::reply, std::move(*message), {}};
+    if (!id) return SseReply{ReplyWait::reply, to_json_text(*message), {}};
     if (is_server_request(*message)) {
       answer_if_server_request(*message, answer);
-    } else if (message->is_object() && message->contains("id") && !(*message)["id"].is_null()) {
-      if ((*message)["id"] == *id) return SseReply{ReplyWait::reply, std::move(*message), {}};
-      {
-        std::lock_guard lock(inbox.lock);
-        park(inbox, std::move(*message), text.size());
-      }
-      inbox.changed.notify_all();
+    } else if (auto key = reply_id_key(*message, text)) {
+      if (*key == *own_key) return SseReply{ReplyWait::reply, to_json_text(*message), {}};
+      park_and_tell(inbox, std::move(*key), to_json_text(*message));
     }
     // Notifications and anything else are not replies: skipped.
   }
@@ -164,7 +243,7 @@ SseReply take_until_reply(SseInbox& inbox, const std::optional<json>& id, Clock:
 }  // namespace
 
 SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Clock::time_point deadline,
-                         const AnswerPoster& answer) {
+                         const AnswerPoster& answer, ReplyBudget* values) {
   {
     std::unique_lock lock(inbox.lock);
     while (true) {
@@ -178,7 +257,7 @@ SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Clock::
     inbox.taking = true;
   }
   TakingTurn turn(inbox);
-  return take_until_reply(inbox, id, deadline, answer);
+  return take_until_reply(inbox, id, deadline, answer, values);
 }
 
 }  // namespace md::mcp

@@ -7,6 +7,7 @@
 
 #include "mcp/http_client.h"
 #include "mcp/http_connection.h"
+#include "mcp/jsonrpc_records.h"
 #include "mcp/reply_budget.h"
 #include "util/json.h"
 #include "util/result.h"
@@ -14,11 +15,18 @@
 namespace md::mcp {
 
 // JSON as the HTTP side reads it: one value, nothing after it, nesting below 128 levels, a lone
-// escaped surrogate as U+FFFD.
-Result<json> parse_json_text(const std::string& text);
+// escaped surrogate as U+FFFD; the values it builds charged to `values` when given. A reply whose
+// only fault is an error `data` nested too deeply keeps its code and message, with the head of
+// the data's text as its data.
+Result<json> parse_json_text(std::string_view text, ReplyBudget* values = nullptr);
 
 // An object with a "result" or an "error" member.
 bool carries_reply(const json& message);
+
+// A reply of exactly jsonrpc, id and a result other than null, written for the page from its text
+// without building its values (plain_jsonrpc_reply); nullopt for any other message, which is read
+// with parse_json_text and written for the page with to_json_text.
+std::optional<PlainReply> plain_result_reply(std::string_view text);
 
 // Posts the studio's answer to a request that the server sent.
 using AnswerPoster = std::function<void(const json& answer)>;
@@ -27,17 +35,34 @@ using AnswerPoster = std::function<void(const json& answer)>;
 AnswerPoster answer_poster(std::string endpoint, HeaderMap headers, std::optional<std::string> session_id,
                            CancelSignal cancel = CancelSignal());
 
-// Reads an event-stream body until its first event whose data is a reply, for at most `window`.
-// Requests from the server are answered on the way; other events are passed over. nullopt when
-// the window runs out, the body ends or a read fails first; a failure when the events being read
-// would hold more of `budget` than it has left.
-Result<std::optional<json>> read_event_stream_reply(HttpResponse& response, Millis window, const AnswerPoster& answer,
-                                                    ReplyBudget::Hold* budget = nullptr);
+// How an event-stream answer to a POST is read.
+struct EventStreamRead {
+  Millis window{0};
+  AnswerPoster answer;                // for the requests the server sends on the way
+  ReplyBudget::Hold* held = nullptr;  // what the events being read hold of the texts' budget
+  ReplyBudget* values = nullptr;      // what their parsed values take
+  // Only the reply to this id ends the read; without one, the first reply does.
+  std::optional<json> id;
+  std::function<void(const std::string& id_key, std::string reply)> pass_on;  // a reply to another id
+};
+
+struct EventStreamReply {
+  std::optional<std::string> reply;  // its JSON text, as the page gets it
+  // A read that fails counts as ended, unless it failed at the request's time limit.
+  enum class End { reply, timed_out, ended } end = End::ended;
+  bool complete_message = false;  // an event with data came
+  bool unreadable = false;        // the data of an event was no JSON
+};
+
+// Reads an event-stream body until the reply it waits for, for at most `window`. Requests from
+// the server are answered on the way; other events are passed over. A failure when the events
+// being read would hold more of a budget than it has left.
+Result<EventStreamReply> read_event_stream_reply(HttpResponse& response, const EventStreamRead& read);
 
 enum class ReplyWait { reply, timed_out, closed, invalid };
 struct SseReply {
   ReplyWait status = ReplyWait::closed;
-  json message;
+  std::string text;   // the reply's JSON text, as the page gets it
   std::string error;  // the parser's text for ReplyWait::invalid
 };
 
@@ -46,7 +71,7 @@ struct SseReply {
 // ids kept for their own call. Without an id the oldest message is the reply. Calls on one inbox
 // take messages off its queue one at a time; the others wait for a reply kept for them.
 SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Clock::time_point deadline,
-                         const AnswerPoster& answer);
+                         const AnswerPoster& answer, ReplyBudget* values = nullptr);
 inline SseReply await_sse_reply(SseInbox& inbox, const std::optional<json>& id, Millis limit,
                                 const AnswerPoster& answer) {
   return await_sse_reply(inbox, id, Clock::now() + limit, answer);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "util/json_scan.h"
+#include "util/text.h"
 
 namespace md::mcp {
 namespace {
@@ -157,6 +158,59 @@ UnreadableReplyTarget unreadable_reply_target(std::string_view line, bool cut) {
   return {to_json_text(value->value), false};
 }
 
+bool writes_negative_zero_id(std::string_view text) {
+  for (const JsonMember& member : tolerant_top_level_members(text)) {
+    if (member.key == "id") return member.value == "-0";
+  }
+  return false;
+}
+
+namespace {
+
+// Whether `members` of the object `text` are all it holds: its closing brace follows the last.
+bool members_are_whole(std::string_view text, const std::vector<JsonMember>& members) {
+  if (members.empty()) return false;
+  const std::string_view& last = members.back().value;
+  std::string_view rest = trim(text.substr(static_cast<std::size_t>(last.data() + last.size() - text.data())));
+  return rest == "}";
+}
+
+}  // namespace
+
+std::optional<json> error_reply_with_data_cut(std::string_view text, JsonReadOptions reading) {
+  json reply = json::object();
+  bool deep_data = false;
+  const auto members = tolerant_top_level_members(text);
+  if (!members_are_whole(text, members)) return std::nullopt;
+  for (const JsonMember& member : members) {
+    if (reply.contains(member.key)) return std::nullopt;
+    if (member.key != "error") {
+      auto value = read_json_strict(member.value, reading);
+      if (!value) return std::nullopt;
+      reply[std::string(member.key)] = std::move(value->value);
+      continue;
+    }
+    json error = json::object();
+    const auto parts = tolerant_top_level_members(member.value);
+    if (!members_are_whole(member.value, parts)) return std::nullopt;
+    for (const JsonMember& part : parts) {
+      if (error.contains(part.key)) return std::nullopt;
+      auto value = read_json_strict(part.value, reading);
+      if (part.key == "data" && !value && starts_with(value.error(), "JSON nested too deeply")) {
+        error["data"] = quoted_excerpt(part.value);
+        deep_data = true;
+      } else if (!value) {
+        return std::nullopt;
+      } else {
+        error[std::string(part.key)] = std::move(value->value);
+      }
+    }
+    reply["error"] = std::move(error);
+  }
+  if (!deep_data) return std::nullopt;
+  return reply;
+}
+
 std::string write_jsonrpc_response(const JsonRpcResponse& response) {
   std::string out = "{\"jsonrpc\":" + to_json_text(json(response.jsonrpc));
   out += ",\"id\":" + (response.id ? to_json_text(*response.id) : std::string("null"));
@@ -202,8 +256,8 @@ std::optional<PlainReply> plain_jsonrpc_reply(std::string_view line) {
     *slot = member.value;
   }
   if (!jsonrpc || !plain_json_string(*jsonrpc) || !id || !plain_id(*id)) return std::nullopt;
-  PlainReply reply{std::string(*id), {}};
   const bool with_result = result && *result != "null";
+  PlainReply reply{std::string(*id), {}, with_result};
   reply.text.reserve(32 + jsonrpc->size() + id->size() + (with_result ? result->size() : 0));
   reply.text += "{\"jsonrpc\":";
   reply.text += *jsonrpc;

@@ -59,6 +59,15 @@ struct UnreadableReplyTarget {
 // `cut`: the line is the head of a longer one, so a value that runs to its end is not read.
 UnreadableReplyTarget unreadable_reply_target(std::string_view line, bool cut = false);
 
+// Whether the reply `text`, whose id reads as the integer 0, wrote it as -0: an id no call of
+// ours has (a call's id 0 is written 0).
+bool writes_negative_zero_id(std::string_view text);
+
+// A reply whose only fault is an error `data` nested too deeply: the reply with its jsonrpc, id,
+// error code and message as they came and the head of the data's text as its data (a string).
+// nullopt for any other text. Its members are read with `reading`.
+std::optional<json> error_reply_with_data_cut(std::string_view text, JsonReadOptions reading = kReplyReading);
+
 // The reply as the interface gets it: keys jsonrpc, id (null when none), then result and error
 // only when present; data only when present.
 std::string write_jsonrpc_response(const JsonRpcResponse& response);
@@ -66,6 +75,7 @@ std::string write_jsonrpc_response(const JsonRpcResponse& response);
 struct PlainReply {
   std::string id_key;  // the id's JSON text, as to_json_text writes it
   std::string text;    // the reply as the interface gets it, its values as they came
+  bool with_result = false;  // it has a result other than null
 };
 
 // A reply line of exactly the members jsonrpc (a string), id (a string or an integer that reads

@@ -3,6 +3,7 @@
 // chunks stays one line. At most `max_line` bytes of a line are kept: the rest is counted and
 // dropped, so the bytes held between chunks stay bounded. A long line's buffer is given back once
 // the line is out.
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -68,6 +69,7 @@ class LineSplitter {
   void keep(std::string_view piece, OnOverflow& on_overflow) {
     std::size_t room = dropped_ > 0 ? 0 : max_line_ - partial_.size();
     if (piece.size() <= room) {
+      grow_for(piece.size());
       partial_.append(piece);
       return;
     }
@@ -77,6 +79,14 @@ class LineSplitter {
     if (!first) return;
     on_overflow(std::string_view(partial_));
     if (overlong_ == OverlongHead::released) std::string().swap(partial_);
+  }
+
+  // Doubles the buffer as a string would, but never past the limit: a line within it holds at
+  // most the limit.
+  void grow_for(std::size_t more) {
+    const std::size_t needed = partial_.size() + more;
+    if (needed <= partial_.capacity()) return;
+    partial_.reserve(std::max(needed, std::min(2 * partial_.capacity(), max_line_)));
   }
 
   // Lines up to this size keep their buffer for the next one.

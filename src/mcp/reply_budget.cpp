@@ -24,4 +24,11 @@ std::string reply_budget_text(std::size_t limit) {
   return fmt::format("Replies waiting on this HTTP connection would hold more than {} bytes", limit);
 }
 
+std::string ReplyValues::refusal() const { return reply_values_text(limit_); }
+
+std::string reply_values_text(std::size_t limit) {
+  return fmt::format("The values of the replies read on this HTTP connection would take more than {} bytes of memory",
+                     limit);
+}
+
 }  // namespace md::mcp

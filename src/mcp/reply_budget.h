@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "util/json.h"
 #include "util/result.h"
 
 namespace md::mcp {
@@ -42,5 +43,21 @@ class ReplyBudget {
 
 // "Replies waiting on this HTTP connection would hold more than N bytes".
 std::string reply_budget_text(std::size_t limit);
+
+// What the values read from one reply take in memory, charged to the budget of its connection's
+// values while the reader lives.
+class ReplyValues : public JsonValueBudget {
+ public:
+  explicit ReplyValues(ReplyBudget& budget) : hold_(budget), limit_(budget.limit()) {}
+  bool may_take(std::size_t bytes) override { return hold_.set(bytes).ok(); }
+  std::string refusal() const override;
+
+ private:
+  ReplyBudget::Hold hold_;
+  std::size_t limit_;
+};
+
+// "The values of the replies read on this HTTP connection would take more than N bytes of memory".
+std::string reply_values_text(std::size_t limit);
 
 }  // namespace md::mcp

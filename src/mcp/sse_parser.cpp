@@ -66,8 +66,10 @@ void SseParser::grow(std::size_t bytes) {
 bool SseParser::append(std::string& buffer, std::string_view text) {
   const std::size_t needed = buffer.size() + text.size();
   if (needed > buffer.capacity()) {
-    const std::size_t grown = std::max(needed, 2 * buffer.capacity());
-    if (may_hold_ && !may_hold_(buffered_bytes() + grown)) {
+    // Never past the event limit (and the line ends that count in it): an event within it is
+    // charged at most that.
+    const std::size_t grown = std::max(needed, std::min(2 * buffer.capacity(), max_event_bytes_));
+    if (may_hold_ && !may_hold_(buffered_bytes() - buffer.capacity() + grown)) {
       refused_ = true;
       drop_buffers();
       return false;

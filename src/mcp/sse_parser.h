@@ -18,8 +18,8 @@ struct SseEvent {
 // fed is looked at once to find the line ends and once more when its line is read.
 class SseParser {
  public:
-  // Asked before a buffer of the parser grows, with the bytes it then holds at the most (the old
-  // buffer and its larger copy both); false refuses: the parser drops what it holds and stops.
+  // Asked before a buffer of the parser grows, with the bytes its buffers then hold; false
+  // refuses: the parser drops what it holds and stops.
   using HoldCheck = std::function<bool(std::size_t bytes)>;
 
   // An event longer than `max_event_bytes` is dropped whole, with a log line.

@@ -154,7 +154,8 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
   reader.server_name = server.name;
   auto error_reader = std::make_unique<ServerLogReaderThread>(std::move(reader));
 
-  auto exchange = std::make_shared<StdioExchange>(std::move(input), shell::settings().stdio_max_line_bytes);
+  auto exchange = std::make_shared<StdioExchange>(std::move(input), shell::settings().stdio_max_line_bytes,
+                                                  shell::settings().reply_value_bytes);
   exchange->start(std::move(output));
 
   stores.info.with([&](auto& map) {

@@ -7,6 +7,8 @@
 #include "mcp/line_splitter.h"
 #include "mcp/log_lines.h"
 #include "mcp/server_requests.h"
+#include "util/json_scan.h"
+#include "util/redaction.h"
 #include "util/text.h"
 #include "util/unicode_space.h"
 
@@ -32,8 +34,9 @@ const json* reply_id(const json& message) {
 
 }  // namespace
 
-StdioExchange::StdioExchange(std::unique_ptr<platform::PipeWriter> input, std::size_t max_line)
-    : max_line_(max_line), input_(std::move(input)) {}
+StdioExchange::StdioExchange(std::unique_ptr<platform::PipeWriter> input, std::size_t max_line,
+                             std::size_t max_value_bytes)
+    : max_line_(max_line), max_value_bytes_(max_value_bytes), input_(std::move(input)) {}
 
 StdioExchange::~StdioExchange() {
   close("Connection closed");
@@ -69,7 +72,8 @@ void StdioExchange::read_output() {
   LineSplitter lines(max_line_, OverlongHead::released);
   auto buffer = std::make_unique_for_overwrite<char[]>(kServerPipeBytes);
   auto on_line = [this](std::string_view line, std::size_t dropped) {
-    if (dropped == 0) handle_line(line);  // an overlong line was refused as it passed the limit
+    if (dropped == 0) return handle_line(line);
+    log_refused_line(max_line_ + dropped);  // refused as it passed the limit
   };
   auto on_overflow = [this](std::string_view head) { refuse_overlong(head); };
   while (true) {
@@ -91,47 +95,122 @@ void StdioExchange::answer_settled() {
   settled_.clear();
 }
 
-// Only the call its head names fails; its head is let go once this returns.
+// Only the call its head names fails, or a call that waits alone when the head may be its
+// reply; the head is let go once this returns.
 void StdioExchange::refuse_overlong(std::string_view head) {
+  head = without_byte_order_mark(head);
+  refused_head_ = quoted_excerpt(head);
+  const std::string text = "Failed to read response: reply line exceeds " + std::to_string(max_line_) + " bytes";
   auto target = unreadable_reply_target(head, /*cut=*/true);
-  if (!target.id_key) return;
-  complete(*target.id_key, fail("Failed to read response: reply line exceeds " + std::to_string(max_line_) + " bytes"));
+  if (target.id_key) return complete(*target.id_key, fail(text));
+  if (target.may_answer_lone_call) fail_lone_waiter(text);
+}
+
+void StdioExchange::log_refused_line(std::size_t bytes) {
+  std::string shown, redacted;
+  log_out_held("[MCP RX] ", terminal_safe("Refused a line of " + std::to_string(bytes) + " bytes (the limit is " +
+                                               std::to_string(max_line_) + "): " +
+                                               std::string(printable_text(refused_head_, redacted)),
+                                           shown));
+  refused_head_.clear();
 }
 
 void StdioExchange::handle_line(std::string_view raw) {
-  std::string_view line = trim_unicode_space(raw);
+  // A byte-order mark before a message is skipped, as a JSON reader may.
+  std::string_view line = trim_unicode_space(without_byte_order_mark(trim_unicode_space(raw)));
   if (line.empty()) return;
   std::string decoded;
   if (!is_valid_utf8(line)) decoded = utf8_lossy(line);  // invalid bytes become U+FFFD
   const std::string_view text = decoded.empty() ? line : std::string_view(decoded);
-  std::string shown;
-  log_out_held("[MCP RX] ", terminal_safe(text, shown));
+  std::string redacted, shown;
+  log_out_held("[MCP RX] ", terminal_safe(printable_text(text, redacted), shown));
+  handle_text(text);
+}
+
+namespace {
+
+// Messages (objects or batches) written one after another on one line, each to be read on its
+// own; empty for any other line.
+std::vector<std::string_view> messages_one_after_another(std::string_view text) {
+  auto values = tolerant_top_level_values(text);
+  for (std::string_view value : values) {
+    if (value.front() != '{' && value.front() != '[') return {};
+  }
+  return values;
+}
+
+// A batch: an array of messages (the positional form of a reply begins with its "jsonrpc" text).
+bool is_batch(const json& value) {
+  if (!value.is_array() || value.empty()) return false;
+  for (const json& item : value) {
+    if (!item.is_object()) return false;
+  }
+  return true;
+}
+
+// The repeated keys of a batch's element `index`, as if it had been read alone.
+std::vector<std::string> repeated_keys_of_item(const StrictJson& batch, std::size_t index) {
+  const std::string prefix = "/" + std::to_string(index);
+  std::vector<std::string> keys;
+  for (const std::string& key : batch.repeated_keys) {
+    if (starts_with(key, prefix + "/")) keys.push_back(key.substr(prefix.size()));
+  }
+  return keys;
+}
+
+}  // namespace
+
+void StdioExchange::handle_text(std::string_view text) {
   if (auto reply = plain_jsonrpc_reply(text)) {  // handed on as it came, without a second JSON text
     complete(reply->id_key, std::move(reply->text));
     return;
   }
-  auto parsed = read_json_strict(text, kReplyReading);
-  if (!parsed) {
-    // Unreadable: it fails the request its id names, else a call that waits alone when it may be
-    // that call's reply.
-    auto failure = fail("Failed to parse response '" + quoted_excerpt(text) + "': " + parsed.error());
-    auto target = unreadable_reply_target(text);
-    if (target.id_key) return complete(*target.id_key, std::move(failure));
-    if (target.may_answer_lone_call) fail_lone_waiter(failure.text);
+  JsonValueLimit value_limit(max_value_bytes_);
+  JsonReadOptions reading = kReplyReading;
+  reading.budget = &value_limit;
+  auto parsed = read_json_strict(text, reading);
+  if (parsed) return handle_message(*parsed, text);
+  std::optional<Failure> failure;
+  if (parsed.error() == value_limit.refusal()) {
+    failure = fail("Failed to read response: the values of a reply line of " + std::to_string(text.size()) +
+                   " bytes would take more than " + std::to_string(max_value_bytes_) + " bytes of memory");
+  } else if (auto cut = error_reply_with_data_cut(text, reading)) {
+    return handle_message(StrictJson{std::move(*cut), {}}, text);
+  } else if (auto values = messages_one_after_another(text); values.size() > 1) {
+    for (std::string_view value : values) handle_text(value);
+    return;
+  } else {
+    failure = fail("Failed to parse response '" + quoted_excerpt(text) + "': " + parsed.error());
+  }
+  // Unreadable: it fails the request its id names, else a call that waits alone when it may be
+  // that call's reply.
+  auto target = unreadable_reply_target(text);
+  if (target.id_key) return complete(*target.id_key, std::move(*failure));
+  if (target.may_answer_lone_call) fail_lone_waiter(failure->text);
+}
+
+
+void StdioExchange::handle_message(const StrictJson& parsed, std::string_view text) {
+  const json& message = parsed.value;
+  if (is_batch(message)) {
+    for (std::size_t i = 0; i < message.size(); ++i) {
+      handle_message(StrictJson{message[i], repeated_keys_of_item(parsed, i)}, to_json_text(message[i]));
+    }
     return;
   }
-  const json& message = parsed->value;
   if (auto answer = answer_server_request(message)) {
     // Queued, never waited for: a server that is itself blocked writing its output would never
     // read it.
     std::string line = to_json_text(*answer);
-    log_out_held("[MCP TX] ", terminal_safe(line, shown));
+    std::string redacted, shown;
+    log_out_held("[MCP TX] ", terminal_safe(printable_text(line, redacted), shown));
     send_async(std::move(line), [](Result<void>) {});
     return;
   }
   const json* id = reply_id(message);
   if (!id) return;  // a notification, or a reply that names no request
-  auto response = jsonrpc_response_from(*parsed);
+  if (id->is_number_integer() && *id == 0 && writes_negative_zero_id(text)) return;  // -0: no call of ours
+  auto response = jsonrpc_response_from(parsed);
   if (response) {
     complete(to_json_text(*id), write_jsonrpc_response(*response));
   } else {

@@ -38,8 +38,10 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   using ReplyDone = std::function<void(Result<std::string>)>;
   using WriteDone = std::function<void(Result<void>)>;
 
-  // A line longer than `max_line` bytes is dropped; it fails the request its head names.
-  StdioExchange(std::unique_ptr<platform::PipeWriter> input, std::size_t max_line);
+  // A line longer than `max_line` bytes is dropped; it fails the request its head names. The
+  // values read from one line may take `max_value_bytes` of memory.
+  StdioExchange(std::unique_ptr<platform::PipeWriter> input, std::size_t max_line,
+                std::size_t max_value_bytes = std::size_t(128) << 20);
   ~StdioExchange();  // stops the threads
 
   // Starts the reader thread over the server's standard output (it ends with that stream) and
@@ -85,7 +87,11 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
 
   void read_output();
   void handle_line(std::string_view line);
+  // One message, or the messages one line holds one after another.
+  void handle_text(std::string_view text);
+  void handle_message(const StrictJson& parsed, std::string_view text);
   void refuse_overlong(std::string_view head);
+  void log_refused_line(std::size_t bytes);
   // Takes the reply's waiter; it is answered with the others of the same read.
   void complete(const std::string& id_key, Result<std::string> outcome);
   void answer_settled();  // on the reader thread
@@ -103,6 +109,8 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   static Result<void> write_failure(std::size_t line_size, const std::string& error);
 
   const std::size_t max_line_;
+  const std::size_t max_value_bytes_;
+  std::string refused_head_;  // the excerpt of the overlong line being dropped (reader thread)
   std::unique_ptr<platform::PipeReader> output_;
   std::thread reader_;
   std::thread writer_;

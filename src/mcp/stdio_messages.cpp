@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "mcp/credential_masking.h"
 #include "mcp/http_messages.h"
 #include "mcp/log_lines.h"
 #include "platform/random.h"
 #include "util/owned_threads.h"
+#include "util/redaction.h"
 #include "util/text.h"
 
 namespace md::mcp {
@@ -20,15 +20,10 @@ std::shared_ptr<StdioMcpConnection> find_connection(StdioConnectionMap& connecti
 }
 
 // The "[MCP TX]" line, held until the call settles or the reply's read ends: the request's first
-// bytes, credentials in `_meta` masked.
-void log_tx_line(const JsonRpcRequest& request, const std::string& line) {
-  if (request.params && line.find("\"_meta\"") != std::string::npos) {
-    if (auto masked = masked_for_log(*request.params)) {
-      JsonRpcRequest shown{request.jsonrpc, request.id, request.method, std::move(masked)};
-      return log_out_held("[MCP TX] ", terminal_safe(quoted_excerpt(write_jsonrpc_request(shown))));
-    }
-  }
-  log_out_held("[MCP TX] ", terminal_safe(quoted_excerpt(line)));
+// bytes, credentials redacted.
+void log_tx_line(const std::string& line) {
+  std::string redacted;
+  log_out_held("[MCP TX] ", terminal_safe(quoted_excerpt(printable_text(line, redacted))));
 }
 
 // The threads that end disconnected servers.
@@ -51,7 +46,7 @@ void start_stdio_message(StdioConnectionMap& connections, StdioMessage message,
   if (!connection) return done(fail("Connection not found: " + quoted_excerpt(message.connection_id)));
 
   std::string line = write_jsonrpc_request(request);  // the one text of the request
-  log_tx_line(request, line);
+  log_tx_line(line);
   // Every log line of the call is out before its caller hears of it.
   StdioReplyDone answer = [done = std::move(done)](Result<std::string> outcome) {
     flush_log_out();

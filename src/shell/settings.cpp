@@ -39,6 +39,7 @@ Settings from_environment() {
   read(s.stdio_reply_timeout, "STDIO_REPLY_TIMEOUT_MS");
   read(s.stdio_disconnect_grace, "STDIO_DISCONNECT_GRACE_MS");
   read(s.stdio_max_line_bytes, "STDIO_MAX_LINE_BYTES");
+  read(s.reply_value_bytes, "REPLY_VALUE_BYTES");
   read(s.http_proxy_timeout, "HTTP_PROXY_TIMEOUT_MS");
   read(s.http_proxy_sse_window, "HTTP_PROXY_SSE_WINDOW_MS");
   read(s.http_request_timeout, "HTTP_REQUEST_TIMEOUT_MS");

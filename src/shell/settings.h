@@ -24,6 +24,10 @@ struct Settings {
   Millis stdio_disconnect_grace{3000};   // STDIO_DISCONNECT_GRACE_MS
   // A line longer than this is refused: only the call its head names fails (STDIO_MAX_LINE_BYTES).
   std::size_t stdio_max_line_bytes{64 * 1024 * 1024};
+  // REPLY_VALUE_BYTES: what the values read from a connection's messages may take in memory at
+  // once (one stdio line at a time; an HTTP connection's replies together); a message past it
+  // fails only its own call.
+  std::size_t reply_value_bytes{128 * 1024 * 1024};
 
   // ---- MCP over HTTP ----
   Millis http_proxy_timeout{30000};          // HTTP_PROXY_TIMEOUT_MS: one proxied request as a whole

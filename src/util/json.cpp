@@ -1,5 +1,6 @@
 #include "util/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -47,11 +48,15 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   bool number_integer(number_integer_t v) override { return put(json(v)); }
   bool number_unsigned(number_unsigned_t v) override { return put(json(v)); }
   bool number_float(number_float_t v, const string_t&) override { return put(json(v)); }
-  bool string(string_t& v) override { return put(json(std::move(v))); }
+  bool string(string_t& v) override {
+    const std::size_t bytes = kBlock + sizeof(string_t) + text_bytes(v);
+    return put(json(std::move(v))) && take(bytes);
+  }
   bool binary(binary_t& v) override { return put(json::binary(std::move(v))); }
 
   bool start_object(std::size_t) override { return open(json::object()); }
   bool key(string_t& k) override {
+    if (!take(kMemberNode + text_bytes(k))) return false;
     Frame& frame = stack_.back();
     if (frame.value->contains(k)) result_.repeated_keys.push_back(pointer_of_open() + "/" + escape_pointer_token(k));
     frame.pending_key = std::move(k);
@@ -66,9 +71,23 @@ class StrictBuilder : public nlohmann::json_sax<json> {
     return false;
   }
 
+  // The value built so far goes container by container, innermost first: the library would move
+  // every element of a large array into a list of its own to free them.
+  ~StrictBuilder() override {
+    for (auto open = stack_.rbegin(); open != stack_.rend(); ++open) {
+      if (open->value->is_array()) {
+        json::array_t().swap(open->value->get_ref<json::array_t&>());
+      } else if (open->value->is_object()) {
+        json::object_t().swap(open->value->get_ref<json::object_t&>());
+      }
+    }
+  }
+
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
-  StrictJson take() { return std::move(result_); }
+  StrictJson result() { return std::move(result_); }
+  // The whole value is charged to the budget.
+  bool charge_whole() { return !options_.budget || charge(); }
 
  private:
   // An open container; its JSON pointer is built from the tokens only when a key repeats, so
@@ -99,14 +118,49 @@ class StrictBuilder : public nlohmann::json_sax<json> {
       return &slot;
     }
     if (token_out) *token_out = std::to_string(frame.value->size());
-    frame.value->push_back(std::move(value));
-    return &frame.value->back();
+    auto& items = frame.value->get_ref<json::array_t&>();
+    const std::size_t room = items.capacity();
+    if (items.size() == room && !may_grow(items)) return nullptr;
+    items.push_back(std::move(value));
+    grown_ += (items.capacity() - room) * sizeof(json);
+    return &items.back();
   }
 
-  bool put(json value) {
-    place(std::move(value), nullptr);
+  // A full array doubles its room and holds the old room too while it moves: a growth of a step
+  // or more is charged before it is taken, both rooms together.
+  bool may_grow(json::array_t& items) {
+    const std::size_t room = std::max<std::size_t>(1, 2 * items.capacity());
+    if (!options_.budget || room * sizeof(json) < kChargeStep) return true;
+    if (!options_.budget->may_take(cost_ + grown_ + room * sizeof(json))) {
+      error_ = options_.budget->refusal();
+      return false;
+    }
+    items.reserve(room);
+    next_charge_ = 0;  // the next step charges what is held once the old room is gone
     return true;
   }
+
+  bool put(json value) { return place(std::move(value), nullptr) && take(0); }
+
+  // Estimated memory of the value's nodes: a block's bookkeeping, an object member's tree node
+  // and key, a string's heap copy; an array's slots as its room grows.
+  static constexpr std::size_t kBlock = 16;
+  static constexpr std::size_t kMemberNode = 32 + sizeof(string_t) + sizeof(json) + kBlock;
+  static std::size_t text_bytes(const string_t& text) { return text.size() < 16 ? 0 : text.size() + 1 + kBlock; }
+
+  bool take(std::size_t bytes) {
+    if (!options_.budget) return true;
+    cost_ += bytes + std::exchange(grown_, 0);
+    if (cost_ < next_charge_) return true;
+    return charge();
+  }
+  bool charge() {
+    next_charge_ = cost_ + kChargeStep;
+    if (options_.budget->may_take(cost_)) return true;
+    error_ = options_.budget->refusal();
+    return false;
+  }
+  static constexpr std::size_t kChargeStep = 1024 * 1024;
 
   bool open(json container) {
     if (options_.max_depth != 0 && stack_.size() + 1 >= options_.max_depth) {
@@ -114,9 +168,11 @@ class StrictBuilder : public nlohmann::json_sax<json> {
       return false;
     }
     std::string token;
+    const std::size_t bytes = kBlock + (container.is_object() ? sizeof(json::object_t) : sizeof(json::array_t));
     json* slot = place(std::move(container), &token);
+    if (!slot) return false;
     stack_.push_back(Frame{slot, std::move(token), {}});
-    return true;
+    return take(bytes);
   }
 
   bool close() {
@@ -125,6 +181,9 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   }
 
   JsonReadOptions options_;
+  std::size_t cost_ = sizeof(json);  // the root
+  std::size_t grown_ = 0;
+  std::size_t next_charge_ = 0;
   std::vector<Frame> stack_;
   StrictJson result_;
   std::string error_;
@@ -183,11 +242,18 @@ Result<StrictJson> read_json_strict(std::string_view text, JsonReadOptions optio
   StrictBuilder builder(options);
   bool ok = json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
                             /*strict=*/true, /*ignore_comments=*/false);
+  if (ok && !builder.failed() && !builder.charge_whole()) ok = false;
   if (!ok || builder.failed()) {
     return fail(builder.error().empty() ? std::string("invalid JSON") : builder.error());
   }
-  return builder.take();
+  return builder.result();
 }
+
+std::string json_value_bytes_text(std::size_t limit) {
+  return "The values read would take more than " + std::to_string(limit) + " bytes of memory";
+}
+
+std::string JsonValueLimit::refusal() const { return json_value_bytes_text(limit_); }
 
 bool has_repeated_key_in(const StrictJson& parsed, std::string_view pointer) {
   for (const std::string& repeated : parsed.repeated_keys) {

@@ -17,12 +17,38 @@ using ordered_json = nlohmann::ordered_json;  // records: keys in declaration or
 // The nesting limit of every reader: arrays and objects this many levels deep are refused.
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
+// What the values one reader builds may take in memory: asked as the value grows (in steps of a
+// mebibyte, and once more when it is whole) with its estimated size so far. A refusal ends the
+// reading with `refusal()` as its fault.
+class JsonValueBudget {
+ public:
+  virtual ~JsonValueBudget() = default;
+  virtual bool may_take(std::size_t bytes) = 0;
+  virtual std::string refusal() const = 0;
+};
+
+// A budget of its own for one value: at most `limit` bytes.
+class JsonValueLimit : public JsonValueBudget {
+ public:
+  explicit JsonValueLimit(std::size_t limit) : limit_(limit) {}
+  bool may_take(std::size_t bytes) override { return bytes <= limit_; }
+  std::string refusal() const override;
+
+ private:
+  std::size_t limit_;
+};
+
+// "The values read would take more than N bytes of memory".
+std::string json_value_bytes_text(std::size_t limit);
+
 struct JsonReadOptions {
   // Arrays and objects nested this deep or deeper are refused (0: no limit).
   std::size_t max_depth = kMaxJsonDepth;
   // An escaped surrogate without its pair ("\ud800") reads as U+FFFD, as a peer's invalid UTF-8
   // does; otherwise it is refused.
   bool lone_surrogates_as_replacement = false;
+  // What the value may take in memory (estimated from the nodes it is built of); none: no bound.
+  JsonValueBudget* budget = nullptr;
 };
 
 struct StrictJson {
@@ -34,7 +60,8 @@ struct StrictJson {
 
 // Reads exactly one JSON value: white space may surround it, nothing else may follow, and a
 // byte-order mark is refused (it is not JSON white space). Errors carry the reader's description.
-// Memory grows linearly with the text.
+// Memory grows linearly with the text; `budget` bounds what the value takes, however small its
+// parts (a text of tiny numbers takes many times its size).
 Result<StrictJson> read_json_strict(std::string_view text, JsonReadOptions options = {});
 
 // True when a repeated key was met directly inside the object at `pointer` ("" is the root).

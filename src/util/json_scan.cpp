@@ -94,6 +94,124 @@ std::vector<JsonMember> tolerant_top_level_members(std::string_view text) {
   return members;
 }
 
+std::size_t json_string_end(std::string_view text, std::size_t at, bool& escaped, bool surrogates) {
+  ++at;  // '"'
+  while (at < text.size()) {
+    at += json_plain_run(text.substr(at));
+    if (at >= text.size()) break;
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c == '"') return at + 1;
+    if (c < 0x20) return kNone;
+    if (c != '\\') {
+      ++at;
+      continue;
+    }
+    escaped = true;
+    if (at + 1 >= text.size()) return kNone;
+    const char kind = text[at + 1];
+    if (kind == 'u') {
+      if (at + 6 > text.size()) return kNone;
+      unsigned code = 0;
+      for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const char h = text[i];
+        unsigned digit = h >= '0' && h <= '9'   ? h - '0'
+                         : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                         : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                : 16u;
+        if (digit == 16) return kNone;
+        code = code * 16 + digit;
+      }
+      if (!surrogates && code >= 0xD800 && code <= 0xDFFF) return kNone;  // left to the strict reader
+      at += 6;
+    } else if (kind == '"' || kind == '\\' || kind == '/' || kind == 'b' || kind == 'f' || kind == 'n' ||
+               kind == 'r' || kind == 't') {
+      at += 2;
+    } else {
+      return kNone;
+    }
+  }
+  return kNone;
+}
+
+std::vector<std::string_view> tolerant_top_level_values(std::string_view text) {
+  std::vector<std::string_view> values;
+  for (std::size_t at = skip_json_space(text, 0); at < text.size(); at = skip_json_space(text, at)) {
+    const std::size_t end = tolerant_value_end(text, at);
+    if (end == kNone) return {};
+    values.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return values;
+}
+
+namespace {
+
+void append_utf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | (code >> 6));
+    out += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xF0 | (code >> 18));
+    out += char(0x80 | ((code >> 12) & 0x3F));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  }
+}
+
+unsigned hex4_at(std::string_view text, std::size_t at) {
+  unsigned code = 0;
+  for (std::size_t i = at; i < at + 4 && i < text.size(); ++i) {
+    const char h = text[i];
+    code = code * 16 + (h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h - 'A' + 10);
+  }
+  return code;
+}
+
+}  // namespace
+
+std::string json_string_content(std::string_view token) {
+  std::string_view text = token.substr(1, token.size() >= 2 ? token.size() - 2 : 0);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t run = json_plain_run(text.substr(i));
+    out.append(text.substr(i, run));
+    i += run;
+    if (i >= text.size()) break;
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out += text[i++];  // a control byte, taken as it is
+      continue;
+    }
+    const char kind = text[i + 1];
+    if (kind != 'u') {
+      const char* plain = "\"\\/\b\f\n\r\t";
+      const char* escaped = "\"\\/bfnrt";
+      const char* at = std::strchr(escaped, kind);
+      out += at ? plain[at - escaped] : kind;
+      i += 2;
+      continue;
+    }
+    unsigned code = hex4_at(text, i + 2);
+    i += 6;
+    if (code >= 0xD800 && code <= 0xDBFF && i + 6 <= text.size() && text[i] == '\\' && text[i + 1] == 'u') {
+      const unsigned low = hex4_at(text, i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        i += 6;
+      }
+    }
+    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+    append_utf8(out, code);
+  }
+  return out;
+}
+
 namespace {
 
 class Scanner {
@@ -181,42 +299,8 @@ class Scanner {
   }
 
   bool string(bool& escaped) {
-    ++at_;  // '"'
-    while (at_ < text_.size()) {
-      at_ += json_plain_run(text_.substr(at_));
-      if (at_ >= text_.size()) break;
-      const unsigned char c = static_cast<unsigned char>(text_[at_]);
-      if (c == '"') return ++at_, true;
-      if (c < 0x20) return false;
-      if (c != '\\') {
-        ++at_;
-        continue;
-      }
-      escaped = true;
-      if (at_ + 1 >= text_.size()) return false;
-      const char kind = text_[at_ + 1];
-      if (kind == 'u') {
-        if (at_ + 6 > text_.size()) return false;
-        unsigned code = 0;
-        for (std::size_t i = at_ + 2; i < at_ + 6; ++i) {
-          const char h = text_[i];
-          unsigned digit = h >= '0' && h <= '9'   ? h - '0'
-                           : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                           : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                  : 16u;
-          if (digit == 16) return false;
-          code = code * 16 + digit;
-        }
-        if (code >= 0xD800 && code <= 0xDFFF) return false;  // left to the strict reader
-        at_ += 6;
-      } else if (kind == '"' || kind == '\\' || kind == '/' || kind == 'b' || kind == 'f' || kind == 'n' ||
-                 kind == 'r' || kind == 't') {
-        at_ += 2;
-      } else {
-        return false;
-      }
-    }
-    return false;
+    at_ = json_string_end(text_, at_, escaped);
+    return at_ != kNone;
   }
 
   bool word(std::string_view expected) {

@@ -139,6 +139,11 @@ std::string quoted_tail(std::string_view text, std::size_t max_bytes) {
   return "[" + std::to_string(start) + " bytes before] \u2026" + utf8_lossy(text.substr(start));
 }
 
+std::string_view without_byte_order_mark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }

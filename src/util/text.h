@@ -30,6 +30,8 @@ std::string quoted_excerpt_joined(std::string_view first, const std::vector<std:
 std::string quoted_tail(std::string_view text, std::size_t max_bytes = kMaxQuotedBytes);
 
 bool starts_with(std::string_view text, std::string_view prefix);
+// `text` without the UTF-8 byte-order mark at its start, when it has one.
+std::string_view without_byte_order_mark(std::string_view text);
 bool ends_with(std::string_view text, std::string_view suffix);
 bool contains(std::string_view text, std::string_view part);
 std::string_view trim(std::string_view text);

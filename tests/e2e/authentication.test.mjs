@@ -1,14 +1,18 @@
 // Server authentication in the real window: an OAuth 2.1 flow against the loopback authorization
 // server for a protected stdio server, with the system browser played by a recording xdg-open and
-// the return handed over as a second launch; a forged return; a bearer token for an HTTP server.
+// the return handed over as a second launch; a forged return; a bearer token for an HTTP server; a
+// project that announces its discovery server by a log line only.
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { startAuthServer } from '../fixtures/oauth/auth-server.mjs';
-import { authCardBadges, launchWith, recordingBrowser, registerAndAuthorize } from './support/oauth_flow.mjs';
-import { chooseHttpTransport, openOtherProjectForm, startBearerServer, waitForStatus } from './support/project_shell.mjs';
+import {
+  authCardBadges, browserReturn, clickInCard, launchWith, openAuthCard, recordingBrowser, registerAndAuthorize, runTool,
+} from './support/oauth_flow.mjs';
+import { chooseHttpTransport, copyFixtureProject, openOtherProjectForm, startBearerServer, waitForStatus } from './support/project_shell.mjs';
 import { Studio, keepScreenshot, privateHome, waitFor } from './support/webdriver.mjs';
 
 const binary = process.env.MARROWDESK_BINARY;
@@ -156,4 +160,40 @@ test('a bearer token is saved for an HTTP server and never shown', async () => {
   assert.ok(!studio.output.includes('page-bearer-7f3a'));
   // The protected project's token stays where it was.
   assert.deepEqual(await cardBadges('Protected'), ['JWT', 'OAUTH']);
+});
+
+test('a project that announces its discovery server by a log line signs in with metadata naming its /mcp address', async () => {
+  // The authorization server on the announced port: its metadata names http://localhost:PORT/mcp.
+  const announced = await startAuthServer({ host: 'localhost', issuerPath: '' });
+  const { port } = new URL(announced.url);
+  const folder = copyFixtureProject(path.join(home.root, 'announcing'));
+  writeFileSync(path.join(folder, '.env'), `FIXTURE_OAUTH_LOG_PORT=${port}\n`);
+  try {
+    await studio.click('[data-testid=project-switcher-trigger]');
+    await studio.clickText('Add New Project');
+    await studio.clickText('Zandor Project');
+    await studio.clickText('announcing', { within: '[role=dialog]' });
+    await studio.clickText('Open Project');
+    await waitForStatus(studio, 'Connected', { timeoutMs: 90000 });
+    await openAuthenticationPage();
+    await waitFor(async () => (await cardBadges('announcing'))?.includes('Action Required'), { timeoutMs: 30000, what: 'the announced discovery' });
+    await openAuthCard(studio, 'announcing');
+    await studio.waitForText('The server announced its OAuth endpoints.');
+    await clickInCard(studio, 'announcing', 'Discover Announced Endpoints');
+    await studio.waitForText('✓ Discovery successful!');
+    const address = await registerAndAuthorize(studio, opened);
+    assert.equal(new URL(address).searchParams.get('resource'), `http://localhost:${port}/mcp`);
+
+    launchOutputs.push(await launchWith(binary, env, (await browserReturn(address)).href));
+    assert.equal(await studio.answerAlert(), '✅ Authorization successful! Token saved to announcing.');
+    const [token] = announced.tokens;
+    assert.ok(token);
+    const [exchange] = announced.requests.filter((r) => r.path === '/token');
+    assert.equal(new URLSearchParams(exchange.body).get('resource'), `http://localhost:${port}/mcp`);
+    // The project's tools get the token with their calls.
+    const whoami = await runTool(studio, 'whoami');
+    assert.equal(JSON.parse(JSON.parse(whoami.json).content[0].text).meta.token, token);
+  } finally {
+    await announced.close();
+  }
 });

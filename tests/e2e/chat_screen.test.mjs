@@ -11,7 +11,7 @@ import { assistantText, DEFAULT_API_KEY, startStandIns, toolCalls } from '../fix
 import { startTtsStandIn } from '../fixtures/tts/server.mjs';
 import { pointAtStandIns } from './support/cloud.mjs';
 import { copyFixtureProject } from './support/project_shell.mjs';
-import { Studio, secretServiceHome, waitFor } from './support/webdriver.mjs';
+import { keepScreenshot, Studio, secretServiceHome, waitFor } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.resolve(here, '../fixtures');
@@ -137,4 +137,20 @@ test('inside the desktop shell the voice control opens "Voice Input Unavailable"
   await studio.clickText('Continue without voice');
   await waitFor(async () => (await count('[role=dialog]')) === 0, { what: 'the dialog to close' });
   assert.equal(tts.requests.length, 0);
+});
+
+test('the approval names a tool whose name hides characters by their code points, and Deny runs nothing', async () => {
+  gateway.scriptChat(
+    toolCalls([{ id: 'call_2', name: 'show\u200b_greeting\u202e', arguments: { name: 'Ada' } }]),
+    (request) => assistantText(`Answered: ${request.json.messages.filter((m) => m.role === 'tool').at(-1).content}`),
+  );
+  await studio.type('textarea[placeholder="Ask something..."]', 'Greet Ada');
+  await studio.click('[aria-label="Send"]');
+  await studio.waitForText('Tool approval');
+  const shown = await studio.script(`const name = [...document.querySelectorAll('[role=dialog] p')].find((p) => p.textContent.includes('greeting'));
+    return { text: name.textContent, marks: [...name.querySelectorAll('[data-testid=hidden-character]')].map((m) => m.getBoundingClientRect().width > 0) };`);
+  assert.deepEqual(shown, { text: 'showU+200B_greetingU+202E', marks: [true, true] });
+  await keepScreenshot(studio, home, 'chat-approval-hidden-characters.png');
+  await studio.clickText('Deny');
+  await studio.waitForText('Answered: {"error":"User denied the tool call."}', { timeoutMs: 30000, exact: false });
 });

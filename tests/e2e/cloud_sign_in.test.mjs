@@ -9,7 +9,7 @@ import { test } from 'node:test';
 import { APP_ORIGIN, DEFAULT_API_KEY } from '../fixtures/cloud/index.mjs';
 import { signInWithApiKey, studioAtStandIns } from './support/cloud.mjs';
 import { addReferenceServer } from './support/project_shell.mjs';
-import { NO_SESSION_BUS, waitFor } from './support/webdriver.mjs';
+import { NO_SESSION_BUS, exitCodeOf, waitFor } from './support/webdriver.mjs';
 
 const binary = process.env.MARROWDESK_BINARY;
 const openedFile = (home) => path.join(home.root, 'opened.txt');
@@ -27,7 +27,7 @@ async function secondLaunch(url) {
     env: { ...process.env, ...studio.env, DBUS_SESSION_BUS_ADDRESS: NO_SESSION_BUS },
     stdio: 'ignore',
   });
-  return new Promise((resolve) => launch.on('exit', resolve));
+  return exitCodeOf(launch, { what: 'the launch with the link' });
 }
 const signInLink = (token) => `marrowdesk://auth?token=${token}&apiUrl=${encodeURIComponent(cloud.apiUrl)}`;
 

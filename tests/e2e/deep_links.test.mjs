@@ -8,7 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { Studio, privateHome, waitFor } from './support/webdriver.mjs';
+import { Studio, exitCodeOf, privateHome, waitFor } from './support/webdriver.mjs';
 
 const binary = process.env.MARROWDESK_BINARY;
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -52,7 +52,7 @@ async function openLink(url) {
   let output = '';
   opener.stdout.on('data', (c) => { output += c; });
   opener.stderr.on('data', (c) => { output += c; });
-  const code = await new Promise((resolve) => opener.on('exit', resolve));
+  const code = await exitCodeOf(opener, { what: 'xdg-open' });
   return { code, output };
 }
 
@@ -96,7 +96,7 @@ test('a second start whose link holds a raw quotation mark prints no query value
   let output = '';
   second.stdout.on('data', (c) => { output += c; });
   second.stderr.on('data', (c) => { output += c; });
-  assert.equal(await new Promise((resolve) => second.on('exit', resolve)), 0, output);
+  assert.equal(await exitCodeOf(second, { what: 'the second start' }), 0, output);
   const events = await waitFor(async () => {
     const all = await studio.script('return window.__events.filter((e) => e.name === "oauth-callback")');
     return all.length >= 3 ? all : null;

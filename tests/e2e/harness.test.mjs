@@ -1,9 +1,11 @@
 // The harness's element, typing and prompt helpers, against the app page and a small form built
 // in it.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import http from 'node:http';
 import { test } from 'node:test';
 
-import { studioForFile, waitFor } from './support/webdriver.mjs';
+import { Studio, exitCodeOf, processEnded, studioForFile, waitFor } from './support/webdriver.mjs';
 
 const { studio } = studioForFile();
 
@@ -69,6 +71,27 @@ test('misses fail clearly and waits end at their deadline', async () => {
   await assert.rejects(studio.find('#nothing-here'), /no such element/);
   await assert.rejects(studio.waitForElement('#nothing-here', { timeoutMs: 300 }), /timed out waiting for an element #nothing-here/);
   await assert.rejects(studio.waitForText('Never shown', { timeoutMs: 300 }), /timed out waiting for the text "Never shown"/);
+});
+
+test('a condition, a child and a driver that never answer end the wait at its deadline', async () => {
+  await assert.rejects(waitFor(() => new Promise(() => {}), { timeoutMs: 300, what: 'an answer' }),
+    /timed out waiting for an answer \(last: undefined, the next answer still outstanding\)/);
+
+  const child = spawn('sleep', ['600'], { stdio: 'ignore' });
+  await assert.rejects(exitCodeOf(child, { timeoutMs: 300, what: 'sleep' }), /timed out waiting for sleep to end/);
+  await waitFor(() => processEnded(child.pid), { what: 'the killed child to end' });
+
+  // A driver that takes the request and never answers it.
+  const silent = http.createServer(() => {});
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  const driver = Object.assign(new Studio({}), { port: silent.address().port });
+  try {
+    await assert.rejects(driver.request('GET', '/status', undefined, { timeoutMs: 300 }),
+      /timed out waiting for the WebDriver's answer to GET \/status \(300 ms\)/);
+  } finally {
+    silent.closeAllConnections();
+    await new Promise((resolve) => silent.close(resolve));
+  }
 });
 
 test('answers confirmations and alerts', async () => {

@@ -1,13 +1,15 @@
 // A server that abuses the window, in the real window: a widget that asks to open an address every
 // 150 ms cannot hold the user in the dialog, 400-character names without a space are cut
-// instead of pushing the page's controls out of the window, and health checks whose values are
-// objects and numbers show as text.
+// instead of pushing the page's controls out of the window, names that would read as others'
+// show their hidden characters, and health checks whose values are objects and numbers show as
+// text.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { addStdioServer, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
+import { LOOK_ALIKE_TOOLS } from '../fixtures/stdio/look_alike_names.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SERVER = path.resolve(here, '../fixtures/stdio/hostile_widget_server.mjs');
@@ -88,6 +90,61 @@ test('a 400-character tool or prompt name is cut with the whole name on hover, a
   assert.equal(listedPrompt.title, prompt.title);
   assert.ok(listedPrompt.cut, 'the listed prompt name is not cut');
   await keepScreenshot(studio, home, 'hostile-server-long-prompt-name.png');
+});
+
+// How each name shown under `rows` reads: its text without the characters that draw nothing (format
+// and control characters, edge blanks), whether it still holds a bidirectional control, and whether
+// every character it shows by its code point is drawn. `key` names the row by its data.
+const shownNames = (rows, key) => pageScript(`return [...document.querySelectorAll(arguments[0])].map((row) => {
+    const name = row.querySelector('[title]');
+    const text = name ? name.textContent : '';
+    const marks = name ? [...name.querySelectorAll('[data-testid=hidden-character]')] : [];
+    return { key: arguments[1] ? row.dataset[arguments[1]] : text, text, reads: text.replace(/[\\p{Cf}\\p{Cc}]/gu, '').trim(),
+      controls: /[\\u200e\\u200f\\u202a-\\u202e\\u2066-\\u2069]/.test(text), marksDrawn: marks.every((m) => m.getBoundingClientRect().width > 0) };
+  });`, [rows, key]);
+
+test('tools, a resource and a prompt whose names read as others\' show their hidden characters, and a call goes to the exact name', async () => {
+  await openPage('Tools', 'Tool Configuration');
+  const tools = await waitFor(async () => {
+    const seen = (await shownNames('[data-testid=tool-row]', 'tool')).filter((row) => LOOK_ALIKE_TOOLS.includes(row.key));
+    return seen.length === LOOK_ALIKE_TOOLS.length && seen;
+  }, { timeoutMs: 30000, what: 'the look-alike tools' });
+  assert.equal(new Set(tools.map((row) => row.reads)).size, tools.length, `names that read alike: ${JSON.stringify(tools.map((row) => row.reads))}`);
+  for (const row of tools) {
+    assert.equal(row.controls, false, `${JSON.stringify(row.key)} still reorders its text`);
+    assert.ok(row.marksDrawn, `${JSON.stringify(row.key)} has a code point that is not drawn`);
+  }
+  assert.deepEqual(Object.fromEntries(tools.map((row) => [row.key, row.text])), {
+    list_files: 'list_files', 'list\u200b_files': 'listU+200B_files', list_fiIes: 'list_fiIes', 'list_files ': 'list_filesU+0020',
+    '\u202eselif_tsil': 'U+202Eselif_tsil', 'list_\u202eexe.txt': 'list_U+202Eexe.txt',
+  });
+  await keepScreenshot(studio, home, 'hostile-server-look-alike-tools.png');
+
+  // The tool view names the tool the same way, and its call goes to the exact name.
+  await studio.clickFound(`return [...document.querySelectorAll('[data-testid=tool-row]')].find((row) => row.dataset.tool === arguments[0])`, ['list\u200b_files']);
+  await waitFor(() => pageScript('return document.querySelector("[data-testid=tool-name]")?.textContent === "listU+200B_files"'), { what: 'the tool view' });
+  assert.equal(await pageScript('return document.querySelector("[data-testid=tool-name]").title'), 'list<U+200B>_files');
+  await studio.clickText('Execute Tool');
+  const result = await waitFor(() => pageScript('const e = document.querySelector("[data-testid=tool-result-json]"); return e && e.textContent'),
+    { timeoutMs: 30000, what: 'the result' });
+  assert.deepEqual(JSON.parse(JSON.parse(result).content[0].text).codes, [...'list\u200b_files'].map((c) => c.codePointAt(0)));
+  await keepScreenshot(studio, home, 'hostile-server-look-alike-tool-view.png');
+  await studio.clickText('← Back to Tools');
+
+  await openPage('Resources', 'Resources');
+  const [resource] = await waitFor(async () => {
+    const seen = (await shownNames('[data-testid=resource-row]')).filter((row) => row.text.startsWith('report_'));
+    return seen.length === 1 && seen;
+  }, { timeoutMs: 30000, what: 'the look-alike resource' });
+  assert.deepEqual(resource, { key: 'report_U+202Etxt.exe', text: 'report_U+202Etxt.exe', reads: 'report_U+202Etxt.exe', controls: false, marksDrawn: true });
+
+  await openPage('Prompts', 'No Prompt Selected');
+  const [prompt] = await waitFor(async () => {
+    const seen = (await shownNames('[data-testid=prompt-row]')).filter((row) => row.text.startsWith('summary'));
+    return seen.length === 1 && seen;
+  }, { timeoutMs: 30000, what: 'the look-alike prompt' });
+  assert.deepEqual([prompt.text, prompt.controls, prompt.marksDrawn], ['summaryU+2066U+200D', false, true]);
+  await keepScreenshot(studio, home, 'hostile-server-look-alike-prompt.png');
 });
 
 test('health checks whose names, statuses, messages and details are objects or numbers show as text, and the page stays', async () => {

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { startAuthServer } from '../fixtures/oauth/auth-server.mjs';
 import { startScopedMcpServer } from '../fixtures/oauth/scoped-mcp-server.mjs';
 import {
-  CARD_TOGGLE, authCardBadges, authorizeAgain as authorizeAgainIn, finishSignIn as finishSignInIn, openAuthCard,
+  CARD_TOGGLE, authCardBadges, authorizeAgain as authorizeAgainIn, cardStatus as cardStatusOf, clickInCard, finishSignIn as finishSignInIn, openAuthCard,
   openAuthenticationPage as openAuthenticationPageOf, runTool, signInFromCard, signInStudioForFile, startProtectedServer,
 } from './support/oauth_flow.mjs';
 import { addHttpServer as addHttpServerTo, sidebarText, waitForStatus } from './support/project_shell.mjs';
@@ -33,7 +33,25 @@ async function addHttpServer(name, url) {
 const openAuthenticationPage = () => openAuthenticationPageOf(studio);
 
 const inCard = (name, body) => studio.script(`${CARD_TOGGLE} return card && (${body});`, [name]);
-const cardStatus = (name) => inCard(name, `card.querySelector('[data-testid=oauth-status]')?.textContent ?? ''`);
+const cardStatus = (name) => cardStatusOf(studio, name);
+
+// On the authentication page: the discovery of the refused tab `name` from what its refusal named;
+// answers the card's status line once the discovery has ended.
+async function discoverFromCard(name) {
+  await openAuthenticationPage();
+  await waitFor(async () => (await authCardBadges(studio, name))?.includes('Action Required'), { what: `the card of ${name} to ask for a sign-in` });
+  await openAuthCard(studio, name);
+  await clickInCard(studio, name, 'Discover Announced Endpoints');
+  return waitFor(async () => ((await cardStatus(name)) || null), { what: 'the discovery to end' });
+}
+
+// Nothing was registered or opened for the card of `name`, and its server `mcp` got no token.
+async function assertNothingStarted(name, mcp, openedBefore) {
+  assert.deepEqual(opened().slice(openedBefore), []);
+  assert.ok(mcp.requests.length > 0);
+  assert.deepEqual(mcp.requests.filter((r) => r.authorization !== null), []);
+  assert.equal(await inCard(name, `[...card.querySelectorAll('button')].some((b) => /Register Client|Authorize Session/.test(b.textContent))`), false);
+}
 
 const finishSignIn = (...steps) => finishSignInIn(signInWindow, ...steps);
 const authorizeAgain = (name) => authorizeAgainIn(signInWindow, name);
@@ -49,20 +67,54 @@ test('metadata that names another server is refused with both addresses, before 
   closers.push(hostile.close, other.close);
 
   await addHttpServer('Hostile', hostile.url);
-  await openAuthenticationPage();
-  await waitFor(async () => (await authCardBadges(studio, 'Hostile'))?.includes('Action Required'), { what: 'the card to ask for a sign-in' });
-  await openAuthCard(studio, 'Hostile');
-  await studio.clickText('Discover Announced Endpoints');
-  const status = await waitFor(async () => ((await cardStatus('Hostile')) || null), { what: 'the discovery to end' });
+  const status = await discoverFromCard('Hostile');
   assert.match(status, /^Discovery failed: /);
   assert.ok(status.includes(`${other.url}/mcp`) && status.includes(hostile.url), status);
   await keepScreenshot(studio, home, 'oauth-resource-refused.png');
 
   assert.deepEqual([...new Set(other.requests.map((r) => r.path))], ['/.well-known/oauth-protected-resource/mcp']);
-  assert.deepEqual(opened(), []);
-  assert.ok(hostile.requests.length > 0);
-  assert.deepEqual(hostile.requests.filter((r) => r.authorization !== null), []);
-  assert.equal(await inCard('Hostile', `[...card.querySelectorAll('button')].some((b) => /Register Client|Authorize Session/.test(b.textContent))`), false);
+  await assertNothingStarted('Hostile', hostile, 0);
+});
+
+test('metadata of a sibling path of the server is refused too, before anything is registered or opened', async () => {
+  // The server is at /mcp; the document is for /other on its origin.
+  const sibling = await protectedServer({}, { resourceOf: (url) => `${new URL(url).origin}/other` });
+  const { origin } = new URL(sibling.mcp.url);
+  const before = opened().length;
+  await addHttpServer('Sibling', sibling.mcp.url);
+  const status = await discoverFromCard('Sibling');
+  assert.ok(status.startsWith('Discovery failed: ') && status.includes(`${origin}/other`) && status.includes(sibling.mcp.url), status);
+  await assertNothingStarted('Sibling', sibling.mcp, before);
+});
+
+test('authorization-server metadata that claims another issuer is refused with both addresses; nothing is registered or opened', async () => {
+  const spoofed = await protectedServer({}, { serverExtra: { issuer: 'https://accounts.example.com' } });
+  const before = opened().length;
+  await addHttpServer('Spoofed', spoofed.mcp.url);
+  const status = await discoverFromCard('Spoofed');
+  assert.match(status, /^Discovery failed: /);
+  assert.ok(status.includes('https://accounts.example.com') && status.includes(`${spoofed.auth.url}/tenant`), status);
+  await keepScreenshot(studio, home, 'oauth-issuer-refused.png');
+  assert.deepEqual([...new Set(spoofed.auth.requests.map((r) => r.path))].filter((p) => !p.startsWith('/.well-known/')), []);
+  assert.equal(await inCard('Spoofed', `card.querySelector('[data-testid=oauth-authorization-server]') !== null`), false);
+  await assertNothingStarted('Spoofed', spoofed.mcp, before);
+});
+
+test('metadata naming the server\'s origin signs in to a server at /mcp added as typed; its canonical address is the resource at both endpoints', async () => {
+  const rooted = await protectedServer({}, { resourceOf: (url) => new URL(url).origin });
+  const { auth } = rooted;
+  const { port } = new URL(rooted.mcp.url);
+  await addHttpServer('Rooted', `http://LOCALHOST:${port}/mcp/`);
+  await openAuthenticationPage();
+  const address = await signInFromCard(studio, opened, 'Rooted');
+  const canonical = `http://localhost:${port}/mcp`;
+  assert.equal(new URL(address).searchParams.get('resource'), canonical);
+  assert.equal(await inCard('Rooted', `card.querySelector('[data-testid=oauth-resource]').textContent`), canonical);
+  await finishSignIn(address, 'Rooted', rooted);
+  const [exchange] = auth.requests.filter((r) => r.path === '/token');
+  assert.equal(new URLSearchParams(exchange.body).get('resource'), canonical);
+  const read = await runTool(studio, 'read_note');
+  assert.notEqual(read.failed, 'true', read.json);
 });
 
 let notes;

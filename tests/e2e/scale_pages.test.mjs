@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 
 import { STDERR_TABLE } from '../fixtures/scale_server.mjs';
 import { addStdioServer, openSwitcher, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
+import { longestStallMs, measuredStallBoundMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
@@ -19,8 +19,10 @@ const serverCommand = (sizes) => `env ${Object.entries(sizes).map(([name, value]
 // A page that draws only what is in view answers within a frame or two; a busy machine stretches
 // that (see stallBoundMs), and a page that draws every item stalls for many seconds.
 const STALL_IDLE_MS = 1000;
-// A keystroke in a search over 10,000 items is answered within a frame or two; drawing the whole
-// list again at each keystroke took 0.1-0.46 s on an idle machine.
+// A keystroke in a search over 10,000 items is answered within a frame or two (at most about
+// 100 ms here, also under load); drawing every match again stalls the page for seconds, and drawing
+// 500 rows anew for 0.2-0.3 s. So its bound is twice the page's measured slowdown alone (see
+// measuredStallBoundMs), with no floor of the time scale, which passed the latter.
 const KEYSTROKE_IDLE_MS = 100;
 // The web process's resident memory while the large lists are shown: the studio's own pages take
 // 300-600 MB here; a page holding every row took 1.8 to 7.6 GB.
@@ -141,7 +143,7 @@ test('10,000 tools: the canvas says so, the tools list draws a screenful and sea
       && Number(document.querySelector('[data-testid=tool-list] ul').dataset.rows) === arguments[2]`, [search, typed, expected]),
     { what: `${expected} tools matching ${typed}` });
     const stall = await longestStallMs(studio);
-    const bound = await stallBoundMs(studio, KEYSTROKE_IDLE_MS);
+    const bound = await measuredStallBoundMs(studio, KEYSTROKE_IDLE_MS);
     t.diagnostic(`the keystroke to ${typed}: longest stall ${stall} ms (bound ${bound} ms)`);
     assert.ok(stall < bound, `the page was busy for ${stall} ms after the keystroke to ${typed}`);
   }

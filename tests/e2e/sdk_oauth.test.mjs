@@ -9,7 +9,7 @@ import { after, before } from 'node:test';
 
 import { filesHolding } from './support/home_files.mjs';
 import {
-  CARD_TOGGLE, authCardBadges, browserReturn, launchWith, recordingBrowser, runTool, signInFromCard as signInFromCardOf,
+  CARD_TOGGLE, authCardBadges, browserReturn, cardStatus, launchWith, openAuthCard, recordingBrowser, runTool, signInFromCard as signInFromCardOf,
 } from './support/oauth_flow.mjs';
 import {
   chooseHttpTransport, closeDialog, openOtherProjectForm, openSwitcher, sidebarText, switcherTabs, waitForSplashToGo, waitForStatus,
@@ -42,12 +42,12 @@ async function openPage(link, heading) {
   await studio.waitForText(heading);
 }
 
-// Adds the example server as an HTTP server named `name`, from the start screen or the switcher.
-async function addSdkServer(name) {
+// Adds the example server (at `url`) as an HTTP server named `name`, from the start screen or the switcher.
+async function addSdkServer(name, url = server.url) {
   await openOtherProjectForm(studio);
   await studio.type('input[placeholder="e.g. My Custom Server"]', name);
   await chooseHttpTransport(studio);
-  await studio.type('input[placeholder="http://localhost:3000/mcp"]', server.url);
+  await studio.type('input[placeholder="http://localhost:3000/mcp"]', url);
   await studio.click('[role=dialog] form button[type=submit]');
   await studio.waitForElement('[data-testid=sidebar]');
 }
@@ -219,6 +219,10 @@ test('a token the restarted server forgot: the tab asks for the sign-in again wh
   await waitForBadge('Action Required');
   assert.deepEqual(await cardBadges(), ['JWT', 'Action Required']);
   assert.ok(!(await studio.script('return document.body.innerText')).includes('Active Authorized Session'));
+  // The card says the session was refused, not that the sign-in before it worked.
+  await openAuthCard(studio, NAME);
+  await studio.waitForElement('[data-testid=session-refused]');
+  assert.equal(await cardStatus(studio, NAME), '');
 });
 
 test('signing in again from its button registers a new client and ends in a working tool call', async () => {
@@ -263,4 +267,19 @@ test('the servers that asked for a sign-in first are in Recent after a restart, 
   await waitForSplashToGo(studio);
   await studio.clickFound(`return [...document.querySelectorAll('[data-testid=recent-project]')].find((r) => r.textContent.includes(arguments[0]));`, [NAME]);
   await waitForStatus(studio, 'Action Required', { timeoutMs: 60000 });
+});
+
+test('the strict variant, added in another spelling of its address, signs in with its canonical address as the resource', async () => {
+  const strict = await startSdkOAuthServer({ strict: true });
+  const { port } = new URL(strict.url);
+  await addSdkServer('SDK Strict', `http://LOCALHOST:${port}/mcp/`);
+  await openPage('Authentication', AUTH_HEADING);
+  const address = await signInFromCard('SDK Strict');
+  assert.equal(new URL(address).searchParams.get('resource'), strict.url);
+  await launchWith(binary, env, (await browserReturn(address)).href);
+  assert.equal(await studio.answerAlert(), '✅ Authorization successful! Token saved to SDK Strict.');
+  await waitForStatus(studio, 'Connected', { timeoutMs: 60000 });
+  const result = await greet('Strict');
+  assert.notEqual(result.failed, 'true', result.json);
+  assert.match(result.json, /Hello, Strict!/);
 });

@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync, openSync, writeSync, closeSync, readFileSync 
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { Studio, privateHome, waitFor } from './support/webdriver.mjs';
+import { Studio, exitCodeOf, privateHome, waitFor } from './support/webdriver.mjs';
 
 const binary = process.env.MARROWDESK_BINARY;
 const home = privateHome();
@@ -90,7 +90,7 @@ test('a second start hands its arguments and folder over and exits with code 0',
   const cwd = path.join(home.root, 'second-cwd');
   mkdirSync(cwd, { recursive: true });
   const second = spawn(binary, ['--hello', 'world'], { cwd, env: { ...process.env, ...home.env }, stdio: 'ignore' });
-  const code = await new Promise((resolve) => second.on('exit', resolve));
+  const code = await exitCodeOf(second, { what: 'the second start' });
   assert.equal(code, 0);
   const payload = await waitFor(() => studio.script('return window.__second'), { what: 'the second-instance event' });
   assert.deepEqual(payload.args, [binary, '--hello', 'world']);

@@ -1,6 +1,7 @@
 // The tool view in the real window at 1024x700: text that is not JSON in an array field is refused
-// with the place it goes wrong and reaches no server (by Execute or Run as Task), a tool without a
-// widget gives its result the page's width, a 5 MiB reason keeps Execute near the result, and the
+// with the place it goes wrong and reaches no server (by Execute or Run as Task), empty required
+// fields say beside them why Execute sends nothing, a tool without a widget gives its result the
+// page's width, a 5 MiB reason keeps Execute near the result, and the
 // settings switch and the project switcher's connection switch show their state by their knob; the logs
 // page keeps the spacing of a table the server drew with spaces.
 import assert from 'node:assert/strict';
@@ -80,6 +81,49 @@ test('at 1024x700 a 5 MiB reason takes the result box\'s width and Execute stays
   assert.ok(layout.reason >= layout.width * 0.9, `the reason is ${layout.reason} px wide in a result box of ${layout.width} px`);
   assert.ok(layout.width >= layout.page / 2, `the result box is ${layout.width} px wide in a page of ${layout.page} px`);
   await keepScreenshot(studio, home, 'tool-view-long-reason.png');
+});
+
+// Each field of the form with the text that its control names as its description, where it sits
+// below the control, and whether it has the focus.
+const FIELD_STATES = `return [...document.querySelectorAll('[data-testid=tool-form] [name]')].map((control) => {
+    const said = (control.getAttribute('aria-describedby') || '').split(' ').map((id) => document.getElementById(id)).filter(Boolean);
+    const box = control.getBoundingClientRect();
+    const text = said.map((e) => e.textContent).join(' ');
+    const shown = said.every((e) => { const b = e.getBoundingClientRect(); return b.width > 0 && b.top >= box.bottom && b.top - box.bottom < 40; });
+    return { name: control.name, said: text || null, shown: said.length > 0 && shown, focused: document.activeElement === control };
+  });`;
+
+test('Execute with empty required fields says beside each why it sends nothing, and the first takes the focus', async () => {
+  await studio.click('[data-testid=tool-view] header button[aria-label=Back]');
+  await studio.click('[data-testid=tool-row][data-tool=think]', { timeoutMs: 30000 });
+  const thought = '[data-testid=tool-form] textarea[name=thought]';
+  await studio.type(thought, 'A first thought');
+  await studio.clickText('Execute Tool');
+  const states = await waitFor(async () => {
+    const seen = await pageScript(FIELD_STATES);
+    return seen.some((field) => field.said) && seen;
+  }, { what: 'the fields to say why' });
+  assert.deepEqual(states, [
+    { name: 'thought', said: null, shown: false, focused: false },
+    { name: 'nextThoughtNeeded', said: null, shown: false, focused: false },
+    { name: 'thoughtNumber', said: 'Required: fill in this field', shown: true, focused: true },
+    { name: 'totalThoughts', said: 'Required: fill in this field', shown: true, focused: false },
+  ]);
+  assert.equal(await pageScript('return document.querySelector("[data-testid=tool-result]")'), null);
+  await keepScreenshot(studio, home, 'tool-view-required-fields.png');
+
+  // A value below the bound says so; filled, the fields say nothing more, and the call sent is the
+  // tool's first.
+  await studio.type('[data-testid=tool-form] input[name=thoughtNumber]', '0');
+  await studio.type('[data-testid=tool-form] input[name=totalThoughts]', '2');
+  await waitFor(async () => JSON.stringify((await pageScript(FIELD_STATES)).map((field) => field.said)) === JSON.stringify([null, null, 'Must be at least 1', null]),
+    { what: 'the bound to be said' });
+  await studio.type('[data-testid=tool-form] input[name=thoughtNumber]', '1', { clear: true });
+  await studio.clickText('Execute Tool');
+  const json = await waitFor(() => pageScript('const e = document.querySelector("[data-testid=tool-result-json]"); return e && e.textContent'),
+    { timeoutMs: 30000, what: 'the result' });
+  assert.deepEqual(JSON.parse(JSON.parse(json).content[0].text), { thinkCalls: 1, arguments: { thought: 'A first thought', thoughtNumber: 1, totalThoughts: 2 } });
+  assert.deepEqual((await pageScript(FIELD_STATES)).map((field) => field.said), [null, null, null, null]);
 });
 
 test('at 1024x700 the logs page keeps the spacing of a table the server drew with spaces', async () => {

@@ -44,6 +44,7 @@ test('the update installs with its progress, restarts into the new file, and the
 
   const oldPid = studio.studioPid();
   assert.ok(oldPid);
-  await studio.script("window.__MARROWDESK__.invoke('plugin:process|restart'); return true;");
+  // The old process may end before the driver has its answer: the restart is not waited for here.
+  studio.scriptWithoutAnswer("window.__MARROWDESK__.invoke('plugin:process|restart');");
   await checkRestartedIntoRelease(studio, release, oldPid);
 });

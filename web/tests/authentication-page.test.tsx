@@ -87,14 +87,15 @@ afterEach(async () => {
 });
 
 describe("the authentication page", () => {
-  it("lists the connected tabs only while one is connected, and says when there is none", () => {
+  it("lists every open tab, connected or not, and says when there is none", () => {
     render(<AuthenticationScreen />);
     expect(screen.getByText("No Active Projects")).toBeTruthy();
-    act(() => useProjectTabStore.setState({ tabs: [tab("Demo", true), tab("Idle", false)] }));
-    expect(screen.getByText("1 PROJECTS FOUND")).toBeTruthy();
-    expect(screen.getAllByTestId("auth-card")).toHaveLength(1);
-    act(() => useProjectTabStore.setState({ tabs: [tab("Demo", false), tab("Idle", false)] }));
-    expect(screen.getByText("2 PROJECTS FOUND")).toBeTruthy();
+    const failed = { ...tab("Locked", false), connectionError: "Streamable HTTP returned status=401, ct=application/json" };
+    act(() => useProjectTabStore.setState({ tabs: [tab("Demo", true), tab("Idle", false), failed] }));
+    expect(screen.getByText("3 PROJECTS FOUND")).toBeTruthy();
+    expect(screen.getAllByTestId("auth-card").map((card) => card.textContent)).toEqual([
+      expect.stringContaining("Demo"), expect.stringContaining("Idle"), expect.stringContaining("Locked"),
+    ]);
   });
 
   it("stores the bearer token and API key without showing them; reset drops the token and keeps the key", async () => {
@@ -208,6 +209,55 @@ describe("the desktop flow from the page to the deep-link return", () => {
     const secret = String(authOf("tab_demo")!.oauthState!.clientRegistration!.client_secret);
     const text = logged();
     for (const value of [callback.code!, callback.state!, token, secret]) expect(text).not.toContain(value);
+  });
+});
+
+describe("two cards signing in at once with one authorization server", () => {
+  it.each([
+    ["in the order started", [0, 1]],
+    ["the later first", [1, 0]],
+  ])("both returns, %s, end in a token on each tab and each card's own word", async (_, order) => {
+    const at = await server();
+    const { shell, notify } = await signInFromPage(at, [tab("Demo"), tab("Other")]);
+    openCard("Other");
+    const other = screen.getAllByTestId("auth-card")[1];
+    type(within(other).getByPlaceholderText(/Discovery URL/), `${at.url}/mcp`);
+    fireEvent.click(within(other).getByRole("button", { name: "Discover" }));
+    fireEvent.click(await within(other).findByRole("button", { name: "Register Client" }));
+    fireEvent.click(await within(other).findByRole("button", { name: "Authorize Session" }));
+    await waitFor(() => expect(shell.opened).toHaveLength(2));
+    const returns = [await callbackFrom(shell.opened[0]), await callbackFrom(shell.opened[1])];
+    const names = ["Demo", "Other"];
+    for (const [delivered, index] of order.entries()) {
+      act(() => shell.emit("oauth-callback", returns[index]));
+      await waitFor(() => expect(notify).toHaveBeenCalledTimes(delivered + 1));
+      expect(notify).toHaveBeenLastCalledWith(`✅ Authorization successful! Token saved to ${names[index]}.`);
+    }
+    const tokens = ["tab_demo", "tab_other"].map((id) => authOf(id)!.jwtToken!);
+    expect(new Set(tokens).size).toBe(2);
+    for (const token of tokens) expect(at.tokens.has(token)).toBe(true);
+    const statuses = screen.getAllByTestId("oauth-status").map((line) => line.textContent);
+    expect(statuses).toEqual(names.map((name) => `✅ Authorization successful! Token saved to ${name}.`));
+    expect(shell.kept).toEqual({});
+  });
+});
+
+describe("the card's word on a sign-in", () => {
+  it("says a flow waits for the browser in plain text, and no longer says a saved token worked once the server refuses it", async () => {
+    const at = await server();
+    const { shell, notify } = await signInFromPage(at, [tab("Demo")]);
+    expect(screen.getByTestId("oauth-status").dataset.tone).toBe("waiting");
+    const callback = await callbackFrom(shell.opened[0]);
+    act(() => shell.emit("oauth-callback", callback));
+    await waitFor(() => expect(notify).toHaveBeenCalledWith("✅ Authorization successful! Token saved to Demo."));
+    expect(screen.getByTestId("oauth-status")).toMatchObject({ textContent: "✅ Authorization successful! Token saved to Demo.", dataset: { tone: "success" } });
+
+    // The server refuses that token at the next connect: the card says the session was refused.
+    const refused = 'Streamable HTTP returned status=401, ct=application/json, resource_metadata="http://127.0.0.1:9/.well-known/oauth-protected-resource"';
+    act(() => useProjectTabStore.getState().updateTabConnection("tab_demo", { isConnected: false, connectionError: refused }));
+    expect(screen.queryByTestId("oauth-status")).toBeNull();
+    expect(screen.getByTestId("session-refused")).toBeTruthy();
+    expect(badges("Demo")).toEqual(["JWT", "Action Required"]);
   });
 });
 

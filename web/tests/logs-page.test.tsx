@@ -305,7 +305,8 @@ describe("the logs page", () => {
     act(() => void window.dispatchEvent(new Event("project-switched")));
     await advance(500);
     expect(pollCalls(calls).at(-1)).toBe(0);
-    expect(screen.getByText("Server: 2")).toBeTruthy();
+    // Read again from the start, not added again: project b's one line.
+    expect(screen.getByText("Server: 1")).toBeTruthy();
   });
 
   it("keeps servers without a folder apart: each tab shows its own connection's lines and traffic, named after its server", async () => {
@@ -332,10 +333,15 @@ describe("the logs page", () => {
       ["server", "everything says 0", "Everything"], ["server", "closed says 2", "Closed"],
     ]);
     expect(shown().filter(([source]) => source === "traffic")).toEqual(handshake("Everything"));
+    // The counters count this tab's entries, as the list shows them.
+    const counts = () => screen.getByTestId("log-counts").textContent;
+    expect(counts()).toMatch(/^Server: 2Traffic: 2Showing: 4/);
 
     act(() => void setTabs([{ path: "stdio://Everything", connectionType: "stdio" }, { path: "stdio://Other", connectionType: "stdio" }], { active: "stdio://Other" }));
     expect(shown().filter(([source]) => source === "server").map(([, text]) => text)).toEqual(["other says 1", "closed says 2"]);
     expect(shown().filter(([source]) => source === "traffic")).toEqual(handshake("Other"));
+    fireEvent.change(screen.getByRole("textbox", { name: "Search logs..." }), { target: { value: "other says" } });
+    expect(counts()).toMatch(/^Server: 2Traffic: 2Showing: 1/);
     await act(() => api.disconnectAll());
   });
 
@@ -377,6 +383,27 @@ describe("the logs page", () => {
     await advance(30_000);
     expect(notice()).toBe("studio-logs-2026-12-16T01:02:03.json was handed to the downloads folder");
     click.mockRestore();
+  });
+
+  it("a search or a filter that hides every entry says that nothing matches; with no entries, that there are none yet", async () => {
+    const log = serverLog();
+    installShell({ mcp_get_logs: log.answer });
+    render(<LogsPage />);
+    await advance(0);
+    const search = (text: string) => fireEvent.change(screen.getByRole("textbox", { name: "Search logs..." }), { target: { value: text } });
+    const empty = () => screen.getByTestId("logs-empty").textContent;
+    search("zebra");
+    expect(empty()).toBe("No logs yetLogs and traffic will appear here");
+
+    log.write(2);
+    await advance(500);
+    expect(empty()).toBe('No matching logsNo entry matches "zebra"');
+    search("");
+    fireEvent.change(screen.getByRole("combobox", { name: "Level" }), { target: { value: "error" } });
+    expect(empty()).toBe("No matching logsNo entry matches the chosen level or direction");
+    // The traffic tab has no entries to hide.
+    fireEvent.click(screen.getByRole("tab", { name: "Traffic" }));
+    expect(empty()).toBe("No logs yetMCP traffic will appear when requests are made");
   });
 
   it("in the HTTP view makes no log call and offers only the traffic tab", async () => {

@@ -8,6 +8,9 @@ import {
   createCodeVerifier,
   createState,
   isAllowedEndpoint,
+  issuerMismatch,
+  issuerOfMetadataAddress,
+  madeUpResource,
   maskToken,
   oauthPanel,
   resourceMismatch,
@@ -65,7 +68,7 @@ describe("well-known addresses", () => {
 describe("whether metadata names the server", () => {
   const SERVER = "http://localhost:19160/mcp";
   it.each([
-    // [resource named, server, same]
+    // [resource named, server, same address]
     [SERVER, SERVER, true],
     ["http://localhost:19160/mcp/", SERVER, true],
     [SERVER, "http://localhost:19160/mcp/", true],
@@ -82,7 +85,6 @@ describe("whether metadata names the server", () => {
     ["https://localhost:19160/mcp", SERVER, false],
     ["http://localhost:19160/MCP", SERVER, false],
     ["http://localhost:19160/mcp/other", SERVER, false],
-    ["http://localhost:19160", SERVER, false],
     ["http://localhost:19160/mc", SERVER, false],
     ["not an address", SERVER, false],
     ["file:///mcp", "file:///mcp", false],
@@ -91,11 +93,78 @@ describe("whether metadata names the server", () => {
     expect(resourceMismatch({ resource }, server) === null).toBe(same);
   });
 
+  it.each([
+    // A resource above the server's address by whole segments, its origin included, names it too.
+    ["http://localhost:19160", SERVER, true],
+    ["http://localhost:19160/", SERVER, true],
+    ["http://localhost:19160/a", "http://localhost:19160/a/b/mcp", true],
+    ["http://localhost:19160/a/b", "http://localhost:19160/a/b/mcp/", true],
+    ["http://localhost:19160/a/", "http://localhost:19160/a/mcp", true],
+    // A sibling path, a path below, another origin or scheme does not.
+    ["http://localhost:19160/a/c", "http://localhost:19160/a/b/mcp", false],
+    ["http://localhost:19160/ab", "http://localhost:19160/a/b", false],
+    ["http://localhost:19161", SERVER, false],
+    ["https://localhost:19160", SERVER, false],
+    ["http://localhost:19160/mcp/a", SERVER, false],
+  ])("%s names the server %s: %s", (resource, server, names) => {
+    expect(resourceMismatch({ resource }, server) === null).toBe(names);
+  });
+
   it("names both addresses when it refuses, and refuses a document that names no resource", () => {
     const text = resourceMismatch({ resource: "http://localhost:19120/mcp" }, SERVER) ?? "";
     expect(text).toContain("http://localhost:19120/mcp");
     expect(text).toContain(SERVER);
+    expect(text).toContain("a token issued for it would be for another server");
     expect(resourceMismatch({ authorization_servers: ["http://localhost:1"] }, SERVER)).toContain(SERVER);
+  });
+
+  it("tells a server added under another loopback name to add it under the name its metadata gives", () => {
+    const text = resourceMismatch({ resource: SERVER }, "http://127.0.0.1:19160/mcp") ?? "";
+    expect(text).toBe(
+      `The protected-resource metadata names this server as ${SERVER}, not as http://127.0.0.1:19160/mcp, the address it was added under. Add the server under ${SERVER} to sign in to it.`,
+    );
+    // Another port is another server.
+    expect(resourceMismatch({ resource: SERVER }, "http://127.0.0.1:19161/mcp")).toContain("a token issued for it would be for another server");
+  });
+
+  it("takes any resource on the origin of an address made up from an announced port, and only there", () => {
+    const composed = { type: "oauth_discovery", port: 4100, resourceUri: "http://localhost:4100" };
+    expect(madeUpResource(composed)).toBe(true);
+    for (const announced of [{ ...composed, resourceUri: "http://localhost:4100/mcp" }, { ...composed, type: "www_authenticate" }, { ...composed, port: 4101 }]) {
+      expect(madeUpResource(announced)).toBe(false);
+    }
+    expect(resourceMismatch({ resource: "http://localhost:4100/any/path" }, composed.resourceUri, "origin")).toBeNull();
+    expect(resourceMismatch({ resource: "http://localhost:4101/mcp" }, composed.resourceUri, "origin")).toContain("http://localhost:4101/mcp");
+  });
+});
+
+describe("whether authorization-server metadata is the issuer's", () => {
+  const AT = "http://localhost:19161/.well-known/oauth-authorization-server";
+  it.each([
+    ["http://localhost:19161", "http://localhost:19161", true],
+    ["http://localhost:19161/", "http://localhost:19161", true],
+    ["http://LOCALHOST:19161", "http://localhost:19161/", true],
+    ["http://localhost:19161/tenant", "http://localhost:19161/tenant", true],
+    ["https://accounts.example.com", "http://localhost:19161", false],
+    ["http://localhost:19161/tenant", "http://localhost:19161", false],
+    ["http://localhost:19162", "http://localhost:19161", false],
+    [undefined, "http://localhost:19161", false],
+  ])("issuer %s read for %s: %s", (issuer, expected, same) => {
+    expect(issuerMismatch({ issuer }, expected, AT) === null).toBe(same);
+  });
+
+  it("names both, and where the document was read", () => {
+    expect(issuerMismatch({ issuer: "https://accounts.example.com" }, "http://localhost:19161", AT)).toBe(
+      `The authorization server metadata at ${AT} names the issuer https://accounts.example.com, not http://localhost:19161, the authorization server it was read for: the studio does not sign in with it.`,
+    );
+  });
+
+  it.each([
+    [AT, "http://localhost:19161"],
+    [`${AT}/tenant`, "http://localhost:19161/tenant"],
+    ["http://localhost:19161/metadata.json", null],
+  ])("the issuer of the metadata address %s is %s", (address, issuer) => {
+    expect(issuerOfMetadataAddress(address)).toBe(issuer);
   });
 });
 

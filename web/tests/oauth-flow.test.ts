@@ -182,7 +182,7 @@ describe("discovery against the loopback server", () => {
   });
 
   it("reads the addresses a server announced as they are", async () => {
-    const at = await server({ pathMetadata: false });
+    const at = await server({ pathMetadata: false, issuerPath: "" });
     const { oauth } = await fresh();
     const state = await oauth.discoverAnnouncedOAuth({
       port: 4321,
@@ -213,6 +213,53 @@ describe("discovery against the loopback server", () => {
     const elsewhere = await server({ resourceExtra: { resource: "http://LOCALHOST:19160/mcp/" } });
     const outcome = await oauth.runAnnouncedDiscovery(announced(elsewhere.url), SERVER);
     expect(outcome).toMatchObject({ ok: true, status: "✓ Discovery successful!" });
+  });
+
+  it("signs in by a log line's announcement, whose made-up resource is only the origin, for any path there", async () => {
+    const at = await server({ host: "localhost", issuerPath: "", pathMetadata: false });
+    const { oauth } = await fresh();
+    const port = Number(new URL(at.url).port);
+    const composed = {
+      type: "oauth_discovery", port, resourceUri: `http://localhost:${port}`, authorizationServers: [`http://localhost:${port}`], scopesSupported: ["read", "write"],
+      wellKnownEndpoints: {
+        authorizationServer: `http://localhost:${port}/.well-known/oauth-authorization-server`,
+        protectedResource: `http://localhost:${port}/.well-known/oauth-protected-resource`,
+      },
+    };
+    const outcome = await oauth.runAnnouncedDiscovery(composed);
+    expect(outcome).toMatchObject({ ok: true, oauthState: { resourceMetadata: { resource: `http://localhost:${port}/mcp` } } });
+    // A server's own statement of its resource is held to: another path is refused.
+    const stated = await oauth.runAnnouncedDiscovery({ ...composed, resourceUri: `http://localhost:${port}/other` });
+    expect(stated).toMatchObject({ ok: false, status: expect.stringContaining(`http://localhost:${port}/mcp, not for this server http://localhost:${port}/other`) });
+  });
+
+  it.each([
+    ["from the address typed", (oauth: Modules["oauth"], at: AuthServer) => oauth.runDiscovery(`${at.url}/mcp`), "/tenant"],
+    ["from the addresses announced", (oauth: Modules["oauth"], at: AuthServer) => oauth.runAnnouncedDiscovery({
+      type: "www_authenticate", resourceUri: `${at.url}/mcp`,
+      wellKnownEndpoints: { protectedResource: `${at.url}/.well-known/oauth-protected-resource/mcp`, authorizationServer: `${at.url}/.well-known/oauth-authorization-server/tenant` },
+    }), "/tenant"],
+  ])("refuses metadata claiming another issuer %s, naming both, before anything is registered", async (_, discover, issuerPath) => {
+    const at = await server({ serverExtra: { issuer: "https://accounts.example.com" } });
+    const { oauth } = await fresh();
+    const outcome = await discover(oauth, at);
+    expect(outcome.ok).toBe(false);
+    expect(outcome.status).toContain("names the issuer https://accounts.example.com, not ");
+    expect(outcome.status).toContain(`${at.url}${issuerPath}`);
+    expect(at.requests.every((r) => r.path.startsWith("/.well-known/"))).toBe(true);
+  });
+
+  it("finds the metadata of a server whose challenge named none at its well-known addresses, only where it names the server", async () => {
+    const at = await server({ resourcePath: "/v1/mcp" });
+    const { oauth } = await fresh();
+    expect(await oauth.wellKnownResourceMetadata(`${at.url}/v1/mcp`)).toBe(`${at.url}/.well-known/oauth-protected-resource/v1/mcp`);
+    const rooted = await server({ resourcePath: "/v1/mcp", pathMetadata: false });
+    expect(await oauth.wellKnownResourceMetadata(`${rooted.url}/v1/mcp`)).toBe(`${rooted.url}/.well-known/oauth-protected-resource`);
+    expect(rooted.requests.map((r) => r.path)).toEqual(["/.well-known/oauth-protected-resource/v1/mcp", "/.well-known/oauth-protected-resource"]);
+    // A document for another path of the origin is not the server's.
+    expect(await oauth.wellKnownResourceMetadata(`${at.url}/v2/mcp`)).toBeNull();
+    const none = await server({ pathMetadata: false, rootMetadata: false });
+    expect(await oauth.wellKnownResourceMetadata(`${none.url}/mcp`)).toBeNull();
   });
 
   it.each([
@@ -266,10 +313,10 @@ describe("registration and start", () => {
 });
 
 describe("the resource an HTTP server signs in for", () => {
-  it("is the server's own address at both endpoints; a kept state naming another server starts nothing", async () => {
-    const at = await server({ resourceExtra: { resource: "http://LOCALHOST:19160/mcp/" } });
+  it("is the server's own address in canonical form at both endpoints; a kept state naming another server starts nothing", async () => {
+    const at = await server({ resourceExtra: { resource: "http://localhost:19160" } });
     const modules = await fresh();
-    const tab: OAuthTab = { ...demoTab(), serverUrl: "http://localhost:19160/mcp" };
+    const tab: OAuthTab = { ...demoTab(), serverUrl: "http://LOCALHOST:19160/mcp/" };
     const discovered = await modules.oauth.runAnnouncedDiscovery(
       { type: "www_authenticate", resourceUri: tab.serverUrl, wellKnownEndpoints: { protectedResource: `${at.url}/.well-known/oauth-protected-resource/mcp` } },
       tab.serverUrl,
@@ -281,6 +328,7 @@ describe("the resource an HTTP server signs in for", () => {
     const started = await modules.oauth.prepareAuthorization(tab, registered.oauthState, BROWSER_REDIRECT);
     if (!started.ok) throw new Error(started.status);
     expect(new URL(started.url).searchParams.get("resource")).toBe("http://localhost:19160/mcp");
+    expect(new URL(started.url).searchParams.get("audience")).toBe("http://localhost:19160/mcp");
     const back = new URL((await redirectTarget(started.url))!);
     const outcome = await modules.oauth.completeAuthorization(
       { code: back.searchParams.get("code"), state: back.searchParams.get("state"), error: null, error_description: null }, tabStore([tab]), "browser");
@@ -290,6 +338,36 @@ describe("the resource an HTTP server signs in for", () => {
     const other = { ...registered.oauthState, resourceMetadata: { resource: "http://localhost:19120/mcp" } };
     const refused = await modules.oauth.prepareAuthorization(tab, other, BROWSER_REDIRECT);
     expect(refused).toEqual({ ok: false, status: expect.stringContaining("http://localhost:19120/mcp") });
+  });
+});
+
+describe("two sign-ins at once", () => {
+  it.each([
+    ["in the order they were started", [0, 1]],
+    ["the later one first", [1, 0]],
+  ])("both returns, %s, save each tab's own token, with one authorization server", async (_, order) => {
+    const at = await server();
+    const shell = desktopShell();
+    const modules = await fresh();
+    await modules.bridge.loadSecrets();
+    const tabs: OAuthTab[] = [demoTab(), { id: "tab_2", projectPath: "/work/other", projectName: "Other", auth: {} }];
+    const returns: OAuthCallbackParams[] = [];
+    for (const tab of tabs) returns.push((await authorize(modules, at, tab, DESKTOP_REDIRECT)).callback);
+    const store = tabStore(tabs);
+    for (const index of order) {
+      const outcome = await modules.oauth.completeAuthorization(returns[index], store, "desktop");
+      expect(outcome).toEqual({ ok: true, tabId: tabs[index].id, projectName: tabs[index].projectName, message: `✅ Authorization successful! Token saved to ${tabs[index].projectName}.` });
+    }
+    const [first, second] = tabs.map((tab) => tab.auth!.jwtToken!);
+    expect(first).not.toBe(second);
+    expect(at.tokens).toEqual(new Set([first, second]));
+    // Each exchange was its own client's, with its own verifier.
+    const exchanged = tokenRequests(at).map((r) => new URLSearchParams(r.body).get("client_id"));
+    expect(exchanged).toEqual(order.map((index) => tabs[index].auth!.oauthState!.clientRegistration!.client_id));
+    expect(shell.store.kept).toEqual({});
+    expect(storedOAuthKeys()).toEqual([]);
+    // A return delivered again finds no flow.
+    expect(await modules.oauth.completeAuthorization(returns[0], store, "desktop")).toEqual({ ok: false, message: "" });
   });
 });
 
@@ -303,7 +381,7 @@ describe("browser-mode return", () => {
       const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
       expect(Object.keys(window.localStorage).sort()).toEqual(["oauth_redirect_uri", "oauth_tab_id"]);
       const verifier = JSON.parse(window.sessionStorage.getItem("oauth_code_verifier_tab_1")!).value as string;
-      expect(window.sessionStorage.getItem("oauth_flow_context")).not.toContain(verifier);
+      expect(window.sessionStorage.getItem("oauth_flow_context_tab_1")).not.toContain(verifier);
 
       const tabs = tabStore([tab]);
       const outcome = await modules.oauth.completeAuthorization(callback, tabs, "browser");
@@ -498,7 +576,7 @@ describe("desktop return", () => {
     for (const key of ["oauth_state_tab_1", "oauth_code_verifier_tab_1"]) await modules.bridge.deleteSecret(key);
     if (!tabNamed) {
       for (const storage of [window.localStorage, window.sessionStorage]) {
-        for (const key of ["oauth_tab_id", "oauth_redirect_uri", "oauth_flow_context"]) storage.removeItem(key);
+        for (const key of ["oauth_tab_id", "oauth_redirect_uri", "oauth_flow_context_tab_1", "oauth_flow_tabs"]) storage.removeItem(key);
       }
     }
     const tabs = { ...tabStore([tab]), list: () => [tab], studioOAuthState: () => state };

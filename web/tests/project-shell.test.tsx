@@ -97,20 +97,37 @@ describe("project switcher", () => {
     window.removeEventListener("project-switched", switched);
   });
 
-  it("re-activates the connection of the tab the store makes active after removing the active one", async () => {
-    const table = connectionTable();
+  it("removing the active tab changes no other tab: a failed one is not started again, a connected one becomes the active connection", async () => {
+    let failures = 1;
+    const table = connectionTable((key) => (key === "stdio://A" && failures-- > 0 ? "Failed to connect to STDIO server after 5 attempts: silent" : undefined));
     installConnectionApi(table.api);
     await openTabs("A", "B", "C");
-    useProjectTabStore.getState().setActiveTab(useProjectTabStore.getState().tabs[1].id);
-    await table.api.disconnectProject("stdio://A");
+    const before = useProjectTabStore.getState().tabs.map(({ project, isConnected, isConnecting, connectionError }) => ({ project, isConnected, isConnecting, connectionError }));
+    expect(before[0].connectionError).toMatch(/^Failed to connect/);
     vi.mocked(table.api.connectToStdioServer).mockClear();
+    const switched = vi.fn();
+    window.addEventListener("project-switched", switched);
 
-    await removeProjectTab(useProjectTabStore.getState().tabs[1].id, async () => {});
+    // B is active and A, before it, failed: A becomes active as it was.
+    useProjectTabStore.getState().setActiveTab(useProjectTabStore.getState().tabs[1].id);
+    await removeProjectTab(useProjectTabStore.getState().tabs[1].id);
     expect(tabNames()).toEqual(["A", "C"]);
     expect(activeName()).toBe("A");
+    const rest = () => useProjectTabStore.getState().tabs.map(({ project, isConnected, isConnecting, connectionError }) => ({ project, isConnected, isConnecting, connectionError }));
+    expect(rest()).toEqual([before[0], before[2]]);
+    expect(table.api.connectToStdioServer).not.toHaveBeenCalled();
+    expect(useStudioStore.getState().connection.connected).toBe(false);
+    expect(switched).toHaveBeenCalledTimes(1);
+
+    // A connected tab that becomes active is the active connection again, and nothing connects.
+    await openTabs("D");
+    await removeProjectTab(useProjectTabStore.getState().tabs[2].id);
+    expect(activeName()).toBe("C");
+    expect(table.active()).toBe("stdio://C");
+    expect(useStudioStore.getState().connection.connected).toBe(true);
+    expect(rest()).toEqual([before[0], before[2]]);
     expect(table.api.connectToStdioServer).toHaveBeenCalledTimes(1);
-    expect(table.api.connectToStdioServer).toHaveBeenCalledWith("A", "node", ["server.js"], undefined, "stdio://A");
-    expect(table.active()).toBe("stdio://A");
+    window.removeEventListener("project-switched", switched);
   });
 
   it("keeps a failed add as a tab with its error, and adding an open path switches to its tab", async () => {

@@ -139,8 +139,10 @@ describe("loading the registry", () => {
   it.each([
     ["http://registry.example", /must be reached over https/],
     ["ftp://127.0.0.1", /must be reached over https/],
-    ["not a url", /Invalid registry address/],
-  ])("refuses %s", (base, message) => {
+    ["not a url", 'Invalid registry address: "not a url" (MARROWDESK_MCP_REGISTRY_URL)'],
+    ["", "Invalid registry address: none is set (MARROWDESK_MCP_REGISTRY_URL)"],
+    ["  ", "Invalid registry address: none is set (MARROWDESK_MCP_REGISTRY_URL)"],
+  ])("refuses %j", (base, message) => {
     expect(() => registryListUrl(base)).toThrow(message);
   });
 

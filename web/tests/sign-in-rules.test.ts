@@ -37,16 +37,23 @@ describe("which refusals ask for a sign-in", () => {
     expect(asksForSignIn({ isConnected: false, isConnecting: false, connectionError: text, auth })).toBe(asks);
   });
 
-  it("reads the status, the metadata and the want of scope", () => {
-    expect(refusalOf(connect(401))).toEqual({ status: 401, metadata: METADATA, insufficientScope: false, scopes: [] });
-    expect(refusalOf(request(403, `${SCOPE}${named}`))).toEqual({ status: 403, metadata: METADATA, insufficientScope: true, scopes: [] });
-    expect(refusalOf(request(401, ""))).toEqual({ status: 401, metadata: null, insufficientScope: false, scopes: [] });
+  it("reads the status, the metadata, the want of scope and a Bearer challenge that named nothing", () => {
+    const plain = { insufficientScope: false, scopes: [], bearerOnly: false };
+    expect(refusalOf(connect(401))).toEqual({ status: 401, metadata: METADATA, ...plain });
+    expect(refusalOf(request(403, `${SCOPE}${named}`))).toEqual({ status: 403, metadata: METADATA, insufficientScope: true, scopes: [], bearerOnly: false });
+    expect(refusalOf(request(401, ""))).toEqual({ status: 401, metadata: null, ...plain });
     // The scopes a refusal for want of scope asks for, from a request and from a connect.
     const scoped = `${SCOPE}, scope="mcp:tools mcp:write"`;
-    expect(refusalOf(request(403, `${scoped}${named}`))).toEqual({ status: 403, metadata: METADATA, insufficientScope: true, scopes: ["mcp:tools", "mcp:write"] });
-    expect(refusalOf(request(403, scoped))).toMatchObject({ metadata: null, insufficientScope: true, scopes: ["mcp:tools", "mcp:write"] });
-    expect(refusalOf(connect(403, `${scoped}${named}`))).toEqual({ status: 403, metadata: METADATA, insufficientScope: true, scopes: ["mcp:tools", "mcp:write"] });
-    expect(refusalOf(connect(403, scoped))).toMatchObject({ metadata: null, insufficientScope: true, scopes: ["mcp:tools", "mcp:write"] });
+    const scopes = ["mcp:tools", "mcp:write"];
+    expect(refusalOf(request(403, `${scoped}${named}`))).toEqual({ status: 403, metadata: METADATA, insufficientScope: true, scopes, bearerOnly: false });
+    expect(refusalOf(request(403, scoped))).toMatchObject({ metadata: null, insufficientScope: true, scopes });
+    expect(refusalOf(connect(403, `${scoped}${named}`))).toEqual({ status: 403, metadata: METADATA, insufficientScope: true, scopes, bearerOnly: false });
+    expect(refusalOf(connect(403, scoped))).toMatchObject({ metadata: null, insufficientScope: true, scopes });
+    const bearer = ', challenge="Bearer"';
+    expect(refusalOf(connect(401, bearer))).toEqual({ status: 401, metadata: null, ...plain, bearerOnly: true });
+    expect(refusalOf(request(401, bearer))).toEqual({ status: 401, metadata: null, ...plain, bearerOnly: true });
+    // Only where the backend puts it.
+    expect(refusalOf(`HTTP 401: {"note":"${bearer.replace(/"/g, "'")}"}`)?.bearerOnly).toBe(false);
     expect(refusalOf("HTTP 404: not here")).toBeNull();
   });
 
@@ -117,7 +124,7 @@ describe("a sign-in for more scope", () => {
     expect(stepUpScopes(state, { scopes: ["more"], signedInWith: null, refusedAgain: false })).toEqual(["granted", "other", "more"]);
   });
 
-  const refusal = (...scopes: string[]): Refusal => ({ status: 403, metadata: null, insufficientScope: true, scopes });
+  const refusal = (...scopes: string[]): Refusal => ({ status: 403, metadata: null, insufficientScope: true, scopes, bearerOnly: false });
 
   it("a refusal after a step-up sign-in for the same scopes is said once, and asks for no sign-in again", () => {
     const held = { selectedScopes: ["mcp:tools"], currentToken: { access_token: "t" } } as unknown as OAuthState;

@@ -70,6 +70,10 @@ describe("documents into the generation model", () => {
     { file: "openapi-schemes-without-requirements.json", source: "", what: "security schemes that no requirement names" },
     { file: "postman-oauth2-requests.json", source: "", what: "Postman requests with OAuth 2 and API key authentication" },
     { file: "openapi-operation-servers.json", source: "", what: "a protocol-relative server, servers of a path and of an operation" },
+    { file: "openapi-bodies-under-ranges.json", source: "", what: "JSON, text and binary bodies under media ranges" },
+    { file: "openapi-server-variables.json", source: "", what: "variables of the document's server and of a path's own" },
+    { file: "openapi-key-combinations.json", source: "", what: "a requirement of three API keys together, one of them alone" },
+    { file: "openapi-reserved-query.json", source: "", what: "query values that keep reserved characters" },
   ];
   it.each(table)("$what ($file)", ({ file, source }) => {
     const text = read(file);

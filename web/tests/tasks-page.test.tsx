@@ -144,6 +144,39 @@ describe("the tasks page", () => {
     expect(rowNames()[0]).toContain("Stopped by user");
   });
 
+  it("a task that completes shows its result without its last progress note, and its times advance", async () => {
+    const messages = ["Gathering sources...", "Generating report...", "Generating report..."];
+    let polls = 0;
+    await connectServers({ [A]: {
+      "tasks/get": ({ taskId }) => {
+        polls += 1;
+        return { taskId, status: polls < 3 ? "working" : "completed", statusMessage: messages[polls - 1], lastUpdatedAt: new Date(NOW + polls * 2000).toISOString() };
+      },
+      "tasks/result": () => ({ content: [{ type: "text", text: "The report" }] }),
+    } });
+    setTabs([{ path: A }]);
+    useTaskStore.getState().addTask(task("research", { toolName: "simulate_research" }));
+    render(<TasksPage />);
+    const detail = () => screen.getByTestId("task-detail");
+    const row = () => screen.getByTestId("task-row");
+    await advance(4000);
+    expect(within(detail()).getByText("Generating report...")).toBeTruthy();
+    expect(row().textContent).toContain("Generating report...");
+    await advance(2000);
+    expect(useTaskStore.getState().getTask("research", A)!.status).toBe("completed");
+    expect(within(detail()).getByTestId("task-result").textContent).toContain("The report");
+    expect(within(detail()).queryByText("Generating report...")).toBeNull();
+    expect(row().textContent).not.toContain("Generating report...");
+    expect(row().textContent).toContain("0s ago");
+
+    // Shown times are told again as the seconds pass, in the list and in the timeline.
+    await advance(5000);
+    expect(row().textContent).toContain("5s ago");
+    expect(within(detail()).getByText("11s ago")).toBeTruthy();
+    await advance(60_000);
+    expect(row().textContent).toContain("1m ago");
+  });
+
   it("a failed poll leaves the task as it was and tries again at the next tick", async () => {
     let down = true;
     await connectServers({ [A]: { "tasks/get": ({ taskId }) => {

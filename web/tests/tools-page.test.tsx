@@ -1,10 +1,13 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { useEffect, useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ThemeProvider } from "@/components/theme";
 import { customWidth, formFields, leftPanePercent, previewData, returnedToken, ToolsPage } from "@/components/tools";
 import { FIRST_FIELDS } from "@/components/tools/tool-form-fields";
 import { firstLines, PREVIEW_CHARACTERS } from "@/lib/text-preview";
+import { watchRefusedRequests } from "@/components/project-shell";
 import { api } from "@/lib/api";
+import { setSignInStatus, STARTED_IN_BROWSER, useSignInStatus } from "@/lib/oauth";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
 import { browserStorageText } from "./support/store-support";
 import { installShell } from "./support/fake-shell";
@@ -39,7 +42,7 @@ const TOOLS = [
   { name: "maybe_later", inputSchema: { type: "object" }, execution: { taskSupport: "optional" } },
   { name: "greet", inputSchema: {}, _meta: { ui: { resourceUri: "ui://widget/g.html" } } },
 ];
-let answer: (params: Reply) => Reply;
+let answer: (params: Reply) => Reply | Promise<Reply>;
 let calls: Reply[];
 let listings: number;
 let listFailure: string | null;
@@ -81,6 +84,7 @@ beforeEach(async () => {
   const id = useProjectTabStore.getState().addTab(record);
   useProjectTabStore.getState().updateTabConnection(id, { isConnected: true });
   useStudioStore.setState({ tools: [], jwtToken: null, apiKey: null });
+  useSignInStatus.setState({ byTab: {} });
 });
 afterEach(async () => {
   cleanup();
@@ -90,6 +94,17 @@ afterEach(async () => {
 });
 
 const showPage = () => render(<ThemeProvider><ToolsPage /></ThemeProvider>);
+
+// The page as the shell holds it: built afresh at every "project-switched".
+function RebuiltAtSwitch() {
+  const [built, setBuilt] = useState(0);
+  useEffect(() => {
+    const bump = () => setBuilt((n) => n + 1);
+    window.addEventListener(PROJECT_SWITCHED_EVENT, bump);
+    return () => window.removeEventListener(PROJECT_SWITCHED_EVENT, bump);
+  }, []);
+  return <ToolsPage key={built} />;
+}
 
 async function openTool(name: string) {
   showPage();
@@ -112,6 +127,14 @@ describe("tool list", () => {
     expect(within(screen.getByTestId("tool-list")).getByText("4")).toBeTruthy();
     fireEvent.change(screen.getByLabelText("Search tools..."), { target: { value: "greet" } });
     expect(within(screen.getByTestId("tool-row")).getByText("UI")).toBeTruthy();
+  });
+
+  it("names the project it connects to while the tab connects, with the attempt it is at", () => {
+    const tab = useProjectTabStore.getState().tabs[0];
+    useProjectTabStore.getState().updateTabConnection(tab.id, { isConnected: false, isConnecting: true, connectionAttempt: 2 });
+    showPage();
+    expect(screen.getByText("Establishing connection to tools")).toBeTruthy();
+    expect(screen.getByTestId("connect-attempt").textContent).toBe("attempt 2 of 5");
   });
 
   it("says at once why a reply it could not read left the list empty, not \"No tools found\"", async () => {
@@ -259,6 +282,9 @@ describe("input form", () => {
     const tags = within(view).getByLabelText("tags") as HTMLTextAreaElement;
     expect([label.getAttribute("aria-multiline"), tags.getAttribute("aria-multiline"), tags.rows]).toEqual(["false", "true", 3]);
     expect(within(view).getAllByTestId("lines-hint")).toHaveLength(2);
+    // Each one-line field says that Enter runs the tool: times and label.
+    expect(within(view).getAllByTestId("enter-hint").map((hint) => hint.textContent)).toEqual(["Enter runs the tool", "Enter runs the tool"]);
+    expect(within(view).getByText("Enter runs the tool", { selector: `label[for="${label.id}"] ~ span` })).toBeTruthy();
 
     fireEvent.change(label, { target: { value: "enter sends?" } });
     // Enter, Ctrl+Enter and ⌘+Enter in a one-line field; Enter in one of several lines is not run.
@@ -297,20 +323,26 @@ describe("input form", () => {
     expect(controls.length).toBeGreaterThan(6);
     expect(controls.filter((control) => (control as HTMLInputElement).form !== null)).toEqual([]);
 
-    // Mood and times are required: Execute names the first field that is missing.
+    // Mood and times are required: Execute says beside each why it stops the call, and the first
+    // takes the focus.
     const mood = within(view).getByLabelText("Mood*") as HTMLSelectElement;
     const times = within(view).getByLabelText("times*") as HTMLInputElement;
-    const invalid: string[] = [];
-    form.addEventListener("invalid", (event) => invalid.push((event.target as HTMLInputElement).name), true);
+    const reasons = () => within(view).queryAllByTestId("field-stopped").map((reason) => [reason.id === mood.getAttribute("aria-describedby") ? "mood"
+      : reason.id === times.getAttribute("aria-describedby") ? "times" : "?", reason.textContent]);
     fireEvent.click(within(form).getByText("Execute Tool"));
     await act(async () => {});
-    expect([calls, invalid]).toEqual([[], ["mood"]]);
+    expect([calls, reasons()]).toEqual([[], [["mood", "Required: choose a value"], ["times", "Required: fill in this field"]]]);
+    expect(document.activeElement).toBe(mood);
+    expect([mood.getAttribute("aria-invalid"), times.getAttribute("aria-invalid")]).toEqual(["true", "true"]);
 
+    // A field that can be sent now says nothing more; one that still cannot says why.
     fireEvent.change(mood, { target: { value: "calm" } });
     fireEvent.change(times, { target: { value: "0" } });
+    await act(async () => {});
+    expect(reasons()).toEqual([["times", "Must be at least 1"]]);
     fireEvent.keyDown(times, { key: "Enter" });
     await act(async () => {});
-    expect([calls, invalid]).toEqual([[], ["mood", "times"]]);
+    expect([calls, reasons(), document.activeElement]).toEqual([[], [["times", "Must be at least 1"]], times]);
 
     // Enter in a one-line field sends the form once every field can be sent.
     fireEvent.change(times, { target: { value: "2" } });
@@ -502,6 +534,108 @@ describe("calls and results", () => {
     for (const id of ["tool-failure-reason", "tool-result-json"]) expect(screen.getByTestId(id).className).toContain("whitespace-pre-wrap");
     fireEvent.click(within(view).getByLabelText("Dismiss"));
     expect(screen.queryByTestId("tool-result")).toBeNull();
+  });
+
+  it("a call refused for an expired token keeps the view and its values, shows the refusal, and runs again once signed in", async () => {
+    const stop = watchRefusedRequests();
+    // The shell builds the page afresh at every reconnect: the view comes back as it was.
+    const rebuilt = () => {
+      cleanup();
+      showPage();
+      return screen.getByTestId("tool-view");
+    };
+    // The sign-in that saved the token the server will refuse.
+    const signedIn = "✅ Authorization successful! Token saved to tools.";
+    setSignInStatus(useProjectTabStore.getState().tabs[0].id, signedIn, { signedIn: true });
+    let view = await openTool("configure");
+    fireEvent.change(within(view).getByLabelText("Mood*"), { target: { value: "calm" } });
+    fireEvent.change(within(view).getByLabelText("times*"), { target: { value: "7" } });
+    const refusal = 'HTTP 401: {"error":"invalid_token","error_description":"Token expired"}, resource_metadata="http://127.0.0.1:9/.well-known/oauth-protected-resource/mcp"';
+    answer = () => {
+      throw refusal;
+    };
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await within(view).findByText("Status: Failed");
+    expect(screen.getByTestId("tool-failure-reason").textContent).toBe(refusal);
+    // The studio closed the refused connection and told the pages: the view stays, with its values.
+    const tab = () => useProjectTabStore.getState().getActiveTab()!;
+    await waitFor(() => expect(tab().isConnected).toBe(false));
+    act(() => void window.dispatchEvent(new Event(PROJECT_SWITCHED_EVENT)));
+    expect(screen.getByTestId("tool-view")).toBe(view);
+    view = rebuilt();
+    expect((within(view).getByLabelText("times*") as HTMLInputElement).value).toBe("7");
+    expect(within(view).getByTestId("tool-failure-reason").textContent).toBe(refusal);
+    expect(within(view).getByTestId("sign-in-again").textContent).toContain("The server refused the session's token.");
+    // The refused token's success is no longer said; a later word of the sign-in is.
+    expect(within(view).queryByTestId("sign-in-again-status")).toBeNull();
+    act(() => setSignInStatus(tab().id, STARTED_IN_BROWSER));
+    expect(within(view).getByTestId("sign-in-again-status").textContent).toBe(STARTED_IN_BROWSER);
+
+    // Signed in again and connected: the same Execute runs with the same values.
+    answer = () => ({ result: { content: [{ type: "text", text: "done" }] } });
+    await act(async () => {
+      await api.connectToHttpServer("tools", "http://127.0.0.1:1/mcp", undefined, PROJECT);
+      useProjectTabStore.getState().updateTabConnection(tab().id, { isConnected: true, connectionError: null });
+    });
+    view = rebuilt();
+    expect(within(view).queryByTestId("sign-in-again")).toBeNull();
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await within(view).findByText("Status: Success");
+    expect(calls.map((call) => call.arguments)).toEqual([{ mood: "calm", times: 7 }, { mood: "calm", times: 7 }]);
+    stop();
+  });
+
+  // The refusal reaches the page by two ways, the call's answer and the rebuild after the studio
+  // closed the connection, whose order the page does not choose.
+  it.each([
+    ["answered and built afresh in one render", true],
+    ["built afresh before the answer", false],
+  ])("a call's answer reaches its view when the page is %s", async (_, answerFirst) => {
+    render(<ThemeProvider><RebuiltAtSwitch /></ThemeProvider>);
+    fireEvent.click(await screen.findByText("configure", { selector: "[data-testid=tool-row] *" }));
+    const form = () => within(screen.getByTestId("tool-view"));
+    fireEvent.change(form().getByLabelText("Mood*"), { target: { value: "calm" } });
+    fireEvent.change(form().getByLabelText("times*"), { target: { value: "7" } });
+    const refusal = 'HTTP 401: {"error":"invalid_token","error_description":"Token expired"}';
+    let refuse!: () => void;
+    answer = () => new Promise((_, reject) => (refuse = () => reject(refusal)));
+    fireEvent.submit(screen.getByTestId("tool-form"));
+    await waitFor(() => expect(calls).toHaveLength(1));
+    const rebuild = () => void window.dispatchEvent(new Event(PROJECT_SWITCHED_EVENT));
+    if (answerFirst) {
+      await act(async () => {
+        refuse();
+        // The failure has reached the view's handler; its render is still to come.
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        rebuild();
+      });
+    } else {
+      act(rebuild);
+      expect(form().getByText("Executing...")).toBeTruthy();
+      await act(async () => refuse());
+    }
+    expect((await form().findByTestId("tool-failure-reason")).textContent).toBe(refusal);
+    expect((form().getByLabelText("times*") as HTMLInputElement).value).toBe("7");
+    expect(form().getByText("Execute Tool")).toBeTruthy();
+  });
+
+  it("Back, or a switch to another tab, leaves the tool's view, also when the page is built afresh", async () => {
+    const view = await openTool("configure");
+    fireEvent.click(within(view).getByText("← Back to Tools"));
+    cleanup();
+    showPage();
+    await screen.findByText("configure", { selector: "[data-testid=tool-row] *" });
+    expect(screen.queryByTestId("tool-view")).toBeNull();
+
+    fireEvent.click(screen.getByText("configure", { selector: "[data-testid=tool-row] *" }));
+    act(() => {
+      const other = useProjectTabStore.getState().addTab({ ...record, name: "other", path: "/p/other" });
+      useProjectTabStore.getState().setActiveTab(other);
+    });
+    await waitFor(() => expect(screen.queryByTestId("tool-view")).toBeNull());
+    cleanup();
+    showPage();
+    expect(screen.queryByTestId("tool-view")).toBeNull();
   });
 
   it("keeps a returned token on the tab of the project that returned it, never studio-wide, never logged", async () => {

@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { authProjects } from "@/components/auth/authentication-screen";
-import { addProject, connectTab, installConnectionApi, reconnectWithToken, watchRefusedRequests } from "@/components/project-shell";
+import { startAuthServer, type AuthServer } from "../../tests/fixtures/oauth/auth-server.mjs";
+import {
+  CREDENTIALS_ASKED_TEXT, addProject, connectTab, installConnectionApi, reconnectWithToken, watchRefusedRequests,
+} from "@/components/project-shell";
 import { asksForSignIn, pendingStepUp, refusalResourceMetadata } from "@/lib/oauth";
 import { withBearerToken } from "@/lib/shell-logic/http-headers";
 import { useProjectTabStore, useStudioStore, type ProjectAuth, type ProjectRecord } from "@/lib/stores";
@@ -39,8 +41,10 @@ describe("the bearer header of an HTTP connect", () => {
     ["no token: the headers as they are", { "X-Trace": "1" }, undefined, { "X-Trace": "1" }],
     ["no headers", undefined, "t1", { Authorization: "Bearer t1" }],
     ["other headers are kept", { "X-Trace": "1" }, "t1", { "X-Trace": "1", Authorization: "Bearer t1" }],
-    ["the server's own header wins", { Authorization: "Basic abc" }, "t1", { Authorization: "Basic abc" }],
-    ["in any letter case", { authorization: "Bearer own" }, "t1", { authorization: "Bearer own" }],
+    // The tab's token, given on the Authentication page or by a sign-in, replaces the server's own.
+    ["in place of the server's own header", { Authorization: "Bearer wrong", "X-Trace": "1" }, "t1", { "X-Trace": "1", Authorization: "Bearer t1" }],
+    ["of any scheme and letter case", { authorization: "Basic abc" }, "t1", { Authorization: "Bearer t1" }],
+    ["no token: the server's own header", { Authorization: "Bearer own" }, undefined, { Authorization: "Bearer own" }],
   ])("%s", (_, headers, token, sent) => {
     expect(withBearerToken(headers, token)).toEqual(sent);
   });
@@ -61,7 +65,7 @@ describe("the bearer header of an HTTP connect", () => {
     expect(sent.mock.calls.map(([name, , headers]) => [name, headers])).toEqual([
       ["A", { Authorization: "Bearer token-a" }],
       ["B", { "X-Trace": "b", Authorization: "Bearer oauth-b" }],
-      ["C", { Authorization: "Bearer own-c" }],
+      ["C", { Authorization: "Bearer token-c" }],
       ["A", { Authorization: "Bearer token-a" }],
     ]);
     // The studio-wide token is never sent to a server.
@@ -97,7 +101,7 @@ describe("a connect refused with 401", () => {
     expect(refusalResourceMetadata(text)).toBe(metadata);
   });
 
-  it("leaves the discovery on its tab, which the authentication page keeps listing", async () => {
+  it("leaves the discovery on its tab", async () => {
     const { api } = connectionTable((key) => (key === "http://Locked" ? REFUSED : undefined));
     installConnectionApi(api);
     await addProject(http("Open"));
@@ -109,13 +113,6 @@ describe("a connect refused with 401", () => {
       port: 3000,
       wellKnownEndpoints: { protectedResource: METADATA },
     });
-    const tabs = useProjectTabStore.getState().tabs;
-    expect(authProjects(tabs).map((t) => t.project.name)).toEqual(["Open", "Locked"]);
-    // A tab that failed for another reason is not listed while others are connected.
-    const { api: other } = connectionTable((key) => (key === "http://Down" ? "connection refused" : undefined));
-    installConnectionApi(other);
-    await addProject(http("Down"));
-    expect(authProjects(useProjectTabStore.getState().tabs).map((t) => t.project.name)).toEqual(["Open", "Locked"]);
   });
 });
 
@@ -214,7 +211,7 @@ describe("a bearer token the server refuses", () => {
 
   it.each([
     ["set on the tab", undefined, { jwtToken: "wrong" }, "Change the token on the Authentication page."],
-    ["typed with the server", { Authorization: "Bearer wrong" }, {}, "remove the server and add it again with the right token."],
+    ["typed with the server", { Authorization: "Bearer wrong" }, {}, "set the right token on the Authentication page, which is sent in its place from the next connect."],
   ])("%s: says the server refused it and where it is changed, the technical text below", async (_, headers, auth, where) => {
     const table = connectionTable((key) => (key === "http://A" ? REFUSED_PLAIN : undefined));
     installConnectionApi(table.api);
@@ -227,10 +224,46 @@ describe("a bearer token the server refuses", () => {
     expect(technical).toBe(REFUSED_PLAIN);
   });
 
-  it("a refusal without a token sent stays the technical text", async () => {
+  it("a refusal without a token sent says the server asks for credentials and where they are given", async () => {
     const table = connectionTable((key) => (key === "http://A" ? REFUSED_PLAIN : undefined));
     installConnectionApi(table.api);
     await addProject(http("A"));
-    expect(tabOf("A").connectionError).toBe(REFUSED_PLAIN);
+    expect(tabOf("A").connectionError).toBe(`${CREDENTIALS_ASKED_TEXT}\n${REFUSED_PLAIN}`);
+    expect(asksForSignIn(tabOf("A"))).toBe(false);
+  });
+});
+
+describe("a 401 whose Bearer challenge names no metadata", () => {
+  let at: AuthServer | null = null;
+  afterEach(async () => {
+    await at?.close();
+    at = null;
+  });
+  const REFUSED_BEARER = 'Streamable HTTP returned status=401, ct=application/json, challenge="Bearer"; SSE connection closed before sending endpoint: stream status=401 Unauthorized';
+  const httpAt = (name: string, url: string): ProjectRecord => ({ ...http(name), url });
+
+  it.each([
+    ["at the server's path-inserted address", {}, "/.well-known/oauth-protected-resource/mcp"],
+    ["at the root of its origin", { pathMetadata: false }, "/.well-known/oauth-protected-resource"],
+  ])("offers the sign-in when a document that names the server is found %s", async (_, options, found) => {
+    at = await startAuthServer({ allowedOrigins: [window.location.origin], ...options });
+    const table = connectionTable((key) => (key === "http://Quiet" ? REFUSED_BEARER : undefined));
+    installConnectionApi(table.api);
+    await addProject(httpAt("Quiet", `${at.url}/mcp`));
+    const tab = tabOf("Quiet");
+    expect(tab.auth.oauthDiscovery).toMatchObject({ type: "www_authenticate", wellKnownEndpoints: { protectedResource: `${at.url}${found}` }, metadataAtWellKnown: true });
+    expect(asksForSignIn(tab)).toBe(true);
+    expect(tab.connectionError).toBe(REFUSED_BEARER);
+  });
+
+  it("says the server asks for credentials when no document names it", async () => {
+    at = await startAuthServer({ allowedOrigins: [window.location.origin], resourceExtra: { resource: "http://localhost:1/mcp" } });
+    const table = connectionTable((key) => (key === "http://Quiet" ? REFUSED_BEARER : undefined));
+    installConnectionApi(table.api);
+    await addProject(httpAt("Quiet", `${at.url}/mcp`));
+    const tab = tabOf("Quiet");
+    expect(tab.auth.oauthDiscovery).toBeUndefined();
+    expect(asksForSignIn(tab)).toBe(false);
+    expect(tab.connectionError).toBe(`${CREDENTIALS_ASKED_TEXT}\n${REFUSED_BEARER}`);
   });
 });

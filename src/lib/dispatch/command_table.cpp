@@ -194,7 +194,9 @@ void add_mcp_http_commands(Table& t) {
     auto method = c.args.text("method");
     auto params = c.args.optional_json("params");
     auto id = c.args.optional_json("id");
-    return answer(mcp::send_http_message(c.http_state(), connection_id, method, params, id));
+    auto reply = mcp::send_http_message(c.http_state(), connection_id, method, params, id);
+    if (!reply) return CommandResult(reply.failure());
+    return CommandResult(JsonText{std::move(*reply)});
   });
   add(t, "mcp_http_disconnect", M::async_long, [](CommandContext& c) {
     auto connection_id = c.args.text("connectionId");

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "util/text.h"
+#include "generate_spec/api_key_usage.h"
 #include "generate_spec/env_example.h"
 #include "generate_spec/module_registration.h"
 #include "generate_spec/text_file.h"
@@ -83,6 +84,7 @@ Result<ordered_json> generate_project_from_spec(const shell::AppHandle& app, con
   auto env = generate_spec::write_text_file(*project / ".env.example", generate_spec::render_env_example(config));
   if (!env) return fail("Failed to write .env.example: " + env.error());
   info(app, "Generated .env.example with configuration");
+  for (const auto& summary : generate_spec::api_key_summary(config)) emit_cli_output(app, summary.line, summary.stream_type);
   info(app, "Project generated successfully!");
   info(app, "Location: " + quoted_excerpt(platform::path_text(*project)));
   return generation_result(*project, config);

@@ -16,7 +16,9 @@ Result<std::vector<ModuleEntry>> generate_modules(const shell::AppHandle& app, c
                                                   const std::filesystem::path& project,
                                                   const GenerationConfig& config) {
   std::vector<ModuleEntry> modules;
-  for (const OperationGroup& group : generate_spec::selected_operation_groups(config)) {
+  const std::vector<OperationGroup> groups = generate_spec::selected_operation_groups(config);
+  const generate_spec::ProjectEnvironment environment(config, groups);
+  for (const OperationGroup& group : groups) {
     emit_cli_output(app, "Generating module for '" + quoted_excerpt(group.name) + "'...", "info");
     ChildRun cli = launcher.run_captured(
         {shell::settings().framework_cli_package, "generate", "module", group.folder, "--force"}, project);
@@ -25,7 +27,8 @@ Result<std::vector<ModuleEntry>> generate_modules(const shell::AppHandle& app, c
       emit_cli_output(app, "Warning: CLI generation failed for '" + quoted_excerpt(group.name) + "': " + utf8_lossy(cli.err), "warn");
     }
     // The folder is the CLI's: without it the first write fails with the system's text.
-    auto written = generate_spec::write_module_files(project / "src" / "modules" / group.folder, group, config);
+    auto written = generate_spec::write_module_files(project / "src" / "modules" / group.folder, group, config,
+                                                     environment);
     if (!written) return written.failure();
     modules.push_back({group.folder, group.stem});
     emit_cli_output(app, "✓ Generated module '" + quoted_excerpt(group.name) + "' with " + std::to_string(group.operations.size()) +

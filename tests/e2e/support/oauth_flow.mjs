@@ -10,7 +10,7 @@ import { after, before } from 'node:test';
 import { startAuthServer } from '../../fixtures/oauth/auth-server.mjs';
 import { startScopedMcpServer } from '../../fixtures/oauth/scoped-mcp-server.mjs';
 import { waitForStatus } from './project_shell.mjs';
-import { Studio, privateHome, testWithScreenshots, waitFor, xdgOpenStub } from './webdriver.mjs';
+import { Studio, exitCodeOf, privateHome, testWithScreenshots, waitFor, xdgOpenStub } from './webdriver.mjs';
 
 // The home's environment with an xdg-open that records each address it is given; `opened()` reads them.
 export function recordingBrowser(home) {
@@ -40,10 +40,10 @@ export function signInStudioForFile(screenshots) {
 }
 
 // A scoped MCP server (`serverOptions`) whose metadata, on the origin of an authorization server
-// of its own (`authOptions`), names it; `close` ends both.
-export async function startProtectedServer(serverOptions = {}, authOptions = {}) {
+// of its own (`authOptions`), names it (or `resourceOf` its address); `close` ends both.
+export async function startProtectedServer(serverOptions = {}, { resourceOf = (url) => url, ...authOptions } = {}) {
   const mcp = await startScopedMcpServer(serverOptions);
-  const auth = await startAuthServer({ resourceExtra: { resource: mcp.url, scopes_supported: ['mcp:tools'] }, ...authOptions });
+  const auth = await startAuthServer({ resourceExtra: { resource: resourceOf(mcp.url), scopes_supported: ['mcp:tools'] }, ...authOptions });
   mcp.protect({ tokenScopes: auth.tokenScopes, metadataUrl: `${auth.url}/.well-known/oauth-protected-resource/mcp` });
   return { mcp, auth, close: async () => { await mcp.close(); await auth.close(); } };
 }
@@ -53,14 +53,19 @@ export const authCardBadges = (studio, name) => studio.script(`
   const card = [...document.querySelectorAll('[data-testid=auth-card]')].find((c) => c.textContent.includes(arguments[0]));
   return card ? [...card.querySelectorAll('[data-testid=auth-badges] > *')].map((b) => b.textContent) : null;`, [name]);
 
-// From a discovered card: dynamic registration and the start of the authorization; answers the
-// address the browser was asked to open.
-export async function registerAndAuthorize(studio, opened) {
+// From a discovered card (the one of the project named `name`, else the only one open): dynamic
+// registration and the start of the authorization; answers the address the browser was asked to open.
+export async function registerAndAuthorize(studio, opened, name = null) {
   const before = opened().length;
-  await studio.clickText('Register Client');
-  await studio.waitForText('✓ Client registered!');
-  await studio.clickText('Authorize Session');
-  await studio.waitForText('OAuth flow started in browser');
+  const status = (text) => (name
+    ? waitFor(async () => (await cardStatus(studio, name)) === text, { what: `"${text}" on the card of ${name}` })
+    : studio.waitForText(text));
+  if (name) await clickInCard(studio, name, 'Register Client');
+  else await studio.clickText('Register Client');
+  await status('✓ Client registered!');
+  if (name) await clickInCard(studio, name, 'Authorize Session');
+  else await studio.clickText('Authorize Session');
+  await status('OAuth flow started in browser');
   const list = await waitFor(() => (opened().length > before ? opened() : null), { what: 'the authorization address to be opened' });
   return list[before];
 }
@@ -71,7 +76,7 @@ export async function launchWith(binary, env, link) {
   let output = '';
   second.stdout.on('data', (c) => { output += c; });
   second.stderr.on('data', (c) => { output += c; });
-  const code = await new Promise((resolve) => second.on('exit', resolve));
+  const code = await exitCodeOf(second, { what: 'the launch with the link' });
   assert.equal(code, 0, output);
   return output;
 }
@@ -80,6 +85,14 @@ export async function launchWith(binary, env, link) {
 // header's toggle.
 export const CARD_TOGGLE = `const card = [...document.querySelectorAll('[data-testid=auth-card]')].find((c) => c.textContent.includes(arguments[0]));
   const toggle = card && card.querySelector('button[aria-expanded]');`;
+
+// Clicks the button reading `label` in the authentication card of the project named `name`.
+export const clickInCard = (studio, name, label) =>
+  studio.clickFound(`${CARD_TOGGLE} return card && [...card.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[1]);`, [name, label]);
+
+// The card's status line, '' while it has none.
+export const cardStatus = (studio, name) =>
+  studio.script(`${CARD_TOGGLE} return card ? card.querySelector('[data-testid=oauth-status]')?.textContent ?? '' : null;`, [name]);
 
 // Opens the card of `name` on the authentication page unless it is open.
 export async function openAuthCard(studio, name) {
@@ -95,9 +108,9 @@ export async function signInFromCard(studio, opened, name) {
     { timeoutMs: 60000, what: `the "Action Required" badge of ${name}` });
   await openAuthCard(studio, name);
   await studio.waitForText('The server refused the connection and named its OAuth metadata.');
-  await studio.clickText('Discover Announced Endpoints');
-  await studio.waitForText('✓ Discovery successful!');
-  return registerAndAuthorize(studio, opened);
+  await clickInCard(studio, name, 'Discover Announced Endpoints');
+  await waitFor(async () => (await cardStatus(studio, name)) === '✓ Discovery successful!', { what: `the discovery of ${name}` });
+  return registerAndAuthorize(studio, opened, name);
 }
 
 export async function openAuthenticationPage(studio) {
@@ -114,8 +127,13 @@ export async function authorizeAgain({ studio, opened }, name) {
   await openAuthenticationPage(studio);
   await waitFor(async () => (await authCardBadges(studio, name))?.includes('Action Required'), { what: `${name} to ask for a sign-in` });
   await openAuthCard(studio, name);
+  return authorizeFromCard({ studio, opened }, name);
+}
+
+// "Authorize Session" on the open card of `name`; answers the address the browser was asked to open.
+export async function authorizeFromCard({ studio, opened }, name) {
   const before = opened().length;
-  await studio.clickFound(`${CARD_TOGGLE} return card && [...card.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Authorize Session');`, [name]);
+  await clickInCard(studio, name, 'Authorize Session');
   const list = await waitFor(() => (opened().length > before ? opened() : null), { timeoutMs: 30000, what: 'the authorization address' });
   return list[before];
 }
@@ -143,8 +161,11 @@ export async function browserReturn(address) {
 // the result box (whether it is marked failed, and its JSON).
 export async function runTool(studio, name, fields = {}) {
   await studio.clickText('Tools', { within: '[data-testid=sidebar]' });
-  // The page stays where it was when it is already open: a tool's view goes back to the list.
-  if (await studio.script(`return document.querySelector('[data-testid=tool-view]') !== null`)) await studio.clickText('← Back to Tools');
+  // The page opens on the list or on a tool's view (kept over a reconnect): a view goes back to the list.
+  const page = await waitFor(() => studio.script(`if (document.querySelector('[data-testid=tool-view]')) return 'view';
+    return [...document.querySelectorAll('h1')].some((h) => h.textContent === 'Tool Configuration') ? 'list' : null;`),
+  { timeoutMs: 30000, what: 'the tools page' });
+  if (page === 'view') await studio.clickText('← Back to Tools');
   await studio.waitForText('Tool Configuration');
   await studio.click(`[data-testid=tool-row][data-tool="${name}"]`, { timeoutMs: 30000 });
   for (const [field, value] of Object.entries(fields)) await studio.type(`[data-testid=tool-form] [name=${field}]`, value, { clear: true });

@@ -90,12 +90,17 @@ export async function pageSlowdown(studio) {
   return Math.max(1, answer.ok / IDLE_PROBE_MS);
 }
 
-// The bound for a stretch of the page's work that takes up to `idleMs` on an idle machine: the
-// tests' time scale covers a machine busy with other work, and where the page runs slower than
-// that, twice its measured slowdown (the page's long stretches also wait on its collector's
-// threads, which share the busy cores too).
-export async function stallBoundMs(studio, idleMs) {
+// The bound for a stretch of the page's work that takes up to `idleMs` on an idle machine, as
+// the page runs now: twice its measured slowdown (the page's long stretches also wait on its
+// collector's threads, which share the busy cores too). The probe's own stall is not counted.
+export async function measuredStallBoundMs(studio, idleMs) {
   const slowdown = await pageSlowdown(studio);
   await studio.script(READ_BEAT);
-  return Math.round(idleMs * Math.max(timeScale, 2 * slowdown));
+  return Math.round(idleMs * 2 * slowdown);
+}
+
+// As measuredStallBoundMs, and at least the idle time times the tests' time scale: for work
+// whose fault stalls far longer, so that a slowdown the probe missed fails nothing.
+export async function stallBoundMs(studio, idleMs) {
+  return Math.max(Math.round(idleMs * timeScale), await measuredStallBoundMs(studio, idleMs));
 }

@@ -7,7 +7,7 @@ import { chmodSync, copyFileSync, readFileSync, readlinkSync, writeFileSync } fr
 import http from 'node:http';
 import path from 'node:path';
 
-import { processEnded, processesInHome, processesWhere, waitFor } from './webdriver.mjs';
+import { exitCodeOf, processEnded, processesInHome, processesWhere, waitFor, waitForProcessesToEnd } from './webdriver.mjs';
 
 export const RELEASE_VERSION = '3.2.0';
 
@@ -70,7 +70,9 @@ export async function startRelease(home, { holdAt = null } = {}) {
     holdsMarker: (file) => readFileSync(file).subarray(-marker.length).equals(Buffer.from(marker)),
     close: () => {
       release();
-      return new Promise((resolve) => server.close(resolve));
+      const closed = new Promise((resolve) => server.close(resolve));
+      server.closeAllConnections();
+      return closed;
     },
   };
 }
@@ -86,18 +88,22 @@ export async function checkRestartedIntoRelease(studio, release, oldPid) {
   assert.ok(release.holdsMarker(`/proc/${release.restartedPid}/exe`), 'the new process runs the release');
   await waitFor(() => studio.output.match(/Marrowdesk initialized/g)?.length === 2, { what: 'the restarted studio to start' });
   const launch = spawn(release.program, [], { env: { ...process.env, ...studio.env }, stdio: 'ignore' });
-  assert.equal(await new Promise((resolve) => launch.on('exit', resolve)), 0);
+  assert.equal(await exitCodeOf(launch, { what: 'the launch handed to the restarted studio' }), 0);
   assert.equal(processEnded(release.restartedPid), false);
 }
 
-// Ends the restarted studio, then the driven one; their web processes end on their own.
+// Ends a restarted studio (whether or not the check saw it start), then the driven one; their web
+// processes end on their own. What is left in the home at a deadline is killed, and the release's
+// server closes in any case, so that a failed check ends at once.
 export async function stopStudios(studio, release, home) {
-  const restarted = release?.restartedPid;
-  if (restarted && !processEnded(restarted)) {
-    process.kill(restarted, 'SIGTERM');
-    await waitFor(() => processEnded(restarted), { what: 'the restarted studio to end' });
+  try {
+    const driven = studio?.studioPid();
+    const restarted = release ? processesOf(release.program).filter((pid) => pid !== driven) : [];
+    for (const pid of restarted) process.kill(pid, 'SIGTERM');
+    await waitForProcessesToEnd(() => restarted.filter((pid) => !processEnded(pid)), { what: 'the restarted studio to end' });
+    await studio?.stop();
+    await waitForProcessesToEnd(() => processesInHome(home), { what: 'the studio processes to end' });
+  } finally {
+    await release?.close();
   }
-  await studio?.stop();
-  await waitFor(() => processesInHome(home).length === 0, { what: 'the studio processes to end' });
-  await release?.close();
 }

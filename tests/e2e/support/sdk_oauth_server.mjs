@@ -1,5 +1,6 @@
 // The SDK's own streamable HTTP example server with its `--oauth` demo authorization server, from
-// the pinned fixtures, on loopback ports of its own until the test file ends. It refuses tokens it
+// the pinned fixtures, on loopback ports of its own until the test file ends; `strict` adds
+// `--oauth-strict`, under which it takes only tokens issued for its own address. It refuses tokens it
 // does not know with 401 (see sdk_token_refusal.mjs). `restart()` ends the process (by its pid) and
 // starts it again on the same ports: it forgets its clients and tokens.
 import { spawn } from 'node:child_process';
@@ -14,8 +15,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const EXAMPLE = path.resolve(here, '../../fixtures/npm/node_modules/@modelcontextprotocol/sdk/dist/esm/examples/server/simpleStreamableHttp.js');
 const PRELOADS = ['loopback_only.mjs', 'sdk_token_refusal.mjs'].flatMap((name) => ['--import', path.join(here, name)]);
 
-async function startProcess(mcpPort, authPort) {
-  const child = spawn(process.execPath, [...PRELOADS, EXAMPLE, '--oauth'], {
+async function startProcess(mcpPort, authPort, strict) {
+  const child = spawn(process.execPath, [...PRELOADS, EXAMPLE, '--oauth', ...(strict ? ['--oauth-strict'] : [])], {
     env: { ...process.env, MCP_PORT: String(mcpPort), MCP_AUTH_PORT: String(authPort) },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -37,10 +38,10 @@ async function stopProcess(child) {
   await waitFor(() => processEnded(child.pid), { what: `the SDK example server (pid ${child.pid}) to end` });
 }
 
-export async function startSdkOAuthServer() {
+export async function startSdkOAuthServer({ strict = false } = {}) {
   const mcpPort = await freePort();
   const authPort = await freePort();
-  let running = await startProcess(mcpPort, authPort);
+  let running = await startProcess(mcpPort, authPort, strict);
   after(() => stopProcess(running.child));
   return {
     url: `http://localhost:${mcpPort}/mcp`,
@@ -48,7 +49,7 @@ export async function startSdkOAuthServer() {
     output: () => running.output(),
     async restart() {
       await stopProcess(running.child);
-      running = await startProcess(mcpPort, authPort);
+      running = await startProcess(mcpPort, authPort, strict);
     },
   };
 }

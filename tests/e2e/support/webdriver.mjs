@@ -48,20 +48,60 @@ export const timeScale = (() => {
 // A deadline (milliseconds) for this machine.
 export const scaled = (ms) => Math.round(ms * timeScale);
 
-// Polls `condition` until it answers something true, for `timeoutMs` scaled by the time scale.
+// What `promise` gives, or `expired()` thrown once `ms` have passed.
+async function settledWithin(promise, ms, expired) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(expired()), Math.max(0, ms));
+  });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// Polls `condition` until it answers something true, for `timeoutMs` scaled by the time scale;
+// an answer still outstanding at the deadline is not waited for.
+const OUTSTANDING = Symbol('outstanding');
 export async function waitFor(condition, { timeoutMs = 20000, intervalMs = 50, what = 'condition' } = {}) {
   const end = Date.now() + scaled(timeoutMs);
   let last;
+  let outstanding = '';
   while (Date.now() < end) {
     try {
-      last = await condition();
+      last = await settledWithin(Promise.resolve().then(condition), end - Date.now(), () => OUTSTANDING);
       if (last) return last;
     } catch (e) {
+      if (e === OUTSTANDING) {
+        outstanding = ', the next answer still outstanding';
+        break;
+      }
       last = e;
     }
     await new Promise((r) => setTimeout(r, intervalMs));
   }
-  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+  throw new Error(`timed out waiting for ${what} (last: ${last}${outstanding})`);
+}
+
+// What `promise` gives, or a failure naming `what` once `timeoutMs` (scaled) have passed: for a
+// wait on an event (a process's exit, a server's close) that no polling can follow.
+export function withDeadline(promise, { timeoutMs = 20000, what }) {
+  return settledWithin(promise, scaled(timeoutMs), () => new Error(`timed out waiting for ${what} (${scaled(timeoutMs)} ms)`));
+}
+
+// The exit code of a child process (null when a signal ended it) once it has ended. A child still
+// running at the deadline is killed and the wait fails, naming `what`.
+export async function exitCodeOf(child, { timeoutMs = 20000, what = `process ${child.pid}` } = {}) {
+  const exited = child.exitCode !== null || child.signalCode !== null
+    ? Promise.resolve(child.exitCode)
+    : new Promise((resolve) => child.once('exit', resolve));
+  try {
+    return await withDeadline(exited, { timeoutMs, what: `${what} to end` });
+  } catch (error) {
+    child.kill('SIGKILL');
+    throw error;
+  }
 }
 
 // The studio's folders below a home (every folder it writes to lies inside it), created.
@@ -135,6 +175,24 @@ export function processesWhere(matches) {
   return pids;
 }
 
+// Waits until `live()` (process ids) is empty. At the deadline the processes still live are
+// killed and the wait fails, naming `what` and them, so that a failed check leaves none behind.
+export async function waitForProcessesToEnd(live, { timeoutMs = 20000, what }) {
+  try {
+    await waitFor(() => live().length === 0, { timeoutMs, what });
+  } catch (error) {
+    const left = live();
+    for (const pid of left) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // ended meanwhile
+      }
+    }
+    throw new Error(`${error.message}; killed ${left.join(', ') || 'none'}`);
+  }
+}
+
 // The live processes that run with `home` as their HOME: the studio of a private home and every
 // process it started, and none of another test's that runs the same program.
 export const processesInHome = (home) =>
@@ -201,6 +259,9 @@ const FIND_BY_TEXT = `
   // The first match that holds no other match (the label, not every box around it).
   return found.find((el) => !found.some((other) => other !== el && el.contains(other))) || null;`;
 
+// How long the driver lets an asynchronous script or a page load run before it fails it.
+const DRIVER_TIMEOUT_MS = scaled(30000);
+
 // Characters of the studio's output kept (see Studio.startDriver).
 const OUTPUT_LIMIT = 64 * 1024 * 1024;
 
@@ -210,6 +271,7 @@ export class Studio {
     this.env = env;
     this.args = args;
     this.output = '';
+    this.driverTimeoutMs = DRIVER_TIMEOUT_MS;
   }
 
   async start() {
@@ -230,7 +292,6 @@ export class Studio {
     const collect = (chunk) => { if (this.output.length < OUTPUT_LIMIT) this.output += chunk.toString(); };
     this.driver.stdout.on('data', collect);
     this.driver.stderr.on('data', collect);
-    this.driverExit = new Promise((resolve) => this.driver.on('exit', resolve));
     await waitFor(async () => (await fetch(this.url('/status'))).ok, { what: 'the WebDriver service' });
   }
 
@@ -244,8 +305,8 @@ export class Studio {
       },
     });
     this.session = session.sessionId;
-    // Asynchronous scripts (invoke, call) may run as long as a scaled deadline.
-    await this.request('POST', `/session/${this.session}/timeouts`, { script: scaled(30000) });
+    // Asynchronous scripts (invoke, call) and page loads may run as long as a scaled deadline.
+    await this.request('POST', `/session/${this.session}/timeouts`, { script: DRIVER_TIMEOUT_MS, pageLoad: DRIVER_TIMEOUT_MS });
     await waitFor(async () => (await this.script('return document.readyState')) === 'complete', {
       what: 'the page to load',
     });
@@ -255,13 +316,25 @@ export class Studio {
     return `http://127.0.0.1:${this.port}${p}`;
   }
 
-  async request(method, p, body) {
-    const res = await fetch(this.url(p), {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const data = await res.json();
+  // One WebDriver command. The driver ends its own waits at the session's time-outs; an answer
+  // that has not come `timeoutMs` (by default 10 s, scaled, past the longest of them) fails the
+  // call, as when the window went away under it or the driver hangs.
+  async request(method, p, body, { timeoutMs } = {}) {
+    if (method === 'POST' && p.endsWith('/timeouts')) this.driverTimeoutMs = Math.max(...Object.values(body).filter(Number.isFinite));
+    timeoutMs ??= this.driverTimeoutMs + scaled(10000);
+    let data;
+    try {
+      const res = await fetch(this.url(p), {
+        method,
+        headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(timeoutMs),
+      });
+      data = await res.json();
+    } catch (error) {
+      if (error.name !== 'TimeoutError') throw error;
+      throw new Error(`timed out waiting for the WebDriver's answer to ${method} ${p} (${timeoutMs} ms)`);
+    }
     if (data.value && data.value.error) throw new Error(`${data.value.error}: ${data.value.message}`);
     return data.value;
   }
@@ -450,20 +523,21 @@ export class Studio {
     }
   }
 
+  // Ends the session, the driver and the studio; what has not ended by its deadline is killed.
   async stop() {
     const pid = this.driver ? this.studioPid() : null;
     if (this.session) {
       try {
-        await this.request('DELETE', `/session/${this.session}`);
+        await this.request('DELETE', `/session/${this.session}`, undefined, { timeoutMs: scaled(10000) });
       } catch {
         // the window may already be gone
       }
     }
-    if (this.driver && this.driver.exitCode === null) {
+    if (this.driver && this.driver.exitCode === null && this.driver.signalCode === null) {
       this.driver.kill('SIGTERM');
-      await this.driverExit;
+      await exitCodeOf(this.driver, { what: 'the WebDriver service' });
     }
-    if (pid) await waitFor(() => processEnded(pid), { what: `the studio (pid ${pid}) to end` });
+    if (pid) await waitForProcessesToEnd(() => (processEnded(pid) ? [] : [pid]), { what: `the studio (pid ${pid}) to end` });
   }
 }
 
@@ -474,8 +548,11 @@ export function studioForFile({ env = {}, args = [] } = {}) {
   const studio = new Studio({ binary: process.env.MARROWDESK_BINARY, env: { ...home.env, ...env }, args });
   before(() => studio.start());
   after(async () => {
-    await studio.stop();
-    await home.remove();
+    try {
+      await studio.stop();
+    } finally {
+      await home.remove();
+    }
   });
   return { studio, home };
 }

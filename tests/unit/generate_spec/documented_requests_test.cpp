@@ -1,11 +1,13 @@
 // Requests as the documents' own rules have them, where real documents write what the plain
-// reading gets wrong: bodies of GET and HEAD, header parameters the rules ignore, media ranges,
-// JSON Patch, nested and delimited values, arrays of files, where an API key goes, blank
-// descriptions and servers that are relative or an operation's own. The tools are called over MCP
+// reading gets wrong: bodies of GET and HEAD, header parameters the rules ignore, media ranges and
+// the bodies under them, JSON Patch, nested and delimited values, values that keep reserved
+// characters, arrays of files, where an API key goes, blank descriptions and servers that are
+// relative or an operation's own. The tools are called over MCP
 // on the generated server started over stdio.
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <utility>
 
 #include "generate_spec/env_example.h"
 #include "imported_document_support.h"
@@ -75,8 +77,8 @@ TEST_F(ImportedDocument, BlankDescriptionsGiveWayToTheSummary) {
                                           {"scan_image", "POST /scans"}}));
 }
 
-// The first concrete type listed is the Content-Type, not a range before it; a range of JSON
-// types alone sends application/json.
+// The first concrete type listed is the Content-Type, not a range before it; a range alone sends
+// a JSON value as application/json.
 TEST_F(ImportedDocument, MediaRangesAreNeverSent) {
   ASSERT_NO_FATAL_FAILURE(generate("openapi-media-ranges-and-patches"));
   call_over_mcp(json::array({
@@ -91,9 +93,64 @@ TEST_F(ImportedDocument, MediaRangesAreNeverSent) {
   EXPECT_EQ(json::parse(seen[0].body), json({{"text", "hi"}}));
   EXPECT_EQ(header_of(seen[1], "Content-Type"), "application/json");
   EXPECT_EQ(json::parse(seen[1].body), json::array({{{"text", "a"}}}));
-  // Any type at all names no JSON type: the object goes as JSON text of no stated kind.
-  EXPECT_EQ(header_of(seen[2], "Content-Type"), "application/octet-stream");
+  EXPECT_EQ(header_of(seen[2], "Content-Type"), "application/json");
   EXPECT_EQ(json::parse(seen[2].body), json({{"kind", "click"}}));
+}
+
+// An object body under any type goes as JSON, which an API server that takes only JSON and YAML
+// accepts.
+TEST_F(ImportedDocument, ObjectBodiesUnderAnyTypeGoAsJson) {
+  ASSERT_NO_FATAL_FAILURE(generate("openapi-bodies-under-ranges"));
+  api_.accept_only({"application/json", "application/yaml"});
+  const json deployment = {{"kind", "Deployment"}, {"metadata", {{"name", "web"}}}};
+  const json output = call_over_mcp(json::array({
+      {{"name", "create_namespaced_deployment"}, {"arguments", {{"namespace", "default"}, {"body", deployment}}}},
+  }));
+  EXPECT_EQ(output["results"][0]["content"][0]["text"], R"({"answered":"POST"})") << output.dump();
+  auto seen = api_.seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(line_of(seen[0]), "POST /base/apis/apps/v1/namespaces/default/deployments");
+  EXPECT_EQ(header_of(seen[0], "Content-Type"), "application/json");
+  EXPECT_EQ(json::parse(seen[0].body), deployment);
+}
+
+// A string body of a type that is not JSON is its text, byte for byte: under a range as
+// application/octet-stream (a binary one too), else in the concrete type listed beside it.
+TEST_F(ImportedDocument, StringBodiesGoAsTheirText) {
+  ASSERT_NO_FATAL_FAILURE(generate("openapi-bodies-under-ranges"));
+  const std::string text = "hello\nworld \"x\"";
+  const std::string bytes = "\x01 caf\xc3\xa9 \\0";
+  call_over_mcp(json::array({
+      {{"name", "upload_text"}, {"arguments", {{"name", "a.txt"}, {"body", text}}}},
+      {{"name", "upload_blob"}, {"arguments", {{"body", bytes}}}},
+      {{"name", "create_note"}, {"arguments", {{"body", "# Title\n"}}}},
+  }));
+  auto seen = api_.seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(targets(), (std::vector<std::string>{"PUT /base/uploads/a.txt", "POST /base/blobs", "POST /base/notes"}));
+  const std::vector<std::pair<std::string, std::string>> sent = {
+      {"application/octet-stream", text}, {"application/octet-stream", bytes}, {"text/markdown", "# Title\n"}};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(header_of(seen[i], "Content-Type"), sent[i].first) << seen[i].target;
+    EXPECT_EQ(seen[i].body, sent[i].second) << seen[i].target;
+  }
+}
+
+// A query value that allows reserved characters keeps them (but "#", which would end the address)
+// and its percent-encoded octets, every other character encoded; other values are encoded whole.
+TEST_F(ImportedDocument, ReservedCharactersOfAllowingValuesStay) {
+  ASSERT_NO_FATAL_FAILURE(generate("openapi-reserved-query"));
+  call_over_mcp(json::array({
+      {{"name", "list_metrics"},
+       {"arguments", {{"_filter", "(name.value eq 'Metric1') and $x/y:@!*+,;=[0]&#f%2F%"},
+                      {"tags", {"a/b", "c d"}},
+                      {"_select", "a b'"}}}},
+      {{"name", "list_metrics"}, {"arguments", {{"_select", "(x)"}}}},
+  }));
+  EXPECT_EQ(targets(), (std::vector<std::string>{
+                           "GET /base/metrics?$filter=(name.value%20eq%20'Metric1')%20and%20$x/y:@!*+,;=[0]&%23f%2F%25"
+                           "&tags=a/b&tags=c%20d&%24select=a+b%27",
+                           "GET /base/metrics?%24select=%28x%29"}));
 }
 
 // A JSON Patch takes an array of operations; an object body goes as the merge patch listed beside

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -70,10 +71,12 @@ inline fs::path write_project(const md::test::TempDir& dir, const GenerationConf
   fs::create_directories(project / "node_modules/@quellwork");
   fs::copy(fixture_dir() / "quellwork_core", project / "node_modules/@quellwork/core", fs::copy_options::recursive);
   std::vector<ModuleEntry> modules;
-  for (const OperationGroup& group : selected_operation_groups(config)) {
+  const std::vector<OperationGroup> groups = selected_operation_groups(config);
+  const ProjectEnvironment environment(config, groups);
+  for (const OperationGroup& group : groups) {
     const fs::path module_dir = project / "src/modules" / group.folder;
     fs::create_directories(module_dir);
-    EXPECT_TRUE(write_module_files(module_dir, group, config));
+    EXPECT_TRUE(write_module_files(module_dir, group, config, environment));
     modules.push_back({group.folder, group.stem});
   }
   EXPECT_TRUE(register_module(project, modules).ok());
@@ -105,16 +108,30 @@ inline std::string header_of(const SeenRequest& request, const std::string& name
   return out;
 }
 
-// An API on 127.0.0.1 that records each request; DELETE answers 204 with no body.
+// An API on 127.0.0.1 that records each request; DELETE answers 204 with no body. Told which
+// media types it accepts, it answers a body of any other type 415, as a cluster's API server does.
 class RecordingApi {
  public:
   RecordingApi() {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+      std::vector<std::string> accepted;
       {
         std::lock_guard lock(mutex_);
         seen_.push_back({req.method, req.target, req.path, {req.params.begin(), req.params.end()},
                          req.get_header_value("Authorization"), req.get_header_value("Content-Type"), req.body,
                          req.headers, req.files});
+        accepted = accepted_;
+      }
+      const std::string type = req.get_header_value("Content-Type");
+      const std::string essence = type.substr(0, type.find(';'));
+      if (!accepted.empty() && !req.body.empty() &&
+          std::find(accepted.begin(), accepted.end(), essence) == accepted.end()) {
+        std::string list;
+        for (const std::string& a : accepted) list += (list.empty() ? "" : ", ") + a;
+        res.status = 415;
+        res.set_content("the body of the request was in an unknown format - accepted media types include: " + list,
+                        "text/plain");
+        return;
       }
       if (req.method == "DELETE") {
         res.status = 204;
@@ -137,6 +154,10 @@ class RecordingApi {
     thread_.join();
   }
   int port() const { return port_; }
+  void accept_only(std::vector<std::string> types) {
+    std::lock_guard lock(mutex_);
+    accepted_ = std::move(types);
+  }
   std::vector<SeenRequest> seen() {
     std::lock_guard lock(mutex_);
     return seen_;
@@ -148,6 +169,7 @@ class RecordingApi {
   std::thread thread_;
   std::mutex mutex_;
   std::vector<SeenRequest> seen_;
+  std::vector<std::string> accepted_;
 };
 
 inline json run_module(const fs::path& project, const OperationGroup& group, const json& calls,

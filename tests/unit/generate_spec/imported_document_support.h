@@ -16,28 +16,45 @@ class ImportedDocument : public ::testing::Test {
   // The project of the imported model with the API as its base URL, compiled into dist/. With
   // `imported_origin`, the model's own base URL must begin with it, and only that part becomes the
   // API's origin; without, the base URL is the API's "/base". `servers` maps the start of an
-  // operation's own server to a path on the API.
+  // operation's own server to a path on the API. A server moved to the API leaves its variables.
   void generate(const std::string& model, const std::string& auth = "none", const std::string& imported_origin = "",
                 const std::map<std::string, std::string>& servers = {}) {
-    auto spec = read_json_strict(md::test::read_file(fs::path(MD_SOURCE_DIR) / "web/tests/fixtures/spec-import" /
-                                                     (model + ".model.json")));
-    ASSERT_TRUE(spec.ok()) << spec.error();
+    json spec = imported(model);
     if (imported_origin.empty()) {
-      spec->value["baseUrl"] = origin() + "/base";
+      spec["baseUrl"] = origin() + "/base";
     } else {
-      const std::string imported = spec->value["baseUrl"];
+      const std::string imported = spec["baseUrl"];
       ASSERT_EQ(imported.rfind(imported_origin, 0), 0u) << imported;
-      spec->value["baseUrl"] = origin() + imported.substr(imported_origin.size());
+      spec["baseUrl"] = origin() + imported.substr(imported_origin.size());
     }
-    for (json& collection : spec->value["collections"]) {
+    spec.erase("server");
+    for (json& collection : spec["collections"]) {
       for (json& api : collection["apis"]) {
         const std::string own = api["baseUrl"];
         for (const auto& [start, path] : servers) {
-          if (own.rfind(start, 0) == 0) api["baseUrl"] = origin() + path + own.substr(start.size());
+          if (own.rfind(start, 0) != 0) continue;
+          api["baseUrl"] = origin() + path + own.substr(start.size());
+          api.erase("server");
         }
       }
     }
-    json config = config_around(spec->value);
+    ASSERT_NO_FATAL_FAILURE(build(spec, auth));
+  }
+
+  // The project of the imported model as it is, its servers the document's.
+  void generate_as_imported(const std::string& model, const std::string& auth = "none") {
+    ASSERT_NO_FATAL_FAILURE(build(imported(model), auth));
+  }
+
+  static json imported(const std::string& model) {
+    auto spec = read_json_strict(md::test::read_file(fs::path(MD_SOURCE_DIR) / "web/tests/fixtures/spec-import" /
+                                                     (model + ".model.json")));
+    EXPECT_TRUE(spec.ok()) << spec.error();
+    return spec.ok() ? spec->value : json::object();
+  }
+
+  void build(const json& spec, const std::string& auth) {
+    json config = config_around(spec);
     config["features"]["auth"] = auth;
     auto read = read_generation_config(config);
     ASSERT_TRUE(read.ok()) << read.error();
@@ -68,6 +85,13 @@ class ImportedDocument : public ::testing::Test {
   // Starts the project's server over stdio and calls its tools over MCP ({name, arguments} each);
   // every call must succeed. Answers the listed tool names and the results.
   json call_over_mcp(const json& calls, const std::map<std::string, std::optional<std::string>>& env = {}) {
+    json output = run_over_mcp(calls, env);
+    for (const json& result : output["results"]) EXPECT_FALSE(result.value("isError", false)) << result.dump();
+    return output;
+  }
+
+  // The same, whatever the calls answer.
+  json run_over_mcp(const json& calls, const std::map<std::string, std::optional<std::string>>& env = {}) {
     const fs::path scripts = fixture_dir() / "mcp_stdio";
     const fs::path sdk = fs::path(MD_SOURCE_DIR) / "tests/fixtures/npm/node_modules/@modelcontextprotocol/sdk";
     ProgramRun run =
@@ -76,7 +100,6 @@ class ImportedDocument : public ::testing::Test {
     auto parsed = read_json_strict(run.out);
     EXPECT_TRUE(parsed.ok()) << run.out << run.err;
     if (!parsed.ok()) return json::object();
-    for (const json& result : parsed->value["results"]) EXPECT_FALSE(result.value("isError", false)) << result.dump();
     EXPECT_EQ(parsed->value["results"].size(), calls.size()) << run.out;
     return parsed->value;
   }

@@ -123,7 +123,8 @@ TEST_F(ImportedDocument, SwaggerQueryArraysFollowTheirCollectionFormat) {
 }
 
 // Segments "{{name}}" after the first are path parameters, in a raw URL, a parsed absolute one
-// and a list of segments; the request's Accept header is sent, the authentication stays.
+// and a list of segments; the request's Accept header is no input, as in the other documents, and
+// the authentication stays.
 TEST_F(ImportedDocument, PostmanVariableSegmentsAreFilled) {
   ASSERT_NO_FATAL_FAILURE(generate("postman-variable-segments", "bearer"));
   call_over_mcp(
@@ -139,7 +140,7 @@ TEST_F(ImportedDocument, PostmanVariableSegmentsAreFilled) {
                                                  "GET /base/files/in%2Fbox/list", "GET /base/items/9/raw"}));
   auto seen = api_.seen();
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(header_of(seen[0], "Accept"), "application/octet-stream");
+  EXPECT_EQ(header_of(seen[0], "Accept"), "*/*");
   for (const SeenRequest& request : seen) EXPECT_EQ(header_of(request, "Authorization"), "Bearer tok");
 }
 

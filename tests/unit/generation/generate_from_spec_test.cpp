@@ -128,10 +128,11 @@ TEST_F(GenerateFromSpec, LinesCallsFilesAndResult) {
   const generate_spec::GenerationConfig read_config = read(config);
   const auto groups = generate_spec::selected_operation_groups(read_config);
   ASSERT_EQ(groups.size(), 4u);
+  const generate_spec::ProjectEnvironment environment(read_config, groups);
   for (const auto& group : groups) {
     const fs::path base = project / "src/modules" / group.folder / group.folder;
     EXPECT_EQ(test::read_file(base.string() + ".tools.ts"),
-              generate_spec::render_tools_file(group, read_config))
+              generate_spec::render_tools_file(group, read_config, environment))
         << group.folder;
     EXPECT_EQ(test::read_file(base.string() + ".module.ts"), generate_spec::render_module_file(group.name, group.stem));
     EXPECT_TRUE(fs::exists(base.string() + ".resources.ts"));
@@ -201,6 +202,28 @@ TEST_F(GenerateFromSpec, ImportedSpecificationsBecomeProjects) {
     }
     EXPECT_TRUE(fs::exists(parent / name / ".env.example"));
   }
+}
+
+// With "API Key" chosen, the summary says which tools send the key, or warns that none does.
+TEST_F(GenerateFromSpec, TheSummarySaysWhichToolsSendTheApiKey) {
+  json config = model("keyed");
+  config["features"]["auth"] = "api-key";
+  config["spec"]["globalAuth"] = {{"type", "api-key"}, {"name", "X-Key"}, {"in", "header"}};
+  config["spec"]["collections"][1]["apis"][1]["auth"] = {{"type", "oauth2"}};
+  ASSERT_TRUE(generate(config).ok);
+  EXPECT_EQ(lines_after("Generated .env.example with configuration").front(),
+            (OutputLine{"API key API_KEY: sent by 4 of 5 tools", "info"}));
+
+  config = model("unkeyed");
+  config["features"]["auth"] = "api-key";
+  config["spec"]["globalAuth"] = {{"type", "bearer"}};
+  ASSERT_TRUE(generate(config).ok);
+  EXPECT_EQ(lines_after("Generated .env.example with configuration").front(),
+            (OutputLine{"Warning: no tool sends API_KEY: the requirements of the selected operations name no API key",
+                        "warn"}));
+  EXPECT_TRUE(contains(test::read_file(parent / "unkeyed/.env.example"),
+                       "\n# Sent by no tool: the requirements of the selected operations name no API key.\n"
+                       "API_KEY=your_api_key_here\n"));
 }
 
 TEST_F(GenerateFromSpec, EmptySelectionAndAFloodOnStandardError) {

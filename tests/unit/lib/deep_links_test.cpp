@@ -100,9 +100,19 @@ TEST(DeepLinks, LogLinesNeverShowQueryValues) {
   EXPECT_EQ(deep_link_log_form(R"(["marrowdesk://a?code=x\"SECRET", "b#\\"])"), R"(["marrowdesk://a", "b"])");
   EXPECT_EQ(deep_link_argument_log_form(R"(marrowdesk://a?code=x"SECRET"#c)"), "marrowdesk://a");
   EXPECT_EQ(deep_link_argument_log_form("/plain/path"), "/plain/path");
-  EXPECT_EQ(route("marrowdesk://oauth/callback?code=c").output.find("🔗 Emitting oauth-callback event with payload: "
-                                                                    R"({"code":true,"error":false,"error_description":false,"state":false})"),
-            route("marrowdesk://oauth/callback?code=c").output.find("🔗 Emitting oauth-callback event with payload: "));
+  // The callback's line names which values came, not what they are: once, after they were read
+  // and before the event goes out.
+  const std::string out = route("marrowdesk://oauth/callback?code=c").output;
+  const std::string emitting_line = "🔗 Emitting oauth-callback event with payload: "
+                                    R"({"code":true,"error":false,"error_description":false,"state":false})" "\n";
+  const auto emitting = out.find(emitting_line);
+  ASSERT_NE(emitting, std::string::npos) << out;
+  EXPECT_EQ(out.find("🔗 Emitting oauth-callback"), emitting) << out;
+  EXPECT_EQ(out.find("🔗 Emitting oauth-callback", emitting + 1), std::string::npos) << out;
+  EXPECT_LT(out.find("🔗 Parsed state: "), emitting) << out;
+  const auto delivered = out.find("🔗 Main window focused");
+  ASSERT_NE(delivered, std::string::npos) << out;
+  EXPECT_LT(emitting, delivered) << out;
 }
 
 TEST(DeepLinks, NewUrlPayloads) {

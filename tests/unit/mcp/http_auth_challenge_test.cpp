@@ -43,7 +43,13 @@ TEST(RefusalChallengeText, NamesTheMetadataOfA401AndOfA403ForWantOfScope) {
   };
   const std::vector<Case> cases = {
       {401, R"(Bearer error="invalid_token", resource_metadata=")" + url + "\"", named},
-      {401, R"(Bearer error="invalid_token")", ""},
+      // A Bearer challenge that names no metadata says that it is one.
+      {401, R"(Bearer error="invalid_token")", R"(, challenge="Bearer")"},
+      {401, "Bearer", R"(, challenge="Bearer")"},
+      {401, R"(Basic realm="x", bearer)", R"(, challenge="Bearer")"},
+      {401, R"(Basic realm="x")", ""},
+      {401, R"(Basic YmVhcmVy==)", ""},
+      {401, "", ""},
       {403, R"(Bearer error="insufficient_scope", resource_metadata=")" + url + "\"", R"(, error="insufficient_scope")" + named},
       {403, R"(Bearer error="insufficient_scope")", R"(, error="insufficient_scope")"},
       // The scopes it asks for, between the reason and the metadata.
@@ -55,7 +61,7 @@ TEST(RefusalChallengeText, NamesTheMetadataOfA401AndOfA403ForWantOfScope) {
       {403, R"(Bearer error="insufficient_scope", scope="a\" b")", R"(, error="insufficient_scope")"},
       {403, "Bearer error=\"insufficient_scope\", scope=\"a\tb\"", R"(, error="insufficient_scope")"},
       {403, R"(Bearer error="insufficient_scope", scope="")", R"(, error="insufficient_scope")"},
-      {401, R"(Bearer error="invalid_token", scope="mcp:write")", ""},
+      {401, R"(Bearer error="invalid_token", scope="mcp:write")", R"(, challenge="Bearer")"},
       {403, R"(Bearer error="invalid_token", resource_metadata=")" + url + "\"", ""},
       {403, R"(Basic error="insufficient_scope")", ""},
       {400, R"(Bearer resource_metadata=")" + url + "\"", ""},

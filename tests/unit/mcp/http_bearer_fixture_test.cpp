@@ -23,7 +23,7 @@ TEST(BearerFixture, RefusesAConnectionWithoutTheRightToken) {
     auto connected = backend.call("mcp_connect_http", {{"url", *url}, {"headers", headers}}, 30s);
     EXPECT_FALSE(connected.ok) << headers.dump() << ": " << connected.text;
     EXPECT_EQ(connected.text,
-              "Streamable HTTP returned status=401, ct=application/json; SSE connection closed before sending "
+              "Streamable HTTP returned status=401, ct=application/json, challenge=\"Bearer\"; SSE connection closed before sending "
               "endpoint: stream status=401 Unauthorized, Stream ended")
         << headers.dump();
   }

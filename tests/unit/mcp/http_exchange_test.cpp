@@ -99,6 +99,8 @@ TEST(HttpSend, StreamableReplies) {
        {200, "text/event-stream", "data: " + progress + "\n\ndata: " + progress + "\n\ndata: " + reply.dump() + "\n\n"},
        true, reply.dump()},
       {"a JSON body without its type", {200, "text/plain", reply.dump()}, true, reply.dump()},
+      {"a null result, which stays", {200, "application/json", R"({"jsonrpc":"2.0","id":"m1","result":null})"}, true,
+       R"({"jsonrpc":"2.0","id":"m1","result":null})"},
       {"an invalid byte beside the reply",
        {200, "text/event-stream",
         "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/message\",\"params\":{\"t\":\"\xFF\"}}\n\ndata: " +
@@ -117,11 +119,18 @@ TEST(HttpSend, StreamableReplies) {
     auto answer = send(backend, id, "tools/list");
     EXPECT_EQ(answer.ok, c.ok) << c.name << ": " << answer.text;
     if (c.ok) {
-      EXPECT_EQ(answer.text, c.expected) << c.name;
+      EXPECT_EQ(answer.value(), json::parse(c.expected)) << c.name << ": " << answer.text;
     } else {
       EXPECT_EQ(answer.text.rfind(c.expected, 0), 0u) << c.name << ": " << answer.text;
     }
   }
+  // A reply whose id is written -0 answers no call: the send of id 0 takes the one written 0.
+  peer.set({200, "text/event-stream",
+            "data: {\"jsonrpc\":\"2.0\",\"id\":-0,\"result\":{\"for\":\"-0\"}}\n\n"
+            "data: {\"jsonrpc\":\"2.0\",\"id\":0,\"result\":{\"for\":0}}\n\n"});
+  auto zero = send(backend, id, "tools/list", nullptr, 0);
+  ASSERT_TRUE(zero.ok) << zero.text;
+  EXPECT_EQ(zero.value()["result"]["for"], 0);
   // A header line longer than the transfer engine holds is named, not taken for a lack of memory.
   peer.set({200, "application/json", reply.dump(), std::string(1 << 20, 's')});
   auto huge_header = send(backend, id, "tools/list");
@@ -148,7 +157,8 @@ TEST(HttpSend, ARefusalOfTheCredentialsEndsWithWhatItsChallengeNamed) {
   const std::vector<Case> cases = {
       {401, R"(Bearer error="invalid_token", error_description="gone", resource_metadata=")" + metadata + "\"",
        "HTTP 401: " + body + named},
-      {401, R"(Bearer error="invalid_token")", "HTTP 401: " + body},
+      {401, R"(Bearer error="invalid_token")", "HTTP 401: " + body + R"(, challenge="Bearer")"},
+      {401, R"(Basic realm="mcp")", "HTTP 401: " + body},
       {403, R"(Bearer error="insufficient_scope", scope="mcp:tools", resource_metadata=")" + metadata + "\"",
        "HTTP 403: " + body + R"(, error="insufficient_scope", scope="mcp:tools")" + named},
       // A 403 for another reason, and other statuses, name nothing.
@@ -274,6 +284,91 @@ TEST(HttpSend, EventStreamRepliesAreMatchedByTheirId) {
   ASSERT_TRUE(closed.has_value());
   EXPECT_EQ(closed->text, "HTTP connection disconnected while waiting for the reply to 'slow'");
   EXPECT_TRUE(peer.wait_client_gone());
+}
+
+// A streamable server whose answer to each send is an event stream of the pieces `stream` gives
+// for the send's id, one after another, until it gives none (then the stream ends) or the
+// server stops.
+struct StreamingPeer {
+  std::function<std::optional<std::string>(const json& id, int n)> stream;
+  test::LoopbackServer server;
+  StreamingPeer() {
+    server.http().new_task_queue = [] { return new httplib::ThreadPool(8); };
+    server.http().Post("/mcp", [this](const httplib::Request& q, httplib::Response& r) {
+      json posted = json::parse(q.body);
+      if (posted["method"] == "initialize") return r.set_content(kInitializeReply.dump(), "application/json");
+      if (!posted.contains("id")) {
+        r.status = 202;
+        return;
+      }
+      r.set_chunked_content_provider("text/event-stream", [this, id = posted["id"], n = 0](std::size_t, httplib::DataSink& sink) mutable {
+        auto piece = stream(id, n++);
+        if (!piece) {
+          sink.done();
+          return true;
+        }
+        return sink.write(piece->data(), piece->size()) && server.pause(5ms);
+      });
+    });
+    server.http().Delete("/mcp", [](const httplib::Request&, httplib::Response& r) { r.status = 200; });
+    server.start();
+  }
+};
+
+std::string event(const json& message) { return "event: message\ndata: " + message.dump() + "\n\n"; }
+
+// The stream of one send carries another send's reply first: each send gets its own, whether that
+// reply is handed on as its text (jsonrpc, id and result alone) or read as values (an error).
+TEST(HttpSend, AReplyOnAnotherSendsStreamReachesItsOwnSend) {
+  const json b_replies[] = {
+      {{"jsonrpc", "2.0"}, {"id", "B"}, {"result", {{"for", "B"}}}},
+      {{"jsonrpc", "2.0"}, {"id", "B"}, {"error", {{"code", -32000}, {"message", "for B"}}}},
+  };
+  const json* b_reply = &b_replies[0];
+  StreamingPeer peer;
+  peer.stream = [&](const json& id, int n) -> std::optional<std::string> {
+    if (id == "B") return ": waiting\n\n";  // B's own stream never brings its reply
+    if (n == 0) return event(*b_reply);
+    if (n == 1) return event({{"jsonrpc", "2.0"}, {"id", "A"}, {"result", {{"for", "A"}}}});
+    return std::nullopt;
+  };
+  test::Backend backend;
+  std::string id = connect(backend, peer.server.url("/mcp"));
+  std::size_t posts = 2;  // initialize, initialized
+  for (const json& reply : b_replies) {
+    b_reply = &reply;
+    auto b = backend.start("mcp_http_send", {{"connectionId", id}, {"method", "tools/list"}, {"id", "B"}});
+    ASSERT_TRUE(b.has_value());
+    ASSERT_TRUE(peer.server.wait_for_requests("POST", "/mcp", ++posts));
+    auto a = send(backend, id, "prompts/list", nullptr, "A");
+    ++posts;
+    ASSERT_TRUE(a.ok) << a.text;
+    EXPECT_EQ(a.value()["result"], json({{"for", "A"}}));
+    auto b_answer = backend.wait(*b, 20s);
+    ASSERT_TRUE(b_answer.has_value()) << "B's reply was lost";
+    ASSERT_TRUE(b_answer->ok) << b_answer->text;
+    EXPECT_EQ(b_answer->value(), reply);
+  }
+}
+
+// A stream that brings no reply within the window says what it sent; only a stream whose data
+// could not be read says that it failed to parse.
+TEST(HttpSend, AStreamWithoutAReplySaysWhatCameWithinTheWindow) {
+  test::ScopedSetting window("HTTP_SEND_SSE_WINDOW_MS", "1500");
+  StreamingPeer peer;
+  peer.stream = [](const json& id, int n) -> std::optional<std::string> {
+    if (id == "lines") return "data: x\n";  // an event that never ends
+    if (id == "notes") return event({{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", {{"n", n}}}});
+    if (n == 0) return "data: {not json\n\n";
+    return n < 3 ? std::optional<std::string>(": more\n\n") : std::nullopt;
+  };
+  test::Backend backend;
+  std::string id = connect(backend, peer.server.url("/mcp"));
+  EXPECT_EQ(send(backend, id, "tools/list", nullptr, "lines").text,
+            "The event stream for 'tools/list' sent no complete message within 1500 ms");
+  EXPECT_EQ(send(backend, id, "tools/list", nullptr, "notes").text,
+            "The event stream for 'tools/list' sent no reply within 1500 ms");
+  EXPECT_EQ(send(backend, id, "tools/list", nullptr, "bad").text, "Failed to parse SSE response for 'tools/list'");
 }
 
 // A peer that keeps sending 2 MB replies to ids nobody asked for: the call still fails when its

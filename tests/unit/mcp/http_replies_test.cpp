@@ -28,7 +28,7 @@ TEST(SseReplies, RepliesKeptForOtherCallsAreBoundedByBytesOldestFirst) {
   for (const char* id : {"p11", "p19"}) {
     auto reply = await_sse_reply(inbox, json(id), 0ms, nullptr);
     ASSERT_EQ(reply.status, ReplyWait::reply) << id;
-    EXPECT_EQ(reply.message["id"], id);
+    EXPECT_EQ(json::parse(reply.text)["id"], id);
   }
   EXPECT_EQ(inbox.parked.size(), 7u);
 
@@ -56,7 +56,7 @@ TEST(SseReplies, AnUnreadableMessageFailsOnlyTheCallItMayAnswer) {
   ASSERT_EQ(sender.push(reply_text("wanted", 1), never), QueueSender::Push::pushed);
   auto reply = await_sse_reply(inbox, json("wanted"), 1000ms, nullptr);
   ASSERT_EQ(reply.status, ReplyWait::reply) << reply.error;
-  EXPECT_EQ(reply.message["id"], "wanted");
+  EXPECT_EQ(json::parse(reply.text)["id"], "wanted");
 
   for (const std::string& own : {R"({"jsonrpc":"2.0","id":"mine","result":)" + deep + "}",
                                  R"({"jsonrpc":"2.0","result":)" + deep + "}"}) {

@@ -279,19 +279,23 @@ TEST_F(StdioExchange, AServerThatExitsLeavingAChildFailsCallsAndTheChildIsEnded)
   EXPECT_TRUE(wait_until([&] { return process_gone(child); })) << child;
 }
 
-TEST_F(StdioExchange, TheTxLineMasksMetaCredentials) {
+// A tools/call with credentials, and a reply that echoes them, print none of their values; the
+// server gets them whole.
+TEST_F(StdioExchange, TheTxAndRxLinesPrintNoCredential) {
   std::string id = connect_fake();
-  json params = {{"name", "t"}, {"_meta", {{"jwtToken", "secret-jwt"}, {"progressToken", "p"}}}};
+  json arguments = {{"Authorization", "Bearer sk-live-51HxQ"}, {"X-Api-Key", "xk-2"}, {"apiKey", "ak-3"},
+                    {"note", "psql --password=pw-4 postgres://ann:pw-5@db/shop"}, {"user", "ann"}};
+  json params = {{"name", "echo"}, {"arguments", arguments}, {"_meta", {{"jwtToken", "jwt-6"}}}};
   ::testing::internal::CaptureStdout();
   json result = result_of(send(id, "echo", params));
   std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(result["params"], params);  // the server got the real value
-  std::size_t tx = out.find("[MCP TX] ");
-  ASSERT_NE(tx, std::string::npos) << out;
-  std::string tx_line = out.substr(tx, out.find('\n', tx) - tx);
-  EXPECT_EQ(tx_line.find("secret-jwt"), std::string::npos) << tx_line;
-  EXPECT_NE(tx_line.find(R"("jwtToken":"***")"), std::string::npos) << tx_line;
-  EXPECT_NE(tx_line.find(R"("progressToken":"p")"), std::string::npos) << tx_line;
+  EXPECT_EQ(result["params"], params);  // the server got the real values
+  for (const char* line : {"[MCP TX] ", "[MCP RX] "}) EXPECT_NE(out.find(line), std::string::npos) << out;
+  for (const char* secret : {"sk-live", "xk-2", "ak-3", "pw-4", "pw-5", "jwt-6"}) {
+    EXPECT_EQ(out.find(secret), std::string::npos) << secret << " printed in\n" << out;
+  }
+  EXPECT_NE(out.find(R"("apiKey":"[redacted]")"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"("user":"ann")"), std::string::npos) << out;
 }
 
 // A reply that cannot be read fails at once the call its id names, also while others wait; one

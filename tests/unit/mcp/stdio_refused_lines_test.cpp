@@ -5,6 +5,7 @@
 #include "mcp/stdio_messages.h"
 #include "stdio_test_support.h"
 #include "support/allocation_peak.h"
+#include "util/text.h"
 
 namespace md::test {
 namespace {
@@ -24,6 +25,8 @@ std::string reply_line(const std::string& id_json, const std::string& result_jso
 json overlong_line(const std::string& head, const std::string& tail) {
   return {{"head", head}, {"bytes", k100MiB}, {"tail", tail}};
 }
+
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
 // The connection to tests/fixtures/stdio/scripted_lines_server.js.
 class ScriptedServer {
@@ -126,6 +129,114 @@ TEST_F(StdioRefusedLines, ALongOrRefusedLineGivesItsBufferBack) {
   big.reset();
   after.reset();
   EXPECT_LT(held_bytes(), before + (4u << 20)) << "held before: " << before;
+}
+
+// An overlong reply that shows its result before its id: a call that waits alone fails at once,
+// and the line is logged with its size and head.
+TEST_F(StdioRefusedLines, AResultFirstOverlongReplyIsLoggedAndFailsTheLoneCall) {
+  ScopedEnv limit("MARROWDESK_STDIO_REPLY_TIMEOUT_MS", "600000");
+  shell::reload_settings();
+  ScriptedServer server(backend, connect("node", {kScriptedServer}));
+  const std::string head = R"({"jsonrpc":"2.0","result":{"blob":")", tail = R"("},"id":"A"})";
+  ::testing::internal::CaptureStdout();
+  Call alone = server.start("A");
+  server.play(json::array({"A"}), json::array({overlong_line(head, tail)}));
+  auto refused = backend.wait(alone);
+  ASSERT_TRUE(refused.has_value()) << "the lone call waited for its limit";
+  EXPECT_EQ(refused->text, kOverlong);
+  Call after = server.start("B");
+  server.play(json::array({"B"}), json::array({reply_line(R"("B")", "{}")}));
+  ASSERT_TRUE(backend.wait(after).has_value());
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string logged = "[MCP RX] Refused a line of " + std::to_string(head.size() + k100MiB + tail.size()) +
+                             " bytes (the limit is 67108864): " + head + "xxx";
+  EXPECT_NE(out.find(logged), std::string::npos) << out.substr(0, 4000);
+}
+
+// A line of 64 MiB of tiny values: its call fails with a text that says so, the others get their
+// replies, and what reading it took is bounded and given back.
+TEST_F(StdioRefusedLines, ALineOfTinyValuesFailsItsCallAtABoundedCost) {
+  ScopedEnv limit("MARROWDESK_STDIO_REPLY_TIMEOUT_MS", "600000");
+  shell::reload_settings();
+  ScriptedServer server(backend, connect("node", {kScriptedServer}));
+  Call warm = server.start("warm");
+  server.play(json::array({"warm"}), json::array({reply_line(R"("warm")", "{}")}));
+  ASSERT_TRUE(backend.wait(warm).has_value());
+
+  const std::string head = R"({"jsonrpc":"2.0","id":"zeros","error":{"code":-32000,"message":"m","data":[)";
+  const std::string tail = "0]}}";
+  const std::size_t zeros = (std::size_t(64) << 20) - 4096;  // "0," repeated: 33.5 million values
+  const std::size_t before = held_bytes();
+  AllocationPeak peak;
+  Call big = server.start("zeros");
+  Call after = server.start("after");
+  server.play(json::array({"zeros", "after"}),
+              json::array({json{{"head", head}, {"bytes", zeros}, {"tail", tail}, {"fill", "0,"}},
+                           reply_line(R"("after")", R"({"n":1})")}));
+  auto refused = backend.wait(big);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->text, "Failed to read response: the values of a reply line of " +
+                               std::to_string(head.size() + zeros + tail.size()) +
+                               " bytes would take more than 134217728 bytes of memory");
+  auto second = backend.wait(after);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(result_of(*second), json({{"n", 1}}));
+  // The line itself (64 MiB) and its values up to their bound; read whole, its values took 1.7 GB.
+  EXPECT_LT(peak.bytes(), std::size_t(320) << 20) << peak.bytes() / 1024 / 1024 << " MiB at the peak";
+  RecordProperty("peak_bytes", std::to_string(peak.bytes()));
+  refused.reset();
+  big.reset();
+  second.reset();
+  after.reset();
+  EXPECT_LT(held_bytes(), before + (4u << 20)) << "held before: " << before;
+}
+
+// The rules that take a line's messages apart: each call gets its own reply.
+TEST_F(StdioRefusedLines, EveryReplyOfALineReachesItsOwnCall) {
+  ScopedEnv limit("MARROWDESK_STDIO_REPLY_TIMEOUT_MS", "600000");
+  shell::reload_settings();
+  ScriptedServer server(backend, connect("node", {kScriptedServer}));
+  const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+  struct Case {
+    const char* name;
+    std::vector<json> calls;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"a byte-order mark before a notification while one call waits",
+       {1},
+       {kByteOrderMark + R"({"jsonrpc":"2.0","method":"notifications/message","params":{"data":"x"}})",
+        reply_line("1", R"({"for":1})")}},
+      {"a reply with a byte-order mark while another call waits",
+       {1, 2},
+       {kByteOrderMark + reply_line("2", R"({"for":2})"), reply_line("1", R"({"for":1})")}},
+      {"an id of -0 before the reply to 0", {0}, {reply_line("-0", R"({"for":"-0"})"), reply_line("0", R"({"for":0})")}},
+      {"two replies on one line", {1, 2}, {reply_line("1", R"({"for":1})") + reply_line("2", R"({"for":2})")}},
+      {"a batch of replies", {1, 2}, {"[" + reply_line("2", R"({"for":2})") + "," + reply_line("1", R"({"for":1})") + "]"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Call> calls;
+    for (const json& id : c.calls) calls.push_back(server.start(id));
+    server.play(json(c.calls), json(c.lines));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      auto answer = backend.wait(calls[i]);
+      ASSERT_TRUE(answer.has_value()) << c.name << ": call " << c.calls[i];
+      EXPECT_EQ(result_of(*answer), json({{"for", c.calls[i]}})) << c.name;
+    }
+  }
+
+  // An error whose data is nested too deeply keeps its code and message.
+  Call failing = server.start(3);
+  server.play(json::array({3}),
+              json::array({R"({"jsonrpc":"2.0","id":3,"error":{"code":-32001,"message":"boom","data":)" + deep + "}}"}));
+  auto answer = backend.wait(failing);
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_TRUE(answer->ok) << answer->text;
+  json error = answer->value()["error"];
+  EXPECT_EQ(error["code"], -32001);
+  EXPECT_EQ(error["message"], "boom");
+  EXPECT_TRUE(starts_with(error["data"].get<std::string>(), "[[[[")) << error["data"];
+  EXPECT_NE(error["data"].get<std::string>().find("more bytes]"), std::string::npos) << error["data"];
 }
 
 }  // namespace

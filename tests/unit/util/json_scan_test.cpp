@@ -99,5 +99,15 @@ TEST(JsonScan, TolerantPassReadsTopLevelMembersUpToTheFirstFault) {
   }
 }
 
+// A string token's text, as the strict reader gives it.
+TEST(JsonScan, StringContentDecodesEveryEscape) {
+  for (const char* token : {R"("plain")", R"("a\"b\\c\/d\b\f\n\r\t")", R"("\u00e9\u20ac\ud83d\ude00")", R"("lone \ud800 and \udc00")",
+                            "\"\"", R"("{\"k\":\"v\"}")"}) {
+    auto strict = read_json_strict(token, {.lone_surrogates_as_replacement = true});
+    ASSERT_TRUE(strict.ok()) << token;
+    EXPECT_EQ(json_string_content(token), strict->value.get<std::string>()) << token;
+  }
+}
+
 }  // namespace
 }  // namespace md

@@ -56,6 +56,49 @@ TEST(StrictJson, LimitsNesting) {
   EXPECT_TRUE(json_nesting_within(json(5), 1));
 }
 
+// What a value takes is charged by its parts, not by its text: a text of tiny values passes a
+// bound that a longer text of one string stays within; a value within it is charged whole.
+TEST(StrictJson, ABudgetBoundsWhatTheValueTakes) {
+  struct Charges : JsonValueBudget {
+    std::size_t limit = 0, last = 0;
+    bool may_take(std::size_t bytes) override {
+      last = bytes;
+      return bytes <= limit;
+    }
+    std::string refusal() const override { return "too costly"; }
+  };
+  std::string zeros = "[0";
+  for (int i = 0; i < 500000; ++i) zeros += ",0";
+  zeros += "]";
+  const std::string text = R"({"text":")" + std::string(4 << 20, 'x') + R"("})";
+  Charges budget;
+  budget.limit = 6 << 20;
+  auto refused = read_json_strict(zeros, {.budget = &budget});  // 1 MB of text
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "too costly");
+  auto read = read_json_strict(text, {.budget = &budget});  // 4 MB of text
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_GT(budget.last, std::size_t(4) << 20);  // the whole value, charged once it was read
+  EXPECT_LT(budget.last, std::size_t(5) << 20);
+  JsonValueLimit limit(1 << 20);
+  EXPECT_EQ(read_json_strict(zeros, {.budget = &limit}).error(), json_value_bytes_text(1 << 20));
+
+  // A growing array holds its old room beside its new one: 1 MiB and 2 MiB of slots for 70,000
+  // zeros. Refused when the two would pass the budget, though the grown array alone would not.
+  std::string growing = "[0";
+  for (int i = 1; i < 70000; ++i) growing += ",0";
+  growing += "]";
+  JsonValueLimit grown_room_only(5 << 19);  // 2.5 MiB
+  auto refused_growth = read_json_strict(growing, {.budget = &grown_room_only});
+  ASSERT_FALSE(refused_growth.ok());
+  EXPECT_EQ(refused_growth.error(), json_value_bytes_text(5 << 19));
+  Charges both_rooms;
+  both_rooms.limit = 7 << 19;  // 3.5 MiB
+  EXPECT_TRUE(read_json_strict(growing, {.budget = &both_rooms}).ok());
+  EXPECT_GT(both_rooms.last, std::size_t(2) << 20);  // the grown room, once the old one is gone
+  EXPECT_LT(both_rooms.last, std::size_t(3) << 20);
+}
+
 TEST(JsonText, UntypedValuesAreCompactWithKeysInByteOrder) {
   auto parsed = read_json_strict(R"({"b":1, "a":[1.5, 18446744073709551615, -9223372036854775808], "B":null})");
   ASSERT_TRUE(parsed.ok());

@@ -4,20 +4,14 @@ import { useSearchParams } from "next/navigation";
 import { Suspense, useEffect, useState } from "react";
 import { PAGE_NAMES, usePageView } from "@/lib/analytics";
 import { useIsDesktopShell, useOAuthRedirectUri } from "@/lib/bridge";
-import { asksForSignIn } from "@/lib/oauth";
 import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 import { oauthTabOf } from "./oauth-tabs";
 import { ProjectAuthCard } from "./project-auth-card";
 import { AUTH_TAB_QUERY } from "./sign-in-required";
 
-// A tab that is not connected because its server asks for a sign-in first.
-const needsSignIn = (tab: ProjectTab) => asksForSignIn(tab) || (!tab.isConnected && Boolean(tab.auth.oauthDiscovery));
-
-// The connected tabs and those waiting for a sign-in when any tab is connected, else every tab
-// with a project path.
+// Every open tab, connected or not: one that failed for want of a token or key is given it here.
 export function authProjects(tabs: ProjectTab[]): ProjectTab[] {
-  if (!tabs.some((t) => t.isConnected)) return tabs.filter((t) => Boolean(t.project.path));
-  return tabs.filter((t) => t.isConnected || needsSignIn(t));
+  return tabs;
 }
 
 function usePagePort(): string {

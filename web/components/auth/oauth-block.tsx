@@ -2,16 +2,25 @@
 import { KeyRound, RotateCcw, Search, ShieldCheck, UserPlus } from "lucide-react";
 import { Badge, Button, TextField, classNames } from "@/components/ui";
 import {
-  CHALLENGE_DISCOVERY_TYPE, hasActiveSession, hasOAuthToken, maskToken, oauthPanel, signInResource, type OAuthState, type OAuthTab,
+  CHALLENGE_DISCOVERY_TYPE, STARTED_IN_BROWSER, hasActiveSession, hasOAuthToken, maskToken, oauthPanel, signInResource, type OAuthState,
+  type AnnouncedDiscovery, type OAuthTab,
 } from "@/lib/oauth";
 import { ScopeStepUpNotice } from "./scope-step-up-notice";
 import { useOAuthActions, type OAuthActions } from "./use-oauth-actions";
 
+// A success in green, a sign-in waiting for the browser in the plain text colour, a failure in red.
+function statusTone(status: string): "success" | "waiting" | "failure" {
+  if (status.startsWith("✓") || status.startsWith("✅")) return "success";
+  return status === STARTED_IN_BROWSER ? "waiting" : "failure";
+}
+
+const TONE_CLASSES = { success: "text-emerald-600 dark:text-emerald-400", waiting: "text-muted", failure: "text-red-500" };
+
 function StatusLine({ status }: { status: string }) {
   if (!status) return null;
-  const ok = status.startsWith("✓") || status.startsWith("✅");
+  const tone = statusTone(status);
   return (
-    <p role="status" data-testid="oauth-status" className={classNames("text-xs", ok ? "text-emerald-600 dark:text-emerald-400" : "text-red-500")}>
+    <p role="status" data-testid="oauth-status" data-tone={tone} className={classNames("text-xs", TONE_CLASSES[tone])}>
       {status}
     </p>
   );
@@ -42,15 +51,24 @@ function DiscoverPanel({ actions }: { actions: OAuthActions }) {
   );
 }
 
-// A server that announced its discovery, or refused the connection naming its metadata: the
-// addresses it gave are read as they are.
-function AnnouncedPanel({ actions, refused }: { actions: OAuthActions; refused: boolean }) {
+// A server that announced its discovery, or refused the connection naming its metadata (or with
+// its metadata at its well-known address): the addresses are read as they are.
+const ANNOUNCED_TEXTS = {
+  announced: "The server announced its OAuth endpoints.",
+  refused: "The server refused the connection and named its OAuth metadata.",
+  wellKnown: "The server refused the connection; its OAuth metadata is at its well-known address.",
+};
+
+function announcedKind(discovery: AnnouncedDiscovery | null | undefined): keyof typeof ANNOUNCED_TEXTS {
+  if (discovery?.type !== CHALLENGE_DISCOVERY_TYPE) return "announced";
+  return discovery.metadataAtWellKnown ? "wellKnown" : "refused";
+}
+
+function AnnouncedPanel({ actions, discovery }: { actions: OAuthActions; discovery: AnnouncedDiscovery | null | undefined }) {
   const busy = actions.busy === "discovering";
   return (
     <div className="flex items-center justify-between gap-3 text-sm">
-      <p className="text-muted">
-        {refused ? "The server refused the connection and named its OAuth metadata." : "The server announced its OAuth endpoints."}
-      </p>
+      <p className="text-muted">{ANNOUNCED_TEXTS[announcedKind(discovery)]}</p>
       <Button icon={Search} busy={busy} onClick={() => void actions.discoverAnnounced()}>
         {busy ? "Finding..." : "Discover Announced Endpoints"}
       </Button>
@@ -142,7 +160,7 @@ export function OAuthBlock({ tab, redirectUri }: { tab: OAuthTab; redirectUri: s
       <ScopeStepUpNotice tabId={tab.id} withLink={false} />
       {(panel === "client" || panel === "ready") && auth.oauthState && <SignInTarget tab={tab} state={auth.oauthState} />}
       {panel === "discover" && <DiscoverPanel actions={actions} />}
-      {panel === null && !token && <AnnouncedPanel actions={actions} refused={auth.oauthDiscovery?.type === CHALLENGE_DISCOVERY_TYPE} />}
+      {panel === null && !token && <AnnouncedPanel actions={actions} discovery={auth.oauthDiscovery} />}
       {panel === "client" && <ClientPanel actions={actions} canRegister={Boolean(auth.oauthState?.authServerMetadata?.registration_endpoint)} />}
       {panel === "ready" && <ReadyPanel actions={actions} refused={Boolean(tab.signInAsked) && Boolean(token || auth.jwtToken)} />}
     </section>

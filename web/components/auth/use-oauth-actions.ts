@@ -3,7 +3,7 @@ import { useState } from "react";
 import { ANALYTICS_EVENTS, trackEvent } from "@/lib/analytics";
 import {
   CHALLENGE_DISCOVERY_TYPE, registerOAuthClient, runAnnouncedDiscovery, runDiscovery, setSignInStatus, startSignIn, typedClientState,
-  useSignInStatus,
+  useShownSignInStatus,
   type AnnouncedDiscovery, type OAuthProjectAuth, type OAuthState, type OAuthTab,
 } from "@/lib/oauth";
 import { useProjectTabStore } from "@/lib/stores";
@@ -19,6 +19,14 @@ export function initialDiscoveryAddress(announced: AnnouncedDiscovery | null | u
   return announced?.port ? `http://localhost:${announced.port}` : DEFAULT_DISCOVERY_ADDRESS;
 }
 
+const saveTabState = (tabId: string) => (oauthState: OAuthState) => useProjectTabStore.getState().updateTabAuth(tabId, { oauthState });
+
+// Authorize Session: the sign-in in the browser, with a new client first after a refusal or when
+// the server no longer knows the client. Answers the status line.
+export function signInTab(tab: OAuthTab, state: OAuthState, redirectUri: string, clientName = DEFAULT_CLIENT_NAME): Promise<string> {
+  return startSignIn({ tab, state, redirectUri, clientName, save: saveTabState(tab.id) });
+}
+
 // The OAuth steps of one card: its fields, its busy flag and status line, and the actions that
 // write the tab's OAuth state.
 export function useOAuthActions(tab: OAuthTab, redirectUri: string) {
@@ -27,10 +35,10 @@ export function useOAuthActions(tab: OAuthTab, redirectUri: string) {
   const [clientName, setClientName] = useState(DEFAULT_CLIENT_NAME);
   const [clientId, setClientId] = useState("");
   const [busy, setBusy] = useState<Busy>(null);
-  const status = useSignInStatus((s) => s.byTab[tab.id] ?? "");
+  const status = useShownSignInStatus(tab);
   const setStatus = (text: string) => setSignInStatus(tab.id, text);
 
-  const saveState = (oauthState: OAuthState) => useProjectTabStore.getState().updateTabAuth(tab.id, { oauthState });
+  const saveState = saveTabState(tab.id);
   const run = async (what: Exclude<Busy, null>, step: () => Promise<void>) => {
     if (busy) return;
     setBusy(what);
@@ -89,7 +97,7 @@ export function useOAuthActions(tab: OAuthTab, redirectUri: string) {
           setStatus("Configuration incomplete");
           return;
         }
-        setStatus(await startSignIn({ tab, state, redirectUri, clientName, save: saveState }));
+        setStatus(await signInTab(tab, state, redirectUri, clientName));
       }),
 
     reset: () => {

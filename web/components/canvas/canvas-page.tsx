@@ -9,7 +9,7 @@ import { connectTab } from "@/components/project-shell";
 import type { ListedTool } from "@/components/tools/tool-call";
 import { Button, IconButton, Spinner } from "@/components/ui";
 import { listLimitNotice, useServerList } from "@/lib/api";
-import { connectAttemptText } from "@/lib/shell-logic/connect-attempt";
+import { connectAttemptText, establishingText } from "@/lib/shell-logic/connect-attempt";
 import { asksForSignIn } from "@/lib/oauth/challenge";
 import { useProjectTabStore } from "@/lib/stores";
 import { CANVAS_TOOL_LIMIT } from "./canvas-layout";
@@ -75,7 +75,7 @@ export function CanvasPage() {
     const attempt = connectAttemptText(tab);
     body = (
       <Notice title="Connecting...">
-        <p className="text-sm text-zinc-500">Establishing connection to {tab.project.name || "QuellWork project"}</p>
+        <p className="text-sm text-zinc-500">{establishingText(tab)}</p>
         {attempt && <p className="text-xs text-zinc-500" data-testid="connect-attempt">{attempt}</p>}
       </Notice>
     );

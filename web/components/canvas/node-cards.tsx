@@ -1,6 +1,8 @@
 import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import Link from "next/link";
+import { ClippedText, visibleNameNodes } from "@/components/ui";
 import { clippedHead } from "@/lib/text-preview";
+import { visibleNameText } from "@/lib/visible-name";
 import { NODE_COLOURS, type CanvasNode } from "./canvas-layout";
 
 type CardProps = NodeProps<Node<CanvasNode["data"]>>;
@@ -14,7 +16,7 @@ function NameList({ names }: { names: string[] }) {
   const shown = names.slice(0, 3);
   return (
     <div className="mt-1 flex gap-1 overflow-hidden text-[10px] text-zinc-500">
-      {shown.map((n) => <span key={n} title={n} className="min-w-0 truncate rounded bg-zinc-500/10 px-1">{n}</span>)}
+      {shown.map((n) => <span key={n} title={visibleNameText(n)} className="min-w-0 truncate whitespace-pre rounded bg-zinc-500/10 px-1">{visibleNameNodes(n)}</span>)}
       {names.length > 3 && <span className="shrink-0">+{names.length - 3}</span>}
     </div>
   );
@@ -22,7 +24,7 @@ function NameList({ names }: { names: string[] }) {
 
 // Server texts are cut to their line (or two) with an ellipsis; the whole text shows on hover.
 function OneLine({ text, className }: { text: string; className: string }) {
-  return <p title={text} className={`truncate text-zinc-500 ${className}`}>{text}</p>;
+  return <ClippedText as="p" text={text} className={`text-zinc-500 ${className}`} />;
 }
 
 // Far more than the card's two lines hold, and its tooltip whole up to there: a long description
@@ -39,7 +41,7 @@ function Card({ kind, colour, title, children }: { kind: string; colour: string;
     <div className="w-[200px] rounded-lg border bg-white p-2 text-left shadow-sm dark:bg-zinc-900" style={{ borderColor: colour }} data-testid="canvas-node">
       <Handle type="target" position={Position.Top} className="opacity-0" />
       <div className="text-[10px] font-semibold uppercase" style={{ color: colour }}>{kind}</div>
-      <div title={title} className="truncate text-sm font-medium">{title}</div>
+      <ClippedText text={title} className="text-sm font-medium" />
       {children}
       <Handle type="source" position={Position.Bottom} className="opacity-0" />
     </div>

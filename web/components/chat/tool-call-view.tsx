@@ -2,6 +2,7 @@
 import { Wrench } from "lucide-react";
 import { useState } from "react";
 import { RunAsTaskButton } from "@/components/run-as-task";
+import { VisibleName } from "@/components/ui";
 import { useChatTabStore } from "@/lib/chat";
 import type { CallView } from "./tool-call-data";
 import { ToolCallWidget } from "./tool-call-widget";
@@ -28,7 +29,7 @@ export function ToolCallView({ view }: { view: CallView }) {
       </div>
       {details && (
         <div className="rounded border border-foreground/10 p-2 text-xs">
-          <div className="font-mono font-semibold">{call.name}</div>
+          <div className="font-mono font-semibold [overflow-wrap:anywhere]"><VisibleName name={call.name} className="whitespace-pre-wrap" /></div>
           <div className="mt-1">Arguments:</div>
           <pre className="overflow-x-auto whitespace-pre-wrap">{json(call.arguments)}</pre>
           {taskSupport !== "forbidden" && (

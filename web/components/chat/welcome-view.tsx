@@ -1,5 +1,6 @@
 "use client";
 import { Mic } from "lucide-react";
+import { VisibleName } from "@/components/ui";
 import { useChatScreenStore } from "@/lib/chat";
 import { useStudioStore } from "@/lib/stores";
 import { applyOutputLanguage, LANG_PRESETS, startVoice, useVoiceStore } from "@/lib/voice";
@@ -47,7 +48,7 @@ export function WelcomeView({ compact, onSend }: { compact: boolean; onSend: (te
             {prompts.slice(0, PROMPT_CARDS).map((p) => (
               <button key={String(p.name)} type="button" onClick={() => useChatScreenStore.getState().openPrompt(p)}
                 className="rounded border border-foreground/10 p-2 text-left text-sm hover:bg-foreground/5">
-                <span className="block font-medium">{String(p.name)}</span>
+                <span className="block font-medium"><VisibleName name={String(p.name)} className="whitespace-pre-wrap" /></span>
                 <span className="block text-xs text-muted">{typeof p.description === "string" && p.description ? p.description : "No description"}</span>
                 <span className="block text-xs text-muted">{argCount(p)} arg{argCount(p) === 1 ? "" : "s"}</span>
               </button>

@@ -54,7 +54,7 @@ export function OAuthCallbackHandler({ notify = alertInWindow }: OAuthCallbackHa
           return message && latest.current(message);
         }
         if (outcome.tabId === null) return setReceived(outcome.received);
-        setSignInStatus(outcome.tabId, outcome.message);
+        setSignInStatus(outcome.tabId, outcome.message, { signedIn: true });
         void reconnectWithToken(outcome.tabId);
         latest.current(outcome.message);
       });

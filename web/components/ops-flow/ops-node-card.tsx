@@ -2,6 +2,7 @@
 import { Handle, Position, type NodeProps, type Node } from "@xyflow/react";
 import { useEffect, useRef } from "react";
 import { countOf, formatSize, formatTokens, NODE_TYPES, preview, STATUS_COLORS, type OpsNode } from "@/lib/ops-flow";
+import { visibleNameText } from "@/lib/visible-name";
 
 export type OpsCardData = { node: OpsNode; selected: boolean; entering: boolean };
 export type OpsCardNode = Node<OpsCardData, "ops">;
@@ -19,7 +20,7 @@ function cardLines(node: OpsNode): { title: string; lines: string[] } {
     case "llm_call":
       return { title: "LLM Call", lines: [data.model ?? "", ...(data.totalTokens !== undefined ? [`${formatTokens(data.totalTokens)} tokens`] : [])] };
     case "tool_call":
-      return { title: "Tool", lines: [data.toolName ?? "", countOf(Object.keys(data.toolArgs ?? {}).length, "arg")] };
+      return { title: "Tool", lines: [visibleNameText(data.toolName ?? ""), countOf(Object.keys(data.toolArgs ?? {}).length, "arg")] };
     case "tool_result":
       return { title: "Result", lines: [data.status === "error" ? "Error" : "Success", formatSize(data.resultSize ?? 0)] };
     case "widget_render":

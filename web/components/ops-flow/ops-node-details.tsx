@@ -2,7 +2,7 @@
 import { X } from "lucide-react";
 import type { ReactNode } from "react";
 import { PreviewedText } from "@/components/shared/previewed-text";
-import { IconButton } from "@/components/ui";
+import { IconButton, VisibleName } from "@/components/ui";
 import { countOf, formatDetailDuration, formatSize, formatTime, NODE_TYPES, type OpsNode } from "@/lib/ops-flow";
 
 // The detail box of a clicked node. Everything in it is shown as text.
@@ -56,14 +56,14 @@ function TypeDetails({ node }: { node: OpsNode }) {
     case "tool_call":
       return (
         <>
-          <Row label="Tool Name">{data.toolName}</Row>
+          <Row label="Tool Name"><VisibleName name={data.toolName ?? ""} /></Row>
           {data.toolArgs && Object.keys(data.toolArgs).length > 0 && <Section title="Arguments" open text={json(data.toolArgs)} />}
         </>
       );
     case "tool_result":
       return (
         <>
-          <Row label="Tool Name">{data.toolName}</Row>
+          <Row label="Tool Name"><VisibleName name={data.toolName ?? ""} /></Row>
           <Row label="Result Size">{formatSize(data.resultSize ?? 0)}</Row>
           {data.error && <Row label="Error">{data.error}</Row>}
           <Section title="Result Data" open={data.status !== "error"} text={json(data.result)} />

@@ -37,8 +37,8 @@ export const FRAMEWORK_ARGS = ["tsx", "src/index.ts"];
 // The headers an HTTP record connects with: its own, with its tab's token as the bearer one.
 const httpHeaders = (record: ProjectRecord, auth?: ProjectAuth) => withBearerToken(record.headers, projectToken(auth));
 
-// Where the bearer token of an HTTP record's connect comes from: its own headers (typed in the
-// add-server dialog, which a tab's token does not replace), its tab, or nowhere.
+// Where the bearer token of an HTTP record's connect comes from: its tab (whose token replaces
+// the record's own), its own headers (typed in the add-server dialog), or nowhere.
 export function bearerTokenSource(record: ProjectRecord, auth?: ProjectAuth): "headers" | "tab" | null {
   const sent = httpHeaders(record, auth);
   if ((record.connectionType ?? "zandor") !== "http" || bearerTokenOf(sent) === null) return null;
@@ -46,7 +46,7 @@ export function bearerTokenSource(record: ProjectRecord, auth?: ProjectAuth): "h
 }
 
 // Connects a record by its type; the connect operations make the project active themselves. An
-// HTTP server gets the bearer token of its own tab's `auth`, unless its headers carry their own.
+// HTTP server gets the bearer token of its own tab's `auth`, in place of one in its headers.
 export function connectRecord(api: ConnectionApi, record: ProjectRecord, auth?: ProjectAuth): Promise<void> {
   switch (record.connectionType ?? "zandor") {
     case "http":

@@ -1,6 +1,7 @@
 import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
 import { CONNECT_ABANDONED_TEXT } from "@/lib/api/connection-flow";
 import { challengeDiscovery, knowsOAuth, refusalAsksForSignIn, refusalOf, type Refusal } from "@/lib/oauth/challenge";
+import { wellKnownResourceMetadata } from "@/lib/oauth/discovery";
 import { nextStepUp, stepUpText } from "@/lib/oauth/step-up";
 import { bearerTokenOf } from "@/lib/shell-logic/http-headers";
 import type { OAuthState } from "@/lib/oauth/types";
@@ -30,10 +31,20 @@ function signInRefusal(tab: ProjectTab, text: string): Refusal | null {
 }
 
 // A refusal that named the server's OAuth metadata leaves it on the tab: the authentication page
-// starts its discovery there.
-function keepRefusal(tab: ProjectTab, refusal: Refusal): void {
+// starts its discovery there. `atWellKnown`: found at the server's well-known address instead.
+function keepRefusal(tab: ProjectTab, refusal: Refusal, atWellKnown = false): void {
   console.log("[ProjectSwitcher] The server asks for OAuth sign-in:", tab.project.name);
-  if (refusal.metadata) tabs().updateTabAuth(tab.id, { oauthDiscovery: challengeDiscovery(refusal.metadata, tab.project.url ?? "") });
+  if (refusal.metadata) tabs().updateTabAuth(tab.id, { oauthDiscovery: challengeDiscovery(refusal.metadata, tab.project.url ?? "", atWellKnown) });
+}
+
+// A connect refused with a Bearer challenge that named no metadata, by a server whose OAuth the
+// tab does not know: the metadata address at the server's well-known addresses that names it.
+async function wellKnownMetadataOf(tab: ProjectTab, text: string): Promise<string | null> {
+  const refusal = typeOf(tab.project) === "http" ? refusalOf(text) : null;
+  if (!refusal?.bearerOnly || !tab.project.url || knowsOAuth(tab.auth)) return null;
+  const found = await wellKnownResourceMetadata(tab.project.url);
+  console.log("[ProjectSwitcher] OAuth metadata at the server's well-known address:", found ? "found" : "none");
+  return found;
 }
 
 // A refusal for want of scope is a step-up: kept on the tab, for the next sign-in to ask for more.
@@ -48,24 +59,42 @@ function keepStepUp(tab: ProjectTab, refusal: Refusal) {
 export function refusedBearerText(status: number, source: "headers" | "tab"): string {
   const refused = `The server refused the bearer token (HTTP ${status}).`;
   if (source === "tab") return `${refused} Change the token on the Authentication page.`;
-  return `${refused} It was given in the server's headers when the server was added, which a token of the Authentication page does not replace: remove the server and add it again with the right token.`;
+  return `${refused} It was given in the server's headers when the server was added: set the right token on the Authentication page, which is sent in its place from the next connect.`;
 }
 
-function markFailed(tabId: string, error: unknown): void {
+// What a connect refused with 401 and no token sent says first, when no sign-in is offered.
+export const CREDENTIALS_ASKED_TEXT =
+  "The server asks for credentials (HTTP 401) and names no OAuth sign-in. Set its bearer token on the Authentication page, which is sent from the next connect, or give it in the server's headers when adding the server.";
+
+function explainedFailure(tab: ProjectTab, text: string): string {
+  const refused = typeOf(tab.project) === "http" ? refusalOf(text) : null;
+  if (!refused) return text;
+  const source = bearerTokenSource(tab.project, tab.auth);
+  if (source) return `${refusedBearerText(refused.status, source)}\n${text}`;
+  return refused.status === 401 ? `${CREDENTIALS_ASKED_TEXT}\n${text}` : text;
+}
+
+async function markFailed(tabId: string, error: unknown): Promise<void> {
   const text = connectionErrorText(error);
   // A connect given up by a disconnect of its key is no failure of the tab's server.
   if (text === CONNECT_ABANDONED_TEXT) {
     tabs().updateTabConnection(tabId, { isConnecting: false });
     return;
   }
+  const before = tabs().tabs.find((t) => t.id === tabId);
+  // The tab stays connecting while its server's well-known addresses are asked.
+  const atWellKnown = before ? await wellKnownMetadataOf(before, text) : null;
   tabs().updateTabConnection(tabId, { isConnected: false, isConnecting: false, connectionError: text });
   const tab = tabs().tabs.find((t) => t.id === tabId);
   if (!tab) return;
+  if (atWellKnown) {
+    keepRefusal(tab, { ...refusalOf(text)!, metadata: atWellKnown }, true);
+    return;
+  }
   const refusal = signInRefusal(tab, text);
   if (!refusal) {
-    const refused = typeOf(tab.project) === "http" ? refusalOf(text) : null;
-    const source = refused ? bearerTokenSource(tab.project, tab.auth) : null;
-    if (refused && source) tabs().updateTabConnection(tabId, { connectionError: `${refusedBearerText(refused.status, source)}\n${text}` });
+    const explained = explainedFailure(tab, text);
+    if (explained !== text) tabs().updateTabConnection(tabId, { connectionError: explained });
     return;
   }
   keepRefusal(tab, refusal);
@@ -152,7 +181,7 @@ export async function connectTab(tabId: string): Promise<void> {
     console.log("[ProjectSwitcher] Connected to project:", project.name);
   } catch (error) {
     console.log("[ProjectSwitcher] Failed to connect:", connectionErrorText(error));
-    markFailed(tabId, error);
+    await markFailed(tabId, error);
     setConnected(false);
   }
 }
@@ -262,7 +291,7 @@ export async function addProject(record: ProjectRecord, closeDialog: () => void 
     console.log("[ProjectSwitcher] Connected to new project:", record.name);
   } catch (error) {
     console.log("[ProjectSwitcher] Failed to add project:", connectionErrorText(error));
-    markFailed(tabId, error);
+    await markFailed(tabId, error);
     unrecordedTabs.add(tabId);
   }
   return null;
@@ -296,13 +325,15 @@ export async function openProject(record: ProjectRecord): Promise<void> {
       if (token !== null) tabs().updateTabAuth(tabId, { jwtToken: token });
     }
   } catch (error) {
-    markFailed(tabId, error);
+    await markFailed(tabId, error);
     unrecordedTabs.add(tabId);
   }
 }
 
-// "Disconnect and remove project".
-export async function removeProjectTab(tabId: string, wait: (ms: number) => Promise<void> = delay): Promise<void> {
+// "Disconnect and remove project". The tab that becomes active is shown as it is: its live
+// connection becomes the active one, and one without is not connected (nor one that failed
+// started again); removing a tab changes no other tab.
+export async function removeProjectTab(tabId: string): Promise<void> {
   const tab = tabs().tabs.find((t) => t.id === tabId);
   if (!tab) return;
   const api = connectionApi();
@@ -316,18 +347,11 @@ export async function removeProjectTab(tabId: string, wait: (ms: number) => Prom
   tabs().removeTab(tabId);
   const next = tabs().getActiveTab();
   if (!wasActive || !next) return;
-  if (api.isConnectedTo(next.project.path)) {
-    api.setActiveProject(next.project.path);
-    tabs().updateTabConnection(next.id, { isConnected: true });
-    setConnected(true);
-    return;
-  }
-  await wait(100);
-  await connectTab(next.id);
+  const live = api.isConnectedTo(next.project.path);
+  if (live) api.setActiveProject(next.project.path);
+  setConnected(live && next.isConnected);
   dispatchProjectSwitched();
 }
-
-const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 // The tabs the page before kept across its reload open again, the active one active, and those
 // that were connected connect again.

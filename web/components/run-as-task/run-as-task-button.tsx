@@ -4,6 +4,7 @@ import { Badge, classNames } from "@/components/ui";
 import type { ToolTaskSupport } from "@/components/widgets";
 import { useProjectTabStore } from "@/lib/stores";
 import type { TaskRecord } from "@/lib/tasks";
+import { visibleNameText } from "@/lib/visible-name";
 import { useTaskLauncher } from "./task-launcher";
 
 export interface RunAsTaskButtonProps {
@@ -55,7 +56,7 @@ export function RunAsTaskButton({ toolName, toolArguments, taskSupport = "option
       return <span title={error ?? ""} className="text-xs text-red-600 dark:text-red-400">⚠ {(error ?? "").slice(0, COMPACT_ERROR_LENGTH)}</span>;
     }
     return (
-      <button type="button" title={`Run "${toolName}" as async task`} disabled={state === "triggering"} onClick={startIfAllowed}
+      <button type="button" title={`Run "${visibleNameText(toolName)}" as async task`} disabled={state === "triggering"} onClick={startIfAllowed}
         className={classNames(base, "px-2 py-1 text-xs", supportColour(required))}>
         {state === "triggering" ? "Starting..." : required ? "Run as Task (required)" : "Run as Task"}
       </button>
@@ -84,7 +85,8 @@ export function RunAsTaskButton({ toolName, toolArguments, taskSupport = "option
   }
   // The label says what the button does in words that fit; the tool name, which may be as long as
   // a server likes, is in the tooltip.
-  const whole = required ? `Run as Task (required for "${toolName}")` : `Run "${toolName}" as Async Task`;
+  const shownName = visibleNameText(toolName);
+  const whole = required ? `Run as Task (required for "${shownName}")` : `Run "${shownName}" as Async Task`;
   return (
     <button type="button" title={whole} disabled={state === "triggering"} onClick={startIfAllowed}
       className={classNames(base, "w-full min-w-0 flex-wrap justify-center px-4 py-2 text-sm", supportColour(required))}>

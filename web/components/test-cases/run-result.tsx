@@ -6,7 +6,7 @@ import { callView } from "@/components/chat/tool-call-data";
 import { ToolCallWidget } from "@/components/chat/tool-call-widget";
 import { MarkdownView } from "@/components/markdown";
 import { StatusLine, WRAPPED_TEXT } from "@/components/tools/result-status";
-import { Spinner } from "@/components/ui";
+import { Spinner, VisibleName } from "@/components/ui";
 import type { ChatTool, ToolCallRecord } from "@/lib/gateway";
 import { useStudioStore } from "@/lib/stores";
 import { formatDuration, type RunMessage, type TestCase } from "@/lib/test-cases";
@@ -35,7 +35,7 @@ function FormattedLog({ log, expected }: { log: RunMessage[]; expected: string[]
             <div className="flex flex-wrap gap-1">
               {(m.toolCalls ?? []).map((call) => (
                 <span key={call.id} className="inline-flex items-center gap-1 rounded bg-foreground/10 px-2 py-0.5 text-xs">
-                  {call.name}
+                  <VisibleName name={call.name} />
                   {expected.includes(call.name) && <Check aria-label="Expected call" className="h-3 w-3 text-green-500" />}
                   {expected.length > 0 && !expected.includes(call.name) && <TriangleAlert aria-label="Unexpected call" className="h-3 w-3 text-amber-500" />}
                 </span>
@@ -43,7 +43,7 @@ function FormattedLog({ log, expected }: { log: RunMessage[]; expected: string[]
             </div>
             {(m.toolCalls ?? []).filter((call) => call.isError).map((call) => (
               <div key={call.id} className="rounded border border-red-500/30 px-2 py-1 text-xs" data-testid="failed-call">
-                <span className="font-medium">{call.name}</span>
+                <VisibleName name={call.name} className="font-medium" />
                 <StatusLine failed reason={failureText(call, log)} />
               </div>
             ))}

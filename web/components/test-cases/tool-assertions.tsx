@@ -1,6 +1,7 @@
 "use client";
 import { X } from "lucide-react";
 import { Button } from "@/components/ui";
+import { visibleNameText } from "@/lib/visible-name";
 import type { ChatTool } from "@/lib/gateway";
 import { useStudioStore } from "@/lib/stores";
 import { useTestCaseStore, type TestCase } from "@/lib/test-cases";
@@ -27,7 +28,7 @@ export function ToolAssertions({ testCase }: { testCase: TestCase }) {
               <select aria-label="Tool name" value={assertion.toolName} className={FIELD}
                 onChange={(e) => store.updateToolAssertion(testCase.id, assertion.id, { toolName: e.target.value })}>
                 <option value="">Select tool...</option>
-                {tools.map((t) => <option key={t.name} value={t.name}>{t.name}</option>)}
+                {tools.map((t) => <option key={t.name} value={t.name}>{visibleNameText(t.name)}</option>)}
               </select>
               <button aria-label="Remove tool assertion" onClick={() => store.removeToolAssertion(testCase.id, assertion.id)}><X className="h-4 w-4" /></button>
             </div>

@@ -4,7 +4,7 @@ import { SignInRequired } from "@/components/auth/sign-in-required";
 import { connectTab } from "@/components/project-shell";
 import { Button, Spinner } from "@/components/ui";
 import { asksForSignIn } from "@/lib/oauth/challenge";
-import { connectAttemptText } from "@/lib/shell-logic/connect-attempt";
+import { connectAttemptText, establishingText } from "@/lib/shell-logic/connect-attempt";
 import { useProjectTabStore } from "@/lib/stores";
 import type { ListedTool } from "./tool-call";
 import { SuggestedTool } from "./suggested-tool";
@@ -24,7 +24,7 @@ export function ConnectionState({ tools, onSelect }: { tools: ListedTool[]; onSe
       <div className="flex flex-col items-center gap-2 p-12 text-center">
         <Spinner />
         <p className="font-medium">Connecting...</p>
-        <p className="text-sm text-muted">Establishing connection to QuellWork project</p>
+        <p className="text-sm text-muted [overflow-wrap:anywhere]">{establishingText(tab)}</p>
         {attempt && <p className="text-xs text-muted" data-testid="connect-attempt">{attempt}</p>}
       </div>
     );

@@ -5,18 +5,19 @@ import { useCallback, useRef, type FormEvent, type KeyboardEvent, type ReactNode
 // control's place among its form's controls by walking the form's whole tree, so each field added
 // inside a form costs as much as all the fields before it (a form of 5,000 fields took seconds a
 // step). Fields that belong to no form cost the same at any count; the form checks them itself
-// before it is sent, as it would its own: the first field that cannot be sent says why.
+// before it is sent, as it would its own: each field that cannot be sent says why.
 
-// Whether every field under `root` can be sent; else the first that cannot shows why.
+// Whether every field under `root` can be sent; else each that cannot is told so (its "invalid"
+// event, on which the field says why beside it) and the first takes the focus. The web view's own
+// bubble is not asked for: it is not drawn everywhere.
 export function reportFieldsValidity(root: Element | null): boolean {
   if (!root) return true;
+  let first: HTMLElement | null = null;
   for (const control of root.querySelectorAll<HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement>("input, select, textarea")) {
-    if (control.willValidate && !control.validity.valid) {
-      control.reportValidity();
-      return false;
-    }
+    if (control.willValidate && !control.checkValidity()) first ??= control;
   }
-  return true;
+  first?.focus();
+  return first === null;
 }
 
 // Runs the tool from one of its fields as its Execute button would (the fields' check first);

@@ -1,16 +1,16 @@
 "use client";
-import { memo, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { memo, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type SyntheticEvent } from "react";
 import { CollapsibleText } from "@/components/shared/collapsible-text";
-import { SearchablePicker } from "@/components/ui";
+import { SearchablePicker, visibleNameNodes } from "@/components/ui";
 import { useCollectedWhenGone } from "@/lib/use-collected-when-gone";
 import { runFromField, submitOnEnter } from "./fields-form";
 import { GrowingTextArea, useRefitOnWidth } from "./growing-text-area";
-import { readForm, shownValue, typedValue, type FormField, type FormValues } from "./tool-form";
+import { readForm, shownValue, stopReason, typedValue, type FormField, type FormValues } from "./tool-form";
 
 // One input per schema property.
 
 const FRAME = "w-full rounded-md border border-foreground/15 bg-background px-3 text-sm outline-none focus:border-accent";
-const INPUT = `h-9 ${FRAME}`;
+const INPUT = `h-9 ${FRAME} aria-[invalid=true]:border-red-500`;
 const TEXT_AREA = `${FRAME} resize-y py-2 leading-5 aria-[invalid=true]:border-red-500`;
 const MAX_ROWS = 12;
 
@@ -60,14 +60,33 @@ function JsonHint({ field }: { field: FormField }) {
   );
 }
 
+type Control = HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement;
+
+// Why the field stopped the last call it was sent with, until its value can be sent.
+function useStopReason(field: FormField, value: unknown) {
+  const box = useRef<HTMLDivElement>(null);
+  const [reason, setReason] = useState<string | null>(null);
+  // The control is told by the form's check; a value typed since is looked at again.
+  const onInvalidCapture = (event: SyntheticEvent) => setReason(stopReason(field, event.target as Control));
+  useEffect(() => {
+    if (reason === null) return;
+    const control = box.current?.querySelector<Control>("input, select, textarea");
+    if (control) setReason(stopReason(field, control));
+    // Only a new value is looked at, not a new reason.
+  }, [field, value]);
+  return { box, reason, onInvalidCapture };
+}
+
 function FieldView({ field, values, onChange, problem }: FieldProps) {
   const id = useId();
   // A problem shows once the user has left the field or tried to send it.
   const [problemShown, setProblemShown] = useState(false);
+  const stop = useStopReason(field, values[field.name]);
+  const stopped = stop.reason !== null ? { "aria-invalid": true, "aria-describedby": `${id}-stopped` } : {};
   const description = field.description && <CollapsibleText text={field.description} fileName={`${field.name}-description.txt`} className="text-xs text-muted" />;
   const label = (
-    <label htmlFor={id} className="text-xs font-medium text-foreground/80">
-      {field.label}
+    <label htmlFor={id} className="whitespace-pre-wrap text-xs font-medium text-foreground/80 [overflow-wrap:anywhere]">
+      {visibleNameNodes(field.label)}
       {field.required && <span className="ml-0.5 text-red-500">*</span>}
     </label>
   );
@@ -87,16 +106,17 @@ function FieldView({ field, values, onChange, problem }: FieldProps) {
   const shown = shownValue(field, values);
   const lines = field.kind === "text" && takesLines(field, shown);
   return (
-    <div className="flex flex-col gap-1">
+    <div ref={stop.box} className="flex flex-col gap-1" onInvalidCapture={stop.onInvalidCapture}>
       <div className="flex flex-wrap items-baseline gap-x-2">
         {label}<JsonHint field={field} />
         {lines && <span className="text-xs text-muted" data-testid="lines-hint">Several lines · Ctrl+Enter runs the tool</span>}
+        {!lines && field.kind !== "select" && <span className="text-xs text-muted" data-testid="enter-hint">Enter runs the tool</span>}
       </div>
       {field.kind === "select" && field.options!.length > LONG_CHOICE ? (
         <SearchablePicker id={id} name={field.name} required={field.required} value={shownValue(field, values)} options={field.options!}
           emptyChoice={field.emptyChoice!} onChange={(value) => onChange(field.name, value)} />
       ) : field.kind === "select" ? (
-        <select id={id} name={field.name} required={field.required} className={INPUT} value={shownValue(field, values)} onChange={(e) => onChange(field.name, e.target.value)}>
+        <select id={id} name={field.name} required={field.required} className={INPUT} value={shownValue(field, values)} onChange={(e) => onChange(field.name, e.target.value)} {...stopped}>
           <option value="">{field.emptyChoice}</option>
           {field.options!.map((option) => <option key={option} value={option}>{option}</option>)}
         </select>
@@ -114,6 +134,7 @@ function FieldView({ field, values, onChange, problem }: FieldProps) {
           value={shownValue(field, values)}
           onChange={(e) => onChange(field.name, typedValue(field, e.target.value))}
           onKeyDown={submitOnEnter}
+          {...stopped}
         />
       ) : (
         <GrowingTextArea
@@ -129,13 +150,15 @@ function FieldView({ field, values, onChange, problem }: FieldProps) {
           value={shown}
           onKeyDown={(e) => runOnEnter(e, lines)}
           customValidity={problem}
-          aria-describedby={problem && problemShown ? `${id}-problem` : undefined}
+          {...stopped}
+          aria-describedby={problem && problemShown ? `${id}-problem` : stopped["aria-describedby"]}
           onBlur={() => setProblemShown(true)}
           onInvalid={() => setProblemShown(true)}
           onChange={(e) => onChange(field.name, typedValue(field, e.target.value))}
         />
       )}
       {problem && problemShown && <p id={`${id}-problem`} className="text-xs text-red-500 [overflow-wrap:anywhere]" data-testid="json-problem">{problem}</p>}
+      {stop.reason !== null && <p id={`${id}-stopped`} className="text-xs text-red-500" data-testid="field-stopped">{stop.reason}</p>}
       {description}
     </div>
   );

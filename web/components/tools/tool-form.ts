@@ -159,3 +159,16 @@ export function readForm(fields: FormField[], values: FormValues): FormReading {
 }
 
 export const toolArguments = (fields: FormField[], values: FormValues): FormValues => readForm(fields, values).args;
+
+// Why a field's control stops the call, in words shown beside it; null when it does not, or when
+// the field says so itself (text that is not JSON of its kind).
+export function stopReason(field: FormField, control: { validity: ValidityState; validationMessage: string }): string | null {
+  const { validity } = control;
+  if (validity.valid || validity.customError) return null;
+  if (validity.valueMissing) return field.kind === "select" ? "Required: choose a value" : "Required: fill in this field";
+  if (validity.badInput) return "Not a number";
+  if (validity.rangeUnderflow) return `Must be at least ${field.minimum}`;
+  if (validity.rangeOverflow) return `Must be at most ${field.maximum}`;
+  if (validity.stepMismatch && field.integer) return "Must be a whole number";
+  return control.validationMessage || "This value cannot be sent";
+}

@@ -2,6 +2,7 @@
 import { ArrowLeft } from "lucide-react";
 import { useRef, useState, type FormEvent } from "react";
 import { ScopeStepUpNotice } from "@/components/auth/scope-step-up-notice";
+import { SignInAgainNotice } from "@/components/auth/sign-in-again-notice";
 import { RunAsTaskButton } from "@/components/run-as-task";
 import { CollapsibleText } from "@/components/shared/collapsible-text";
 import { ClippedText, IconButton, classNames } from "@/components/ui";
@@ -9,6 +10,7 @@ import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/comp
 import { errorText } from "@/lib/bridge";
 import { ExecuteButton } from "./execute-button";
 import { FieldsForm, useFieldsForm } from "./fields-form";
+import { useToolViewField, type ToolViewRecord } from "./kept-tool-view";
 import { usePaneDivider } from "./pane-divider";
 import { previewData } from "./preview-data";
 import { ResultBox } from "./result-box";
@@ -20,7 +22,8 @@ import { useToolCall } from "./use-tool-call";
 import { NoWidgetNote, PreviewControls, WidgetPreview, type PreviewSize } from "./widget-preview";
 
 export interface ToolViewProps {
-  tool: ListedTool;
+  // What the view shows: its tool, values, call and result.
+  view: ToolViewRecord;
   previewSize: PreviewSize;
   onPreviewSize: (size: PreviewSize) => void;
   onBack: () => void;
@@ -28,11 +31,12 @@ export interface ToolViewProps {
 
 // One tool: its form, the call and its result on the left, the widget preview on the right; a
 // tool without a widget gives the form and the result the whole width.
-export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewProps) {
-  const { allMode, activePath, fields, values, setValue, args, sendable, result, setResult, executing, call } = useToolCall(tool);
-  const [durationMs, setDurationMs] = useState<number | null>(null);
+export function ToolView({ view: record, previewSize, onPreviewSize, onBack }: ToolViewProps) {
+  const { tool } = record;
+  const { allMode, activePath, fields, values, setValue, args, sendable, result, setResult, executing, call } = useToolCall(tool, undefined, record);
+  const [durationMs, setDurationMs] = useToolViewField(record, "durationMs");
   const [resultShown, setResultShown] = useState(true);
-  const [dataVersion, setDataVersion] = useState(0);
+  const [dataVersion, setDataVersion] = useToolViewField(record, "dataVersion");
   const view = useRef<HTMLDivElement>(null);
   const { root: formRoot, fieldsValid } = useFieldsForm();
   const { leftWidth, dragging, startDragging } = usePaneDivider(view);
@@ -87,6 +91,7 @@ export function ToolView({ tool, previewSize, onPreviewSize, onBack }: ToolViewP
             fields={<ToolFormFields fields={fields} values={values} onChange={setValue} />}>
             {result !== undefined && resultShown && <ResultBox result={result} durationMs={durationMs} onDismiss={() => setResultShown(false)} />}
             <ScopeStepUpNotice tabId={callingTabId(tool, allMode)} />
+            <SignInAgainNotice tabId={callingTabId(tool, allMode)} />
             <div className="flex flex-col gap-3">
               {taskSupport !== "forbidden" && (
                 <div className="flex flex-col gap-1.5">

@@ -6,6 +6,8 @@ export type { ButtonProps, ButtonSize, ButtonVariant, IconButtonProps } from "./
 export { classNames } from "./class-names";
 export { ClippedText } from "./clipped-text";
 export type { ClippedTextProps } from "./clipped-text";
+export { VisibleName, visibleNameNodes } from "./visible-name";
+export type { VisibleNameProps } from "./visible-name";
 export { Dialog } from "./dialog";
 export type { DialogProps, DialogSize } from "./dialog";
 export { ExternalLink } from "./external-link";

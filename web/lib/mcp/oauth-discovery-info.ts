@@ -11,4 +11,6 @@ export interface OAuthDiscoveryInfo {
   authorizationServers?: string[];
   scopesSupported?: string[];
   wellKnownEndpoints?: WellKnownEndpoints;
+  // Kept by the page: a refusal named no metadata, which was found at the server's well-known address.
+  metadataAtWellKnown?: boolean;
 }

@@ -5,6 +5,7 @@
 import { DESKTOP_OAUTH_REDIRECT_URI, errorText, type OAuthCallbackParams } from "@/lib/bridge";
 import { checkedEndpoint } from "./endpoints";
 import { clearPendingAuthorization, readPendingAuthorization, type PendingAuthorization } from "./pending";
+import { signInResource } from "./resource";
 import { pendingStepUp, unionScopes } from "./step-up";
 import { exchangeCode, TokenExchangeError } from "./token";
 import type { ClientRegistration, OAuthState, OAuthTab, OAuthTabs, TokenResponse } from "./types";
@@ -171,7 +172,7 @@ async function finish(
 
   console.log(`${CALLBACK_TAG} Exchanging code for tokens...`);
   // The resource the authorization asked for: the server's own address.
-  const resource = pending.context?.resource ?? text(state.resourceMetadata?.resource) ?? null;
+  const resource = pending.context?.resource ?? signInResource({ serverUrl: tab?.serverUrl }, state);
   let reply: TokenResponse;
   try {
     reply = await exchangeCode(
@@ -222,7 +223,7 @@ export async function completeAuthorization(
   logReceived(callback);
   let pending: PendingAuthorization | null = null;
   try {
-    pending = await readPendingAuthorization();
+    pending = await readPendingAuthorization(callback.state);
     const outcome = await finish(callback, pending, tabs, mode, origin);
     if (outcome.ok) await clearPendingAuthorization(pending.tabId);
     return outcome;

@@ -14,6 +14,8 @@ export interface Refusal {
   insufficientScope: boolean;
   // The scopes a refusal for want of scope asks for (empty when it names none).
   scopes: string[];
+  // A 401 whose Bearer challenge named no metadata: it may be at the server's well-known addresses.
+  bearerOnly: boolean;
 }
 
 // A connect: the streamable attempt's cause comes first, its content type as sent, then what the
@@ -21,8 +23,10 @@ export interface Refusal {
 const CONNECT_STATUS = /^Streamable HTTP returned status=(401|403), ct=/;
 const CONNECT_CHALLENGE = /^Streamable HTTP returned status=(?:401|403), ct=.*?(, error="insufficient_scope")?(?:, scope="[^"]*")?, resource_metadata="([^"\s]+)"/;
 const CONNECT_SCOPE = /^Streamable HTTP returned status=403, ct=.*?, error="insufficient_scope"(?:, scope="([^"]*)")?/;
+const CONNECT_BEARER_ONLY = /^Streamable HTTP returned status=401, ct=.*?, challenge="Bearer"/;
 const REQUEST_STATUS = /^HTTP (401|403): /;
 const REQUEST_CHALLENGE = /(, error="insufficient_scope")?(?:, scope="([^"]*)")?(?:, resource_metadata="([^"\s]+)")?$/;
+const REQUEST_BEARER_ONLY = /, challenge="Bearer"$/;
 
 const usable = (address: string | undefined) => (address && isAllowedEndpoint(address) ? address : null);
 const scopeList = (text: string | undefined) => (text ? text.split(" ").filter(Boolean) : []);
@@ -36,14 +40,20 @@ export function refusalOf(text: string | null | undefined): Refusal | null {
     const status = Number(connect[1]) as 401 | 403;
     const scope = status === 403 ? CONNECT_SCOPE.exec(text) : null;
     const insufficientScope = status === 403 && (Boolean(challenge?.[1]) || Boolean(scope));
-    return { status, metadata: usable(challenge?.[2]), insufficientScope, scopes: insufficientScope ? scopeList(scope?.[1]) : [] };
+    return {
+      status, metadata: usable(challenge?.[2]), insufficientScope, scopes: insufficientScope ? scopeList(scope?.[1]) : [],
+      bearerOnly: CONNECT_BEARER_ONLY.test(text),
+    };
   }
   const request = REQUEST_STATUS.exec(text);
   if (!request) return null;
   const status = Number(request[1]) as 401 | 403;
   const challenge = REQUEST_CHALLENGE.exec(text);
   const insufficientScope = status === 403 && Boolean(challenge?.[1]);
-  return { status, metadata: usable(challenge?.[3]), insufficientScope, scopes: insufficientScope ? scopeList(challenge?.[2]) : [] };
+  return {
+    status, metadata: usable(challenge?.[3]), insufficientScope, scopes: insufficientScope ? scopeList(challenge?.[2]) : [],
+    bearerOnly: status === 401 && REQUEST_BEARER_ONLY.test(text),
+  };
 }
 
 // The metadata address a refused connect or request names; null for any other failure.
@@ -70,7 +80,8 @@ export function refusalAsksForSignIn(refusal: Refusal | null, oauthKnown: boolea
 }
 
 // The discovery record of a refusal: only the metadata address is known until it has been read.
-export function challengeDiscovery(metadataAddress: string, serverUrl: string): OAuthDiscoveryInfo {
+// `atWellKnown`: the challenge named none, and the address is the server's well-known one.
+export function challengeDiscovery(metadataAddress: string, serverUrl: string, atWellKnown = false): OAuthDiscoveryInfo {
   const port = new URL(metadataAddress).port;
   return {
     type: CHALLENGE_DISCOVERY_TYPE,
@@ -79,6 +90,7 @@ export function challengeDiscovery(metadataAddress: string, serverUrl: string): 
     authorizationServers: [],
     scopesSupported: [],
     wellKnownEndpoints: { protectedResource: metadataAddress },
+    ...(atWellKnown ? { metadataAtWellKnown: true } : {}),
   };
 }
 

@@ -3,7 +3,9 @@
 import { errorText, httpProxy, isDesktopShell } from "@/lib/bridge";
 import { CHALLENGE_DISCOVERY_TYPE } from "./challenge";
 import { checkedEndpoint } from "./endpoints";
-import { resourceMismatch, resourceOfMetadataAddress } from "./resource";
+import { issuerMismatch, issuerOfMetadataAddress } from "./issuer";
+import { addressCheck, madeUpResource, resourceMismatch, resourceOfMetadataAddress, type ResourceCheck } from "./resource";
+import { wellKnownAddresses } from "./well-known";
 import {
   OAUTH_TAG,
   type AnnouncedDiscovery,
@@ -42,14 +44,6 @@ export async function discoverAuth(url: string, kind: DiscoveryKind): Promise<un
   }
 }
 
-// The metadata addresses of a resource or issuer: with its path inserted after the well-known
-// part first, then at the root of its origin.
-export function wellKnownAddresses(address: string, wellKnown: string): string[] {
-  const url = new URL(address);
-  const root = `${url.origin}/.well-known/${wellKnown}`;
-  const path = url.pathname.replace(/\/+$/, "");
-  return path ? [`${root}${path}`, root] : [root];
-}
 
 const isDocument = (value: unknown): value is Record<string, unknown> =>
   Boolean(value) && typeof value === "object" && !Array.isArray(value) && Object.keys(value as object).length > 0;
@@ -81,15 +75,53 @@ export async function discoverResourceMetadata(address: string, server?: string 
   const found = await firstDocument(wellKnownAddresses(address, "oauth-protected-resource"), "resource");
   if (!found) throw new Error("Failed to discover resource metadata");
   const document = found.document as ResourceMetadata;
-  const mismatch = server ? resourceMismatch(document, server) : resourceMismatch(document, address, true);
+  const mismatch = server ? resourceMismatch(document, server) : resourceMismatch(document, address, addressCheck(address));
   if (mismatch) throw new Error(mismatch);
   return document;
+}
+
+// The metadata read at `address`, whose issuer must be `issuer`.
+function checkedIssuer(found: Found, issuer: string): AuthServerMetadata {
+  const mismatch = issuerMismatch(found.document as AuthServerMetadata, issuer, found.address);
+  if (mismatch) throw new Error(mismatch);
+  return found.document as AuthServerMetadata;
 }
 
 export async function discoverAuthServerMetadata(issuer: string): Promise<AuthServerMetadata> {
   const found = await firstDocument(wellKnownAddresses(issuer, "oauth-authorization-server"), "auth-server");
   if (!found) throw new Error("Failed to discover auth server metadata");
-  return found.document as AuthServerMetadata;
+  return checkedIssuer(found, issuer);
+}
+
+// A metadata address the server announced: its issuer is the one the address was built for, else
+// the first authorization server the resource metadata names.
+async function announcedAuthServerMetadata(address: string, resource: ResourceMetadata): Promise<AuthServerMetadata> {
+  const checked = checkedEndpoint(address, "authorization server metadata address");
+  const issuer = issuerOfMetadataAddress(checked) ?? firstAuthorizationServer(resource);
+  const document = await discoverAuth(checked, "auth-server");
+  if (!isDocument(document)) throw new Error("Failed to discover auth server metadata");
+  return checkedIssuer({ document, address: checked }, issuer);
+}
+
+// For a server that refused with a Bearer challenge naming no metadata: the first of its
+// well-known metadata addresses (path inserted first, then the root) whose document names it;
+// null when none does. Never throws.
+export async function wellKnownResourceMetadata(server: string): Promise<string | null> {
+  let addresses: string[];
+  try {
+    addresses = wellKnownAddresses(server, "oauth-protected-resource");
+  } catch {
+    return null;
+  }
+  for (const address of addresses) {
+    try {
+      const document = await discoverAuth(address, "resource");
+      if (isDocument(document) && !resourceMismatch(document as ResourceMetadata, server)) return address;
+    } catch {
+      // not served there
+    }
+  }
+  return null;
 }
 
 function firstAuthorizationServer(resource: ResourceMetadata): string {
@@ -120,24 +152,28 @@ export async function discoverOAuth(address: string, announced?: AnnouncedDiscov
   };
 }
 
+// The address the announced discovery's document must name, and how: an HTTP server's own
+// address; else the resource the server announced (only its origin when the backend made it up
+// from a port); else the one its metadata address was built for.
+function announcedResource(announced: AnnouncedDiscovery, resourceAddress: string, server?: string | null): [string, ResourceCheck] {
+  if (server) return [server, "server"];
+  if (announced.resourceUri) return [announced.resourceUri, madeUpResource(announced) ? "origin" : "server"];
+  const built = resourceOfMetadataAddress(resourceAddress) ?? new URL(resourceAddress).origin;
+  return [built, addressCheck(built)];
+}
+
 // Discovery from the addresses the server announced, read as they are. A refusal names only the
 // resource metadata: its first authorization server is then asked at the well-known addresses.
-// The document must name the server: `server` (an HTTP server's address), else the resource the
-// server announced, else the one its metadata address was built for.
 export async function discoverAnnouncedOAuth(announced: AnnouncedDiscovery, server?: string | null): Promise<OAuthState> {
   const endpoints = announced.wellKnownEndpoints ?? {};
   const resourceAddress = checkedEndpoint(endpoints.protectedResource, "protected resource metadata address");
   const resource = await discoverAuth(resourceAddress, "resource");
   if (!isDocument(resource)) throw new Error("Failed to discover resource metadata");
-  const known = server || announced.resourceUri;
-  const mismatch = known
-    ? resourceMismatch(resource as ResourceMetadata, known)
-    : resourceMismatch(resource as ResourceMetadata, resourceOfMetadataAddress(resourceAddress) ?? new URL(resourceAddress).origin, true);
+  const mismatch = resourceMismatch(resource as ResourceMetadata, ...announcedResource(announced, resourceAddress, server));
   if (mismatch) throw new Error(mismatch);
   const authServer = endpoints.authorizationServer
-    ? await discoverAuth(checkedEndpoint(endpoints.authorizationServer, "authorization server metadata address"), "auth-server")
+    ? await announcedAuthServerMetadata(endpoints.authorizationServer, resource as ResourceMetadata)
     : await discoverAuthServerMetadata(firstAuthorizationServer(resource as ResourceMetadata));
-  if (!isDocument(authServer)) throw new Error("Failed to discover auth server metadata");
   return {
     authServerUrl: announced.type === CHALLENGE_DISCOVERY_TYPE ? new URL(resourceAddress).origin : `http://localhost:${announced.port}`,
     resourceMetadata: resource as ResourceMetadata,

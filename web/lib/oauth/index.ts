@@ -16,18 +16,20 @@ export {
 export { clientPlan, holdsToken, isRegisteredClient, offersRegistration, refusedClientText, refusesClient, type ClientPlan } from "./client-renewal";
 export { authorizationRefusesClient, signInAgainWithNewClient, startSignIn, type SignInStart } from "./sign-in";
 export { maskToken } from "./token-preview";
-export { setSignInStatus, useSignInStatus } from "./sign-in-status";
+export { setSignInStatus, useShownSignInStatus, useSignInStatus } from "./sign-in-status";
 export {
   heldScopes, missingScopes, nextStepUp, pendingStepUp, stepUpScopes, stepUpText, unionScopes, type ScopeStepUp,
 } from "./step-up";
-export { canonicalResource, resourceMismatch, sameResource, signInResource, stateResourceMismatch } from "./resource";
+export { canonicalResource, madeUpResource, resourceMismatch, sameResource, signInResource, stateResourceMismatch } from "./resource";
+export { issuerMismatch, issuerOfMetadataAddress } from "./issuer";
+export { wellKnownAddresses } from "./well-known";
 export {
   discoverAuth,
   discoverOAuth,
   discoverAnnouncedOAuth,
   runDiscovery,
   runAnnouncedDiscovery,
-  wellKnownAddresses,
+  wellKnownResourceMetadata,
   type DiscoveryKind,
   type DiscoveryOutcome,
 } from "./discovery";
@@ -42,6 +44,7 @@ export {
   OAUTH_TAB_ID_KEY,
   OAUTH_REDIRECT_URI_KEY,
   OAUTH_FLOW_CONTEXT_KEY,
+  OAUTH_FLOW_TABS_KEY,
   stateKey,
   verifierKey,
   type FlowContext,

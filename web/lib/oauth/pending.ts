@@ -1,18 +1,23 @@
 // The values an authorization leaves for its return. The verifier and the state are secrets: in
 // the desktop shell they go to the protected credential store; in a plain browser, where that
 // store lives in page memory and a full-page redirect would lose them, to this tab's session
-// storage. Never to local storage. Both expire ten minutes after the start.
+// storage. Never to local storage. Both expire ten minutes after the start. Each tab's flow keeps
+// its own values, so that flows of several tabs can wait at once: a return is matched to its flow
+// by its state.
 import { deleteSecret, errorText, getSecret, isDesktopShell, setSecret } from "@/lib/bridge";
 import { OAUTH_TAG } from "./types";
 
 export const OAUTH_TAB_ID_KEY = "oauth_tab_id";
 export const OAUTH_REDIRECT_URI_KEY = "oauth_redirect_uri";
+// The prefix of each flow's context; the list of the tabs whose flows may be waiting.
 export const OAUTH_FLOW_CONTEXT_KEY = "oauth_flow_context";
+export const OAUTH_FLOW_TABS_KEY = "oauth_flow_tabs";
 export const PENDING_AUTHORIZATION_TTL_MS = 10 * 60 * 1000;
 
 export const stateKey = (tabId: string) => `oauth_state_${tabId}`;
 export const verifierKey = (tabId: string) => `oauth_code_verifier_${tabId}`;
 export const clientSecretKey = (tabId: string) => `oauth_client_secret_${tabId}`;
+const contextKey = (tabId: string) => `${OAUTH_FLOW_CONTEXT_KEY}_${tabId}`;
 // The keys of flows that named no tab.
 export const TABLESS_STATE_KEY = "oauth_state";
 export const TABLESS_VERIFIER_KEY = "oauth_code_verifier";
@@ -131,6 +136,21 @@ function writePlain(key: string, value: string): void {
   for (const storage of storages()) storage.setItem(key, value);
 }
 
+// The tabs whose flows may be waiting, oldest first, in session storage as the flows' contexts are.
+function flowTabs(): string[] {
+  try {
+    const list: unknown = JSON.parse(session()?.getItem(OAUTH_FLOW_TABS_KEY) ?? "[]");
+    return Array.isArray(list) ? list.filter((id): id is string => typeof id === "string" && id !== "") : [];
+  } catch {
+    return [];
+  }
+}
+
+function writeFlowTabs(ids: string[]): void {
+  if (ids.length) session()?.setItem(OAUTH_FLOW_TABS_KEY, JSON.stringify(ids));
+  else session()?.removeItem(OAUTH_FLOW_TABS_KEY);
+}
+
 // `clientSecret` is kept with the flow's secrets, for a return that finds the flow's tab closed.
 export async function savePendingAuthorization(context: FlowContext, state: string, verifier: string, clientSecret?: string | null): Promise<void> {
   await writeSecret(verifierKey(context.tabId), verifier);
@@ -139,7 +159,8 @@ export async function savePendingAuthorization(context: FlowContext, state: stri
   else await removeSecret(clientSecretKey(context.tabId));
   writePlain(OAUTH_TAB_ID_KEY, context.tabId);
   writePlain(OAUTH_REDIRECT_URI_KEY, context.redirectUri);
-  session()?.setItem(OAUTH_FLOW_CONTEXT_KEY, JSON.stringify(context));
+  session()?.setItem(contextKey(context.tabId), JSON.stringify(context));
+  writeFlowTabs([...flowTabs().filter((id) => id !== context.tabId), context.tabId]);
 }
 
 export interface PendingAuthorization {
@@ -151,19 +172,19 @@ export interface PendingAuthorization {
   context: FlowContext | null;
 }
 
-function readContext(): FlowContext | null {
+function readContext(tabId: string): FlowContext | null {
   try {
-    const text = session()?.getItem(OAUTH_FLOW_CONTEXT_KEY);
-    return text ? (JSON.parse(text) as FlowContext) : null;
+    const text = session()?.getItem(contextKey(tabId));
+    const context = text ? (JSON.parse(text) as FlowContext) : null;
+    return context?.tabId === tabId ? context : null;
   } catch {
     return null;
   }
 }
 
-// The tab's own state and verifier when both are there, else the tab-less ones.
-export async function readPendingAuthorization(): Promise<PendingAuthorization> {
-  const context = readContext();
-  const tabId = readPlain(OAUTH_TAB_ID_KEY) ?? context?.tabId ?? null;
+// The flow of `tabId`: its own state and verifier when both are there, else the tab-less ones.
+async function pendingOf(tabId: string | null): Promise<PendingAuthorization> {
+  const context = tabId ? readContext(tabId) : null;
   let expectedState = tabId ? await readSecret(stateKey(tabId)) : null;
   let verifier = tabId ? await readSecret(verifierKey(tabId)) : null;
   if (!expectedState || !verifier) {
@@ -175,9 +196,21 @@ export async function readPendingAuthorization(): Promise<PendingAuthorization> 
     expectedState,
     verifier,
     clientSecret: tabId ? await readSecret(clientSecretKey(tabId)) : null,
-    redirectUri: readPlain(OAUTH_REDIRECT_URI_KEY) ?? context?.redirectUri ?? null,
-    context: tabId && context?.tabId === tabId ? context : null,
+    redirectUri: context?.redirectUri ?? readPlain(OAUTH_REDIRECT_URI_KEY),
+    context,
   };
+}
+
+// The flow whose state `received` is; when none is, the flow that was started last (whose state
+// then does not match).
+export async function readPendingAuthorization(received: string | null = null): Promise<PendingAuthorization> {
+  const latest = readPlain(OAUTH_TAB_ID_KEY) ?? flowTabs().at(-1) ?? null;
+  if (received) {
+    for (const tabId of new Set([...(latest ? [latest] : []), ...flowTabs().reverse()])) {
+      if ((await readSecret(stateKey(tabId))) === received) return pendingOf(tabId);
+    }
+  }
+  return pendingOf(latest);
 }
 
 // Removes a flow's values and the tab-less ones; the shared ones only while they still name this
@@ -192,5 +225,8 @@ export async function clearPendingAuthorization(tabId: string | null): Promise<v
       storage.removeItem(OAUTH_REDIRECT_URI_KEY);
     }
   }
-  if (tabId && readContext()?.tabId === tabId) session()?.removeItem(OAUTH_FLOW_CONTEXT_KEY);
+  if (tabId) {
+    session()?.removeItem(contextKey(tabId));
+    writeFlowTabs(flowTabs().filter((id) => id !== tabId));
+  }
 }

@@ -1,11 +1,19 @@
 // Which server a protected-resource metadata document is for. A document is used for a server only
-// when its `resource` names that server (the same origin and path, in canonical form): otherwise
-// the token it leads to would be issued for another server and replayed by this one.
-import type { OAuthState, OAuthTab, ResourceMetadata } from "./types";
+// when its `resource` names that server: the same origin, at the server's path or above it by
+// whole segments (the resource may be the server's origin). Otherwise the token it leads to would
+// be issued for another server and replayed by this one.
+import { isLoopbackHost } from "./endpoints";
+import type { AnnouncedDiscovery, OAuthState, OAuthTab, ResourceMetadata } from "./types";
+import { addressOfWellKnown } from "./well-known";
 
-// Scheme and host in lower case, no default port, the path without trailing slashes; the query
-// and fragment are no part of it. Null for what is not an absolute http(s) address.
-export function canonicalResource(address: string): string | null {
+interface Canonical {
+  origin: string;
+  // Without trailing slashes: "" for the origin itself.
+  path: string;
+  hostname: string;
+}
+
+function canonicalParts(address: string): Canonical | null {
   let url: URL;
   try {
     url = new URL(address);
@@ -13,7 +21,14 @@ export function canonicalResource(address: string): string | null {
     return null;
   }
   if (url.protocol !== "http:" && url.protocol !== "https:") return null;
-  return `${url.protocol}//${url.host}${url.pathname.replace(/\/+$/, "")}`;
+  return { origin: `${url.protocol}//${url.host}`, path: url.pathname.replace(/\/+$/, ""), hostname: url.hostname };
+}
+
+// Scheme and host in lower case, no default port, the path without trailing slashes; the query
+// and fragment are no part of it. Null for what is not an absolute http(s) address.
+export function canonicalResource(address: string): string | null {
+  const parts = canonicalParts(address);
+  return parts && `${parts.origin}${parts.path}`;
 }
 
 export function sameResource(a: string, b: string): boolean {
@@ -21,44 +36,58 @@ export function sameResource(a: string, b: string): boolean {
   return left !== null && left === canonicalResource(b);
 }
 
-// `resource` on the origin of `address`, and at its path when it has one: an address the user
-// gave, or one built from a metadata address, when the studio knows no address of the server.
-function withinAddress(resource: string, address: string): boolean {
-  const expected = canonicalResource(address);
-  const named = canonicalResource(resource);
-  if (expected === null || named === null) return false;
-  const origin = new URL(address).origin;
-  return expected === origin ? named === origin || named.startsWith(`${origin}/`) : named === expected;
+// `named` at the server's path or above it by whole segments, on the server's origin.
+function covers(named: Canonical, server: Canonical): boolean {
+  if (named.origin !== server.origin) return false;
+  return named.path === server.path || named.path === "" || server.path.startsWith(`${named.path}/`);
 }
 
-// The resource a metadata address was built for (RFC 9728: the well-known part inserted after the
-// origin); null for an address of another form.
-export function resourceOfMetadataAddress(address: string): string | null {
-  const WELL_KNOWN = "/.well-known/oauth-protected-resource";
-  try {
-    const url = new URL(address);
-    if (url.pathname !== WELL_KNOWN && !url.pathname.startsWith(`${WELL_KNOWN}/`)) return null;
-    return `${url.origin}${url.pathname.slice(WELL_KNOWN.length)}`;
-  } catch {
-    return null;
-  }
+// The resource a metadata address was built for; null for an address of another form.
+export const resourceOfMetadataAddress = (address: string) => addressOfWellKnown(address, "oauth-protected-resource");
+
+// A record the backend composed from a log line that only named a port: its resource address is
+// made up from that port, no statement of the server's.
+export function madeUpResource(announced: AnnouncedDiscovery | null | undefined): boolean {
+  return announced?.type === "oauth_discovery" && typeof announced.port === "number" && announced.resourceUri === `http://localhost:${announced.port}`;
+}
+
+// How the document's resource is checked: `server` the server's own address, or `origin` when
+// only the origin of `server` is known (an address the user typed, or one made up).
+export type ResourceCheck = "server" | "origin";
+
+// An address the user typed, or one built from a metadata address: the server's own when it has
+// a path, else only its origin.
+export const addressCheck = (address: string): ResourceCheck => (canonicalParts(address)?.path ? "server" : "origin");
+
+const NOT_FOR_THIS_SERVER = "a token issued for it would be for another server, so the studio does not sign in with it.";
+
+// The text for a document that names the server on another loopback name of this machine
+// (localhost beside 127.0.0.1): the server has to be added under the address its metadata names.
+function anotherAddressText(named: string, server: string): string {
+  return `The protected-resource metadata names this server as ${named}, not as ${server}, the address it was added under. Add the server under ${named} to sign in to it.`;
 }
 
 // Null when the document names `server`; otherwise the text that refuses it, naming both addresses.
-// `loose`: `server` is only an address the resource must lie at (see `withinAddress`).
-export function resourceMismatch(metadata: ResourceMetadata | null | undefined, server: string, loose = false): string | null {
+export function resourceMismatch(metadata: ResourceMetadata | null | undefined, server: string, check: ResourceCheck = "server"): string | null {
   const named = typeof metadata?.resource === "string" ? metadata.resource : "";
   if (!named) return `The protected-resource metadata names no resource, so it is not shown to be for ${server}: the studio does not sign in with it.`;
-  if (loose ? withinAddress(named, server) : sameResource(named, server)) return null;
-  return `The protected-resource metadata is for ${named}, not for this server ${server}: a token issued for it would be for another server, so the studio does not sign in with it.`;
+  const namedParts = canonicalParts(named);
+  const serverParts = canonicalParts(server);
+  if (namedParts && serverParts) {
+    if (check === "origin" ? namedParts.origin === serverParts.origin : covers(namedParts, serverParts)) return null;
+    const elsewhere = { ...namedParts, origin: namedParts.origin.replace(namedParts.hostname, serverParts.hostname) };
+    const sameMachine = isLoopbackHost(namedParts.hostname) && isLoopbackHost(serverParts.hostname) && namedParts.hostname !== serverParts.hostname;
+    if (check === "server" && sameMachine && covers(elsewhere, serverParts)) return anotherAddressText(named, server);
+  }
+  return `The protected-resource metadata is for ${named}, not for this server ${server}: ${NOT_FOR_THIS_SERVER}`;
 }
 
-// The address of the server a tab signs in to: an HTTP server's own address, else the resource of
-// the tab's discovery.
+// The address of the server a tab signs in to, in canonical form: an HTTP server's own address,
+// else the resource of the tab's discovery.
 export function signInResource(tab: Pick<OAuthTab, "serverUrl">, state: OAuthState | null | undefined): string | null {
-  if (tab.serverUrl) return tab.serverUrl;
-  const named = state?.resourceMetadata?.resource;
-  return typeof named === "string" && named ? named : null;
+  const named = tab.serverUrl || state?.resourceMetadata?.resource;
+  if (typeof named !== "string" || !named) return null;
+  return canonicalResource(named) ?? named;
 }
 
 // For a state kept from before: its document must name the tab's HTTP server too.

@@ -50,6 +50,7 @@ export interface AnnouncedDiscovery {
   resourceUri?: string | null;
   scopesSupported?: string[] | null;
   wellKnownEndpoints?: { protectedResource?: string | null; authorizationServer?: string | null } | null;
+  metadataAtWellKnown?: boolean;
 }
 
 // The members of a tab's auth record that the OAuth flow reads and writes.

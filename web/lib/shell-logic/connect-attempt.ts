@@ -7,3 +7,8 @@ export function connectAttemptText(tab: Pick<ProjectTab, "isConnecting" | "conne
   const attempt = tab.connectionAttempt ?? 0;
   return tab.isConnecting && attempt > 0 ? `attempt ${attempt} of ${INITIALIZE_ATTEMPTS}` : null;
 }
+
+// What a page says while a tab connects: the project it connects to, by its name.
+export function establishingText(tab: { project: Pick<ProjectTab["project"], "name"> }): string {
+  return `Establishing connection to ${tab.project.name || "QuellWork project"}`;
+}

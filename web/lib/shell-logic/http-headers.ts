@@ -11,12 +11,13 @@ export function buildHttpHeaders(scheme: HttpAuthScheme, token: string, customRo
   return rowsToMap(customRows, headers);
 }
 
-// The headers an HTTP server is connected with: its own, plus "Authorization: Bearer <token>" for
-// its tab's token when its own hold no "Authorization" (of any letter case).
+// The headers an HTTP server is connected with: its own, with "Authorization: Bearer <token>" for
+// its tab's token in place of any "Authorization" of its own (of any letter case). The tab's
+// token is the one given last (the Authentication page, a sign-in).
 export function withBearerToken(headers: Record<string, string> | undefined, token: string | undefined): Record<string, string> | undefined {
   if (!token) return headers;
-  if (headers && Object.keys(headers).some((name) => name.toLowerCase() === "authorization")) return headers;
-  return { ...headers, Authorization: `Bearer ${token}` };
+  const kept = Object.entries(headers ?? {}).filter(([name]) => name.toLowerCase() !== "authorization");
+  return { ...Object.fromEntries(kept), Authorization: `Bearer ${token}` };
 }
 
 // The token of a bearer "Authorization" header, or null when the header is absent or another scheme.

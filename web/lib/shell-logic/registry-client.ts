@@ -2,6 +2,8 @@ import { readRegistryList, type RegistryEntry } from "./registry-entry";
 
 export const REGISTRY_LIST_PATH = "/api/servers.json";
 export const REGISTRY_TIMEOUT_MS = 15000;
+// Where the registry's address is set.
+const REGISTRY_SETTING = "MARROWDESK_MCP_REGISTRY_URL";
 
 const LOOPBACK_HOSTS = new Set(["localhost", "[::1]"]);
 
@@ -12,11 +14,12 @@ function isLoopbackHost(hostname: string): boolean {
 // The server list's address below the registry's base address. The registry's answers decide
 // what the user is offered to run, so it is reached over https; plain http only on loopback.
 export function registryListUrl(base: string): string {
+  if (base.trim() === "") throw new Error(`Invalid registry address: none is set (${REGISTRY_SETTING})`);
   let parsed: URL;
   try {
     parsed = new URL(base);
   } catch {
-    throw new Error(`Invalid registry address: ${base}`);
+    throw new Error(`Invalid registry address: ${JSON.stringify(base)} (${REGISTRY_SETTING})`);
   }
   const secure = parsed.protocol === "https:" || (parsed.protocol === "http:" && isLoopbackHost(parsed.hostname));
   if (!secure) throw new Error(`The registry must be reached over https: ${parsed.origin}`);

@@ -9,6 +9,29 @@ export interface AuthConfig {
   type: AuthType;
   name?: string;
   in?: string;
+  // Every API key of the requirement (the first is `name` and `in`), when it names more than one:
+  // all of them go together.
+  keys?: ApiKeyRef[];
+}
+
+export interface ApiKeyRef {
+  scheme: string;
+  name: string;
+  in: string;
+}
+
+// A variable of a server URL: its default and the values the document allows.
+export interface ServerVariable {
+  default?: string;
+  enum?: string[];
+  description?: string;
+}
+
+// A server URL whose "{name}" parts are variables; the `baseUrl` beside it is the URL with each
+// variable's default.
+export interface ServerTemplate {
+  url: string;
+  variables: Record<string, ServerVariable>;
 }
 
 export interface SecurityScheme {
@@ -31,6 +54,8 @@ export interface ApiParameter {
   style?: string;
   explode?: boolean;
   collectionFormat?: string;
+  // A query value whose reserved characters (RFC 3986) are sent as they are.
+  allowReserved?: boolean;
   // The kind of an array's items where it is not the array's own: "file" for the binary items of
   // a multipart field, each sent as a file part.
   itemType?: string;
@@ -52,6 +77,8 @@ export interface ParsedApi {
   baseUrl: string;
   // The server URLs that the operation or its path item lists, which `baseUrl` then comes from.
   servers?: string[];
+  // The first of them, when its URL holds variables.
+  server?: ServerTemplate;
   fullUrl?: string;
   parameters: ApiParameter[];
   requestBody?: RequestBody;
@@ -78,6 +105,8 @@ export interface ParsedSpec {
   collections: ParsedCollection[];
   baseUrl: string;
   servers?: string[];
+  // The server of `baseUrl`, when its URL holds variables.
+  server?: ServerTemplate;
   globalAuth?: AuthConfig;
   securitySchemes: Record<string, SecurityScheme>;
   source: ImportSource;

@@ -1,18 +1,19 @@
 // OpenAPI 3 documents (and documents with only `paths`) into the generation model.
 import type { IdSource } from "./ids";
-import { PLACEHOLDER_BASE_URL, type ApiParameter, type ParsedSpec } from "./model";
+import { PLACEHOLDER_BASE_URL, type ApiParameter, type ParsedSpec, type ServerTemplate, type ServerVariable } from "./model";
 import { RefResolver } from "./refs";
 import { readDocument, type RequestBodyShape } from "./operations";
 import { readSecuritySchemes } from "./security";
 import { chooseMediaType, fitPatchType, mediaEssence } from "./media";
-import { asBoolean, asList, asObject, asText, asTextList, isObject, type JsonObject } from "./values";
+import { asBoolean, asList, asObject, asText, asTextList, isObject, setOwn, type JsonObject } from "./values";
 
 export function readOpenApi3(document: JsonObject, sourceName: string, newId: IdSource): ParsedSpec {
   const refs = new RefResolver(document);
   const urls = serverUrls(document.servers);
   const first = firstServer(document.servers);
-  return readDocument(document, refs, newId, {
-    baseUrl: first ? serverBaseUrl(first, sourceName) : originOf(sourceName) ?? PLACEHOLDER_BASE_URL,
+  const main = first && readServer(first, sourceName);
+  const spec = readDocument(document, refs, newId, {
+    baseUrl: main?.baseUrl ?? originOf(sourceName) ?? PLACEHOLDER_BASE_URL,
     servers: urls,
     securitySchemes: readSecuritySchemes(asObject(document.components).securitySchemes, (value) => refs.target(value), true),
     parameterType: (parameter) => schemaType(refs.target(parameter.schema)),
@@ -21,9 +22,10 @@ export function readOpenApi3(document: JsonObject, sourceName: string, newId: Id
     operationServers: ({ operation, pathItem }) => {
       const servers = firstServer(operation.servers) ? operation.servers : pathItem.servers;
       const own = firstServer(servers);
-      return own && { servers: serverUrls(servers), baseUrl: serverBaseUrl(own, sourceName) };
+      return own && { servers: serverUrls(servers), ...readServer(own, sourceName) };
     },
   });
+  return main?.server ? { ...spec, server: main.server } : spec;
 }
 
 function serverUrls(servers: unknown): string[] {
@@ -34,33 +36,56 @@ function firstServer(servers: unknown): JsonObject | undefined {
   return asList(servers).map(asObject).find((server) => asText(server.url) !== undefined);
 }
 
+const VARIABLE = /\{([^{}]*)\}/g;
+
 // The server's URL with each variable's default (its first enum value when it has none), resolved
 // against the document's own address when it is relative; a protocol-relative one takes https.
-function serverBaseUrl(server: JsonObject, sourceName: string): string {
+// Where the URL holds variables, it is also given with them, resolved alike, and their values.
+function readServer(server: JsonObject, sourceName: string): { baseUrl: string; server?: ServerTemplate } {
   const variables = asObject(server.variables);
   const written = asText(server.url) ?? "";
-  const url = (written.startsWith("//") ? `https:${written}` : written).replace(/\{([^{}]*)\}/g, (written, name: string) => {
-    if (!Object.hasOwn(variables, name)) return written;
+  const url = written.startsWith("//") ? `https:${written}` : written;
+  const used: Record<string, ServerVariable> = {};
+  const baseUrl = url.replace(VARIABLE, (placeholder, name: string) => {
+    if (!Object.hasOwn(variables, name)) return placeholder;
     const variable = asObject(variables[name]);
-    return asText(variable.default) ?? asText(asList(variable.enum)[0]) ?? written;
+    const choices = asTextList(variable.enum);
+    setOwn(used, name, {
+      default: asText(variable.default),
+      enum: choices.length > 0 ? choices : undefined,
+      description: asText(variable.description),
+    } satisfies ServerVariable);
+    return asText(variable.default) ?? choices[0] ?? placeholder;
   });
-  const relative = !/^[a-z][a-z0-9+.-]*:/i.test(url) && !url.includes("{");
-  if (!relative || originOf(sourceName) === undefined) return url;
-  return new URL(url, sourceName).href.replace(/\/+$/, "");
+  const relative = !/^[a-z][a-z0-9+.-]*:/i.test(baseUrl) && !baseUrl.includes("{");
+  const resolve = (text: string) => (relative && originOf(sourceName) !== undefined
+    ? new URL(text, sourceName).href.replace(/\/+$/, "")
+    : text);
+  const template = Object.keys(used).length > 0 ? { url: withVariables(url, resolve), variables: used } : undefined;
+  return { baseUrl: resolve(baseUrl), server: template };
+}
+
+// The URL resolved with its "{name}" parts kept: they stand aside while it is resolved, which
+// would encode their braces.
+function withVariables(url: string, resolve: (text: string) => string): string {
+  const names: string[] = [];
+  const marked = url.replace(VARIABLE, (placeholder) => `~${names.push(placeholder) - 1}~`);
+  return resolve(marked).replace(/~(\d+)~/g, (_, index: string) => names[Number(index)]);
 }
 
 const PLACES = new Set(["query", "path", "header", "cookie"]);
 
 // Arrays and objects are written as `style` and `explode` say, as are path values of the label
 // and matrix styles; unwritten, in the place's default style (form in the query and cookies,
-// simple in paths and headers), exploded for form.
+// simple in paths and headers), exploded for form. A query value may keep reserved characters.
 function serialisation(parameter: JsonObject, read: ApiParameter): Partial<ApiParameter> {
   if (!PLACES.has(read.in)) return {};
+  const reserved = read.in === "query" && asBoolean(parameter.allowReserved) ? { allowReserved: true } : {};
   const written = asText(parameter.style);
   const composite = read.type === "array" || read.type === "object";
-  if (!composite && !(read.in === "path" && (written === "label" || written === "matrix"))) return {};
+  if (!composite && !(read.in === "path" && (written === "label" || written === "matrix"))) return reserved;
   const style = written ?? (read.in === "query" || read.in === "cookie" ? "form" : "simple");
-  return { style, explode: "explode" in parameter ? asBoolean(parameter.explode) : style === "form" };
+  return { style, explode: "explode" in parameter ? asBoolean(parameter.explode) : style === "form", ...reserved };
 }
 
 function schemaType(schema: unknown): string {

@@ -1,7 +1,9 @@
 // What the OpenAPI 3 and Swagger 2 readers share: the walk over paths and methods, operation
 // names, tags, parameters, authentication and the specification record.
 import type { IdSource } from "./ids";
-import type { ApiParameter, ParsedApi, ParsedCollection, ParsedSpec, RequestBody, SecurityScheme } from "./model";
+import type {
+  ApiParameter, ParsedApi, ParsedCollection, ParsedSpec, RequestBody, SecurityScheme, ServerTemplate,
+} from "./model";
 import type { RefResolver } from "./refs";
 import { DEFAULT_GROUP, groupOperations } from "./grouping";
 import { operationAuth, resolveSecurity } from "./security";
@@ -38,7 +40,7 @@ export interface DocumentShape {
   serialisation?: (parameter: JsonObject, read: ApiParameter) => Partial<ApiParameter>;
   requestBody?: (context: OperationContext) => RequestBodyShape | undefined;
   // The operation's own servers and base URL, where its path item or itself lists servers.
-  operationServers?: (context: OperationContext) => { servers: string[]; baseUrl: string } | undefined;
+  operationServers?: (context: OperationContext) => { servers: string[]; baseUrl: string; server?: ServerTemplate } | undefined;
   // Parameters that the request body stands for: they leave the list.
   inBody?: (parameter: ApiParameter) => boolean;
 }

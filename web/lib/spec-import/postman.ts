@@ -10,8 +10,8 @@ import { asBoolean, asList, asObject, asText, isObject, type JsonObject } from "
 
 const BASE_URL_KEYS = new Set(["baseUrl", "base_url", "host"]);
 // Credentials travel as the operation's authentication, never as parameters; the content type is
-// the body's own.
-const LEFT_OUT_HEADERS = new Set(["authorization", "api-key", "apikey", "x-api-key", "bearer", "content-type"]);
+// the body's own, and the reply's type is no input, as in the other documents.
+const LEFT_OUT_HEADERS = new Set(["authorization", "api-key", "apikey", "x-api-key", "bearer", "content-type", "accept"]);
 
 const AUTH_TYPES: Record<string, AuthType> = {
   apikey: "api-key", "api-key": "api-key", api_key: "api-key",

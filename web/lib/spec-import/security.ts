@@ -1,5 +1,5 @@
 // Security requirements of OpenAPI 3 and Swagger 2 documents, resolved against their schemes.
-import type { AuthConfig, SecurityScheme } from "./model";
+import type { ApiKeyRef, AuthConfig, SecurityScheme } from "./model";
 import { asList, asObject, asText, isObject, setOwn } from "./values";
 
 // The scheme records as the document gives them; Swagger 2 definitions carry no `scheme`.
@@ -47,16 +47,22 @@ export function resolveSecurity(requirements: unknown, schemes: Record<string, S
 }
 
 // What an operation's requirement list asks for: its first scheme, unless an API key scheme is
-// among its requirements (one of them, or with another), which is where a key goes.
+// among its requirements (one of them, or with another), which is where a key goes. A
+// requirement names schemes that go together: every API key of the chosen one is sent.
 function requirementAuth(requirements: unknown, schemes: Record<string, SecurityScheme>): AuthConfig | undefined {
   const first = resolveSecurity(requirements, schemes);
-  if (first?.type === "api-key") return first;
-  for (const requirement of asList(requirements)) {
-    if (!isObject(requirement)) continue;
-    const name = Object.keys(requirement).find((key) => Object.hasOwn(schemes, key) && schemes[key].type === "apiKey");
-    if (name !== undefined) return { type: "api-key", name: schemes[name].name, in: schemes[name].in };
-  }
-  return first;
+  const isKey = (name: string) => Object.hasOwn(schemes, name) && schemes[name].type === "apiKey";
+  const chosen = first?.type === "api-key"
+    ? asList(requirements)[0]
+    : asList(requirements).find((requirement) => isObject(requirement) && Object.keys(requirement).some(isKey));
+  if (!isObject(chosen)) return first;
+  const names = Object.keys(chosen).filter(isKey);
+  const auth: AuthConfig = { type: "api-key", name: schemes[names[0]].name, in: schemes[names[0]].in };
+  const keys = names.flatMap((scheme): ApiKeyRef[] => {
+    const { name, in: place } = schemes[scheme];
+    return name !== undefined && place !== undefined ? [{ scheme, name, in: place }] : [];
+  });
+  return keys.length > 1 ? { ...auth, keys } : auth;
 }
 
 // An operation's own requirement list when it has one, else the document's. An own list that

@@ -85,14 +85,20 @@ function trafficView(entry: TrafficEntry): TrafficViewEntry {
   };
 }
 
+// What tells the project of an entry: its own path, else the connection it came over.
+interface Owned {
+  projectPath?: string;
+  connectionId?: string;
+}
+
 // The project an entry belongs to: its own path, else the open tab of the connection it came over.
-function ownerPath(entry: LogViewEntry, scope: LogScope): string | undefined {
+function ownerPath(entry: Owned, scope: LogScope): string | undefined {
   if (entry.projectPath) return entry.projectPath;
   return entry.connectionId === undefined ? undefined : scope.tabOfConnection?.(entry.connectionId);
 }
 
 // An entry that belongs to no project and no open tab shows for every project.
-function inScope(entry: LogViewEntry, scope: LogScope, project: string): boolean {
+function inScope(entry: Owned, scope: LogScope, project: string): boolean {
   const owner = ownerPath(entry, scope);
   if (scope.isAllMode) return project === ALL || owner === project;
   return scope.activePath === null || owner === undefined || owner === scope.activePath;
@@ -146,6 +152,14 @@ export function buildLogView(server: ServerLogEntry[], traffic: TrafficEntry[], 
   // Array sort is stable: entries of equal time keep their order, server entries first.
   merged.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
   return merged.map(({ entry }) => entry);
+}
+
+// How many server lines and traffic entries the page's project scope covers (the active project,
+// or the project chosen in all-projects mode), before the tab, level, direction and search.
+export function scopedCounts(server: ServerLogEntry[], traffic: TrafficEntry[], scope: LogScope, project: string): { server: number; traffic: number } {
+  let lines = 0;
+  for (const entry of server) if (inScope({ projectPath: entry.project_path, connectionId: entry.connection_id }, scope, project)) lines += 1;
+  return { server: lines, traffic: traffic.filter((entry) => inScope(entry, scope, project)).length };
 }
 
 // The text the row's copy button copies.

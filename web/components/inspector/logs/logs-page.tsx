@@ -5,7 +5,7 @@ import { useTrafficLogStore } from "@/lib/mcp";
 import { useProjectTabStore } from "@/lib/stores";
 import { openTabOfConnection } from "./connection-tabs";
 import { useToggleSet } from "../shared/use-toggle-set";
-import { ALL, buildLogView, type LogsTab, type LogViewEntry } from "./log-view";
+import { ALL, buildLogView, scopedCounts, type LogsTab, type LogViewEntry } from "./log-view";
 import { DroppedRow, LogRow } from "./log-row";
 import { LogsFilterBar, LOGS_TABS_ID } from "./logs-filter-bar";
 import { LogsHeader } from "./logs-header";
@@ -16,6 +16,10 @@ const EMPTY_HINTS: Record<LogsTab, string> = {
   traffic: "MCP traffic will appear when requests are made",
   all: "Logs and traffic will appear here",
 };
+
+// What an empty list says when the filters hide every entry.
+const noMatchHint = (search: string) =>
+  (search.trim() === "" ? "No entry matches the chosen level or direction" : `No entry matches "${search.trim()}"`);
 
 // A closed row: one line of text and badges.
 const LOG_ROW_PX = 30;
@@ -57,12 +61,16 @@ export function LogsPage() {
     if (httpView && tab === "server") setTab("traffic");
   }, [httpView, tab]);
 
+  const scope = useMemo(() => ({ isAllMode, activePath: activeProject?.path ?? null, tabOfConnection: openTabOfConnection(tabs) }),
+    [isAllMode, activeProject, tabs]);
   const visible = useMemo(
-    () => buildLogView(server.entries, traffic, { tab, level, direction, project, search }, {
-      isAllMode, activePath: activeProject?.path ?? null, tabOfConnection: openTabOfConnection(tabs),
-    }, server.start),
-    [server.entries, server.start, traffic, tab, level, direction, project, search, isAllMode, activeProject, tabs],
+    () => buildLogView(server.entries, traffic, { tab, level, direction, project, search }, scope, server.start),
+    [server.entries, server.start, traffic, tab, level, direction, project, search, scope],
   );
+  // The counters count what the project scope covers, as the list does.
+  const scoped = useMemo(() => scopedCounts(server.entries, traffic, scope, project), [server.entries, traffic, scope, project]);
+  // Entries of the tab's sources that the level, direction or search hide.
+  const filtered = (tab !== "traffic" && !httpView ? scoped.server : 0) + (tab !== "server" ? scoped.traffic : 0) > 0;
 
   const notices = useMemo(() => {
     const found: DroppedNotice[] = [];
@@ -103,7 +111,7 @@ export function LogsPage() {
         projectChoices={isAllMode && connectedTabs.length > 1 ? connectedTabs.map((t) => ({ value: t.project.path, label: t.project.name })) : null}
         project={project}
         onProjectChange={setProject}
-        counts={{ server: server.entries.length, traffic: traffic.length, visible: visible.length }}
+        counts={{ ...scoped, visible: visible.length }}
         streaming={streaming}
       />
       {httpView && tab !== "server" && <p className="mx-4 mt-3 rounded-md bg-blue-500/10 px-3 py-2 text-sm text-blue-600 dark:text-blue-400">{HTTP_LOGS_BANNER}</p>}
@@ -112,9 +120,9 @@ export function LogsPage() {
         {visible.length === 0 ? (
           <div className="overflow-auto">
             {notices.map((notice) => <DroppedRow key={notice.id} count={notice.count} one={notice.one} many={notice.many} />)}
-            <div className="flex flex-col items-center gap-1 py-16 text-center">
-              <p className="font-medium">No logs yet</p>
-              <p className="text-sm text-muted">{EMPTY_HINTS[tab]}</p>
+            <div className="flex flex-col items-center gap-1 py-16 text-center" data-testid="logs-empty">
+              <p className="font-medium">{filtered ? "No matching logs" : "No logs yet"}</p>
+              <p className="text-sm text-muted [overflow-wrap:anywhere]">{filtered ? noMatchHint(search) : EMPTY_HINTS[tab]}</p>
             </div>
           </div>
         ) : (

@@ -1,6 +1,7 @@
 "use client";
 import { Play } from "lucide-react";
 import { Badge, Button, ClippedText, classNames, TextField } from "@/components/ui";
+import { visibleNameText } from "@/lib/visible-name";
 import { placeholderFor } from "../shared/placeholder";
 import { canRun, promptArguments, type Prompt } from "./prompt-rules";
 
@@ -41,7 +42,7 @@ export function PromptRow({ prompt, selected, expanded, executing, values, onVal
           {args.map((arg) => (
             <TextField
               key={arg.name}
-              label={`${arg.name}${arg.required ? " *" : ""}`}
+              label={`${visibleNameText(arg.name)}${arg.required ? " *" : ""}`}
               placeholder={arg.description || placeholderFor(arg.name)}
               value={values[arg.name] ?? ""}
               onChange={(e) => onValueChange(arg.name, e.target.value)}

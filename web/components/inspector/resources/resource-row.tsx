@@ -1,6 +1,6 @@
 "use client";
 import { Search } from "lucide-react";
-import { Badge, Button, classNames, TextField } from "@/components/ui";
+import { Badge, Button, ClippedText, classNames, TextField } from "@/components/ui";
 import { placeholderFor } from "../shared/placeholder";
 import { templateArguments, typeBadge, type ResourceItem } from "./resource-rules";
 
@@ -24,7 +24,7 @@ export function ResourceRow({ item, selected, expanded, fetching, values, onValu
     <div data-testid="resource-row" className={classNames("rounded-md border", selected ? "border-accent bg-accent/5" : "border-transparent")}>
       <button type="button" onClick={onClick} aria-expanded={args.length > 0 ? expanded : undefined} className="w-full px-3 py-2 text-left hover:bg-foreground/5">
         <p className="flex items-center gap-2">
-          <span title={item.name || item.uri} className="min-w-0 truncate text-sm font-medium">{item.name || item.uri}</span>
+          <ClippedText text={item.name || item.uri} className="text-sm font-medium" />
           <Badge>{typeBadge(item)}</Badge>
         </p>
         <p className="flex items-center gap-2 text-xs text-muted">

@@ -1,12 +1,13 @@
 "use client";
 import { RefreshCw, Trash2, XCircle } from "lucide-react";
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { MarkdownView } from "@/components/markdown";
 import { PreviewedText } from "@/components/shared/previewed-text";
 import { Button, ClippedText, classNames, IconButton } from "@/components/ui";
 import { getTaskStatusBadgeClasses, isTerminalStatus, type TaskRecord } from "@/lib/tasks";
 import { jsonText } from "@/lib/text-preview";
-import { looksLikeJson, relativeTime, resultText } from "./task-rules";
+import { RelativeTime } from "./relative-time";
+import { looksLikeJson, resultText, shownStatusMessage } from "./task-rules";
 import { TaskStatusBadge } from "./task-status-badge";
 
 interface TaskDetailProps {
@@ -17,7 +18,7 @@ interface TaskDetailProps {
   onRemove: () => void;
 }
 
-function TimelineRow({ label, value }: { label: string; value: string }) {
+function TimelineRow({ label, value }: { label: string; value: ReactNode }) {
   return (
     <div className="flex justify-between text-sm">
       <dt className="text-muted">{label}</dt>
@@ -47,6 +48,7 @@ export function TaskDetail({ task, refreshing, onRefresh, onCancel, onRemove }: 
   const terminal = isTerminalStatus(task.status);
   const args = task.toolArguments && Object.keys(task.toolArguments).length > 0 ? task.toolArguments : null;
   const hasResult = task.status === "completed" && task.result !== undefined && task.result !== null;
+  const message = shownStatusMessage(task);
   return (
     <section className="min-w-0 flex-1 space-y-6 overflow-auto p-6" data-testid="task-detail">
       <header className="flex items-start justify-between gap-4">
@@ -69,13 +71,13 @@ export function TaskDetail({ task, refreshing, onRefresh, onCancel, onRemove }: 
         </div>
       </header>
 
-      {task.statusMessage && <p className={classNames("rounded-md p-3 text-sm", getTaskStatusBadgeClasses(task.status))}>{task.statusMessage}</p>}
+      {message && <p className={classNames("rounded-md p-3 text-sm", getTaskStatusBadgeClasses(task.status))}>{message}</p>}
 
       <section>
         <h3 className="mb-2 font-semibold">Timeline</h3>
         <dl className="space-y-1">
-          <TimelineRow label="Created" value={relativeTime(task.createdAt)} />
-          {task.lastUpdatedAt && <TimelineRow label="Last updated" value={relativeTime(task.lastUpdatedAt)} />}
+          <TimelineRow label="Created" value={<RelativeTime timestamp={task.createdAt} />} />
+          {task.lastUpdatedAt && <TimelineRow label="Last updated" value={<RelativeTime timestamp={task.lastUpdatedAt} />} />}
           {task.pollInterval !== undefined && !terminal && <TimelineRow label="Poll interval" value={`${task.pollInterval}ms`} />}
         </dl>
       </section>

@@ -3,7 +3,8 @@ import { Loader2 } from "lucide-react";
 import { ClippedText, classNames, SearchField } from "@/components/ui";
 import type { TaskRecord } from "@/lib/tasks";
 import { capitalize } from "../shared/capitalize";
-import { relativeTime, STATUS_FILTERS, type StatusFilter } from "./task-rules";
+import { RelativeTime } from "./relative-time";
+import { shownStatusMessage, STATUS_FILTERS, type StatusFilter } from "./task-rules";
 import { TaskStatusBadge } from "./task-status-badge";
 
 interface TaskListProps {
@@ -56,7 +57,7 @@ export function TaskList({ tasks, counts, filter, onFilterChange, search, onSear
                     {refreshing.has(task.taskId) && <Loader2 aria-label="Refreshing" className="h-3 w-3 animate-spin" />}
                     <span className="ml-auto"><TaskStatusBadge status={task.status} /></span>
                   </p>
-                  <p className="truncate text-xs text-muted">{task.statusMessage || relativeTime(task.lastUpdatedAt ?? task.createdAt)}</p>
+                  <p className="truncate text-xs text-muted">{shownStatusMessage(task) ?? <RelativeTime timestamp={task.lastUpdatedAt ?? task.createdAt} />}</p>
                   {task.projectName && <ClippedText as="p" text={task.projectName} className="text-xs text-muted" />}
                 </button>
               </li>

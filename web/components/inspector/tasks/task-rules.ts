@@ -28,6 +28,12 @@ export function relativeTime(timestamp: string | undefined, now: number = Date.n
   return new Date(time).toLocaleDateString();
 }
 
+// The status message a task's page shows. A completed task's message is the last progress note
+// its server gave while it ran (a task store keeps it on completion): its result says how it ended.
+export function shownStatusMessage(task: Pick<TaskRecord, "status" | "statusMessage">): string | undefined {
+  return task.status === "completed" ? undefined : task.statusMessage || undefined;
+}
+
 export function filterTasks(tasks: TaskRecord[], status: StatusFilter, search: string): TaskRecord[] {
   const needle = search.toLowerCase();
   return tasks.filter((task) => {

@@ -1,0 +1,2 @@
+export { visibleNameParts, visibleNameText } from "./visible-name";
+export type { NamePart } from "./visible-name";
