@@ -46,6 +46,12 @@ class ScriptedServer {
                                                    {"params", {{"after", after}, {"lines", lines}}}});
     EXPECT_EQ(sent.text, mcp::kNotificationAnswer);
   }
+  // One call answered, so that the connection's first buffers are held before a measurement.
+  void warm_up() {
+    Call warm = start("warm");
+    play(json::array({"warm"}), json::array({reply_line(R"("warm")", "{}")}));
+    ASSERT_TRUE(backend_.wait(warm).has_value());
+  }
 
  private:
   Backend& backend_;
@@ -108,9 +114,7 @@ TEST_F(StdioRefusedLines, ALongOrRefusedLineGivesItsBufferBack) {
   ScopedEnv limit("MARROWDESK_STDIO_REPLY_TIMEOUT_MS", "600000");
   shell::reload_settings();
   ScriptedServer server(backend, connect("node", {kScriptedServer}));
-  Call warm = server.start("warm");
-  server.play(json::array({"warm"}), json::array({reply_line(R"("warm")", "{}")}));
-  ASSERT_TRUE(backend.wait(warm).has_value());
+  server.warm_up();
 
   const std::size_t before = held_bytes();
   ::testing::internal::CaptureStdout();  // the long line's "[MCP RX]" line
@@ -159,9 +163,7 @@ TEST_F(StdioRefusedLines, ALineOfTinyValuesFailsItsCallAtABoundedCost) {
   ScopedEnv limit("MARROWDESK_STDIO_REPLY_TIMEOUT_MS", "600000");
   shell::reload_settings();
   ScriptedServer server(backend, connect("node", {kScriptedServer}));
-  Call warm = server.start("warm");
-  server.play(json::array({"warm"}), json::array({reply_line(R"("warm")", "{}")}));
-  ASSERT_TRUE(backend.wait(warm).has_value());
+  server.warm_up();
 
   const std::string head = R"({"jsonrpc":"2.0","id":"zeros","error":{"code":-32000,"message":"m","data":[)";
   const std::string tail = "0]}}";
