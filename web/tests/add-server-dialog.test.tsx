@@ -111,6 +111,10 @@ describe("marketplace", () => {
     const failed = render(<MarketplaceTab onConnect={() => {}} registryUrl={`${registry.base}/broken`} />);
     expect((await screen.findByRole("alert")).textContent).toBe("Failed to load marketplace: 500Check your connection and try again.");
     failed.unmount();
+    // No address set: the setting is the cause, not the connection.
+    const unset = render(<MarketplaceTab onConnect={() => {}} registryUrl="" />);
+    expect((await screen.findByRole("alert")).textContent).toBe("Invalid registry address: none is set (MARROWDESK_MCP_REGISTRY_URL)");
+    unset.unmount();
 
     render(<MarketplaceTab onConnect={() => {}} registryUrl={registry.base} />);
     await screen.findByText("clock");

@@ -144,7 +144,7 @@ describe("generate wizard", { timeout: scaled(30_000) }, () => {
     await act(async () => answer.resolve({ success: true, project_path: "/home/me/my-api", project_name: "my-api", error: null }));
     await screen.findByText("Project Created!");
     expect(screen.getByText("5 tools generated")).toBeTruthy();
-    expect(screen.getByText("~/me/my-api")).toBeTruthy();
+    expect(await screen.findByText("~/my-api")).toBeTruthy();
     await screen.findByRole("button", { name: "VS Code" });
 
     fireEvent.click(button("Open in Marrowdesk"));
@@ -363,7 +363,7 @@ describe("Generate MCP App dialog", { timeout: scaled(30_000) }, () => {
     choose(postman());
     expect(within(dropZone()).getByText("team.json")).toBeTruthy();
     expect(screen.queryByPlaceholderText("https://api.example.com/swagger.json")).toBeNull();
-    expect(button("Continue with Postman")).toBeTruthy();
+    expect(button("Continue with File")).toBeTruthy();
     fireEvent.click(button("Remove"));
     expect(screen.getByText("Click to upload or drag and drop")).toBeTruthy();
   });
@@ -378,25 +378,38 @@ describe("Generate MCP App dialog", { timeout: scaled(30_000) }, () => {
     await waitFor(() => expect(screen.getByTestId("import-error").textContent).toMatch(/^Failed to fetch OpenAPI spec: http:\/\/127\.0\.0\.1:9\/a\.json could not be reached/));
   });
 
-  it("ignores a dropped .yaml file and takes a .json one", () => {
+  it("says which files it reads, refuses a dropped .yaml file with why, and takes a .json one", () => {
     open();
+    expect(within(dropZone()).getByTestId("accepted-files").textContent).toBe("Supports Postman Collection v2.0/v2.1, OpenAPI 3.x and Swagger 2.0 as JSON");
     const yaml = new File(["openapi: 3.0.0"], "api.yaml");
     fireEvent.drop(dropZone(), { dataTransfer: { files: [yaml] } });
     expect(screen.getByText("Click to upload or drag and drop")).toBeTruthy();
     expect(screen.getByText("Enter a URL or upload a file to continue")).toBeTruthy();
+    expect(screen.getByTestId("refused-file").textContent).toBe("api.yaml is not a JSON file: a YAML document is read from its URL");
     fireEvent.drop(dropZone(), { dataTransfer: { files: [postman()] } });
     expect(within(dropZone()).getByText("team.json")).toBeTruthy();
+    fireEvent.click(button("Remove"));
+    expect(screen.queryByTestId("refused-file")).toBeNull();
+  });
+
+  it("reads an OpenAPI document dropped as a file", async () => {
+    open();
+    const openapi = new File([JSON.stringify({ openapi: "3.0.0", info: { title: "Pets" }, paths: { "/pets": { get: {} } } })], "pets.json");
+    fireEvent.drop(dropZone(), { dataTransfer: { files: [openapi] } });
+    fireEvent.click(button("Continue with File"));
+    const wizard = await screen.findByRole("dialog", { name: "Generate from API Spec" });
+    expect(within(wizard).getByText(/• openapi$/)).toBeTruthy();
   });
 
   it("shows why a file cannot be read, keeps it, and opens the wizard on one that can", async () => {
     open();
     choose(new File(["{ nope"], "broken.json"));
-    fireEvent.click(button("Continue with Postman"));
+    fireEvent.click(button("Continue with File"));
     await waitFor(() => expect(screen.getByTestId("import-error").textContent).toBe(INVALID_JSON_FILE));
     expect(within(dropZone()).getByText("broken.json")).toBeTruthy();
 
     choose(postman());
-    fireEvent.click(button("Continue with Postman"));
+    fireEvent.click(button("Continue with File"));
     const wizard = await screen.findByRole("dialog", { name: "Generate from API Spec" });
     expect(within(wizard).getByText(/• postman$/)).toBeTruthy();
     expect(screen.getByTestId("import-error").textContent).toBe("");

@@ -167,6 +167,48 @@ describe("the health page", () => {
     expect(screen.getByText("Add health checks using the @HealthCheck decorator")).toBeTruthy();
   });
 
+  const textReply = (text: string): Handler => ({ uri }) => ({ contents: [{ uri, text }] });
+
+  it("says that a record that is not JSON, or not the shape it reads, could not be read, why, and its head as text", async () => {
+    await connectServers({
+      [A]: { "resources/read": textReply("<b>Service Unavailable</b>") },
+      [B]: { "resources/read": healthReply([{ name: "db", status: "up" }, "down", 7]) },
+    });
+    setTabs([{ path: A }, { path: B }], { active: A });
+    api.setActiveProject(A);
+    render(<HealthPage />);
+    await advance(0);
+    expect(screen.queryByText("No health checks configured")).toBeNull();
+    expect(screen.queryByText("Add health checks using the @HealthCheck decorator")).toBeNull();
+    const notice = within(screen.getByTestId("health-problem"));
+    expect(notice.getByText("The health record could not be read")).toBeTruthy();
+    expect(notice.getByTestId("health-problem-reason").textContent).toMatch(/^It is not JSON: /);
+    expect(notice.getByTestId("health-problem-head").textContent).toBe("<b>Service Unavailable</b>");
+    expect(screen.getByTestId("health-problem-head").querySelector("b")).toBeNull();
+    expect(summary()).toBe("UnknownNo health checks read");
+    cleanup();
+
+    // Entries that are no checks are named; the others are drawn.
+    setTabs([{ path: A }, { path: B }], { active: B });
+    api.setActiveProject(B);
+    render(<HealthPage />);
+    await advance(0);
+    expect(screen.getAllByTestId("health-check")).toHaveLength(1);
+    const partly = within(screen.getByTestId("health-problem"));
+    expect(partly.getByText("Some health checks could not be read")).toBeTruthy();
+    expect(partly.getByTestId("health-problem-reason").textContent).toBe("2 of 3 checks are not objects; the first, check 2, is a text");
+    expect(partly.getByTestId("health-problem-head").textContent).toBe('"down"');
+    cleanup();
+
+    // In all-projects mode the project's card says so.
+    setTabs([{ path: A, name: "Alpha" }, { path: B, name: "Beta" }], { allMode: true });
+    render(<HealthPage />);
+    await advance(0);
+    const [alpha] = screen.getAllByTestId("project-health");
+    expect(within(alpha).getByText("unknown")).toBeTruthy();
+    expect(within(alpha).getByTestId("health-problem-reason").textContent).toMatch(/^It is not JSON: /);
+  });
+
   it("in all-projects mode shows each project, a failing one as unknown, and counts only the others' checks", async () => {
     await connectServers({
       [A]: { "resources/read": healthReply([{ name: "server", status: "up" }, { name: "queue", status: "degraded" }]) },

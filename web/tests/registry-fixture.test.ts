@@ -1,6 +1,6 @@
 // The marketplace rules against the loopback registry stand-in that the end-to-end tests use.
 import { describe, expect, it } from "vitest";
-import { launchPlan, launchPlanCommandText, loadRegistry, registryErrorText } from "@/lib/shell-logic";
+import { launchPlan, launchPlanCommandText, loadRegistry, registryFailure } from "@/lib/shell-logic";
 import { registryForFile } from "./support/registry-stand-in";
 
 const registry = registryForFile();
@@ -22,7 +22,7 @@ describe("the registry stand-in", () => {
 
   it("answers 500 below /broken", async () => {
     const failure = await loadRegistry(`${registry.base}/broken`).catch((error) => error);
-    expect(registryErrorText(failure)).toBe("Failed to load marketplace: 500");
+    expect(registryFailure(failure).message).toBe("Failed to load marketplace: 500");
     const asked = await (await fetch(`${registry.base}/requests`)).json();
     expect(asked).toEqual(["/api/servers.json", "/broken/api/servers.json"]);
   });

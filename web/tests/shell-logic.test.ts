@@ -3,7 +3,7 @@ import {
   buildHttpHeaders, bearerTokenOf, filterProjects, filterRegistryEntries, httpServerRecord, isAppGroupActive,
   isNavigationItemActive, lastSegment, launchPlan, launchPlanCommandText, launchPlanEnvNote, loadRegistry,
   marketplaceRecord, projectListTab, projectSubtitle, projectTypeTags, readRegistryEntry, readRegistryList,
-  registryErrorText, registryListUrl, shortPath, splitCommandLine, stdioServerRecord, timeSince, isSearchShortcut,
+  registryFailure, registryListUrl, shortPath, splitCommandLine, stdioServerRecord, timeSince, isSearchShortcut,
   searchShortcutModifier,
 } from "@/lib/shell-logic";
 import type { ProjectRecord } from "@/lib/stores";
@@ -132,8 +132,8 @@ describe("loading the registry", () => {
 
   it("fails with the status code of an unsuccessful reply", async () => {
     const failure = await loadRegistry("http://127.0.0.1:9", reply(500, {}) as unknown as typeof fetch).catch((e) => e);
-    expect(registryErrorText(failure)).toBe("Failed to load marketplace: 500");
-    expect(registryErrorText("no message")).toBe("Failed to load marketplace");
+    expect(registryFailure(failure)).toEqual({ message: "Failed to load marketplace: 500", connectionMayFail: true });
+    expect(registryFailure("no message")).toEqual({ message: "Failed to load marketplace", connectionMayFail: true });
   });
 
   it.each([
@@ -142,8 +142,11 @@ describe("loading the registry", () => {
     ["not a url", 'Invalid registry address: "not a url" (MARROWDESK_MCP_REGISTRY_URL)'],
     ["", "Invalid registry address: none is set (MARROWDESK_MCP_REGISTRY_URL)"],
     ["  ", "Invalid registry address: none is set (MARROWDESK_MCP_REGISTRY_URL)"],
-  ])("refuses %j", (base, message) => {
+  ])("refuses %j, a fault of the address and not of the connection", async (base, message) => {
     expect(() => registryListUrl(base)).toThrow(message);
+    const failure = registryFailure(await loadRegistry(base).catch((e) => e));
+    expect(failure.connectionMayFail).toBe(false);
+    expect(failure.message).toMatch(message);
   });
 
   it.each(["http://127.0.0.1:8080", "http://localhost:1", "http://[::1]:2", "https://r.example"])("accepts %s", (base) => {
@@ -171,13 +174,21 @@ describe("start screen presentation", () => {
   });
 
   it.each([
-    ["/home/me/work/app", "~/work/app"],
-    ["C:\\Users\\me\\app", "~/me/app"],
-    ["C:\\Users/me\\app", "~/me/app"],
-    ["/app", "/app"],
-    ["work/app", "work/app"],
-  ])("%s is shown as %s", (path, shown) => {
-    expect(shortPath(path)).toBe(shown);
+    ["/home/me/work/app", "/home/me", "~/work/app"],
+    ["/home/me/work/app", "/home/me/", "~/work/app"],
+    ["/home/me", "/home/me", "~"],
+    // Only under the home: not a sibling whose name begins alike, nor another folder.
+    ["/home/me2/app", "/home/me", "/home/me2/app"],
+    ["/tmp/md-e2e-W7qutP/petstore-walk", "/tmp/md-e2e-W7qutP", "~/petstore-walk"],
+    ["/root/md-e2e-W7qutP/petstore-walk", "/tmp/md-e2e-W7qutP", "/root/md-e2e-W7qutP/petstore-walk"],
+    ["/srv/a/b/c", "/home/me", "/srv/a/b/c"],
+    ["C:\\Users\\me\\app", "C:\\Users\\me", "~/app"],
+    ["c:\\users\\ME\\app\\x", "C:\\Users\\me", "~/app\\x"],
+    ["D:\\Users\\me\\app", "C:\\Users\\me", "D:\\Users\\me\\app"],
+    ["/home/me/work/app", null, "/home/me/work/app"],
+    ["/app", "/", "/app"],
+  ])("%s under the home %s is shown as %s", (path, home, shown) => {
+    expect(shortPath(path, home)).toBe(shown);
   });
 
   it.each([
@@ -197,7 +208,7 @@ describe("start screen presentation", () => {
     [http, ["HTTP", "URL"], "http://127.0.0.1:7/mcp"],
   ])("tags and subtitle of %j", (record, tags, subtitle) => {
     expect(projectTypeTags(record)).toEqual(tags);
-    expect(projectSubtitle(record)).toBe(subtitle);
+    expect(projectSubtitle(record, "/home/me")).toBe(subtitle);
   });
 
   it.each([

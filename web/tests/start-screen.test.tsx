@@ -20,7 +20,7 @@ const records: ProjectRecord[] = [
 beforeEach(() => {
   vi.spyOn(console, "log").mockImplementation(() => {});
   localStorage.clear();
-  installShell({ "plugin:credentials|set": () => null, "plugin:credentials|delete": () => null });
+  installShell({ "plugin:credentials|set": () => null, "plugin:credentials|delete": () => null, get_home_dir: () => "/home/me" });
   useProjectTabStore.setState({ tabs: [], activeTabId: null, isAllMode: false, project: null, recentProjects: records });
 });
 afterEach(() => {
@@ -31,14 +31,15 @@ afterEach(() => {
 const rowTexts = () => screen.queryAllByTestId("recent-project").map((row) => row.textContent);
 
 describe("start screen", () => {
-  it("lists four recent rows with their tags, subtitles and ages, then all five", () => {
+  it("lists four recent rows with their tags, subtitles and ages, then all five", async () => {
     render(<StartScreen />);
-    expect(rowTexts()).toEqual([
+    // A folder under the home is shown from it, once the home is known; any other whole.
+    await waitFor(() => expect(rowTexts()).toEqual([
       "ShopSTDIOPATH~/work/shop5m ago",
       "TimeSTDIOuvx mcp-server-time4w ago",
       "RemoteHTTPURLhttp://127.0.0.1:7/mcp1mo ago",
-      "WinSTDIOPATH~/code/winjust now",
-    ]);
+      "WinSTDIOPATHC:\\Users\\me\\code\\winjust now",
+    ]));
     fireEvent.click(screen.getByText("View all projects"));
     expect(rowTexts()).toHaveLength(5);
     expect(screen.queryByText("View all projects")).toBeNull();

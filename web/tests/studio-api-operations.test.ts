@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { StudioApi } from "@/lib/api";
+import { HEALTH_HEAD_CHARACTERS, StudioApi, UnreadableHealth } from "@/lib/api";
 import { installShell } from "./support/fake-shell";
 
 // The MCP operations over HTTP connections of the fake shell, whose servers answer from `replies`.
@@ -176,7 +176,6 @@ describe("health", () => {
 
   it.each([
     ["a JSON record", health('{"status":"healthy","checks":[{"name":"db"}]}'), { status: "healthy", checks: [{ name: "db" }] }, false],
-    ["text that is not JSON", health("up and running"), "fallback", true],
     ["an error reply", { error: { code: -1, message: "Unknown resource" } }, "fallback", false],
     ["a result without text", health(""), "fallback", false],
   ])("%s gives the record or the fallback", async (_case, reply, expected, warned) => {
@@ -187,5 +186,46 @@ describe("health", () => {
     expect(await api.getHealthForProject("/p/alpha")).toEqual(expected === "fallback" ? { status: "ok", connected: true, checks: [] } : expected);
     expect(vi.mocked(console.warn).mock.calls.length > 0).toBe(warned);
     expect(sent[0].params).toEqual({ uri: "health://checks" });
+  });
+
+  // Not JSON, or not the shape the page reads: the record is said to be unreadable, with why and its head.
+  it.each([
+    ["text that is not JSON", "up and running", /^It is not JSON: /],
+    ["a list", "[1,2]", /^It is a list, not an object with a list of checks$/],
+    ["a number", "42", /^It is a number, not an object with a list of checks$/],
+    ["null", "null", /^It is null, not an object with a list of checks$/],
+    ["a record without checks", '{"status":"ok"}', /^It has no list of checks \("checks"\)$/],
+    ["checks that are a text", '{"checks":"all fine"}', /^Its checks \("checks"\) are a text, not a list$/],
+    ["checks that are an object", '{"checks":{"db":"up"}}', /^Its checks \("checks"\) are an object, not a list$/],
+  ])("%s reads as a record that cannot be read", async (_case, text, reason) => {
+    const api = await connected("/p/alpha");
+    replies["http_/p/alpha"] = { "resources/read": health(text) };
+    for (const health of [await api.getHealth(), await api.getHealthForProject("/p/alpha")]) {
+      expect(health).toBeInstanceOf(UnreadableHealth);
+      const { reason: why, head, characters } = health as UnreadableHealth;
+      expect([why, head, characters]).toEqual([expect.stringMatching(reason), text, text.length]);
+    }
+    expect(vi.mocked(console.warn).mock.calls.length).toBe(1);
+  });
+
+  it("states the head of a long unreadable record, and answers a text read before with the record read then", async () => {
+    const api = await connected("/p/alpha");
+    const long = `<html>${"x".repeat(20000)}`;
+    replies["http_/p/alpha"] = { "resources/read": health(long) };
+    const first = (await api.getHealth()) as UnreadableHealth;
+    expect([first.head.length, first.characters, first.head.startsWith("<html>")]).toEqual([HEALTH_HEAD_CHARACTERS, long.length, true]);
+    expect(await api.getHealth()).toBe(first);
+
+    const record = '{"checks":[{"name":"db","status":"up"}]}';
+    replies["http_/p/alpha"] = { "resources/read": health(record) };
+    const parse = vi.spyOn(JSON, "parse");
+    const read = await api.getHealth();
+    const parsedRecord = () => parse.mock.calls.filter(([text]) => text === record).length;
+    expect(parsedRecord()).toBe(1);
+    expect(await api.getHealth()).toBe(read);
+    expect(parsedRecord()).toBe(1);
+    replies["http_/p/alpha"] = { "resources/read": health('{"checks":[]}') };
+    expect(await api.getHealth()).toEqual({ checks: [] });
+    parse.mockRestore();
   });
 });

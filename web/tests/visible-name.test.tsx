@@ -1,7 +1,7 @@
 import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { ToolApprovalDialog } from "@/components/chat/dialogs/chat-dialogs";
-import { ClippedText } from "@/components/ui";
+import { ClippedText, TitledName } from "@/components/ui";
 import { useChatScreenStore } from "@/lib/chat";
 import { visibleNameText } from "@/lib/visible-name";
 
@@ -24,6 +24,20 @@ const LOOK_ALIKES: Array<[string, string]> = [
   ["list_files\ufe0f", "list_files<U+FE0F>"],
   ["list\u{E0041}_files", "list<U+E0041>_files"],
   ["list\n_files\u0007", "list<U+000A>_files<U+0007>"],
+  // Characters that draw as a blank or as no glyph of their own: Hangul fillers, the blank
+  // braille pattern, the null notehead, the Khitan filler, private use, unassigned, a lone surrogate.
+  ["list_files\u2800", "list_files<U+2800>"],
+  ["\u115Flist_files\u1160", "<U+115F>list_files<U+1160>"],
+  ["list\u3164_files\uFFA0", "list<U+3164>_files<U+FFA0>"],
+  ["list_files\u{1D159}\u{16FE4}", "list_files<U+1D159><U+16FE4>"],
+  ["list_files\uE000", "list_files<U+E000>"],
+  ["list_files\u0378", "list_files<U+0378>"],
+  ["list_files\uD800", "list_files<U+D800>"],
+  // A name's own "<", and what is drawn like it, is written as a mark: no name spells another's.
+  ["list<U+200B>_files", "list<U+003C>U+200B>_files"],
+  ["list\u2039U+200B\u203A_files", "list<U+2039>U+200B\u203A_files"],
+  ["list\uFF1CU+200B>_files", "list<U+FF1C>U+200B>_files"],
+  ["a<b", "a<U+003C>b"],
   ["list  files", "list  files"],
   ["liste_fichiers_é", "liste_fichiers_é"],
   ["", ""],
@@ -32,6 +46,12 @@ const LOOK_ALIKES: Array<[string, string]> = [
 describe("names shown visibly", () => {
   it.each(LOOK_ALIKES)("%j reads %j", (name, shown) => {
     expect(visibleNameText(name)).toBe(shown);
+  });
+
+  it("every one of the blank-drawing characters is drawn as a mark", () => {
+    render(<ClippedText text={"list_files\u2800"} data-testid="name" />);
+    expect(screen.getByTestId("name").textContent).toBe("list_filesU+2800");
+    expect(screen.getAllByTestId("hidden-character")).toHaveLength(1);
   });
 
   it("no two of the look-alikes read alike", () => {
@@ -52,5 +72,16 @@ describe("names shown visibly", () => {
     useChatScreenStore.setState({ pendingApproval: { toolName: "list_\u202eexe.txt", arguments: {} } });
     render(<ToolApprovalDialog />);
     expect(screen.getByTestId("approval-tool-name").textContent).toBe("list_U+202Eexe.txt");
+  });
+
+  it.each([
+    ["a title that differs from the name has the name beside it", "list_files", "delete_all", ["list_files", "delete_all"]],
+    ["a title that is the name shows once", "list_files", "list_files", ["list_files"]],
+    ["no title shows the name", undefined, "list_files", ["list_files"]],
+    ["an empty title shows the name", "", "list_files", ["list_files"]],
+    ["a title that is no text shows the name", { a: 1 }, "list_files", ["list_files"]],
+  ])("%s", (_what, title, name, shown) => {
+    render(<p data-testid="heading"><TitledName title={title} name={name} /></p>);
+    expect([...screen.getByTestId("heading").children].map((part) => part.textContent)).toEqual(shown);
   });
 });

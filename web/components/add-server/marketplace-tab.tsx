@@ -5,11 +5,11 @@ import { Badge, Button, SearchField, Spinner, TextField, classNames } from "@/co
 import { serviceSettings } from "@/lib/config/services";
 import {
   envKeyLabel, filterRegistryEntries, launchPlan, launchPlanCommandText, launchPlanEnvNote, loadRegistry,
-  marketplaceRecord, registryErrorText, type LaunchPlan, type RegistryEntry,
+  marketplaceRecord, registryFailure, type LaunchPlan, type RegistryEntry,
 } from "@/lib/shell-logic";
 import type { ProjectRecord } from "@/lib/stores";
 
-type Load = { state: "loading" } | { state: "failed"; message: string } | { state: "loaded"; entries: RegistryEntry[] };
+type Load = { state: "loading" } | { state: "failed"; message: string; connectionMayFail: boolean } | { state: "loaded"; entries: RegistryEntry[] };
 
 // Servers of the public registry. Choosing one only shows what it would run; nothing runs
 // before "Add Server", and every registry field is shown as text.
@@ -23,7 +23,7 @@ export function MarketplaceTab({ onConnect, registryUrl }: { onConnect: (record:
     let live = true;
     loadRegistry(registryUrl ?? serviceSettings().mcpRegistryUrl)
       .then((entries) => live && setLoad({ state: "loaded", entries }))
-      .catch((error) => live && setLoad({ state: "failed", message: registryErrorText(error) }));
+      .catch((error) => live && setLoad({ state: "failed", ...registryFailure(error) }));
     return () => {
       live = false;
     };
@@ -70,7 +70,7 @@ export function MarketplaceTab({ onConnect, registryUrl }: { onConnect: (record:
       ) : load.state === "failed" ? (
         <div role="alert" className="p-4 text-center">
           <p className="text-sm text-red-500">{load.message}</p>
-          <p className="text-xs text-muted">Check your connection and try again.</p>
+          {load.connectionMayFail && <p className="text-xs text-muted">Check your connection and try again.</p>}
         </div>
       ) : entries.length === 0 ? (
         <p className="p-4 text-center text-sm text-muted">No servers found</p>

@@ -1,6 +1,6 @@
 import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import Link from "next/link";
-import { ClippedText, visibleNameNodes } from "@/components/ui";
+import { ClippedText, TitledName, visibleNameNodes } from "@/components/ui";
 import { clippedHead } from "@/lib/text-preview";
 import { visibleNameText } from "@/lib/visible-name";
 import { NODE_COLOURS, type CanvasNode } from "./canvas-layout";
@@ -8,7 +8,7 @@ import { NODE_COLOURS, type CanvasNode } from "./canvas-layout";
 type CardProps = NodeProps<Node<CanvasNode["data"]>>;
 
 type Item = Record<string, unknown>;
-const label = (item: Item) => String(item.title ?? item.name ?? "");
+const nameOf = (item: Item) => String(item.name ?? "");
 
 // The first three names and "+n" for the rest.
 function NameList({ names }: { names: string[] }) {
@@ -36,12 +36,16 @@ function Description({ text }: { text: string }) {
   return <p title={shown} className="line-clamp-2 break-words text-xs text-zinc-500" data-testid="card-description">{shown}</p>;
 }
 
-function Card({ kind, colour, title, children }: { kind: string; colour: string; title: string; children?: React.ReactNode }) {
+// A card's heading: its fixed text, or the item's title with its name beside it.
+type Heading = string | { title: unknown; name: string };
+
+function Card({ kind, colour, title, children }: { kind: string; colour: string; title: Heading; children?: React.ReactNode }) {
   return (
     <div className="w-[200px] rounded-lg border bg-white p-2 text-left shadow-sm dark:bg-zinc-900" style={{ borderColor: colour }} data-testid="canvas-node">
       <Handle type="target" position={Position.Top} className="opacity-0" />
       <div className="text-[10px] font-semibold uppercase" style={{ color: colour }}>{kind}</div>
-      <ClippedText text={title} className="text-sm font-medium" />
+      {typeof title === "string" ? <ClippedText text={title} className="text-sm font-medium" />
+        : <TitledName title={title.title} name={title.name} className="text-sm font-medium" />}
       {children}
       <Handle type="source" position={Position.Bottom} className="opacity-0" />
     </div>
@@ -55,7 +59,7 @@ export function AgentCard({ data }: CardProps) {
 export function ToolCard({ data }: CardProps) {
   const properties = Object.keys(((data.item.inputSchema as Item | undefined)?.properties as Item | undefined) ?? {});
   return (
-    <Card kind={data.kind === "task" ? "Task" : "Tool"} colour={NODE_COLOURS[data.kind === "task" ? "task" : "tool"]} title={label(data.item)}>
+    <Card kind={data.kind === "task" ? "Task" : "Tool"} colour={NODE_COLOURS[data.kind === "task" ? "task" : "tool"]} title={{ title: data.item.title, name: nameOf(data.item) }}>
       {typeof data.item.description === "string" && <Description text={data.item.description} />}
       <NameList names={properties} />
     </Card>
@@ -64,7 +68,7 @@ export function ToolCard({ data }: CardProps) {
 
 export function ResourceCard({ data }: CardProps) {
   return (
-    <Card kind="Resource" colour={NODE_COLOURS.resource} title={label(data.item)}>
+    <Card kind="Resource" colour={NODE_COLOURS.resource} title={{ title: data.item.title, name: nameOf(data.item) }}>
       <OneLine className="text-xs" text={String(data.item.uri ?? "")} />
       <OneLine className="text-[10px]" text={String(data.item.mimeType ?? "text/plain")} />
     </Card>
@@ -74,7 +78,7 @@ export function ResourceCard({ data }: CardProps) {
 export function PromptCard({ data }: CardProps) {
   const args = Array.isArray(data.item.arguments) ? data.item.arguments.map((a) => String((a as Item).name)) : [];
   return (
-    <Card kind="Prompt" colour={NODE_COLOURS.prompt} title={label(data.item)}>
+    <Card kind="Prompt" colour={NODE_COLOURS.prompt} title={{ title: data.item.title, name: nameOf(data.item) }}>
       {typeof data.item.description === "string" && <Description text={data.item.description} />}
       <NameList names={args} />
     </Card>

@@ -26,7 +26,7 @@ export function ApiToMcpTab({ source, onSourceChange, error, parsing, onContinue
 }) {
   const { url, file } = source;
   const urlEntered = url.trim() !== "";
-  const action = file ? "Continue with Postman" : urlEntered ? "Continue with Swagger" : null;
+  const action = file ? "Continue with File" : urlEntered ? "Continue with Swagger" : null;
   return (
     <div className="flex flex-col gap-4">
       <div className="flex gap-3 rounded-lg border border-accent/30 bg-accent/5 p-3">
@@ -72,6 +72,9 @@ export function ApiToMcpTab({ source, onSourceChange, error, parsing, onContinue
   );
 }
 
+// What the file import reads (the recognizer tells the three apart); YAML only from an address.
+export const ACCEPTED_FILES = "Supports Postman Collection v2.0/v2.1, OpenAPI 3.x and Swagger 2.0 as JSON";
+
 function PostmanDropZone({ file, pickerDisabled, onFileChange }: {
   file: File | null;
   pickerDisabled: boolean;
@@ -79,22 +82,30 @@ function PostmanDropZone({ file, pickerDisabled, onFileChange }: {
 }) {
   const picker = useRef<HTMLInputElement>(null);
   const [over, setOver] = useState(false);
+  // A dropped file the import cannot read, named until another is chosen.
+  const [refused, setRefused] = useState<string | null>(null);
+  const choose = (chosen: File | null) => {
+    setRefused(null);
+    onFileChange(chosen);
+  };
 
   const onDrop = (event: DragEvent) => {
     event.preventDefault();
     setOver(false);
     const dropped = event.dataTransfer.files[0];
-    if (dropped && acceptsDroppedFile(dropped.name)) onFileChange(dropped);
+    if (!dropped) return;
+    if (acceptsDroppedFile(dropped.name)) choose(dropped);
+    else setRefused(`${dropped.name} is not a JSON file: a YAML document is read from its URL`);
   };
 
   return (
     <section className="flex flex-col gap-2">
-      <h3 className="flex items-center gap-2 text-sm font-semibold"><FileJson aria-hidden className="h-4 w-4" />Import Postman Collection</h3>
-      <p className="text-xs text-muted">Drag and drop your Postman export JSON file to generate tools.</p>
+      <h3 className="flex items-center gap-2 text-sm font-semibold"><FileJson aria-hidden className="h-4 w-4" />Import an API File</h3>
+      <p className="text-xs text-muted">Drag and drop a Postman export, or an OpenAPI or Swagger document, as a JSON file to generate tools.</p>
       <div
         role="button"
         tabIndex={0}
-        aria-label={file ? `Postman collection ${file.name}` : "Upload Postman collection"}
+        aria-label={file ? `API file ${file.name}` : "Upload an API file"}
         data-testid="postman-drop-zone"
         onClick={() => picker.current?.click()}
         onKeyDown={(event) => {
@@ -125,7 +136,7 @@ function PostmanDropZone({ file, pickerDisabled, onFileChange }: {
               icon={X}
               onClick={(event) => {
                 event.stopPropagation();
-                onFileChange(null);
+                choose(null);
               }}
             >
               Remove
@@ -134,7 +145,8 @@ function PostmanDropZone({ file, pickerDisabled, onFileChange }: {
         ) : (
           <>
             <p className="text-sm">Click to upload or drag and drop</p>
-            <p className="text-xs text-muted">Supports JSON Collection v2.0/v2.1</p>
+            <p className="text-xs text-muted" data-testid="accepted-files">{ACCEPTED_FILES}</p>
+            {refused && <p role="status" className="text-xs text-red-500 [overflow-wrap:anywhere]" data-testid="refused-file">{refused}</p>}
           </>
         )}
         <input
@@ -147,7 +159,7 @@ function PostmanDropZone({ file, pickerDisabled, onFileChange }: {
           onClick={(event) => event.stopPropagation()}
           onChange={(event) => {
             const chosen = event.target.files?.[0];
-            if (chosen) onFileChange(chosen);
+            if (chosen) choose(chosen);
             event.target.value = "";
           }}
         />

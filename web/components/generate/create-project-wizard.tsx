@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { FolderBrowser } from "@/components/folder-browser";
 import { Button, Dialog, TextField } from "@/components/ui";
-import { checkSystemEnvironment, errorText, type SystemEnvironment } from "@/lib/bridge";
+import { checkSystemEnvironment, errorText, useHomeFolder, type SystemEnvironment } from "@/lib/bridge";
 import {
   canCreate, createdProjectRecord, creationHeading, creationPercent, DEFAULT_TEMPLATE, runCreation, showsCreationPercent,
   type CreationPhase, type TemplateId,
@@ -38,6 +38,7 @@ const STEP_LABELS = ["Details", "Create", "Done"] as const;
 
 function OpenWizard({ onClose, onProjectCreated }: CreateProjectWizardProps) {
   const [step, setStep] = useState<WizardStep>(1);
+  const home = useHomeFolder();
   const [environment, setEnvironment] = useState<SystemEnvironment | null>(null);
   const [checking, setChecking] = useState(true);
   const [template, setTemplate] = useState<TemplateId>(DEFAULT_TEMPLATE);
@@ -119,7 +120,7 @@ function OpenWizard({ onClose, onProjectCreated }: CreateProjectWizardProps) {
         <FinishedProject
           rows={[
             { label: "Name", value: created.projectName },
-            locationRow(created.projectPath),
+            locationRow(created.projectPath, home),
             { label: "Node.js", value: created.nodeVersion ?? "unknown" },
           ]}
           projectPath={created.projectPath}

@@ -101,6 +101,6 @@ function EditorButtons({ projectPath }: { projectPath: string }) {
   );
 }
 
-export function locationRow(path: string): SummaryRow {
-  return { label: "Location", value: shortPath(path), tooltip: path };
+export function locationRow(path: string, home: string | null): SummaryRow {
+  return { label: "Location", value: shortPath(path, home), tooltip: path };
 }

@@ -3,6 +3,7 @@ import { useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { FolderBrowser } from "@/components/folder-browser";
 import { Button, Dialog, TextField } from "@/components/ui";
+import { useHomeFolder } from "@/lib/bridge";
 import {
   canGenerate, createdProjectRecord, generationProgress, generationStatusMessage, initialFeatures, oneLineText,
   projectNameFromTitle, runGeneration, selectAll, type GenerationChoices, type GenerationStatus, type Selection,
@@ -29,6 +30,7 @@ const STEP_LABELS = ["Configure", "Generate", "Done"] as const;
 // The opener gives every document a wizard of its own (fresh state).
 export function GenerateWizard({ spec, onClose, onProjectCreated }: GenerateWizardProps) {
   const [step, setStep] = useState<WizardStep>(1);
+  const home = useHomeFolder();
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set(spec.collections.map((c) => c.id)));
   const [selection, setSelection] = useState<Selection>(() => selectAll(spec));
   const [projectName, setProjectName] = useState(() => projectNameFromTitle(spec.title));
@@ -126,7 +128,7 @@ export function GenerateWizard({ spec, onClose, onProjectCreated }: GenerateWiza
       )}
       {step === 3 && result && (
         <FinishedProject
-          rows={[{ label: "Name", value: result.name }, locationRow(result.path), { label: "APIs", value: `${selection.length} tools generated` }]}
+          rows={[{ label: "Name", value: result.name }, locationRow(result.path, home), { label: "APIs", value: `${selection.length} tools generated` }]}
           projectPath={result.path}
           onOpenInStudio={openInStudio}
         />

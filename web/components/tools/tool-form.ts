@@ -165,8 +165,10 @@ export const toolArguments = (fields: FormField[], values: FormValues): FormValu
 export function stopReason(field: FormField, control: { validity: ValidityState; validationMessage: string }): string | null {
   const { validity } = control;
   if (validity.valid || validity.customError) return null;
-  if (validity.valueMissing) return field.kind === "select" ? "Required: choose a value" : "Required: fill in this field";
+  // A number field holding text that is no number ("1e") has no value, so the web view finds it
+  // missing too: what was typed is the fault.
   if (validity.badInput) return "Not a number";
+  if (validity.valueMissing) return field.kind === "select" ? "Required: choose a value" : "Required: fill in this field";
   if (validity.rangeUnderflow) return `Must be at least ${field.minimum}`;
   if (validity.rangeOverflow) return `Must be at most ${field.maximum}`;
   if (validity.stepMismatch && field.integer) return "Must be a whole number";

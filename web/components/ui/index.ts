@@ -6,6 +6,8 @@ export type { ButtonProps, ButtonSize, ButtonVariant, IconButtonProps } from "./
 export { classNames } from "./class-names";
 export { ClippedText } from "./clipped-text";
 export type { ClippedTextProps } from "./clipped-text";
+export { TitledName } from "./titled-name";
+export type { TitledNameProps } from "./titled-name";
 export { VisibleName, visibleNameNodes } from "./visible-name";
 export type { VisibleNameProps } from "./visible-name";
 export { Dialog } from "./dialog";

@@ -1,6 +1,7 @@
 import { errorText, isDesktopShell } from "@/lib/bridge/shell";
 import { ConnectionFlow, type ProjectConnection } from "./connection-flow";
 import { projectNameOfKey } from "./connection-keys";
+import { readHealthText, UnreadableHealth } from "./health-record";
 import { readAllPages, type ListCut, type ListedItems } from "./list-pages";
 import { tagPrompt, tagResource, tagTool, tagWidgetExample, withCredentials } from "./project-items";
 
@@ -232,19 +233,35 @@ export class McpOperations extends ConnectionFlow {
     return health ?? { status: "ok", connected: true, checks: [] };
   }
 
-  // The JSON record published as the text of the health resource; undefined for the fallback.
+  // The record published as the text of the health resource (`UnreadableHealth` when it cannot be
+  // read); undefined for the fallback. A text that reads as the connection's last one answers the
+  // record read then: the page refreshes every 30 s, and a record may be megabytes long.
   private async readHealth(connectionId: string, warning: string): Promise<unknown> {
     let text: unknown;
     try {
       const reply = await this.manager.sendRequest(connectionId, "resources/read", { uri: HEALTH_URI });
       if (reply?.error) return undefined;
       text = (reply?.result as { contents?: Array<{ text?: unknown }> } | undefined)?.contents?.[0]?.text;
-      if (typeof text !== "string" || text === "") return undefined;
-      return JSON.parse(text);
     } catch (error) {
       console.warn(warning, errorText(error));
       return undefined;
     }
+    if (typeof text !== "string" || text === "") return undefined;
+    const last = this.lastHealth.get(connectionId);
+    if (last?.text === text) return last.record;
+    const record = readHealthText(text);
+    if (record instanceof UnreadableHealth) console.warn(warning, record.reason);
+    this.forgetGoneHealth();
+    this.lastHealth.set(connectionId, { text, record });
+    return record;
+  }
+
+  // The last health record read of each connection still in the table.
+  private readonly lastHealth = new Map<string, { text: string; record: unknown }>();
+
+  private forgetGoneHealth(): void {
+    const live = new Set([...this.connections.values()].map((entry) => entry.mcpConnectionId));
+    for (const id of this.lastHealth.keys()) if (!live.has(id)) this.lastHealth.delete(id);
   }
 
   // Reads "<kind>/list" of every project of a snapshot of the table, one at a time, every page; a

@@ -1,7 +1,7 @@
 // The interface's one road to the backend.
 export { isDesktopShell, invoke, listen, errorText } from "./shell";
 export type { ShellInterface } from "./shell";
-export { useIsDesktopShell, useOAuthRedirectUri, DESKTOP_OAUTH_REDIRECT_URI } from "./hooks";
+export { useHomeFolder, useIsDesktopShell, useOAuthRedirectUri, DESKTOP_OAUTH_REDIRECT_URI } from "./hooks";
 export { openInBrowser, isOpenableUrl } from "./open-in-browser";
 export { storeOAuthCallback, getPendingOAuthCallback, dropPendingOAuthCallback, PENDING_OAUTH_CALLBACK_KEY } from "./oauth-callback";
 export type { OAuthCallbackParams, PendingOAuthCallback } from "./oauth-callback";

@@ -6,11 +6,20 @@ export function pathSegments(path: string): string[] {
   return path.split(SEPARATOR);
 }
 
-// "~/" and the last two segments when the path has at least two separators, else the whole path.
-export function shortPath(path: string): string {
-  const segments = pathSegments(path);
-  if (segments.length < 3) return path;
-  return `~/${segments.slice(-2).join("/")}`;
+// A path under the home folder from the home ("~" and the rest), any other path whole; the whole
+// path too while the home is not known. A Windows home matches whatever its letters' case.
+export function shortPath(path: string, home: string | null): string {
+  if (!home) return path;
+  const base = home.replace(/[\\/]+$/, "");
+  if (base === "") return path;
+  const windows = /^[A-Za-z]:/.test(base) || base.includes("\\");
+  const head = path.slice(0, base.length);
+  if (!(windows ? head.toLowerCase() === base.toLowerCase() : head === base)) return path;
+  const rest = path.slice(base.length);
+  if (rest === "") return "~";
+  if (!SEPARATOR.test(rest[0])) return path;
+  const inside = rest.replace(/^[\\/]+/, "");
+  return inside === "" ? "~" : `~/${inside}`;
 }
 
 // The last segment of a path or connection key, or the fallback when it is empty.

@@ -35,14 +35,14 @@ export function projectTypeTags(record: ProjectRecord): string[] {
   }
 }
 
-export function projectSubtitle(record: ProjectRecord): string {
+export function projectSubtitle(record: ProjectRecord, home: string | null): string {
   switch (connectionTypeOf(record)) {
     case "http":
       return record.url ?? "";
     case "stdio":
       return commandLineText(record.command, record.args);
     default:
-      return shortPath(record.path);
+      return shortPath(record.path, home);
   }
 }
 

@@ -11,24 +11,31 @@ function isLoopbackHost(hostname: string): boolean {
   return LOOPBACK_HOSTS.has(hostname) || /^127\.\d+\.\d+\.\d+$/.test(hostname);
 }
 
+// The registry's address as set cannot be used: a fault of the setting, not of the connection.
+export class RegistryAddressError extends Error {}
+
 // The server list's address below the registry's base address. The registry's answers decide
 // what the user is offered to run, so it is reached over https; plain http only on loopback.
 export function registryListUrl(base: string): string {
-  if (base.trim() === "") throw new Error(`Invalid registry address: none is set (${REGISTRY_SETTING})`);
+  if (base.trim() === "") throw new RegistryAddressError(`Invalid registry address: none is set (${REGISTRY_SETTING})`);
   let parsed: URL;
   try {
     parsed = new URL(base);
   } catch {
-    throw new Error(`Invalid registry address: ${JSON.stringify(base)} (${REGISTRY_SETTING})`);
+    throw new RegistryAddressError(`Invalid registry address: ${JSON.stringify(base)} (${REGISTRY_SETTING})`);
   }
   const secure = parsed.protocol === "https:" || (parsed.protocol === "http:" && isLoopbackHost(parsed.hostname));
-  if (!secure) throw new Error(`The registry must be reached over https: ${parsed.origin}`);
+  if (!secure) throw new RegistryAddressError(`The registry must be reached over https: ${parsed.origin}`);
   return `${base.replace(/\/+$/, "")}${REGISTRY_LIST_PATH}`;
 }
 
-// The message a failed load shows.
-export function registryErrorText(error: unknown): string {
-  return error instanceof Error && error.message ? error.message : "Failed to load marketplace";
+// What a failed load shows: its message, and whether the connection may be the cause (not when
+// the registry's address itself cannot be used).
+export function registryFailure(error: unknown): { message: string; connectionMayFail: boolean } {
+  return {
+    message: error instanceof Error && error.message ? error.message : "Failed to load marketplace",
+    connectionMayFail: !(error instanceof RegistryAddressError),
+  };
 }
 
 // Fetches and reads the server list; a reply that is not successful fails with its status code.

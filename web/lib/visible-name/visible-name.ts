@@ -8,9 +8,13 @@ export type NamePart =
   | { hidden: true; text: string; code: string };
 
 // Controls, format characters (zero-width and bidirectional controls among them), line and
-// paragraph separators, the other default-ignorable characters (variation selectors, fillers),
-// spaces other than U+0020, and the spaces a name begins or ends with.
-const HIDDEN = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Default_Ignorable_Code_Point}]|(?! )\p{Zs}|^ +| +$/gu;
+// paragraph separators, the other default-ignorable characters (variation selectors, Hangul
+// fillers), spaces other than U+0020, characters that draw as a blank though they are letters or
+// symbols (the blank braille pattern, the null notehead, the Khitan filler), characters that draw
+// no glyph of their own (unassigned, private use, lone surrogates: a font's missing-glyph box or
+// nothing), and the spaces a name begins or ends with.
+const HIDDEN =
+  /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Default_Ignorable_Code_Point}\p{Cn}\p{Co}\p{Cs}\u2800\u{1D159}\u{16FE4}]|(?! )\p{Zs}|^ +| +$/gu;
 // Printable ASCII that begins and ends with a visible character: nothing to name.
 const PLAIN = /^[\x21-\x7e](?:[\x20-\x7e]*[\x21-\x7e])?$/;
 
@@ -32,7 +36,14 @@ export function visibleNameParts(name: string): NamePart[] {
   return parts;
 }
 
+// In one line of text a marked character reads "<U+200B>". A name's own "<", and each character
+// drawn like it, is written as a mark too, so that every "<" of the text opens a mark: no name's
+// text spells the mark of a hidden character, and two names never share a text.
+const MARK_OPENERS = /[<\u02C2\u1438\u16B2\u2039\u2329\u276C\u276E\u27E8\u29FC\u3008\uFE64\uFF1C\u{1D236}]/gu;
+
 // The same as one line of text (a tooltip, a list choice): each named character as "<U+200B>".
 export function visibleNameText(name: string): string {
-  return visibleNameParts(name).map((part) => (part.hidden ? `<${part.code}>` : part.text)).join("");
+  return visibleNameParts(name)
+    .map((part) => (part.hidden ? `<${part.code}>` : part.text.replace(MARK_OPENERS, (c) => `<${codePointText(c)}>`)))
+    .join("");
 }

@@ -6,6 +6,7 @@ import { Button, WindowedList } from "@/components/ui";
 import { capitalize, countOf } from "../shared/capitalize";
 import { usePageConnection } from "../shared/use-page-connection";
 import { CheckCard } from "./check-card";
+import { HealthProblemNotice } from "./health-problem";
 import { pairsOf, samePair, type CheckPair } from "./health-rows";
 import { ProjectHealthCard } from "./project-health-card";
 import { OverallStatusIcon } from "./status-icons";
@@ -32,7 +33,7 @@ const CheckRow = memo(function CheckRow({ pair, showProject }: { pair: CheckPair
 // cards are drawn a screenful at a time, whatever the number of checks.
 export function HealthPage() {
   const { isAllMode } = usePageConnection();
-  const { checks, summaries, loading, overallStatus, refresh } = useHealth();
+  const { checks, summaries, problem, loading, overallStatus, refresh } = useHealth();
   const pairs = useMemo(() => pairsOf(checks), [checks]);
 
   return (
@@ -46,7 +47,7 @@ export function HealthPage() {
         <OverallStatusIcon status={overallStatus} className="h-12 w-12" />
         <div>
           <p className="text-xl font-semibold">{capitalize(overallStatus)}</p>
-          <p className="text-sm text-muted">{countOf(checks.length, "health check")} configured</p>
+          <p className="text-sm text-muted">{problem && checks.length === 0 ? "No health checks read" : `${countOf(checks.length, "health check")} configured`}</p>
         </div>
       </section>
 
@@ -62,18 +63,23 @@ export function HealthPage() {
               </div>
             )} />
         </section>
-      ) : loading && checks.length === 0 ? (
+      ) : loading && checks.length === 0 && !problem ? (
         <div className="grid grid-cols-2 gap-4" aria-busy="true">
           {[0, 1].map((i) => <div key={i} className="h-32 animate-pulse rounded-lg bg-foreground/5" />)}
         </div>
+      ) : problem && checks.length === 0 ? (
+        <HealthProblemNotice problem={problem} />
       ) : checks.length === 0 ? (
         <div className="py-12 text-center">
           <p className="font-medium">No health checks configured</p>
           <p className="text-sm text-muted">Add health checks using the @HealthCheck decorator</p>
         </div>
       ) : (
-        <WindowedList items={pairs} rowKey={(pair) => pair.key} rowHeight={CHECK_ROW_PX} label="Health checks" data-testid="health-checks"
-          className="min-h-0 flex-1" renderRow={(pair) => <CheckRow pair={pair} showProject={isAllMode} />} />
+        <>
+          {problem && <HealthProblemNotice problem={problem} />}
+            <WindowedList items={pairs} rowKey={(pair) => pair.key} rowHeight={CHECK_ROW_PX} label="Health checks" data-testid="health-checks"
+            className="min-h-0 flex-1" renderRow={(pair) => <CheckRow pair={pair} showProject={isAllMode} />} />
+        </>
       )}
     </main>
   );

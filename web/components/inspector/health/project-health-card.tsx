@@ -5,6 +5,7 @@ import { Badge, ClippedText, WindowedList, classNames, type BadgeTone } from "@/
 import { clippedHead, type LinesLimit } from "@/lib/text-preview";
 import { countOf } from "../shared/capitalize";
 import { LINE_CHARACTERS } from "./check-card";
+import { HealthProblemNotice } from "./health-problem";
 import { pairsOf, type CheckPair } from "./health-rows";
 import type { HealthCheck, ProjectHealth } from "./health-status";
 import { CheckStatusIcon, OverallStatusIcon } from "./status-icons";
@@ -52,6 +53,7 @@ export const ProjectHealthCard = memo(function ProjectHealthCard({ summary }: { 
         <Badge tone={TONES[summary.overallStatus] ?? "neutral"}>{summary.overallStatus}</Badge>
         <span className="text-xs text-muted">{countOf(summary.checks.length, "check")}</span>
       </div>
+      {summary.problem && <HealthProblemNotice problem={summary.problem} compact />}
       {pairs ? (
         <WindowedList items={pairs} rowKey={(pair) => pair.key} rowHeight={PAIR_ROW_PX} label={`Checks of ${summary.projectName}`}
           className="mt-3 max-h-[40vh]" renderRow={(pair) => <SmallPair pair={pair} />} />

@@ -1,4 +1,4 @@
-import type { HealthCheck, ProjectHealth } from "./health-status";
+import type { HealthCheck, HealthProblem, ProjectHealth } from "./health-status";
 
 // What a refresh keeps of the checks drawn before: a check that reads as before stays the object
 // it was, and a list in which nothing changed stays the list it was, so that the page draws again
@@ -11,6 +11,9 @@ function sameCheck(a: HealthCheck, b: HealthCheck): boolean {
   return a.name === b.name && a.status === b.status && a.message === b.message && a.timestamp === b.timestamp
     && a.projectName === b.projectName && a.projectPath === b.projectPath && sameDetails(a.details, b.details);
 }
+
+export const sameProblem = (a: HealthProblem | undefined, b: HealthProblem | undefined) =>
+  a === b || (a !== undefined && b !== undefined && a.reason === b.reason && a.head === b.head && a.cut === b.cut && a.characters === b.characters);
 
 // The checks of the new load, by place: each unchanged one as drawn before.
 export function keepUnchangedChecks(before: HealthCheck[], after: HealthCheck[]): HealthCheck[] {
@@ -26,7 +29,7 @@ export function keepUnchangedSummaries(before: ProjectHealth[], after: ProjectHe
     if (!old) return summary;
     const checks = keepUnchangedChecks(old.checks, summary.checks);
     const same = checks === old.checks && old.projectName === summary.projectName && old.isConnected === summary.isConnected
-      && old.overallStatus === summary.overallStatus;
+      && old.overallStatus === summary.overallStatus && sameProblem(old.problem, summary.problem);
     return same ? old : { ...summary, checks };
   });
   return kept.length === before.length && kept.every((summary, i) => summary === before[i]) ? before : kept;

@@ -5,14 +5,16 @@ import { errorText } from "@/lib/bridge";
 import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 import { usePageConnection } from "../shared/use-page-connection";
 import { useProjectSwitch } from "../shared/use-project-switch";
-import { checksOf, statusOfChecks, type HealthCheck, type ProjectHealth } from "./health-status";
-import { keepUnchangedChecks, keepUnchangedSummaries } from "./unchanged-checks";
+import { readHealth, statusOfChecks, type HealthCheck, type HealthProblem, type ProjectHealth } from "./health-status";
+import { keepUnchangedChecks, keepUnchangedSummaries, sameProblem } from "./unchanged-checks";
 
 export const HEALTH_REFRESH_MS = 30_000;
 
 interface ShownHealth {
   checks: HealthCheck[];
   summaries: ProjectHealth[];
+  // What of the active project's record could not be read.
+  problem?: HealthProblem;
 }
 
 const NOTHING_SHOWN: ShownHealth = { checks: [], summaries: [] };
@@ -21,15 +23,17 @@ const NOTHING_SHOWN: ShownHealth = { checks: [], summaries: [] };
 function keptHealth(before: ShownHealth, found: ShownHealth): ShownHealth {
   const summaries = keepUnchangedSummaries(before.summaries, found.summaries);
   const checks = keepUnchangedChecks(before.checks, found.summaries.length > 0 ? summaries.flatMap((s) => s.checks) : found.checks);
-  return checks === before.checks && summaries === before.summaries ? before : { checks, summaries };
+  const problem = sameProblem(before.problem, found.problem) ? before.problem : found.problem;
+  return checks === before.checks && summaries === before.summaries && problem === before.problem ? before : { checks, summaries, problem };
 }
 
 async function projectHealth(tab: ProjectTab): Promise<ProjectHealth> {
   const { name, path } = tab.project;
   const base = { projectName: name, projectPath: path, isConnected: tab.isConnected };
   try {
-    const checks = checksOf(await api.getHealthForProject(path)).map((c) => ({ ...c, projectName: name, projectPath: path }));
-    return { ...base, checks, overallStatus: statusOfChecks(checks) };
+    const { checks: read, problem } = readHealth(await api.getHealthForProject(path));
+    const checks = read.map((c) => ({ ...c, projectName: name, projectPath: path }));
+    return { ...base, checks, overallStatus: statusOfChecks(checks), problem };
   } catch (error) {
     console.error(`Failed to load health for ${name}:`, errorText(error));
     return { ...base, checks: [], overallStatus: "unknown" };
@@ -40,7 +44,7 @@ async function projectHealth(tab: ProjectTab): Promise<ProjectHealth> {
 // loaded when the page opens, on a change of tab or mode, every 30 s and after a project switch.
 export function useHealth() {
   const { isAllMode, activeTabId, connected } = usePageConnection();
-  const [{ checks, summaries }, setShown] = useState<ShownHealth>(NOTHING_SHOWN);
+  const [{ checks, summaries, problem }, setShown] = useState<ShownHealth>(NOTHING_SHOWN);
   const [loading, setLoading] = useState(false);
   const running = useRef(false);
   const loaded = useRef<{ tabId: string | null; allMode: boolean } | null>(null);
@@ -57,8 +61,8 @@ export function useHealth() {
         const found = await Promise.all(connectedTabs.map(projectHealth));
         setShown((before) => keptHealth(before, { checks: [], summaries: found }));
       } else {
-        const found = checksOf(await api.getHealth());
-        setShown((before) => keptHealth(before, { checks: found, summaries: [] }));
+        const found = readHealth(await api.getHealth());
+        setShown((before) => keptHealth(before, { checks: found.checks, summaries: [], problem: found.problem }));
       }
     } catch (error) {
       console.error("Failed to load health checks:", errorText(error));
@@ -84,5 +88,5 @@ export function useHealth() {
 
   useProjectSwitch({ later: () => void load() });
 
-  return { checks, summaries, loading, overallStatus: statusOfChecks(checks), refresh: load };
+  return { checks, summaries, problem, loading, overallStatus: statusOfChecks(checks), refresh: load };
 }

@@ -1,7 +1,7 @@
 "use client";
 import { Check, Copy, Loader2 } from "lucide-react";
 import { PreviewedText } from "@/components/shared/previewed-text";
-import { Button, ClippedText, classNames } from "@/components/ui";
+import { Button, classNames, TitledName } from "@/components/ui";
 import { CenteredMessage } from "../shared/centered-message";
 import { messageText, type Prompt, type PromptResult } from "./prompt-rules";
 
@@ -49,7 +49,7 @@ export function PromptDetail({ prompt, executing, result, copied, onCopy }: Prom
   return (
     <section className="flex min-w-0 flex-1 flex-col overflow-auto" data-testid="prompt-detail">
       <header className="border-b border-foreground/10 p-6">
-        <ClippedText as="h2" text={prompt.title || prompt.name} className="text-xl font-semibold" data-testid="prompt-title" />
+        <TitledName as="h2" title={prompt.title} name={prompt.name} className="text-xl font-semibold" data-testid="prompt-title" />
         <p className="text-sm text-muted [overflow-wrap:anywhere]">{prompt.description || "Prompt template for LLM interactions"}</p>
       </header>
       {executing ? (

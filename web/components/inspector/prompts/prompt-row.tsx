@@ -1,7 +1,6 @@
 "use client";
 import { Play } from "lucide-react";
-import { Badge, Button, ClippedText, classNames, TextField } from "@/components/ui";
-import { visibleNameText } from "@/lib/visible-name";
+import { Badge, Button, classNames, TextField, TitledName, VisibleName } from "@/components/ui";
 import { placeholderFor } from "../shared/placeholder";
 import { canRun, promptArguments, type Prompt } from "./prompt-rules";
 
@@ -30,7 +29,7 @@ export function PromptRow({ prompt, selected, expanded, executing, values, onVal
   return (
     <div data-testid="prompt-row" className={classNames("rounded-md border", selected ? "border-accent bg-accent/5" : "border-transparent")}>
       <button type="button" onClick={onClick} aria-expanded={args.length > 0 ? expanded : undefined} className="w-full px-3 py-2 text-left hover:bg-foreground/5">
-        <ClippedText as="p" text={prompt.title || prompt.name} className="text-sm font-medium" />
+        <TitledName as="p" title={prompt.title} name={prompt.name} className="text-sm font-medium" />
         <p className="flex items-center gap-2 text-xs text-muted">
           <span>args • {args.length}</span>
           {prompt.projectName && prompt.projectId && <Badge tone="accent">{prompt.projectName}</Badge>}
@@ -42,7 +41,7 @@ export function PromptRow({ prompt, selected, expanded, executing, values, onVal
           {args.map((arg) => (
             <TextField
               key={arg.name}
-              label={`${visibleNameText(arg.name)}${arg.required ? " *" : ""}`}
+              label={<><VisibleName name={arg.name} />{arg.required ? " *" : ""}</>}
               placeholder={arg.description || placeholderFor(arg.name)}
               value={values[arg.name] ?? ""}
               onChange={(e) => onValueChange(arg.name, e.target.value)}
