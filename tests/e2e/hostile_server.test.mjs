@@ -117,8 +117,28 @@ test('tools, a resource and a prompt whose names read as others\' show their hid
   assert.deepEqual(Object.fromEntries(tools.map((row) => [row.key, row.text])), {
     list_files: 'list_files', 'list\u200b_files': 'listU+200B_files', list_fiIes: 'list_fiIes', 'list_files ': 'list_filesU+0020',
     '\u202eselif_tsil': 'U+202Eselif_tsil', 'list_\u202eexe.txt': 'list_U+202Eexe.txt',
+    'list_files\u2800': 'list_filesU+2800', 'list\u3164_files': 'listU+3164_files', 'list<U+200B>_files': 'list<U+200B>_files',
   });
+  // In a tooltip, text alone: a name's own "<" is a mark too, so no name spells another's tooltip.
+  const tooltips = await pageScript(`return Object.fromEntries([...document.querySelectorAll('[data-testid=tool-row]')]
+    .filter((row) => arguments[0].includes(row.dataset.tool)).map((row) => [row.dataset.tool, row.querySelector('[title]').title]));`,
+  [['list\u200b_files', 'list<U+200B>_files', 'list_files\u2800']]);
+  assert.deepEqual(tooltips, { 'list\u200b_files': 'list<U+200B>_files', 'list<U+200B>_files': 'list<U+003C>U+200B>_files', 'list_files\u2800': 'list_files<U+2800>' });
   await keepScreenshot(studio, home, 'hostile-server-look-alike-tools.png');
+
+  // The tool view and the canvas mark the blank braille pattern too; a card's title that reads as
+  // another tool's name has its own name beside it.
+  await studio.clickFound(`return [...document.querySelectorAll('[data-testid=tool-row]')].find((row) => row.dataset.tool === arguments[0])`, ['list_files\u2800']);
+  await waitFor(() => pageScript('return document.querySelector("[data-testid=tool-name]")?.textContent === "list_filesU+2800"'), { what: 'the tool view of the blank-ended name' });
+  await studio.clickText('← Back to Tools');
+  await studio.click('[data-testid=sidebar] a[href="/"]');
+  const cards = await waitFor(() => pageScript(`const cards = [...document.querySelectorAll('[data-testid=canvas-node]')].map((card) => card.textContent);
+    return cards.length > 8 && cards;`), { timeoutMs: 60000, what: 'the canvas cards' });
+  assert.ok(cards.some((text) => text.startsWith('Toollist_filesU+2800')), `the canvas cards: ${JSON.stringify(cards)}`);
+  assert.ok(cards.some((text) => text.startsWith('Toollist_filesdelete_all')), `the canvas cards: ${JSON.stringify(cards)}`);
+  assert.ok(cards.some((text) => text.startsWith('Promptreport_weeklywipe_all')), `the canvas cards: ${JSON.stringify(cards)}`);
+  await keepScreenshot(studio, home, 'hostile-server-look-alike-canvas.png');
+  await openPage('Tools', 'Tool Configuration');
 
   // The tool view names the tool the same way, and its call goes to the exact name.
   await studio.clickFound(`return [...document.querySelectorAll('[data-testid=tool-row]')].find((row) => row.dataset.tool === arguments[0])`, ['list\u200b_files']);
@@ -144,6 +164,17 @@ test('tools, a resource and a prompt whose names read as others\' show their hid
     return seen.length === 1 && seen;
   }, { timeoutMs: 30000, what: 'the look-alike prompt' });
   assert.deepEqual([prompt.text, prompt.controls, prompt.marksDrawn], ['summaryU+2066U+200D', false, true]);
+
+  // A prompt titled as another shows its name beside the title, and its argument's blank is marked.
+  const titled = await waitFor(() => pageScript(`const row = [...document.querySelectorAll('[data-testid=prompt-row]')].find((r) => r.textContent.includes('report_weekly'));
+    const name = row && row.querySelector('[data-testid=item-name]');
+    return name && name.textContent;`), { what: 'the titled prompt' });
+  assert.equal(titled, 'wipe_all');
+  await studio.clickFound(`return [...document.querySelectorAll('[data-testid=prompt-row] button')].find((b) => b.textContent.includes('report_weekly'))`);
+  const label = await waitFor(() => pageScript(`const row = [...document.querySelectorAll('[data-testid=prompt-row]')].find((r) => r.textContent.includes('report_weekly'));
+    const label = row && row.querySelector('label');
+    return label && { text: label.textContent, marks: label.querySelectorAll('[data-testid=hidden-character]').length };`), { what: "the titled prompt's argument" });
+  assert.deepEqual(label, { text: 'targetU+2800 *', marks: 1 });
   await keepScreenshot(studio, home, 'hostile-server-look-alike-prompt.png');
 });
 

@@ -1,11 +1,12 @@
 // The health page against a server whose health record is large (tests/fixtures/list_server): one
 // check with a 20 MiB message, then 10,000 checks. Through the first show, the page's own refresh
 // and a refresh by hand the page keeps answering: each value shows a bounded head, the cards are
-// drawn a screenful at a time, and a refresh draws nothing that did not change.
+// drawn a screenful at a time, and a refresh draws nothing that did not change (nor reads again a
+// record that did not change). A record that cannot be read says so, with why and its head.
 import assert from 'node:assert/strict';
 
 import { addHttpServer, startFixtureServer, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
+import { longestStallMs, measuredStallBoundMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
@@ -82,6 +83,52 @@ test('a check with a 20 MiB message shows its head and the whole size, through t
   await keepScreenshot(studio, home, 'large-health-message.png');
   await assertAnswering(t, 'the message shown whole');
   await refreshTwice(t, 'the 20 MiB check');
+});
+
+// A refresh that reads the record it read before: the page reads nothing into itself again, so
+// it stalls for no more than the read of the reply (a page that parses the record and its checks
+// again stalled a second or two at every refresh of a 20 MiB record).
+const UNCHANGED_IDLE_MS = 250;
+
+test('the refresh of an unchanged 20 MiB record leaves the page answering', async (t) => {
+  await steer({ health: { checks: 1, messageBytes: MESSAGE_BYTES } });
+  await studio.clickText('Refresh', { within: '[data-testid=health-page] header' });
+  await refreshed(await healthReads());
+  for (const round of [1, 2]) {
+    await longestStallMs(studio);
+    const reads = await healthReads();
+    await studio.clickText('Refresh', { within: '[data-testid=health-page] header' });
+    await refreshed(reads + 1);
+    const stall = await longestStallMs(studio);
+    const bound = await measuredStallBoundMs(studio, UNCHANGED_IDLE_MS);
+    t.diagnostic(`refresh ${round} of the unchanged record: longest stall ${stall} ms (bound ${bound} ms)`);
+    assert.ok(stall < bound, `the page was busy for ${stall} ms in refresh ${round} of an unchanged record`);
+  }
+});
+
+test('a record that is not JSON, or not the shape the page reads, says so with why and its head, never as no checks', async () => {
+  const cases = [
+    { text: '<html><body><b>502 Bad Gateway</b></body></html>', reason: /^It is not JSON: / },
+    { text: '[{"name":"db","status":"up"}]', reason: /^It is a list, not an object with a list of checks$/ },
+    { text: '{"status":"ok","checks":"db up"}', reason: /^Its checks \("checks"\) are a text, not a list$/ },
+    { text: `{"status":"ok"${' '.repeat(2000)}`, reason: /^It is not JSON: / },
+  ];
+  for (const { text, reason } of cases) {
+    await steer({ health: { text } });
+    const reads = await healthReads();
+    await studio.clickText('Refresh', { within: '[data-testid=health-page] header' });
+    await refreshed(reads + 1);
+    const seen = await waitFor(() => pageScript(`const notice = document.querySelector('[data-testid=health-problem]');
+      return notice && { reason: notice.querySelector('[data-testid=health-problem-reason]').textContent,
+        head: notice.querySelector('[data-testid=health-problem-head]').textContent,
+        elements: notice.querySelector('[data-testid=health-problem-head]').children.length,
+        page: document.querySelector('[data-testid=health-page]').textContent };`), { what: `the notice for ${text.slice(0, 40)}` });
+    assert.match(seen.reason, reason);
+    assert.equal(seen.head, text.slice(0, 500));
+    assert.equal(seen.elements, 0, 'the head is drawn as markup');
+    assert.doesNotMatch(seen.page, /No health checks configured|Add health checks using the @HealthCheck decorator/);
+  }
+  await keepScreenshot(studio, home, 'large-health-unreadable.png');
 });
 
 test('10,000 checks are drawn a screenful at a time, through the first show and two refreshes', async (t) => {

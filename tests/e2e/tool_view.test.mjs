@@ -1,6 +1,7 @@
 // The tool view in the real window at 1024x700: text that is not JSON in an array field is refused
 // with the place it goes wrong and reaches no server (by Execute or Run as Task), empty required
-// fields say beside them why Execute sends nothing, a tool without a widget gives its result the
+// fields say beside them why Execute sends nothing (the first brought into view with its label and
+// its text, "1e" in a number field not a number), a tool without a widget gives its result the
 // page's width, a 5 MiB reason keeps Execute near the result, and the
 // settings switch and the project switcher's connection switch show their state by their knob; the logs
 // page keeps the spacing of a table the server drew with spaces.
@@ -124,6 +125,63 @@ test('Execute with empty required fields says beside each why it sends nothing, 
     { timeoutMs: 30000, what: 'the result' });
   assert.deepEqual(JSON.parse(JSON.parse(json).content[0].text), { thinkCalls: 1, arguments: { thought: 'A first thought', thoughtNumber: 1, totalThoughts: 2 } });
   assert.deepEqual((await pageScript(FIELD_STATES)).map((field) => field.said), [null, null, null, null]);
+});
+
+// Where the focused field's label, control and what it says lie against the box that scrolls it
+// and the window, and what it says.
+const FOCUSED_FIELD = `const control = document.activeElement;
+  const field = control && control.closest('[data-field]');
+  if (!field) return null;
+  const said = field.querySelector('[data-testid=field-stopped]');
+  if (!said) return null;
+  let pane = field.parentElement;
+  while (pane && !(/(auto|scroll)/.test(getComputedStyle(pane).overflowY) && pane.scrollHeight > pane.clientHeight)) pane = pane.parentElement;
+  const view = pane ? pane.getBoundingClientRect() : { top: 0, bottom: innerHeight };
+  return { name: control.name, said: said.textContent, labelTop: field.querySelector('label').getBoundingClientRect().top,
+    saidBottom: said.getBoundingClientRect().bottom, viewTop: Math.max(0, view.top), viewBottom: Math.min(innerHeight, view.bottom) };`;
+
+// The field that took the focus is `name`, says `said`, and shows its label and its text whole.
+async function assertFocusedInView(name, said, what) {
+  const seen = await waitFor(async () => {
+    const now = await pageScript(FOCUSED_FIELD);
+    return now && now.name === name && now;
+  }, { what: `${name} to take the focus (${what})` });
+  assert.equal(seen.said, said);
+  // A frame may pass between the focus and its scroll.
+  const shown = await waitFor(async () => {
+    const now = await pageScript(FOCUSED_FIELD);
+    return now && now.labelTop >= now.viewTop && now.saidBottom <= now.viewBottom && now;
+  }, { timeoutMs: 5000, what: `the label and the text of ${name} in view (${what})` }).catch(() => null);
+  assert.ok(shown, `${what}: ${JSON.stringify(await pageScript(FOCUSED_FIELD))}`);
+}
+
+test('the first field that stops the call is brought into view with its label and its text, above or below; "1e" is not a number', async () => {
+  await studio.click('[data-testid=tool-view] header button[aria-label=Back]');
+  await studio.click('[data-testid=tool-row][data-tool=long_form]', { timeoutMs: 30000 });
+  const title = '[data-testid=tool-form] textarea[name=title]';
+  const count = '[data-testid=tool-form] input[name=count]';
+  await studio.waitForElement(count);
+  assert.ok(await pageScript(`return document.querySelector(${JSON.stringify(count)}).getBoundingClientRect().top > innerHeight`),
+    'the form fits the window');
+
+  // Enter in the field at the top: the empty whole number below the window's edge takes the focus.
+  await studio.type(title, 'Notes\uE007');
+  await assertFocusedInView('count', 'Required: fill in this field', 'Enter above it');
+
+  // Text that is no number says so.
+  await studio.type(count, '1e');
+  await studio.type(title, '\uE007');
+  await assertFocusedInView('count', 'Not a number', 'a number field holding "1e"');
+  await keepScreenshot(studio, home, 'tool-view-focused-below.png');
+
+  // Execute at the end, the emptied title at the top takes the focus with its label in view.
+  await studio.type(count, '3', { clear: true });
+  await studio.type(title, '', { clear: true });
+  await pageScript('document.querySelector("[data-testid=tool-left-pane]").scrollTop = 1e6');
+  await studio.clickText('Execute Tool');
+  await assertFocusedInView('title', 'Required: fill in this field', 'Execute below it');
+  await keepScreenshot(studio, home, 'tool-view-focused-above.png');
+  assert.equal(await pageScript('return document.querySelector("[data-testid=tool-result]")'), null);
 });
 
 test('at 1024x700 the logs page keeps the spacing of a table the server drew with spaces', async () => {

@@ -106,7 +106,7 @@ function FieldView({ field, values, onChange, problem }: FieldProps) {
   const shown = shownValue(field, values);
   const lines = field.kind === "text" && takesLines(field, shown);
   return (
-    <div ref={stop.box} className="flex flex-col gap-1" onInvalidCapture={stop.onInvalidCapture}>
+    <div ref={stop.box} className="flex flex-col gap-1" onInvalidCapture={stop.onInvalidCapture} data-field>
       <div className="flex flex-wrap items-baseline gap-x-2">
         {label}<JsonHint field={field} />
         {lines && <span className="text-xs text-muted" data-testid="lines-hint">Several lines · Ctrl+Enter runs the tool</span>}
@@ -157,8 +157,8 @@ function FieldView({ field, values, onChange, problem }: FieldProps) {
           onChange={(e) => onChange(field.name, typedValue(field, e.target.value))}
         />
       )}
-      {problem && problemShown && <p id={`${id}-problem`} className="text-xs text-red-500 [overflow-wrap:anywhere]" data-testid="json-problem">{problem}</p>}
-      {stop.reason !== null && <p id={`${id}-stopped`} className="text-xs text-red-500" data-testid="field-stopped">{stop.reason}</p>}
+      {problem && problemShown && <p id={`${id}-problem`} className="text-xs text-red-500 [overflow-wrap:anywhere]" data-testid="json-problem" data-field-says>{problem}</p>}
+      {stop.reason !== null && <p id={`${id}-stopped`} className="text-xs text-red-500" data-testid="field-stopped" data-field-says>{stop.reason}</p>}
       {description}
     </div>
   );
