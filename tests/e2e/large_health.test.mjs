@@ -87,21 +87,40 @@ test('a check with a 20 MiB message shows its head and the whole size, through t
 
 // A refresh that reads the record it read before: the page reads nothing into itself again, so
 // it stalls for no more than the read of the reply (a page that parses the record and its checks
-// again stalled a second or two at every refresh of a 20 MiB record).
+// again stalled a second or two at every refresh of a 20 MiB record on a busy machine).
 const UNCHANGED_IDLE_MS = 250;
 
-test('the refresh of an unchanged 20 MiB record leaves the page answering', async (t) => {
-  await steer({ health: { checks: 1, messageBytes: MESSAGE_BYTES } });
+// Counts, in the page, the texts of a mebibyte or more that are parsed as JSON: the reply of a
+// refresh is one; a record read again from the reply's text would be a second.
+const COUNT_LARGE_PARSES = `if (!window.__largeParses) {
+    const parse = JSON.parse;
+    window.__largeParses = { count: 0 };
+    JSON.parse = function (text, reviver) {
+      if (typeof text === 'string' && text.length >= 1048576) window.__largeParses.count += 1;
+      return parse.call(this, text, reviver);
+    };
+  }
+  window.__largeParses.count = 0;`;
+
+// Refreshes by hand; answers how many large texts the page parsed and its longest stall meanwhile.
+async function refreshCounted() {
+  await pageScript(COUNT_LARGE_PARSES);
+  await longestStallMs(studio);
+  const reads = await healthReads();
   await studio.clickText('Refresh', { within: '[data-testid=health-page] header' });
-  await refreshed(await healthReads());
+  await refreshed(reads + 1);
+  return { parses: await pageScript('return window.__largeParses.count'), stall: await longestStallMs(studio) };
+}
+
+test('the refresh of an unchanged 20 MiB record reads no record into the page again, and leaves the page answering', async (t) => {
+  // A record that changed is read from the reply's text.
+  await steer({ health: { checks: 1, messageBytes: MESSAGE_BYTES - 1 } });
+  assert.equal((await refreshCounted()).parses, 2, 'a changed record is parsed with its reply');
   for (const round of [1, 2]) {
-    await longestStallMs(studio);
-    const reads = await healthReads();
-    await studio.clickText('Refresh', { within: '[data-testid=health-page] header' });
-    await refreshed(reads + 1);
-    const stall = await longestStallMs(studio);
+    const { parses, stall } = await refreshCounted();
     const bound = await measuredStallBoundMs(studio, UNCHANGED_IDLE_MS);
-    t.diagnostic(`refresh ${round} of the unchanged record: longest stall ${stall} ms (bound ${bound} ms)`);
+    t.diagnostic(`refresh ${round} of the unchanged record: ${parses} large texts parsed, longest stall ${stall} ms (bound ${bound} ms)`);
+    assert.equal(parses, 1, `refresh ${round} of an unchanged record parsed ${parses} large texts`);
     assert.ok(stall < bound, `the page was busy for ${stall} ms in refresh ${round} of an unchanged record`);
   }
 });

@@ -176,7 +176,8 @@ test('the first field that stops the call is brought into view with its label an
 
   // Execute at the end, the emptied title at the top takes the focus with its label in view.
   await studio.type(count, '3', { clear: true });
-  await studio.type(title, '', { clear: true });
+  await studio.type(title, '\uE003'.repeat('Notes'.length));
+  assert.equal(await pageScript(`return document.querySelector(${JSON.stringify(title)}).value`), '');
   await pageScript('document.querySelector("[data-testid=tool-left-pane]").scrollTop = 1e6');
   await studio.clickText('Execute Tool');
   await assertFocusedInView('title', 'Required: fill in this field', 'Execute below it');
