@@ -130,10 +130,10 @@ test('Execute with empty required fields says beside each why it sends nothing, 
 // Where the focused field's label, control and what it says lie against the box that scrolls it
 // and the window, and what it says.
 const FOCUSED_FIELD = `const control = document.activeElement;
-  const field = control && control.closest('[data-field]');
+  let field = control && control.parentElement;
+  while (field && !field.querySelector(':scope > [data-testid=field-stopped]')) field = field.parentElement;
   if (!field) return null;
-  const said = field.querySelector('[data-testid=field-stopped]');
-  if (!said) return null;
+  const said = field.querySelector(':scope > [data-testid=field-stopped]');
   let pane = field.parentElement;
   while (pane && !(/(auto|scroll)/.test(getComputedStyle(pane).overflowY) && pane.scrollHeight > pane.clientHeight)) pane = pane.parentElement;
   const view = pane ? pane.getBoundingClientRect() : { top: 0, bottom: innerHeight };
