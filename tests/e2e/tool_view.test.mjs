@@ -127,6 +127,9 @@ test('Execute with empty required fields says beside each why it sends nothing, 
   assert.deepEqual((await pageScript(FIELD_STATES)).map((field) => field.said), [null, null, null, null]);
 });
 
+const LONG_TITLE = '[data-testid=tool-form] textarea[name=title]';
+const LONG_COUNT = '[data-testid=tool-form] input[name=count]';
+
 // Where the focused field's label, control and what it says lie against the box that scrolls it
 // and the window, and what it says.
 const FOCUSED_FIELD = `const control = document.activeElement;
@@ -155,33 +158,42 @@ async function assertFocusedInView(name, said, what) {
   assert.ok(shown, `${what}: ${JSON.stringify(await pageScript(FOCUSED_FIELD))}`);
 }
 
-test('the first field that stops the call is brought into view with its label and its text, above or below; "1e" is not a number', async () => {
+test('the first field that stops the call is brought into view with its label and its text, below or above', async () => {
   await studio.click('[data-testid=tool-view] header button[aria-label=Back]');
   await studio.click('[data-testid=tool-row][data-tool=long_form]', { timeoutMs: 30000 });
-  const title = '[data-testid=tool-form] textarea[name=title]';
-  const count = '[data-testid=tool-form] input[name=count]';
-  await studio.waitForElement(count);
-  assert.ok(await pageScript(`return document.querySelector(${JSON.stringify(count)}).getBoundingClientRect().top > innerHeight`),
+  await studio.waitForElement(LONG_COUNT);
+  assert.ok(await pageScript(`return document.querySelector(${JSON.stringify(LONG_COUNT)}).getBoundingClientRect().top > innerHeight`),
     'the form fits the window');
 
   // Enter in the field at the top: the empty whole number below the window's edge takes the focus.
-  await studio.type(title, 'Notes\uE007');
+  await studio.type(LONG_TITLE, 'Notes\uE007');
   await assertFocusedInView('count', 'Required: fill in this field', 'Enter above it');
-
-  // Text that is no number says so.
-  await studio.type(count, '1e');
-  await studio.type(title, '\uE007');
-  await assertFocusedInView('count', 'Not a number', 'a number field holding "1e"');
   await keepScreenshot(studio, home, 'tool-view-focused-below.png');
 
   // Execute at the end, the emptied title at the top takes the focus with its label in view.
-  await studio.type(count, '3', { clear: true });
-  await studio.type(title, '\uE003'.repeat('Notes'.length));
-  assert.equal(await pageScript(`return document.querySelector(${JSON.stringify(title)}).value`), '');
+  await studio.type(LONG_COUNT, '3');
+  await studio.type(LONG_TITLE, '\uE003'.repeat('Notes'.length));
+  assert.equal(await pageScript(`return document.querySelector(${JSON.stringify(LONG_TITLE)}).value`), '');
   await pageScript('document.querySelector("[data-testid=tool-left-pane]").scrollTop = 1e6');
   await studio.clickText('Execute Tool');
   await assertFocusedInView('title', 'Required: fill in this field', 'Execute below it');
   await keepScreenshot(studio, home, 'tool-view-focused-above.png');
+  assert.equal(await pageScript('return document.querySelector("[data-testid=tool-result]")'), null);
+});
+
+test('a number field holding text that is no number says "Not a number"', async () => {
+  await studio.click('[data-testid=tool-view] header button[aria-label=Back]');
+  await studio.click('[data-testid=tool-row][data-tool=long_form]', { timeoutMs: 30000 });
+  await studio.waitForElement(LONG_COUNT);
+  await studio.type(LONG_TITLE, 'Notes');
+  for (const typed of ['1e', '-', '1e+']) {
+    await studio.type(LONG_COUNT, typed, { clear: true });
+    await studio.type(LONG_TITLE, '\uE007');
+    const said = await waitFor(() => pageScript(`const control = document.querySelector(${JSON.stringify(LONG_COUNT)});
+      const said = document.getElementById((control.getAttribute('aria-describedby') || '').split(' ')[0]);
+      return document.activeElement === control && said && said.textContent;`), { what: `what the field holding ${typed} says` });
+    assert.equal(said, 'Not a number', `the field holding ${JSON.stringify(typed)}`);
+  }
   assert.equal(await pageScript('return document.querySelector("[data-testid=tool-result]")'), null);
 });
 
