@@ -170,7 +170,7 @@ void add_server_url(TextLines& out) {
   add_lines(out, {
       "// A server: its URL (from its variable, else the API document's) and the {variables} it holds,",
       "// each from the environment, else the document's value. A placeholder is a part of the scheme,",
-      "// host or port that the document only gives an example for; a scheme variable is part of the scheme.",
+      "// host or port that the document only gives an example for; `scheme` marks a part of the scheme.",
       "interface Server {",
       "  env: string;",
       "  url: string;",
