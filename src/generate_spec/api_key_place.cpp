@@ -42,12 +42,13 @@ ApiKeyPlace default_place(const ParsedSpec& spec) {
 
 }  // namespace
 
-ApiKeyPlaces::ApiKeyPlaces(const ParsedSpec& spec, const std::vector<OperationGroup>& groups)
+ApiKeyPlaces::ApiKeyPlaces(const ParsedSpec& spec, const std::vector<OperationGroup>& groups,
+                           std::set<std::string> taken)
     : speaks_of_auth_(speaks_of_auth(spec)),
       default_(default_place(spec)),
       global_auth_(spec.global_auth),
       schemes_(spec.security_schemes) {
-  std::set<std::string> taken{kApiKeyVariable};
+  taken.insert({kApiKeyVariable, kBearerVariable});
   for (const OperationGroup& group : groups) {
     for (const GroupedOperation& op : group.operations) {
       const std::optional<AuthConfig>& auth = op.api.auth ? op.api.auth : global_auth_;
@@ -95,6 +96,16 @@ std::vector<ApiKeyPlace> ApiKeyPlaces::of(const ParsedApi& api) const {
   }
   if (auth || speaks_of_auth_) return {};
   return {default_};
+}
+
+std::vector<ApiKeyPlace> ApiKeyPlaces::credentials(const ParsedApi& api, const std::string& choice) const {
+  const std::optional<AuthConfig>& auth = api.auth ? api.auth : global_auth_;
+  const bool beside_bearer = auth && auth->type == "api-key" && auth->bearer;
+  if (choice == "bearer") return beside_bearer ? of(api) : std::vector<ApiKeyPlace>{};
+  if (choice != "api-key") return {};
+  std::vector<ApiKeyPlace> places = of(api);
+  if (beside_bearer) places.push_back({"Authorization", "bearer", kBearerVariable});
+  return places;
 }
 
 }  // namespace md::generate_spec

@@ -1,8 +1,10 @@
 #pragma once
 // Where each operation's API keys go when the user chose "api-key", and the variables they are
-// read from.
+// read from; with either "api-key" or "bearer", the other credential that a requirement names
+// beside the chosen one.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,10 +14,11 @@
 namespace md::generate_spec {
 
 inline constexpr const char* kApiKeyVariable = "API_KEY";
+inline constexpr const char* kBearerVariable = "API_BEARER_TOKEN";
 
 struct ApiKeyPlace {
   std::string name;
-  std::string in;  // "header", "query" or "cookie"
+  std::string in;  // "header", "query" or "cookie"; "bearer" for the token in Authorization
   std::string env = kApiKeyVariable;
 };
 
@@ -27,8 +30,10 @@ struct KeyVariable {
 
 class ApiKeyPlaces {
  public:
-  // The groups' operations tell which schemes go together with others.
-  ApiKeyPlaces(const ParsedSpec& spec, const std::vector<OperationGroup>& groups);
+  // The groups' operations tell which schemes go together with others; a variable of its own
+  // takes no name of `taken`.
+  ApiKeyPlaces(const ParsedSpec& spec, const std::vector<OperationGroup>& groups,
+               std::set<std::string> taken = {});
 
   // The places that the operation's own requirement names, else the document's (an operation
   // whose own is "none" keeps it). An operation that requires another kind or none gets no key,
@@ -36,6 +41,12 @@ class ApiKeyPlaces {
   // that requires nothing anywhere gets the default place. A requirement of several keys gives
   // them all.
   std::vector<ApiKeyPlace> of(const ParsedApi& api) const;
+
+  // What the operation's request carries from the environment beyond the choice's own: with
+  // "api-key" its keys (`of`) and, where its requirement names a bearer scheme beside them, the
+  // token (a place "bearer"); with "bearer", whose token every request carries, the keys that its
+  // requirement names beside a bearer scheme. Nothing for another choice.
+  std::vector<ApiKeyPlace> credentials(const ParsedApi& api, const std::string& choice) const;
 
   // The schemes that go together with others, each read from a variable of its own, where any
   // operation names it (alone too); the others share API_KEY. In the order met.

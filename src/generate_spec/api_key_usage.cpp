@@ -4,22 +4,25 @@
 
 namespace md::generate_spec {
 
-ApiKeyUsage api_key_usage(const std::vector<OperationGroup>& groups, const ProjectEnvironment& environment) {
+ApiKeyUsage api_key_usage(const GenerationConfig& config, const std::vector<OperationGroup>& groups,
+                          const ProjectEnvironment& environment) {
+  std::vector<KeyUsage> all{{kApiKeyVariable, std::nullopt, {}}};
+  for (const KeyVariable& own : environment.keys.own_variables()) all.push_back({own.env, own.scheme, {}});
+  all.push_back({kBearerVariable, std::nullopt, {}});
+  std::map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < all.size(); ++i) index.emplace(all[i].env, i);
   ApiKeyUsage usage;
-  usage.variables.push_back({kApiKeyVariable, std::nullopt, {}});
-  std::map<std::string, std::size_t> index{{kApiKeyVariable, 0}};
-  for (const KeyVariable& own : environment.keys.own_variables()) {
-    index.emplace(own.env, usage.variables.size());
-    usage.variables.push_back({own.env, own.scheme, {}});
-  }
   for (const OperationGroup& group : groups) {
     for (const GroupedOperation& op : group.operations) {
       ++usage.tools;
-      for (const ApiKeyPlace& place : environment.keys.of(op.api)) {
-        std::vector<std::string>& tools = usage.variables[index.at(place.env)].tools;
+      for (const ApiKeyPlace& place : environment.keys.credentials(op.api, config.features.auth)) {
+        std::vector<std::string>& tools = all[index.at(place.env)].tools;
         if (tools.empty() || tools.back() != op.names.tool) tools.push_back(op.names.tool);
       }
     }
+  }
+  for (KeyUsage& key : all) {
+    if (!key.tools.empty()) usage.variables.push_back(std::move(key));
   }
   return usage;
 }
@@ -31,17 +34,20 @@ std::string usage_text(const KeyUsage& key, std::size_t tools) {
 }
 
 std::vector<SummaryLine> api_key_summary(const GenerationConfig& config) {
-  if (config.features.auth != "api-key") return {};
+  const std::string& choice = config.features.auth;
+  if (choice != "api-key" && choice != "bearer") return {};
   const std::vector<OperationGroup> groups = selected_operation_groups(config);
-  const ApiKeyUsage usage = api_key_usage(groups, ProjectEnvironment(config, groups));
-  bool any = false;
-  for (const KeyUsage& key : usage.variables) any = any || !key.tools.empty();
-  if (!any) {
+  const ApiKeyUsage usage = api_key_usage(config, groups, ProjectEnvironment(config, groups));
+  if (usage.variables.empty() && choice == "api-key") {
     return {{"Warning: no tool sends API_KEY: the requirements of the selected operations name no API key", "warn"}};
   }
   std::vector<SummaryLine> lines;
   for (const KeyUsage& key : usage.variables) {
-    lines.push_back({"API key " + key.env + ": sent by " + usage_text(key, usage.tools), "info"});
+    const bool token = key.env == kBearerVariable;
+    const std::string beside = choice == "bearer" ? " beside the bearer token" : token ? " beside their keys" : "";
+    lines.push_back({std::string(token ? "Bearer token " : "API key ") + key.env + ": sent" + beside + " by " +
+                         usage_text(key, usage.tools),
+                     "info"});
   }
   return lines;
 }

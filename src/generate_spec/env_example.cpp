@@ -4,10 +4,10 @@
 #include <set>
 
 #include "generate_spec/api_key_usage.h"
-#include "generate_spec/identifier_forms.h"
 #include "generate_spec/operation_groups.h"
 #include "generate_spec/project_environment.h"
 #include "generate_spec/text_lines.h"
+#include "util/text.h"
 
 namespace md::generate_spec {
 namespace {
@@ -27,29 +27,40 @@ void add_listed(TextLines& out, const std::string& lead, const std::vector<std::
   out.add(line);
 }
 
-// Which tools send the key variable, before its line.
-void add_key_line(TextLines& out, const KeyUsage& key, std::size_t tools) {
-  const std::string own = key.scheme ? "The key of the scheme \"" + *key.scheme + "\", sent" : "Sent";
-  if (key.tools.empty()) {
-    out.add("# " + own + " by no tool: the requirements of the selected operations name no API key.");
-  } else if (key.tools.size() == tools) {
-    out.add("# " + own + " by every tool.");
-  } else {
-    add_listed(out, own + " by " + usage_text(key, tools) + ":", key.tools);
+// Which tools send the credential variable, before its line: a key of its own names its scheme,
+// and a credential that requirements name beside the chosen kind's says so.
+void add_credential_line(TextLines& out, const KeyUsage& key, std::size_t tools, const std::string& choice) {
+  const bool token = key.env == kBearerVariable;
+  std::string lead = key.scheme ? "The key of the scheme \"" + *key.scheme + "\", sent" : "Sent";
+  if (token) {
+    lead = "The bearer token, sent beside their keys";
+  } else if (choice == "bearer") {
+    lead = (key.scheme ? lead : "An API key, sent") + " beside the bearer token";
   }
-  out.add(key.env + "=your_api_key_here");
+  if (key.tools.size() == tools) {
+    out.add("# " + lead + " by every tool.");
+  } else {
+    add_listed(out, lead + " by " + usage_text(key, tools) + ":", key.tools);
+  }
+  out.add(key.env + (token ? "=your_bearer_token_here" : "=your_api_key_here"));
 }
 
 void add_auth_block(TextLines& out, const GenerationConfig& config, const std::vector<OperationGroup>& groups,
                     const ProjectEnvironment& environment) {
   const std::string& auth = config.features.auth;
-  if (auth == "api-key") {
-    out.add("# Authentication - API Key");
-    const ApiKeyUsage usage = api_key_usage(groups, environment);
-    for (const KeyUsage& key : usage.variables) add_key_line(out, key, usage.tools);
-  } else if (auth == "bearer") {
-    out.add("# Authentication - Bearer Token");
-    out.add("API_BEARER_TOKEN=your_bearer_token_here");
+  if (auth == "api-key" || auth == "bearer") {
+    const ApiKeyUsage usage = api_key_usage(config, groups, environment);
+    if (auth == "api-key") {
+      out.add("# Authentication - API Key");
+      if (usage.variables.empty()) {
+        out.add("# Sent by no tool: the requirements of the selected operations name no API key.");
+        out.add(std::string(kApiKeyVariable) + "=your_api_key_here");
+      }
+    } else {
+      out.add("# Authentication - Bearer Token");
+      out.add(std::string(kBearerVariable) + "=your_bearer_token_here");
+    }
+    for (const KeyUsage& key : usage.variables) add_credential_line(out, key, usage.tools, auth);
   } else if (auth == "oauth2") {
     out.add("# OAuth 2.0 Configuration");
     out.add("OAUTH_CLIENT_ID=your_client_id");
@@ -58,8 +69,15 @@ void add_auth_block(TextLines& out, const GenerationConfig& config, const std::v
   }
 }
 
+// Whether a copy of this file would set the variable to a value that no credential may go to: an
+// example of the scheme, host or port, or a scheme of plain http.
+bool left_unset(const ServerVariablePlan& v) {
+  return v.placeholder || (v.scheme && v.fallback && ascii_lower(*v.fallback) == "http");
+}
+
 // The own servers, each with the tools that go to it, and the variables of every server URL, one
-// line each: a placeholder of a host stays a comment, so that a copy of this file does not set it.
+// line each: a value that no credential may go to stays a comment, so that a copy of this file
+// does not set it.
 void add_servers(TextLines& out, const ProjectServers& servers) {
   if (!servers.own_servers().empty()) out.add("# Own servers of operations and paths, each read in place of its group's");
   std::vector<const ServerVariablePlan*> variables;
@@ -79,8 +97,11 @@ void add_servers(TextLines& out, const ProjectServers& servers) {
   for (const ServerVariablePlan* v : variables) {
     std::string about = "{" + v->name + "}";
     if (v->description) about += ": " + *v->description;
-    if (v->placeholder) {
-      out.add("# " + about + " (the API document's example host: set yours before a credential goes to it)");
+    if (left_unset(*v)) {
+      out.add("# " + about +
+              (v->placeholder ? " (the API document's example: set yours before a credential goes to it)"
+                              : " (the API document's plain http: no credential goes over it to a host other than"
+                                " loopback until you set it)"));
       out.add("# " + v->env + "=" + v->fallback.value_or(""));
     } else {
       if (v->description || !v->fallback) out.add("# " + about + (v->fallback ? "" : " (no default: set it)"));
@@ -113,7 +134,7 @@ std::string render_env_example(const GenerationConfig& config) {
             "\": set each *_BASE_URL below to the API's full URL.");
   }
   out.add("API_BASE_URL=" + base_url);
-  for (const OperationGroup& group : groups) out.add(environment_prefix(group.name) + "_BASE_URL=" + base_url);
+  for (const OperationGroup& group : groups) out.add(group.base_env + "=" + base_url);
   add_servers(out, environment.servers);
   out.add("");
   add_auth_block(out, config, groups, environment);

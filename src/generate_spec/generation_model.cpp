@@ -146,7 +146,7 @@ ApiKeyRef read_api_key(const json& value, const std::string& path) {
 AuthConfig read_auth(const json& value, const std::string& path) {
   Record r(value, path);
   return AuthConfig{r.text("type"), r.optional_text("name"), r.optional_text("in"),
-                    r.optional_records("keys", read_api_key)};
+                    r.optional_records("keys", read_api_key), r.optional_boolean("bearer").value_or(false)};
 }
 
 ServerVariable read_server_variable(const json& value, const std::string& path) {

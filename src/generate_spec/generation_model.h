@@ -24,6 +24,8 @@ struct AuthConfig {
   std::optional<std::string> in;
   // Every API key of the requirement, when it names more than one: all of them go together.
   std::optional<std::vector<ApiKeyRef>> keys;
+  // The requirement names a bearer scheme beside its API keys: the token goes with them.
+  bool bearer = false;
 };
 
 struct ServerVariable {

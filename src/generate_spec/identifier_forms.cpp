@@ -29,6 +29,10 @@ std::string replace_others(std::string_view text, bool (*keep)(std::uint32_t), c
 
 bool is_alphanumeric_or_blank(std::uint32_t cp) { return cp == ' ' || is_alphanumeric(cp); }
 
+bool is_ascii_alphanumeric(std::uint32_t cp) {
+  return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9');
+}
+
 bool is_separator(std::uint32_t cp) { return cp == ' ' || cp == '-' || cp == '.' || cp == '_'; }
 
 // Splits at capitals and separators; "tool" when nothing remains.
@@ -111,14 +115,14 @@ std::string to_pascal_case(std::string_view group) {
 }
 
 std::string environment_prefix(std::string_view group) {
-  return without_leading_digit(replace_others(unicode_upper(group), is_alphanumeric, '_'));
+  return without_leading_digit(replace_others(unicode_upper(group), is_ascii_alphanumeric, '_'));
 }
 
 std::string environment_name(std::string_view text) {
   std::string out;
   bool gap = false;
   for (char c : text) {
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    const bool kept = is_ascii_alphanumeric(static_cast<unsigned char>(c));
     if (!kept) {
       gap = !out.empty();
       continue;

@@ -19,8 +19,8 @@ std::string module_folder_name(std::string_view group);
 // when nothing remains, "_" in front when it begins with a digit.
 std::string to_pascal_case(std::string_view group);
 
-// Upper-cased, every character that is not alphanumeric replaced by "_", and "_" before a
-// leading digit.
+// Upper-cased, every character that is not an ASCII letter or digit replaced by "_", and "_"
+// before a leading digit: a name that a shell can set.
 std::string environment_prefix(std::string_view group);
 
 // A name for the environment: ASCII letters upper-cased and digits kept, every run of other

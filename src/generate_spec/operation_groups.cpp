@@ -13,13 +13,17 @@ std::vector<OperationGroup> selected_operation_groups(const GenerationConfig& co
   std::map<std::string, std::size_t> group_of_folder;
   std::vector<OperationGroup> groups;
   ProjectNames names;
+  std::set<std::string> prefixes;
   for (const ParsedCollection& collection : config.spec.collections) {
     for (const ParsedApi& api : collection.apis) {
       if (!selected.count(api.id) || !taken.insert(api.id).second) continue;
       const std::string name = group_name(api);
       std::string folder = module_folder_name(name);
       auto [found, added] = group_of_folder.emplace(folder, groups.size());
-      if (added) groups.push_back(OperationGroup{name, std::move(folder), names.stem(name), {}});
+      if (added) {
+        std::string env = claim_unique(prefixes, environment_prefix(name), "_") + "_BASE_URL";
+        groups.push_back(OperationGroup{name, std::move(folder), names.stem(name), std::move(env), {}});
+      }
       groups[found->second].operations.push_back({api, names.tool(api)});
     }
   }

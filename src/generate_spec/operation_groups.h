@@ -17,6 +17,7 @@ struct OperationGroup {
   std::string name;    // the group name of the first operation met
   std::string folder;  // its module folder name, shared by every operation of the group
   std::string stem;    // its class-name stem, unique in the project
+  std::string base_env;  // its base-URL variable, unique in the project
   // In the order met: collections in order, operations in order within each.
   std::vector<GroupedOperation> operations;
 };
@@ -24,7 +25,7 @@ struct OperationGroup {
 // Operations whose id is in `selectedApis`, each once (where it is first met, however many
 // collections list it), grouped by module folder name, so that group names differing only in
 // case ("Pets", "pets") make one module. The groups come in the order they are first met, and
-// stems and tool names are handed out in that order.
+// stems, base-URL variables and tool names are handed out in that order.
 std::vector<OperationGroup> selected_operation_groups(const GenerationConfig& config);
 
 }  // namespace md::generate_spec

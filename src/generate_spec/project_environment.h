@@ -10,7 +10,7 @@ namespace md::generate_spec {
 
 struct ProjectEnvironment {
   ProjectEnvironment(const GenerationConfig& config, const std::vector<OperationGroup>& groups)
-      : servers(config, groups), keys(config.spec, groups) {}
+      : servers(config, groups), keys(config.spec, groups, servers.environment_names()) {}
 
   ProjectServers servers;
   ApiKeyPlaces keys;

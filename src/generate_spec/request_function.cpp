@@ -44,12 +44,19 @@ void add_key_placement(TextLines& out) {
   out.add("    }");
 }
 
-// Each key goes where the operation's scheme says, from its own variable in a list.
+// Each key goes where the operation's scheme says, from its own variable in a list; a token that
+// the requirement names beside them goes as a bearer credential.
 void add_api_keys(TextLines& out, const RequestNeeds& needs) {
   if (needs.key_list) {
     out.add("  for (const apiKey of apiKeys ?? []) {");
     out.add("    const key = process.env[apiKey.env];");
     out.add("    if (!key) continue;");
+    if (needs.bearer_place) {
+      out.add("    if (apiKey.in === 'bearer') {");
+      out.add("      setHeader(headers, 'Authorization', `Bearer ${key}`);");
+      out.add("      continue;");
+      out.add("    }");
+    }
   } else {
     out.add("  const key = process.env.API_KEY;");
     out.add("  if (apiKey && key) {");
@@ -64,17 +71,20 @@ void add_auth(TextLines& out, const RequestNeeds& needs, const GenerationConfig&
     out.add(needs.merged ? "    setHeader(headers, 'Authorization', `Bearer ${process.env.API_BEARER_TOKEN}`);"
                          : "    headers['Authorization'] = `Bearer ${process.env.API_BEARER_TOKEN}`;");
     out.add("  }");
-  } else if (needs.api_keys) {
-    add_api_keys(out, needs);
   }
+  if (needs.api_keys) add_api_keys(out, needs);
 }
 
 // Whether the request will carry a credential, which a placeholder host never gets.
 std::string credential_test(const RequestNeeds& needs, const GenerationConfig& config) {
-  if (config.features.auth == "bearer") return "Boolean(process.env.API_BEARER_TOKEN)";
-  if (!needs.api_keys) return "false";
-  if (needs.key_list) return "(apiKeys ?? []).some((place) => Boolean(process.env[place.env]))";
-  return "apiKey !== undefined && Boolean(process.env.API_KEY)";
+  std::string keys = "false";
+  if (needs.key_list) {
+    keys = "(apiKeys ?? []).some((place) => Boolean(process.env[place.env]))";
+  } else if (needs.api_keys) {
+    keys = "apiKey !== undefined && Boolean(process.env.API_KEY)";
+  }
+  if (config.features.auth != "bearer") return keys;
+  return needs.api_keys ? "Boolean(process.env.API_BEARER_TOKEN) || " + keys : "Boolean(process.env.API_BEARER_TOKEN)";
 }
 
 void add_signature(TextLines& out, const RequestNeeds& needs) {
@@ -118,14 +128,13 @@ RequestNeeds request_needs(const OperationGroup& group, const GenerationConfig& 
                            const ProjectEnvironment& environment) {
   RequestNeeds needs;
   needs.api_keys = config.features.auth == "api-key";
-  needs.merged = needs.api_keys;
   needs.server_records = !environment.servers.base_variables().empty();
   for (const GroupedOperation& op : group.operations) {
     if (environment.servers.own(op.api)) needs.own_servers = needs.server_records = needs.merged = true;
-    if (needs.api_keys) {
-      const std::vector<ApiKeyPlace> places = environment.keys.of(op.api);
-      if (places.size() > 1 || (places.size() == 1 && places.front().env != kApiKeyVariable)) needs.key_list = true;
-    }
+    const std::vector<ApiKeyPlace> places = environment.keys.credentials(op.api, config.features.auth);
+    if (!places.empty()) needs.api_keys = true;
+    if (places.size() > 1 || (places.size() == 1 && places.front().env != kApiKeyVariable)) needs.key_list = true;
+    for (const ApiKeyPlace& place : places) needs.bearer_place = needs.bearer_place || place.in == "bearer";
     const BodyShape body = body_shape(op.api);
     if (body.kind != BodyKind::none && (body.kind != BodyKind::json || !body.media_type.empty())) needs.merged = true;
     for (const ApiParameter& p : op.api.parameters) {
@@ -141,6 +150,7 @@ RequestNeeds request_needs(const OperationGroup& group, const GenerationConfig& 
       }
     }
   }
+  if (needs.api_keys) needs.merged = true;
   return needs;
 }
 

@@ -19,9 +19,11 @@ struct RequestNeeds {
   bool styled = false;        // values written in their style: styleValue
   bool cookie_pairs = false;  // styled cookies: CookiePairs
   bool deep_pairs = false;    // deepObject query values or form fields: deepPairs
-  bool api_keys = false;      // "api-key": the operation's key place as an argument
+  // "api-key", or keys beside "bearer": the operation's key place as an argument.
+  bool api_keys = false;
   // Keys read from variables of their own, or several at once: a list of places as the argument.
   bool key_list = false;
+  bool bearer_place = false;  // a token beside "api-key" keys: a place "bearer" in the list
   bool own_servers = false;     // operations with servers of their own: the server as the last argument
   bool server_records = false;  // own servers or variables of the group's server: Server records
   bool reserved_query = false;  // query values that keep reserved characters: the query as written

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "generate_spec/identifier_forms.h"
 #include "generate_spec/request_helpers.h"
 #include "generate_spec/ts_escape.h"
 
@@ -18,6 +17,7 @@ void add_variables(TextLines& out, const std::vector<ServerVariablePlan>& variab
     std::string line = indent + "  " + quoted(v.name) + ": { env: " + quoted(v.env);
     if (v.fallback) line += ", value: " + quoted(*v.fallback);
     if (v.placeholder) line += ", placeholder: true";
+    if (v.scheme) line += ", scheme: true";
     out.add(line + " },");
   }
   out.add(indent + "},");
@@ -32,7 +32,7 @@ std::string FileServers::argument(const ServerPlan* server) const {
 }
 
 FileServers file_servers(const OperationGroup& group, const ProjectServers& servers) {
-  FileServers out{environment_prefix(group.name) + "_BASE_URL", servers.base_variables(), {}};
+  FileServers out{group.base_env, servers.base_variables(), {}};
   for (const GroupedOperation& op : group.operations) {
     const ServerPlan* own = servers.own(op.api);
     if (own && std::find(out.own.begin(), out.own.end(), own) == out.own.end()) out.own.push_back(own);

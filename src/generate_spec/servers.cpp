@@ -4,6 +4,7 @@
 #include <set>
 
 #include "generate_spec/identifier_forms.h"
+#include "generate_spec/project_names.h"
 
 namespace md::generate_spec {
 namespace {
@@ -19,43 +20,78 @@ std::size_t scheme_length(const std::string& url) {
   return scheme ? colon + 3 : 0;
 }
 
-// The host name of an absolute URL: its authority without user, password and port. A ":" within
-// braces belongs to a variable's name.
-std::string host_name(const std::string& url) {
+// Where the parts of an absolute URL's origin end: its scheme before "://", and its host and
+// port, the authority after any user and password. All 0 for a relative URL.
+struct OriginParts {
+  std::size_t scheme_end = 0;
+  std::size_t host_start = 0;
+  std::size_t end = 0;
+};
+
+OriginParts origin_parts(const std::string& url) {
+  OriginParts parts;
   const std::size_t start = scheme_length(url);
-  if (start == 0) return "";
-  std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
-  if (const std::size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-  int depth = 0;
-  for (std::size_t i = 0; i < authority.size(); ++i) {
-    if (authority[i] == '{') ++depth;
-    if (authority[i] == '}' && depth > 0) --depth;
-    if (authority[i] == ':' && depth == 0) return authority.substr(0, i);
+  if (start == 0) return parts;
+  parts.scheme_end = start - 3;
+  parts.end = std::min(url.find_first_of("/?#", start), url.size());
+  parts.host_start = start;
+  for (std::size_t i = start; i < parts.end; ++i) {
+    if (url[i] == '@') parts.host_start = i + 1;
   }
-  return authority;
+  return parts;
 }
 
-// The variables that the URL holds, in the order it names them first.
+// Whether the text [start, end) touches [from, to); an empty one, where it stands.
+bool touches(std::size_t start, std::size_t end, std::size_t from, std::size_t to) {
+  return start == end ? from <= start && start < to : start < to && end > from;
+}
+
+// The variables that the URL holds, in the order it names them first, their environment names
+// still to be given. Where each falls is read from the URL with the document's values in their
+// place, so that one variable may hold a whole origin ("{origin}"), and a value that begins the
+// path is none of the host.
 std::vector<ServerVariablePlan> variables_of(const ServerTemplate& server) {
+  struct Span {
+    std::size_t plan;
+    std::size_t start;
+    std::size_t end;
+  };
   std::vector<ServerVariablePlan> out;
-  const std::string host = host_name(server.url);
-  std::set<std::string> seen;
+  std::vector<Span> spans;
+  std::map<std::string, std::size_t> index;
+  std::string filled;
+  std::size_t from = 0;
   for (std::size_t open = server.url.find('{'); open != std::string::npos; open = server.url.find('{', open + 1)) {
     const std::size_t close = server.url.find('}', open);
     if (close == std::string::npos) break;
     const std::string name = server.url.substr(open + 1, close - open - 1);
     auto found = server.variables.find(name);
-    if (found == server.variables.end() || !seen.insert(name).second) continue;
+    if (found == server.variables.end()) continue;
     const ServerVariable& variable = found->second;
-    std::optional<std::string> fallback = variable.default_value;
-    if (!fallback && variable.choices && !variable.choices->empty()) fallback = variable.choices->front();
-    const bool allowed = fallback && variable.choices &&
-                         std::find(variable.choices->begin(), variable.choices->end(), *fallback) !=
+    auto [at, added] = index.emplace(name, out.size());
+    if (added) {
+      std::optional<std::string> fallback = variable.default_value;
+      if (!fallback && variable.choices && !variable.choices->empty()) fallback = variable.choices->front();
+      out.push_back({name, "", fallback, false, false, variable.description});
+    }
+    filled += server.url.substr(from, open - from);
+    const std::size_t start = filled.size();
+    filled += out[at->second].fallback.value_or(server.url.substr(open, close - open + 1));
+    spans.push_back({at->second, start, filled.size()});
+    from = close + 1;
+  }
+  filled += server.url.substr(std::min(from, server.url.size()));
+  const OriginParts parts = origin_parts(filled);
+  for (const Span& span : spans) {
+    ServerVariablePlan& plan = out[span.plan];
+    const ServerVariable& variable = server.variables.at(plan.name);
+    const bool allowed = plan.fallback && variable.choices &&
+                         std::find(variable.choices->begin(), variable.choices->end(), *plan.fallback) !=
                              variable.choices->end();
-    const bool in_host = host.find("{" + name + "}") != std::string::npos;
-    const std::string stem = environment_name(name);
-    out.push_back({name, "SERVER_" + (stem.empty() ? "VARIABLE" : stem), fallback, in_host && !allowed,
-                   variable.description});
+    const bool in_scheme = touches(span.start, span.end, 0, parts.scheme_end);
+    const bool in_origin = in_scheme || touches(span.start, span.end, parts.host_start, parts.end);
+    plan.scheme = plan.scheme || in_scheme;
+    plan.placeholder = plan.placeholder || (in_origin && !allowed);
   }
   return out;
 }
@@ -82,22 +118,36 @@ std::optional<std::string> own_url(const ParsedApi& api) {
 ProjectServers::ProjectServers(const GenerationConfig& config, const std::vector<OperationGroup>& groups) {
   const ParsedSpec& spec = config.spec;
   base_url_ = spec.server ? spec.server->url : spec.base_url;
-  if (spec.server) base_variables_ = variables_of(*spec.server);
-  std::set<std::string> taken{"API_BASE_URL"};
-  for (const OperationGroup& group : groups) taken.insert(environment_prefix(group.name) + "_BASE_URL");
+  taken_.insert("API_BASE_URL");
+  for (const OperationGroup& group : groups) taken_.insert(group.base_env);
+  if (spec.server) base_variables_ = named(variables_of(*spec.server));
   for (const OperationGroup& group : groups) {
     for (const GroupedOperation& op : group.operations) {
       const std::optional<std::string> url = own_url(op.api);
       if (!url || *url == base_url_) continue;
       auto [found, added] = own_by_url_.emplace(*url, own_.size());
       if (added) {
-        ServerPlan plan{claim_server_env(taken, *url), *url, {}, {}};
-        if (op.api.server) plan.variables = variables_of(*op.api.server);
+        ServerPlan plan{claim_server_env(taken_, *url), *url, {}, {}};
+        if (op.api.server) plan.variables = named(variables_of(*op.api.server));
         own_.push_back(std::move(plan));
       }
       own_[found->second].tools.push_back(op.names.tool);
     }
   }
+}
+
+// One variable name is one environment variable in every server URL; two names of one form get
+// apart by a number.
+std::vector<ServerVariablePlan> ProjectServers::named(std::vector<ServerVariablePlan> variables) {
+  for (ServerVariablePlan& v : variables) {
+    auto found = variable_env_.find(v.name);
+    if (found == variable_env_.end()) {
+      const std::string stem = environment_name(v.name);
+      found = variable_env_.emplace(v.name, claim_unique(taken_, "SERVER_" + (stem.empty() ? "VARIABLE" : stem), "_")).first;
+    }
+    v.env = found->second;
+  }
+  return variables;
 }
 
 const ServerPlan* ProjectServers::own(const ParsedApi& api) const {

@@ -4,6 +4,7 @@
 // which the environment can give.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,14 @@ namespace md::generate_spec {
 
 struct ServerVariablePlan {
   std::string name;                     // as the URL writes it, in braces
-  std::string env;                      // "SERVER_" and the name's environment form
+  std::string env;                      // "SERVER_" and the name's environment form, unique in the project
   std::optional<std::string> fallback;  // the document's default, else the first value it allows
-  // A part of the host whose default is only an example (it allows no list of values): no
-  // credential goes to it until the environment sets it.
+  // A part of the scheme, host or port whose default is only an example (the document allows no
+  // list of values that holds it): no credential goes to it until the environment sets it.
   bool placeholder = false;
+  // A part of the scheme: while the document's value stands, no credential goes over plain http
+  // to a host other than loopback.
+  bool scheme = false;
   std::optional<std::string> description;
 };
 
@@ -40,8 +44,14 @@ class ProjectServers {
   // The document's server URL, its variables in braces, and those variables (none without).
   const std::string& base_url() const { return base_url_; }
   const std::vector<ServerVariablePlan>& base_variables() const { return base_variables_; }
+  // Every variable name handed out: the groups' base URLs, the own servers' and the variables'.
+  const std::set<std::string>& environment_names() const { return taken_; }
 
  private:
+  std::vector<ServerVariablePlan> named(std::vector<ServerVariablePlan> variables);
+
+  std::set<std::string> taken_;
+  std::map<std::string, std::string> variable_env_;
   std::string base_url_;
   std::vector<ServerVariablePlan> base_variables_;
   std::vector<ServerPlan> own_;

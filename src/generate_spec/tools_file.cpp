@@ -18,7 +18,7 @@ namespace {
 
 bool guarded(const GenerationFeatures& features) { return features.auth != "none"; }
 
-void add_file_head(TextLines& out, std::string_view group, const GenerationConfig& config,
+void add_file_head(TextLines& out, const OperationGroup& group, const GenerationConfig& config,
                    const ProjectServers& servers) {
   const GenerationFeatures& f = config.features;
   out.add("import { ToolDecorator as Tool, z, ExecutionContext, Injectable } from '@quellwork/core';");
@@ -29,7 +29,7 @@ void add_file_head(TextLines& out, std::string_view group, const GenerationConfi
   if (f.caching) out.add("import { Cache } from '@quellwork/core';");
   if (f.rate_limiting) out.add("import { RateLimit } from '@quellwork/core';");
   out.add("");
-  out.add("const BASE_URL = process.env." + environment_prefix(group) + "_BASE_URL || '" +
+  out.add("const BASE_URL = process.env." + group.base_env + " || '" +
           ts_single_quoted(servers.base_url()) + "';");
   out.add("");
 }
@@ -251,8 +251,7 @@ void add_tool(TextLines& out, const GroupedOperation& op, const GenerationConfig
   const std::string headers = add_place_record(out, api, keys, "header", "headerParams", header_value);
   const std::string cookies = add_place_record(out, api, keys, "cookie", "cookieParams", cookie_value);
   if (sends_body(api)) add_body_lines(out, api, keys);
-  std::vector<ApiKeyPlace> places;
-  if (f.auth == "api-key") places = environment.keys.of(api);
+  const std::vector<ApiKeyPlace> places = environment.keys.credentials(api, f.auth);
   const std::string server = servers.argument(environment.servers.own(api));
   out.add("    return makeRequest('" + method + "', " + path + ", " + params +
           call_arguments(sends_body(api), headers, cookies, key_argument(places, needs.key_list), server) + ");");
@@ -264,7 +263,7 @@ void add_tool(TextLines& out, const GroupedOperation& op, const GenerationConfig
 std::string render_tools_file(const OperationGroup& group, const GenerationConfig& config,
                               const ProjectEnvironment& environment) {
   TextLines out;
-  add_file_head(out, group.name, config, environment.servers);
+  add_file_head(out, group, config, environment.servers);
   const RequestNeeds needs = request_needs(group, config, environment);
   const FileServers servers = file_servers(group, environment.servers);
   add_request_function(out, needs, config, servers);

@@ -74,6 +74,10 @@ describe("documents into the generation model", () => {
     { file: "openapi-server-variables.json", source: "", what: "variables of the document's server and of a path's own" },
     { file: "openapi-key-combinations.json", source: "", what: "a requirement of three API keys together, one of them alone" },
     { file: "openapi-reserved-query.json", source: "", what: "query values that keep reserved characters" },
+    { file: "openapi-origin-variables.json", source: "", what: "server variables of a whole origin, a scheme and a port" },
+    { file: "openapi-bearer-and-key.json", source: "", what: "requirements that name a bearer scheme beside API keys" },
+    { file: "swagger2-keys-together.json", source: "", what: "Swagger 2 requirement of two API keys together" },
+    { file: "openapi-non-ascii-tags.json", source: "", what: "tags beyond ASCII" },
   ];
   it.each(table)("$what ($file)", ({ file, source }) => {
     const text = read(file);

@@ -58,7 +58,7 @@ inline std::vector<ParsedApi> operations_with_ids(const GenerationConfig& config
 // The operations as the one group of a project.
 inline OperationGroup group_of(const std::string& name, const std::vector<ParsedApi>& operations) {
   ProjectNames names;
-  OperationGroup group{name, module_folder_name(name), names.stem(name), {}};
+  OperationGroup group{name, module_folder_name(name), names.stem(name), environment_prefix(name) + "_BASE_URL", {}};
   for (const ParsedApi& api : operations) group.operations.push_back({api, names.tool(api)});
   return group;
 }

@@ -23,10 +23,11 @@ TEST(IdentifierForms, GroupForms) {
       {"a  b", "a--b", "AB", "A__B"},        // runs are not merged
       {"2024 api", "2024-api", "_2024Api", "_2024_API"},  // a digit cannot begin a name
       {"1. Getting Started", "1--getting-started", "_1GettingStarted", "_1__GETTING_STARTED"},
-      {"Übersicht daten", "übersicht-daten", "ÜbersichtDaten", "ÜBERSICHT_DATEN"},
+      // The prefix is a name a shell can set: ASCII letters, digits and "_".
+      {"Übersicht daten", "übersicht-daten", "ÜbersichtDaten", "_BERSICHT_DATEN"},
       {"straße", "straße", "Straße", "STRASSE"},  // full upper-case mapping of the whole text
       {"ﬁle x", "ﬁle-x", "FleX", "FILE_X"},  // one character upper-cased: the first of "FI"
-      {"日本 語", "日本-語", "日本語", "日本_語"},
+      {"日本 語", "日本-語", "日本語", "____"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(module_folder_name(c.group), c.folder) << c.group;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "generated_project_support.h"
+#include "util/text.h"
 
 namespace md::generate_spec::test {
 
@@ -90,10 +91,13 @@ class ImportedDocument : public ::testing::Test {
     return output;
   }
 
-  // The same, whatever the calls answer.
-  json run_over_mcp(const json& calls, const std::map<std::string, std::optional<std::string>>& env = {}) {
+  // The same, whatever the calls answer. The server reaches no host but loopback: any other
+  // request or connection is refused unsent and kept for `outbound`.
+  json run_over_mcp(const json& calls, std::map<std::string, std::optional<std::string>> env = {}) {
     const fs::path scripts = fixture_dir() / "mcp_stdio";
     const fs::path sdk = fs::path(MD_SOURCE_DIR) / "tests/fixtures/npm/node_modules/@modelcontextprotocol/sdk";
+    env.emplace("NODE_OPTIONS", "--import " + (scripts / "loopback_guard.mjs").string());
+    env.emplace("MD_OUTBOUND_LOG", (dir_ / "outbound.log").string());
     ProgramRun run =
         run_node(project_, {(scripts / "call.mjs").string(), project_.string(), sdk.string(), calls.dump()}, env);
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
@@ -118,6 +122,19 @@ class ImportedDocument : public ::testing::Test {
       if (d["decorator"] == "Tool" && d["options"]["name"] == tool) return d["options"]["inputSchema"];
     }
     return nullptr;
+  }
+
+  // The hosts other than loopback that the server tried to reach, one JSON record each.
+  std::vector<json> outbound() {
+    std::vector<json> out;
+    if (!fs::exists(dir_ / "outbound.log")) return out;
+    for (const std::string& line : md::split(md::test::read_file(dir_ / "outbound.log"), '\n')) {
+      if (line.empty()) continue;
+      auto record = read_json_strict(line);
+      EXPECT_TRUE(record.ok()) << line;
+      if (record.ok()) out.push_back(record->value);
+    }
+    return out;
   }
 
   std::vector<std::string> targets() {

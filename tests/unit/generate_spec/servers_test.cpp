@@ -26,22 +26,34 @@ ServerVariable variable(std::optional<std::string> fallback, std::optional<std::
   return ServerVariable{std::move(fallback), std::move(choices), std::nullopt};
 }
 
-TEST(Servers, PlaceholdersAreHostPartsWithoutAllowedValues) {
+// A variable of the scheme, host or port, whole or in part, is a placeholder unless the document
+// allows a list of values that holds its default; where it falls is read with the defaults in
+// place, so that one variable may be the whole origin and a value that begins the path is none.
+TEST(Servers, PlaceholdersAreOriginPartsWithoutAllowedValues) {
   const std::vector<std::string> schemes{"http", "https"};
   struct Case {
     std::string url;
     std::map<std::string, ServerVariable> variables;
     std::vector<std::string> placeholders;  // the variables that are, in the order the URL names them
+    std::vector<std::string> scheme;        // the variables of the scheme
   } cases[] = {
       {"{scheme}://{host}:{port}/api",
        {{"scheme", variable("https", schemes)}, {"host", variable("localhost")}, {"port", variable("8080")}},
-       {"host"}},
-      {"https://{region}.api.example.com", {{"region", variable("eu", {{"eu", "us"}})}}, {}},
-      {"https://{region}.api.example.com", {{"region", variable("ap", {{"eu", "us"}})}}, {"region"}},
+       {"host", "port"},
+       {"scheme"}},
+      {"{protocol}://{hostname}/api/v3", {{"protocol", variable("http")}, {"hostname", variable("HOSTNAME")}},
+       {"protocol", "hostname"},
+       {"protocol"}},
+      {"{origin}", {{"origin", variable("https://uploads.example.com")}}, {"origin"}, {"origin"}},
+      {"{origin}/v1", {{"origin", variable("https://uploads.example.com:8443")}}, {"origin"}, {"origin"}},
+      {"https://{host}{base}", {{"host", variable("api.example.com")}, {"base", variable("/v1")}}, {"host"}, {}},
+      {"https://{region}.api.example.com", {{"region", variable("eu", {{"eu", "us"}})}}, {}, {}},
+      {"https://{region}.api.example.com", {{"region", variable("ap", {{"eu", "us"}})}}, {"region"}, {}},
       {"https://{user}@{tenant}.example.com/{version}",
        {{"user", variable("me")}, {"tenant", variable("acme")}, {"version", variable("v1")}},
-       {"tenant"}},
-      {"/{version}/api", {{"version", variable("v1")}}, {}},
+       {"tenant"},
+       {}},
+      {"/{version}/api", {{"version", variable("v1")}}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -49,11 +61,13 @@ TEST(Servers, PlaceholdersAreHostPartsWithoutAllowedValues) {
     const OperationGroup group = group_of("g", {with_server("op", c.url, c.variables)});
     const ProjectServers servers(config, {group});
     ASSERT_EQ(servers.own_servers().size(), 1u);
-    std::vector<std::string> placeholders;
+    std::vector<std::string> placeholders, scheme;
     for (const ServerVariablePlan& v : servers.own_servers()[0].variables) {
       if (v.placeholder) placeholders.push_back(v.name);
+      if (v.scheme) scheme.push_back(v.name);
     }
     EXPECT_EQ(placeholders, c.placeholders);
+    EXPECT_EQ(scheme, c.scheme);
   }
 }
 
@@ -77,6 +91,19 @@ TEST(Servers, OwnServersGetVariablesOfTheirOwn) {
   EXPECT_EQ(servers.own_servers()[2].url, "https://{tenant}.example.com");
   EXPECT_EQ(servers.own_servers()[2].variables.at(0).env, "SERVER_TENANT");
   EXPECT_EQ(servers.own(group.operations[4].api), nullptr);
+}
+
+// Two variable names of one environment form are two variables; one name in two URLs is one.
+TEST(Servers, VariableNamesAreUniqueInTheProject) {
+  GenerationConfig config = test::load_model();
+  const OperationGroup group =
+      group_of("g", {with_server("one", "https://{index-host}/a", {{"index-host", variable("a.example.com")}}),
+                     with_server("two", "https://{index_host}/b", {{"index_host", variable("b.example.com")}}),
+                     with_server("three", "https://{index-host}/c", {{"index-host", variable("a.example.com")}})});
+  const ProjectServers servers(config, {group});
+  std::vector<std::string> envs;
+  for (const ServerPlan& plan : servers.own_servers()) envs.push_back(plan.variables.at(0).env);
+  EXPECT_EQ(envs, (std::vector<std::string>{"SERVER_INDEX_HOST", "SERVER_INDEX_HOST_2", "SERVER_INDEX_HOST"}));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ export interface AuthConfig {
   // Every API key of the requirement (the first is `name` and `in`), when it names more than one:
   // all of them go together.
   keys?: ApiKeyRef[];
+  // The requirement names an HTTP bearer scheme beside its API keys: the token goes with them.
+  bearer?: boolean;
 }
 
 export interface ApiKeyRef {

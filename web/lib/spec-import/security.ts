@@ -48,10 +48,13 @@ export function resolveSecurity(requirements: unknown, schemes: Record<string, S
 
 // What an operation's requirement list asks for: its first scheme, unless an API key scheme is
 // among its requirements (one of them, or with another), which is where a key goes. A
-// requirement names schemes that go together: every API key of the chosen one is sent.
+// requirement names schemes that go together: every API key of the chosen one is sent, and its
+// bearer token where it names a bearer scheme too.
 function requirementAuth(requirements: unknown, schemes: Record<string, SecurityScheme>): AuthConfig | undefined {
   const first = resolveSecurity(requirements, schemes);
   const isKey = (name: string) => Object.hasOwn(schemes, name) && schemes[name].type === "apiKey";
+  const isBearer = (name: string) => Object.hasOwn(schemes, name) && schemes[name].type === "http" &&
+    schemes[name].scheme?.toLowerCase() === "bearer";
   const chosen = first?.type === "api-key"
     ? asList(requirements)[0]
     : asList(requirements).find((requirement) => isObject(requirement) && Object.keys(requirement).some(isKey));
@@ -62,7 +65,8 @@ function requirementAuth(requirements: unknown, schemes: Record<string, Security
     const { name, in: place } = schemes[scheme];
     return name !== undefined && place !== undefined ? [{ scheme, name, in: place }] : [];
   });
-  return keys.length > 1 ? { ...auth, keys } : auth;
+  const withKeys = keys.length > 1 ? { ...auth, keys } : auth;
+  return Object.keys(chosen).some(isBearer) ? { ...withKeys, bearer: true } : withKeys;
 }
 
 // An operation's own requirement list when it has one, else the document's. An own list that
