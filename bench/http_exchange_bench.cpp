@@ -1,7 +1,8 @@
 // mcp_http_send round trips to a healthy streamable server through the dispatcher while N other
 // sends wait on a server that never answers: N = 0 (the baseline), the worker pool's size and
 // twice that. The healthy send's median should not move with N.
-// Then a 20 MB reply (one long text, or a list of ordinary tools), as JSON and as one event of an
+// Then a 20 MB reply (one long text, a list of ordinary tools, or one with tools in Python's form:
+// exponents and escaped emoji), as JSON and as one event of an
 // event stream, through mcp_http_send beside a plain client's POST of the same request and one
 // parse of its body (the baseline).
 // Run with standard output sent away, as the log lines go there:
@@ -27,10 +28,18 @@ namespace {
 
 const std::string kInitializeReply = R"({"jsonrpc":"2.0","id":1,"result":{}})";
 
-// A tools/list reply of about `bytes`, its members in the order servers write them.
-std::string tool_list_reply(std::size_t bytes) {
+// A tool as a Python server writes it: numbers with exponents, an emoji as its escaped pair.
+const std::string kPythonTool =
+    R"({"name":"odd","description":"Finds \ud83d\ude00 records","inputSchema":{"type":"object",)"
+    R"("properties":{"z":{"type":"number","minimum":1e-05,"maximum":1.5e+300},"a":{"type":"string"}}}})";
+
+// A tools/list reply of about `bytes`, its members in the order servers write them; every eighth
+// tool in Python's form when `python_form`.
+std::string tool_list_reply(std::size_t bytes, bool python_form = false) {
   std::string text = R"({"result":{"tools":[)";
-  for (std::size_t n = 0; text.size() < bytes; ++n) text += (n ? "," : "") + test::ordinary_tool(n);
+  for (std::size_t n = 0; text.size() < bytes; ++n) {
+    text += (n ? "," : "") + (python_form && n % 8 == 7 ? kPythonTool : test::ordinary_tool(n));
+  }
   return text + R"(]},"jsonrpc":"2.0","id":"b"})";
 }
 
@@ -39,15 +48,15 @@ std::string tool_list_reply(std::size_t bytes) {
 // to a request with the header X-Event-Stream, as the one event of an event stream.
 class Peer {
  public:
-  enum class Kind { healthy, silent, large, large_list };
+  enum class Kind { healthy, silent, large, large_list, large_python_list };
   static constexpr std::size_t kLargeTextBytes = 20 * 1000 * 1000;
 
   explicit Peer(Kind kind) : kind_(kind) {
     if (kind_ == Kind::large) {
       large_reply_ = R"({"jsonrpc":"2.0","id":"b","result":{"content":[{"type":"text","text":")" +
                      std::string(kLargeTextBytes, 'x') + R"("}]}})";
-    } else if (kind_ == Kind::large_list) {
-      large_reply_ = tool_list_reply(kLargeTextBytes);
+    } else if (kind_ == Kind::large_list || kind_ == Kind::large_python_list) {
+      large_reply_ = tool_list_reply(kLargeTextBytes, kind_ == Kind::large_python_list);
       kind_ = Kind::large;
     }
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -124,11 +133,13 @@ void BM_HealthySendWhileOthersWait(benchmark::State& state) {
   for (const auto& h : held) backend.wait(h, std::chrono::seconds(60));
 }
 
-// range(0): 1 for the event stream; range(1): 1 for the baseline; range(2): 1 for a list of tools.
+// range(0): 1 for the event stream; range(1): 1 for the baseline; range(2): 1 for a list of tools,
+// 2 for one with tools in Python's form.
 void BM_LargeReply(benchmark::State& state) {
   const bool event_stream = state.range(0) == 1;
   const bool baseline = state.range(1) == 1;
-  Peer peer(state.range(2) == 1 ? Peer::Kind::large_list : Peer::Kind::large);
+  const Peer::Kind kinds[] = {Peer::Kind::large, Peer::Kind::large_list, Peer::Kind::large_python_list};
+  Peer peer(kinds[state.range(2)]);
   test::Backend backend;
   std::string id;
   auto answer = backend.call("mcp_connect_http", {{"url", peer.url()}, {"headers", event_stream ? json{{"X-Event-Stream", "1"}} : json::object()}});
@@ -160,7 +171,7 @@ void BM_LargeReply(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LargeReply)
-    ->ArgsProduct({{0, 1}, {1, 0}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {1, 0}, {0, 1, 2}})
     ->ArgNames({"event_stream", "baseline", "list"})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond)

@@ -1,7 +1,8 @@
 // tools/call round trips through the dispatcher (the studio's path) beside the same server driven
 // directly over its pipes by a plain C++ client (the floor), by node over raw pipes and by the
 // SDK's client (bench/fixtures/node_clients.mjs), for 1 and 8 calls in flight, echo payloads of
-// 100 B, 10 KB and 1 MB, and two servers: a minimal echo server and the reference server.
+// 100 B, 10 KB and 1 MB, and two servers: a minimal echo server and the reference server; then
+// the echo server writing its replies as Python's json.dumps does (exponents, escaped emoji).
 // The four clients of a case take turns in short slices, so that a change in the machine's load
 // reaches all of them alike; the table gives medians and the spread of the per-turn ratios.
 // Then the exchange called without the dispatcher and the dispatcher without the exchange show
@@ -38,10 +39,12 @@ struct Case {
   int in_flight;
   std::size_t bytes;
   bool reference;
+  bool python_form = false;  // the echo server writes its replies as Python's json.dumps does
 };
 
 std::vector<std::string> server_args(const Case& c) {
   if (c.reference) return {kReferenceServer, "stdio"};
+  if (c.python_form) return {kEchoServer, "--python-form"};
   return {kEchoServer};
 }
 
@@ -335,7 +338,8 @@ std::string case_name(const Case& c) {
   return std::string(c.reference ? "reference" : "echo") + ", " + std::to_string(c.in_flight) + " in flight, " +
          (c.bytes >= 1000000 ? std::to_string(c.bytes / 1000000) + " MB"
           : c.bytes >= 1000  ? std::to_string(c.bytes / 1000) + " KB"
-                             : std::to_string(c.bytes) + " B");
+                             : std::to_string(c.bytes) + " B") +
+         (c.python_form ? ", Python form" : "");
 }
 
 // Runs the four clients of one case in turns: each repetition gives every client one slice, in
@@ -392,6 +396,10 @@ void compare_all(const std::string& only) {
                    Case{1, 1000000, reference}, Case{8, 1000000, reference}}) {
       if (case_name(c).find(only) != std::string::npos) compare_case(c);
     }
+  }
+  // Replies with exponents and escaped surrogate pairs, as Python servers write them.
+  for (Case c : {Case{1, 10000, false, true}, Case{1, 1000000, false, true}}) {
+    if (case_name(c).find(only) != std::string::npos) compare_case(c);
   }
   std::fprintf(stderr, "\n");
 }

@@ -55,6 +55,23 @@ std::string no_stream_reply_text(const EventStreamReply& read, const std::string
   return fmt::format("Failed to parse SSE response for '{}'", quoted_excerpt(method));
 }
 
+// The reply in a JSON body, as the page gets it: the answer to this POST whatever id it names,
+// unless that id is written -0, which no call has; in a batch each reply goes to its own send.
+Result<std::string> reply_in_json_body(const ReadMessage& read, HttpMcpConnection& connection, const std::string& method,
+                                       const std::optional<json>& id, const AnswerPoster& answer) {
+  const bool batch = read.value.is_array();
+  if (!batch && !(carries_reply(read.value) && writes_negative_zero_id(read.text))) {
+    return read.rewritten ? to_json_text(read.value) : message_text_for_page(read.text);
+  }
+  auto own = own_reply_among(read, id ? std::optional(to_json_text(*id)) : std::nullopt, answer,
+                             [&connection](const std::string& id_key, std::string reply) {
+                               connection.waiting_sends.hand_over(id_key, std::move(reply));
+                             });
+  if (!own) return fail("Invalid JSON: " + own.error());
+  if (*own) return std::move(**own);
+  return fail(fmt::format("The answer to '{}' holds no reply to it", quoted_excerpt(method)));
+}
+
 // The reply in the answer to the POST, as the page gets it. What it holds while it is read counts
 // against the connection's budgets through `held` and its value budget (a plain reply builds no
 // values); on an event stream, a reply to another id is handed to that id's send.
@@ -78,8 +95,9 @@ Result<std::string> reply_from_body(HttpResponse& response, HttpMcpConnection& c
   // The answer to this POST, whatever id it names, as before.
   if (auto plain = plain_result_reply(text)) return std::move(plain->text);
   if (!text.empty()) {
-    auto reply = parse_json_text(text, &connection.value_budget);
-    if (reply) return to_json_text(*reply);
+    bool cut = false;
+    auto reply = parse_json_text(text, &connection.value_budget, &cut);
+    if (reply) return reply_in_json_body({std::move(*reply), text, cut}, connection, method, id, answer);
     if (reply.error() == reply_values_text(connection.value_budget.limit())) return reply.failure();
     if (contains(content_type, "application/json")) return fail("Invalid JSON: " + reply.error());
   }

@@ -1,16 +1,18 @@
 #include "mcp/http_replies.h"
 
+#include <algorithm>
+
 #include "mcp/http_messages.h"
 #include "mcp/jsonrpc_records.h"
 #include "mcp/server_requests.h"
 #include "mcp/sse_parser.h"
 #include "shell/settings.h"
+#include "util/json_scan.h"
 #include "util/text.h"
 
 namespace md::mcp {
 namespace {
 
-constexpr std::size_t kMaxJsonDepth = 128;
 // Reads of fewer bytes than this that end no event, this many in a row, make the next wait a rest.
 constexpr std::size_t kTrickleBytes = 4096;
 constexpr int kTrickleReads = 16;
@@ -49,14 +51,18 @@ void park(SseInbox& inbox, std::string id_key, std::string text) {
 
 }  // namespace
 
-Result<json> parse_json_text(std::string_view text, ReplyBudget* values) {
+Result<json> parse_json_text(std::string_view text, ReplyBudget* values, bool* cut) {
   std::optional<ReplyValues> charged;
   if (values) charged.emplace(*values);
-  JsonReadOptions reading{kMaxJsonDepth, true, charged ? &*charged : nullptr};
+  JsonReadOptions reading = kReplyReading;
+  reading.budget = charged ? &*charged : nullptr;
   auto parsed = read_json_strict(text, reading);
   if (parsed) return std::move(parsed->value);
   if (starts_with(parsed.error(), "JSON nested too deeply")) {
-    if (auto cut = error_reply_with_data_cut(text, reading)) return std::move(*cut);
+    if (auto with_data_cut = error_reply_with_data_cut(text, reading)) {
+      if (cut) *cut = true;
+      return std::move(*with_data_cut);
+    }
   }
   return parsed.failure();
 }
@@ -97,6 +103,43 @@ std::optional<std::string> reply_id_key(const json& message, std::string_view te
 }
 
 }  // namespace
+
+std::string message_text_for_page(std::string_view text) {
+  if (auto mended = with_lone_surrogates_replaced(text)) return std::move(*mended);
+  return std::string(trim(text));
+}
+
+Result<std::optional<std::string>> own_reply_among(const ReadMessage& read, const std::optional<std::string>& own_key,
+                                                   const AnswerPoster& answer, const PassOn& pass_on) {
+  const json& message = read.value;
+  if (message.is_array()) {  // a batch: each reply to its own call
+    std::optional<std::string> own;
+    for (const json& item : message) {
+      auto found = own_reply_among({item, {}, true}, own ? std::optional<std::string>("") : own_key, answer, pass_on);
+      if (!found) return found.failure();
+      if (!own && *found) own = std::move(*found);
+    }
+    return own;
+  }
+  if (!carries_reply(message)) {
+    answer_if_server_request(message, answer);
+    return std::optional<std::string>();
+  }
+  if (!read.rewritten) {
+    const std::vector<std::string> named = repeated_id_keys(read.text);
+    if (!named.empty()) {  // one reply that names several calls: it answers none of them
+      if (!own_key || std::find(named.begin(), named.end(), *own_key) != named.end()) {
+        return fail("duplicate field `id`");
+      }
+      return std::optional<std::string>();
+    }
+  }
+  auto key = reply_id_key(message, read.text);
+  std::string text = read.rewritten ? to_json_text(message) : message_text_for_page(read.text);
+  if (!own_key || key == own_key) return std::optional<std::string>(std::move(text));
+  if (key && pass_on) pass_on(*key, std::move(text));
+  return std::optional<std::string>();
+}
 
 Result<EventStreamReply> read_event_stream_reply(HttpResponse& response, const EventStreamRead& read) {
   auto deadline = Clock::now() + read.window;
@@ -146,23 +189,20 @@ Result<EventStreamReply> read_event_stream_reply(HttpResponse& response, const E
         if (read.pass_on) read.pass_on(plain->id_key, std::move(plain->text));
         continue;
       }
-      auto message = parse_json_text(event.data, read.values);
+      bool cut = false;
+      auto message = parse_json_text(event.data, read.values, &cut);
       if (!message) {
         if (message.error() == reply_values_text(read.values ? read.values->limit() : 0)) return message.failure();
         outcome.unreadable = true;
         continue;
       }
-      if (carries_reply(*message)) {
-        auto key = reply_id_key(*message, event.data);
-        if (!own_key || key == own_key) {
-          outcome.reply = to_json_text(*message);
-          outcome.end = EventStreamReply::End::reply;
-          return outcome;
-        }
-        if (key && read.pass_on) read.pass_on(*key, to_json_text(*message));
-        continue;
+      auto own = own_reply_among({std::move(*message), event.data, cut}, own_key, read.answer, read.pass_on);
+      if (!own) return fail("Invalid response JSON: " + own.error());
+      if (*own) {
+        outcome.reply = std::move(**own);
+        outcome.end = EventStreamReply::End::reply;
+        return outcome;
       }
-      answer_if_server_request(*message, read.answer);
     }
   }
 }
@@ -224,17 +264,26 @@ SseReply take_until_reply(SseInbox& inbox, const std::optional<json>& id, Clock:
       park_and_tell(inbox, std::move(plain->id_key), std::move(plain->text));
       continue;
     }
-    auto message = parse_json_text(text, values);
+    bool cut = false;
+    auto message = parse_json_text(text, values, &cut);
     if (!message) {
       if (id && !may_be_reply_to(text, *id)) continue;  // a notification, a request or another's reply
       return SseReply{ReplyWait::invalid, {}, message.error()};
     }
-    if (!id) return SseReply{ReplyWait::reply, to_json_text(*message), {}};
-    if (is_server_request(*message)) {
+    auto page_text = [&] { return cut ? to_json_text(*message) : message_text_for_page(text); };
+    if (!id) return SseReply{ReplyWait::reply, page_text(), {}};
+    if (message->is_array() || carries_reply(*message)) {
+      auto own = own_reply_among({std::move(*message), text, cut}, own_key, answer,
+                                 [&inbox](const std::string& key, std::string reply) {
+                                   park_and_tell(inbox, key, std::move(reply));
+                                 });
+      if (!own) return SseReply{ReplyWait::invalid, {}, own.error()};
+      if (*own) return SseReply{ReplyWait::reply, std::move(**own), {}};
+    } else if (is_server_request(*message)) {
       answer_if_server_request(*message, answer);
     } else if (auto key = reply_id_key(*message, text)) {
-      if (*key == *own_key) return SseReply{ReplyWait::reply, to_json_text(*message), {}};
-      park_and_tell(inbox, std::move(*key), to_json_text(*message));
+      if (*key == *own_key) return SseReply{ReplyWait::reply, page_text(), {}};
+      park_and_tell(inbox, std::move(*key), page_text());
     }
     // Notifications and anything else are not replies: skipped.
   }

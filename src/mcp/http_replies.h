@@ -17,8 +17,13 @@ namespace md::mcp {
 // JSON as the HTTP side reads it: one value, nothing after it, nesting below 128 levels, a lone
 // escaped surrogate as U+FFFD; the values it builds charged to `values` when given. A reply whose
 // only fault is an error `data` nested too deeply keeps its code and message, with the head of
-// the data's text as its data.
-Result<json> parse_json_text(std::string_view text, ReplyBudget* values = nullptr);
+// the data's text as its data (and sets `cut`).
+Result<json> parse_json_text(std::string_view text, ReplyBudget* values = nullptr, bool* cut = nullptr);
+
+// The text the page gets for a message read whole from `text`: that text, so that its members
+// keep the order the server wrote them in (a tool's fields their schema's), a lone escaped
+// surrogate as U+FFFD.
+std::string message_text_for_page(std::string_view text);
 
 // An object with a "result" or an "error" member.
 bool carries_reply(const json& message);
@@ -35,6 +40,22 @@ using AnswerPoster = std::function<void(const json& answer)>;
 AnswerPoster answer_poster(std::string endpoint, HeaderMap headers, std::optional<std::string> session_id,
                            CancelSignal cancel = CancelSignal());
 
+// A reply to another id, handed to that id's send.
+using PassOn = std::function<void(const std::string& id_key, std::string reply)>;
+
+// A message read with parse_json_text from `text`.
+struct ReadMessage {
+  json value;
+  std::string_view text;
+  bool rewritten = false;  // the value is not the text's (a data cut), or the text is not at hand
+};
+// The reply to the call of `own_key` (without one, the first reply) in a message or a batch, as
+// the page gets it; replies to other ids are passed on and requests of the server answered. A
+// reply that names its id more than once answers none of the calls it names, and fails this one
+// when it is among them.
+Result<std::optional<std::string>> own_reply_among(const ReadMessage& read, const std::optional<std::string>& own_key,
+                                                   const AnswerPoster& answer, const PassOn& pass_on);
+
 // How an event-stream answer to a POST is read.
 struct EventStreamRead {
   Millis window{0};
@@ -43,7 +64,7 @@ struct EventStreamRead {
   ReplyBudget* values = nullptr;      // what their parsed values take
   // Only the reply to this id ends the read; without one, the first reply does.
   std::optional<json> id;
-  std::function<void(const std::string& id_key, std::string reply)> pass_on;  // a reply to another id
+  PassOn pass_on;  // a reply to another id
 };
 
 struct EventStreamReply {

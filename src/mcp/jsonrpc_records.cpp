@@ -158,6 +158,21 @@ UnreadableReplyTarget unreadable_reply_target(std::string_view line, bool cut) {
   return {to_json_text(value->value), false};
 }
 
+std::vector<std::string> repeated_id_keys(std::string_view text) {
+  std::vector<std::string> keys;
+  std::size_t ids = 0;
+  for (const JsonMember& member : tolerant_top_level_members(text)) {
+    if (member.key != "id") continue;
+    ++ids;
+    auto value = read_json_strict(member.value, kReplyReading);
+    if (!value || value->value.is_null() || member.value == "-0") continue;  // no call of ours
+    std::string key = to_json_text(value->value);
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+  }
+  if (ids < 2) keys.clear();
+  return keys;
+}
+
 bool writes_negative_zero_id(std::string_view text) {
   for (const JsonMember& member : tolerant_top_level_members(text)) {
     if (member.key == "id") return member.value == "-0";
@@ -244,7 +259,8 @@ bool plain_id(std::string_view value) {
 }  // namespace
 
 std::optional<PlainReply> plain_jsonrpc_reply(std::string_view line) {
-  auto members = scan_json_object(line, kMaxReplyDepth);
+  bool lone_surrogates = false;
+  auto members = scan_json_object(line, kMaxReplyDepth, &lone_surrogates);
   if (!members) return std::nullopt;
   std::optional<std::string_view> jsonrpc, id, result;
   for (const JsonMember& member : *members) {
@@ -268,6 +284,7 @@ std::optional<PlainReply> plain_jsonrpc_reply(std::string_view line) {
     reply.text += *result;
   }
   reply.text += '}';
+  if (lone_surrogates) replace_lone_surrogates(reply.text);  // read as U+FFFD
   return reply;
 }
 

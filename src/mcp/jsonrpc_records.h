@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/json.h"
 #include "util/result.h"
@@ -44,8 +45,12 @@ Result<JsonRpcResponse> jsonrpc_response_from(const StrictJson& parsed);
 
 // Nesting limit of replies: this many levels or more is a fault.
 inline constexpr std::size_t kMaxReplyDepth = kMaxJsonDepth;
+// What a reply's values may take before a value budget is asked, per byte of its text: ordinary
+// replies (a list of tools takes 6 to 8 times its text) are never refused for their size, a text
+// of tiny values (a list of zeros takes 8 times its text, 24 while the list grows) is.
+inline constexpr std::size_t kReplyFreeValueBytesPerTextByte = 16;
 // How reply texts are read: nested less than kMaxReplyDepth, a lone escaped surrogate as U+FFFD.
-inline constexpr JsonReadOptions kReplyReading{kMaxReplyDepth, true};
+inline constexpr JsonReadOptions kReplyReading{kMaxReplyDepth, true, nullptr, kReplyFreeValueBytesPerTextByte};
 
 // Which waiting call a line that cannot be read (or the kept head of an overlong one) may be
 // the reply to, from a tolerant pass over its top level.
@@ -58,6 +63,11 @@ struct UnreadableReplyTarget {
 };
 // `cut`: the line is the head of a longer one, so a value that runs to its end is not read.
 UnreadableReplyTarget unreadable_reply_target(std::string_view line, bool cut = false);
+
+// The JSON texts of the ids (as to_json_text writes them) that the top level of `text` names when
+// it holds "id" more than once; empty when it holds one or none. Such a message is one reply,
+// which no rule can give to one of its ids rather than another: it fails each call they name.
+std::vector<std::string> repeated_id_keys(std::string_view text);
 
 // Whether the reply `text`, whose id reads as the integer 0, wrote it as -0: an id no call of
 // ours has (a call's id 0 is written 0).

@@ -208,6 +208,14 @@ void StdioExchange::handle_message(const StrictJson& parsed, std::string_view te
     return;
   }
   const json* id = reply_id(message);
+  if (message.is_object() && !message.contains("method") && has_repeated_key(parsed, "", "id")) {
+    // Whichever id came last: each call the reply names fails.
+    std::vector<std::string> keys = repeated_id_keys(text);
+    if (keys.empty() && id) keys.push_back(to_json_text(*id));  // a batch's element, written again
+    const std::string failure = "Failed to parse response '" + quoted_excerpt(text) + "': duplicate field `id`";
+    for (const std::string& key : keys) complete(key, fail(failure));
+    return;
+  }
   if (!id) return;  // a notification, or a reply that names no request
   if (id->is_number_integer() && *id == 0 && writes_negative_zero_id(text)) return;  // -0: no call of ours
   auto response = jsonrpc_response_from(parsed);

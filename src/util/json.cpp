@@ -43,12 +43,28 @@ class StrictBuilder : public nlohmann::json_sax<json> {
  public:
   explicit StrictBuilder(JsonReadOptions options) : options_(options) {}
 
-  bool null() override { return put(json(nullptr)); }
-  bool boolean(bool v) override { return put(json(v)); }
-  bool number_integer(number_integer_t v) override { return put(json(v)); }
-  bool number_unsigned(number_unsigned_t v) override { return put(json(v)); }
-  bool number_float(number_float_t v, const string_t&) override { return put(json(v)); }
+  bool null() override {
+    read(5);
+    return put(json(nullptr));
+  }
+  bool boolean(bool v) override {
+    read(v ? 5 : 6);
+    return put(json(v));
+  }
+  bool number_integer(number_integer_t v) override {
+    read((v < 0) + digits_of(v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v)) + 1);
+    return put(json(v));
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    read(digits_of(v) + 1);
+    return put(json(v));
+  }
+  bool number_float(number_float_t v, const string_t& token) override {
+    read(token.size() + 1);
+    return put(json(v));
+  }
   bool string(string_t& v) override {
+    read(v.size() + 3);
     const std::size_t bytes = kBlock + sizeof(string_t) + text_bytes(v);
     return put(json(std::move(v))) && take(bytes);
   }
@@ -56,6 +72,7 @@ class StrictBuilder : public nlohmann::json_sax<json> {
 
   bool start_object(std::size_t) override { return open(json::object()); }
   bool key(string_t& k) override {
+    read(k.size() + 3);
     if (!take(kMemberNode + text_bytes(k))) return false;
     Frame& frame = stack_.back();
     if (frame.value->contains(k)) result_.repeated_keys.push_back(pointer_of_open() + "/" + escape_pointer_token(k));
@@ -131,7 +148,7 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   bool may_grow(json::array_t& items) {
     const std::size_t room = std::max<std::size_t>(1, 2 * items.capacity());
     if (!options_.budget || room * sizeof(json) < kChargeStep) return true;
-    if (!options_.budget->may_take(cost_ + grown_ + room * sizeof(json))) {
+    if (!ask(cost_ + grown_ + room * sizeof(json))) {
       error_ = options_.budget->refusal();
       return false;
     }
@@ -156,13 +173,28 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   }
   bool charge() {
     next_charge_ = cost_ + kChargeStep;
-    if (options_.budget->may_take(cost_)) return true;
+    if (ask(cost_)) return true;
     error_ = options_.budget->refusal();
     return false;
   }
   static constexpr std::size_t kChargeStep = 1024 * 1024;
 
+  // What the text read so far holds at the least: each token, a separator or colon after it.
+  void read(std::size_t bytes) { text_read_ += bytes; }
+  static std::size_t digits_of(std::uint64_t v) {
+    std::size_t digits = 1;
+    for (; v >= 10; v /= 10) ++digits;
+    return digits;
+  }
+  // Values within what their text may take free are asked for as nothing, so that a budget
+  // shared by several readers holds only what passes that.
+  bool ask(std::size_t bytes) {
+    const bool free = bytes / std::max<std::size_t>(1, text_read_) < options_.free_bytes_per_text_byte;
+    return options_.budget->may_take(free ? 0 : bytes);
+  }
+
   bool open(json container) {
+    read(2);  // its brackets
     if (options_.max_depth != 0 && stack_.size() + 1 >= options_.max_depth) {
       error_ = "JSON nested too deeply: " + std::to_string(stack_.size() + 1) + " levels";
       return false;
@@ -184,47 +216,11 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   std::size_t cost_ = sizeof(json);  // the root
   std::size_t grown_ = 0;
   std::size_t next_charge_ = 0;
+  std::size_t text_read_ = 0;
   std::vector<Frame> stack_;
   StrictJson result_;
   std::string error_;
 };
-
-std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
-  if (at + 4 > text.size()) return std::nullopt;
-  unsigned code = 0;
-  auto [end, error] = std::from_chars(text.data() + at, text.data() + at + 4, code, 16);
-  if (error != std::errc() || end != text.data() + at + 4) return std::nullopt;
-  return code;
-}
-
-// `text` with every escaped surrogate that lacks its pair written as "\ufffd" (as long as the
-// escape it replaces, so the reader's positions stay); nullopt when it holds none. Backslashes
-// stand only inside strings in JSON, so the escapes are read in pairs from the start.
-std::optional<std::string> with_lone_surrogates_replaced(std::string_view text) {
-  std::optional<std::string> out;
-  for (std::size_t i = text.find('\\'); i != std::string_view::npos; i = text.find('\\', i)) {
-    if (i + 1 >= text.size() || text[i + 1] != 'u') {
-      i += 2;
-      continue;
-    }
-    auto code = hex4(text, i + 2);
-    if (!code || *code < 0xD800 || *code > 0xDFFF) {
-      i += 2;
-      continue;
-    }
-    if (*code <= 0xDBFF && i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u') {
-      auto low = hex4(text, i + 8);
-      if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
-        i += 12;  // a pair
-        continue;
-      }
-    }
-    if (!out) out.emplace(text);
-    out->replace(i, 6, "\\ufffd");
-    i += 6;
-  }
-  return out;
-}
 
 }  // namespace
 

@@ -49,6 +49,10 @@ struct JsonReadOptions {
   bool lone_surrogates_as_replacement = false;
   // What the value may take in memory (estimated from the nodes it is built of); none: no bound.
   JsonValueBudget* budget = nullptr;
+  // What values may take without asking the budget, per byte of the text read so far (counted
+  // from the values, so white space earns nothing): ordinary JSON takes up to about eight times
+  // its text, a text of tiny values far more. 0: every byte is asked for.
+  std::size_t free_bytes_per_text_byte = 0;
 };
 
 struct StrictJson {

@@ -1,7 +1,9 @@
 #include "util/json_scan.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 
 namespace md {
 
@@ -94,7 +96,36 @@ std::vector<JsonMember> tolerant_top_level_members(std::string_view text) {
   return members;
 }
 
-std::size_t json_string_end(std::string_view text, std::size_t at, bool& escaped, bool surrogates) {
+namespace {
+
+// The four hexadecimal digits at `at`, or 0x10000 when they are not.
+unsigned hex4_or_none(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return 0x10000;
+  unsigned code = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const char h = text[i];
+    const unsigned digit = h >= '0' && h <= '9'   ? h - '0'
+                           : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                           : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                  : 16u;
+    if (digit == 16) return 0x10000;
+    code = code * 16 + digit;
+  }
+  return code;
+}
+
+bool is_high_surrogate(unsigned code) { return code >= 0xD800 && code <= 0xDBFF; }
+bool is_low_surrogate(unsigned code) { return code >= 0xDC00 && code <= 0xDFFF; }
+
+// Whether a low surrogate escape stands at `at`.
+bool low_surrogate_at(std::string_view text, std::size_t at) {
+  return at + 1 < text.size() && text[at] == '\\' && text[at + 1] == 'u' && is_low_surrogate(hex4_or_none(text, at + 2));
+}
+
+}  // namespace
+
+std::size_t json_string_end(std::string_view text, std::size_t at, bool& escaped, bool surrogates,
+                            bool* lone_surrogate) {
   ++at;  // '"'
   while (at < text.size()) {
     at += json_plain_run(text.substr(at));
@@ -110,19 +141,16 @@ std::size_t json_string_end(std::string_view text, std::size_t at, bool& escaped
     if (at + 1 >= text.size()) return kNone;
     const char kind = text[at + 1];
     if (kind == 'u') {
-      if (at + 6 > text.size()) return kNone;
-      unsigned code = 0;
-      for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const char h = text[i];
-        unsigned digit = h >= '0' && h <= '9'   ? h - '0'
-                         : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                         : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                : 16u;
-        if (digit == 16) return kNone;
-        code = code * 16 + digit;
-      }
-      if (!surrogates && code >= 0xD800 && code <= 0xDFFF) return kNone;  // left to the strict reader
+      const unsigned code = hex4_or_none(text, at + 2);
+      if (code > 0xFFFF) return kNone;
       at += 6;
+      if (code < 0xD800 || code > 0xDFFF) continue;
+      if (!surrogates) return kNone;
+      if (is_high_surrogate(code) && low_surrogate_at(text, at)) {
+        at += 6;  // a pair
+      } else if (lone_surrogate) {
+        *lone_surrogate = true;
+      }
     } else if (kind == '"' || kind == '\\' || kind == '/' || kind == 'b' || kind == 'f' || kind == 'n' ||
                kind == 'r' || kind == 't') {
       at += 2;
@@ -132,6 +160,43 @@ std::size_t json_string_end(std::string_view text, std::size_t at, bool& escaped
   }
   return kNone;
 }
+
+namespace {
+
+// The position of the first escaped surrogate without its pair at or after `from` (where an
+// escape or plain text begins), npos when there is none.
+std::size_t lone_surrogate_from(std::string_view text, std::size_t from) {
+  for (std::size_t i = text.find('\\', from); i != std::string_view::npos; i = text.find('\\', i)) {
+    if (i + 1 >= text.size() || text[i + 1] != 'u') {
+      i += 2;
+      continue;
+    }
+    const unsigned code = hex4_or_none(text, i + 2);
+    if (code < 0xD800 || code > 0xDFFF) {
+      i += 2;
+      continue;
+    }
+    if (!is_high_surrogate(code) || !low_surrogate_at(text, i + 6)) return i;
+    i += 12;  // a pair
+  }
+  return std::string_view::npos;
+}
+
+void replace_lone_surrogates_from(std::string& text, std::size_t at) {
+  for (; at != std::string::npos; at = lone_surrogate_from(text, at + 6)) text.replace(at, 6, "\\ufffd");
+}
+
+}  // namespace
+
+std::optional<std::string> with_lone_surrogates_replaced(std::string_view text) {
+  const std::size_t first = lone_surrogate_from(text, 0);
+  if (first == std::string_view::npos) return std::nullopt;
+  std::string out(text);
+  replace_lone_surrogates_from(out, first);
+  return out;
+}
+
+void replace_lone_surrogates(std::string& text) { replace_lone_surrogates_from(text, lone_surrogate_from(text, 0)); }
 
 std::vector<std::string_view> tolerant_top_level_values(std::string_view text) {
   std::vector<std::string_view> values;
@@ -164,14 +229,6 @@ void append_utf8(std::string& out, unsigned code) {
   }
 }
 
-unsigned hex4_at(std::string_view text, std::size_t at) {
-  unsigned code = 0;
-  for (std::size_t i = at; i < at + 4 && i < text.size(); ++i) {
-    const char h = text[i];
-    code = code * 16 + (h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h - 'A' + 10);
-  }
-  return code;
-}
 
 }  // namespace
 
@@ -197,10 +254,10 @@ std::string json_string_content(std::string_view token) {
       i += 2;
       continue;
     }
-    unsigned code = hex4_at(text, i + 2);
+    unsigned code = hex4_or_none(text, i + 2);
     i += 6;
     if (code >= 0xD800 && code <= 0xDBFF && i + 6 <= text.size() && text[i] == '\\' && text[i + 1] == 'u') {
-      const unsigned low = hex4_at(text, i + 2);
+      const unsigned low = hex4_or_none(text, i + 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
         code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         i += 6;
@@ -258,6 +315,7 @@ class Scanner {
 
   char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
   bool at_end() const { return at_ == text_.size(); }
+  bool lone_surrogates() const { return lone_surrogates_; }
 
  private:
   // `depth`: the containers open around the value.
@@ -299,7 +357,7 @@ class Scanner {
   }
 
   bool string(bool& escaped) {
-    at_ = json_string_end(text_, at_, escaped);
+    at_ = json_string_end(text_, at_, escaped, /*surrogates=*/true, &lone_surrogates_);
     return at_ != kNone;
   }
 
@@ -309,44 +367,76 @@ class Scanner {
     return true;
   }
 
-  bool digits(std::size_t& count) {
+  std::size_t digits() {
     const std::size_t start = at_;
     while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
-    count += at_ - start;
-    return at_ > start;
+    return at_ - start;
   }
 
+  // Any number of JSON's grammar that a double holds (as the strict reader, which refuses one
+  // past the double's range).
   bool number() {
-    std::size_t count = 0;
+    const std::size_t start = at_;
     if (peek() == '-') ++at_;
+    std::int64_t magnitude = 0;  // the power of ten of the leading digit
+    bool zero = true;
     if (peek() == '0') {
       ++at_;
-      ++count;
-    } else if (!digits(count)) {
+    } else if (const std::size_t whole = digits()) {
+      magnitude = static_cast<std::int64_t>(whole) - 1;
+      zero = false;
+    } else {
       return false;
     }
     if (peek() == '.') {
       ++at_;
-      if (!digits(count)) return false;
+      const std::size_t fraction = at_;
+      if (!digits()) return false;
+      if (zero) {
+        const std::size_t first = text_.find_first_not_of('0', fraction);
+        if (first < at_) {
+          magnitude = -static_cast<std::int64_t>(first - fraction) - 1;
+          zero = false;
+        }
+      }
     }
-    if (peek() == 'e' || peek() == 'E') return false;  // may overflow: left to the strict reader
-    return count <= 300;
+    if (peek() == 'e' || peek() == 'E') {
+      ++at_;
+      const bool negative = peek() == '-';
+      if (peek() == '+' || peek() == '-') ++at_;
+      const std::size_t exponent_start = at_;
+      if (!digits()) return false;
+      std::int64_t exponent = 0;
+      for (std::size_t i = exponent_start; i < at_ && exponent < 1000000000; ++i) exponent = exponent * 10 + (text_[i] - '0');
+      magnitude += negative ? -exponent : exponent;
+    }
+    if (zero || magnitude < 308) return true;
+    if (magnitude > 308) return false;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text_.data() + start, text_.data() + at_, value);
+    return error == std::errc() && end == text_.data() + at_;
   }
 
   std::string_view text_;
   std::size_t max_depth_;
   std::size_t at_ = 0;
+  bool lone_surrogates_ = false;  // an escaped surrogate without its pair was met
 };
 
 }  // namespace
 
-std::optional<std::vector<JsonMember>> scan_json_object(std::string_view text, std::size_t max_depth) {
+std::optional<std::vector<JsonMember>> scan_json_object(std::string_view text, std::size_t max_depth,
+                                                       bool* lone_surrogates) {
   Scanner scanner(text, max_depth);
   std::vector<JsonMember> members;
   scanner.space();
   if (scanner.peek() != '{' || !scanner.object(1, &members)) return std::nullopt;
   scanner.space();
   if (!scanner.at_end()) return std::nullopt;
+  if (scanner.lone_surrogates()) {
+    if (!lone_surrogates) return std::nullopt;
+    *lone_surrogates = true;
+  }
   return members;
 }
 

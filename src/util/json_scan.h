@@ -17,10 +17,12 @@ struct JsonMember {
 };
 
 // The members of `text`, in their order, when it is exactly one JSON object (white space around
-// it only) nested less than `max_depth` levels whose top-level keys hold no escape. nullopt when
-// it is not, and also for some text a strict reader takes: numbers with an exponent or of more
-// than 300 digits, and escaped surrogates. Callers read those with read_json_strict.
-std::optional<std::vector<JsonMember>> scan_json_object(std::string_view text, std::size_t max_depth = kMaxJsonDepth);
+// it only) nested less than `max_depth` levels whose top-level keys hold no escape: the text the
+// strict reader takes, whatever its numbers and escapes look like (a number past a double's range
+// is refused by both). An escaped surrogate without its pair sets `lone_surrogates`; without that
+// flag to set, such a text is refused (with_lone_surrogates_replaced mends it).
+std::optional<std::vector<JsonMember>> scan_json_object(std::string_view text, std::size_t max_depth = kMaxJsonDepth,
+                                                       bool* lone_surrogates = nullptr);
 
 // The top-level members of a text that begins as a JSON object, read by their brackets and
 // quotation marks alone up to the first fault: what a value holds (its depth, its escapes, its
@@ -30,8 +32,16 @@ std::vector<JsonMember> tolerant_top_level_members(std::string_view text);
 
 // The position after the JSON string that starts at `at` (a quotation mark), npos when the text
 // there is no valid string; `escaped` is set when it holds an escape. An escaped surrogate is
-// refused unless `surrogates`.
-std::size_t json_string_end(std::string_view text, std::size_t at, bool& escaped, bool surrogates = false);
+// refused unless `surrogates`; one without its pair then sets `lone_surrogate` when given.
+std::size_t json_string_end(std::string_view text, std::size_t at, bool& escaped, bool surrogates = false,
+                            bool* lone_surrogate = nullptr);
+
+// `text` with every escaped surrogate that lacks its pair written as "\ufffd" (as long as the
+// escape it replaces, so positions stay); nullopt when it holds none. Backslashes stand only
+// inside strings in JSON, so the escapes are read in pairs from the start.
+std::optional<std::string> with_lone_surrogates_replaced(std::string_view text);
+// The same in place.
+void replace_lone_surrogates(std::string& text);
 
 // The JSON values written one after another in `text` ("{…}{…}"), each found by its brackets
 // and quotation marks alone as tolerant_top_level_members finds a value; empty when the text is

@@ -131,6 +131,30 @@ TEST(HttpSend, StreamableReplies) {
   auto zero = send(backend, id, "tools/list", nullptr, 0);
   ASSERT_TRUE(zero.ok) << zero.text;
   EXPECT_EQ(zero.value()["result"]["for"], 0);
+  // So does a JSON body; a batch body gives the send its own reply.
+  peer.set({200, "application/json", R"({"jsonrpc":"2.0","id":-0,"result":{"for":"-0"}})"});
+  EXPECT_EQ(send(backend, id, "tools/list", nullptr, 0).text, "The answer to 'tools/list' holds no reply to it");
+  peer.set({200, "application/json",
+            R"([{"jsonrpc":"2.0","method":"notifications/message","params":{}},{"jsonrpc":"2.0","id":"x","result":{}},)"
+            R"({"jsonrpc":"2.0","id":"m1","result":{"for":"m1"}}])"});
+  auto batch = send(backend, id, "tools/list");
+  ASSERT_TRUE(batch.ok) << batch.text;
+  EXPECT_EQ(batch.value(), json({{"jsonrpc", "2.0"}, {"id", "m1"}, {"result", {{"for", "m1"}}}}));
+  // A reply that names its id twice answers none of its calls, whichever id comes first.
+  for (const char* ids : {R"("id":"m1","id":"x")", R"("id":"x","id":"m1")"}) {
+    peer.set({200, "text/event-stream", std::string(R"(data: {"jsonrpc":"2.0",)") + ids + R"(,"result":{}})" "\n\n"});
+    EXPECT_EQ(send(backend, id, "tools/list").text, "Invalid response JSON: duplicate field `id`") << ids;
+  }
+  // Numbers and escapes as a Python server writes them, and members in the server's order, in a
+  // plain reply and in one of more members.
+  for (const std::string& text :
+       {std::string(R"({"jsonrpc":"2.0","id":"m1","result":{"z":1e-05,"a":"\ud83d\ude00"}})"),
+        std::string(R"({"jsonrpc":"2.0","id":"m1","result":{"z":1E+300,"a":"\ud83d\ude00"},"extra":null})")}) {
+    peer.set({200, "application/json", text});
+    auto python = send(backend, id, "tools/list");
+    ASSERT_TRUE(python.ok) << python.text;
+    EXPECT_EQ(python.text.substr(0, python.text.find(R"("a")")), text.substr(0, text.find(R"("a")"))) << python.text;
+  }
   // A header line longer than the transfer engine holds is named, not taken for a lack of memory.
   peer.set({200, "application/json", reply.dump(), std::string(1 << 20, 's')});
   auto huge_header = send(backend, id, "tools/list");

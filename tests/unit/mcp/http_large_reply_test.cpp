@@ -162,22 +162,33 @@ TEST(HttpLargeReplies, RepliesOfTinyValuesFailAtABoundedCost) {
 }
 
 
-// A tools/list reply of about `bytes` of ordinary tools, members in the order servers write them,
-// and the text the page gets for it.
+// A tools/list reply of about `bytes` of ordinary tools and `last`, members in the order servers
+// write them, and the text the page gets for it.
 struct ToolList {
   ChunkedReplyPeer::Body body;
+  std::string last;
   std::string answer() const {
     std::string text = R"({"jsonrpc":"2.0","id":"m","result":{"tools":[)";
     for (std::size_t at = 0; at < body.fill_bytes; at += body.fill.size()) text += body.fill;
-    return text + test::ordinary_tool(16) + "]}}";
+    text += last + "]}}";
+    const std::size_t lone = text.find(R"(\udc00)");  // read as U+FFFD
+    if (lone != std::string::npos) text.replace(lone, 6, R"(\ufffd)");
+    return text;
   }
 };
-ToolList tool_list(std::size_t bytes) {
+ToolList tool_list(std::size_t bytes, const std::string& last = test::ordinary_tool(16)) {
   std::string tools;
   for (int n = 0; n < 16; ++n) tools += test::ordinary_tool(n) + ",";
-  return {{R"({"result":{"tools":[)", bytes / tools.size() * tools.size(), tools,
-           test::ordinary_tool(16) + R"(]},"jsonrpc":"2.0","id":"m"})", false}};
+  return {{R"({"result":{"tools":[)", bytes / tools.size() * tools.size(), tools, last + R"(]},"jsonrpc":"2.0","id":"m"})",
+           false},
+          last};
 }
+
+// A tool as a Python server writes it: a number with an exponent, an emoji as its escaped
+// surrogate pair, a lone surrogate, its schema's fields out of byte order.
+const std::string kPythonTool =
+    R"({"name":"odd","description":"\ud83d\ude00 and a lone \udc00","inputSchema":{"type":"object",)"
+    R"("properties":{"z":{"type":"number","minimum":1e-05,"maximum":1.5E+300},"a":{"type":"string"}}}})";
 
 ChunkedReplyPeer::Body as_event(ChunkedReplyPeer::Body body) {
   body.head = "event: message\ndata: " + body.head;
@@ -192,21 +203,27 @@ ChunkedReplyPeer::Body as_event(ChunkedReplyPeer::Body body) {
 // still fails with that bound's text, holding no more than its text and that bound.
 TEST(HttpLargeReplies, AnOrdinaryListIsHandedOnAsItsText) {
   const ToolList list = tool_list(60 * kMiB);
+  const ToolList python = tool_list(20 * 1000 * 1000, kPythonTool);
+  const ToolList plain = tool_list(20 * 1000 * 1000);
   std::string zeros;
   for (int i = 0; i < 2048; ++i) zeros += "0,";
   const ChunkedReplyPeer::Body tiny_values{R"({"jsonrpc":"2.0","id":"m","error":{"code":-32000,"message":"m","data":[)",
                                            64 * kMiB - 4096, zeros, "0]}}", false};
   struct Case {
     const char* name;
+    const ToolList* list;  // none: refused
     ChunkedReplyPeer::Body body;
-    bool read;
     std::size_t peak_bound;
   };
+  // A list of 20 MB with an exponent and escaped surrogates is read at a peak near the plain one's.
   const Case cases[] = {
-      {"list in a JSON body", list.body, true, 4 * 60 * kMiB},
-      {"list as an event", as_event(list.body), true, 4 * 60 * kMiB},
-      {"tiny values in a JSON body", tiny_values, false, 224 * kMiB},
-      {"tiny values as an event", as_event(tiny_values), false, 224 * kMiB},
+      {"list in a JSON body", &list, list.body, 4 * 60 * kMiB},
+      {"list as an event", &list, as_event(list.body), 4 * 60 * kMiB},
+      {"20 MB list in a JSON body", &plain, plain.body, 4 * 20 * kMiB},
+      {"20 MB list with exponents and escapes in a JSON body", &python, python.body, 4 * 20 * kMiB},
+      {"20 MB list with exponents and escapes as an event", &python, as_event(python.body), 4 * 20 * kMiB},
+      {"tiny values in a JSON body", nullptr, tiny_values, 224 * kMiB},
+      {"tiny values as an event", nullptr, as_event(tiny_values), 224 * kMiB},
   };
   ChunkedReplyPeer peer;
   const Case* current = &cases[0];
@@ -221,8 +238,8 @@ TEST(HttpLargeReplies, AnOrdinaryListIsHandedOnAsItsText) {
       test::AllocationPeak peak;
       auto answer = backend.call("mcp_http_send", {{"connectionId", id}, {"method", "tools/list"}, {"id", "m"}}, 120s);
       peak_bytes = peak.bytes();
-      if (c.read) {
-        EXPECT_TRUE(answer.ok && answer.text == list.answer()) << c.name << ": " << answer.text.substr(0, 200);
+      if (c.list) {
+        EXPECT_TRUE(answer.ok && answer.text == c.list->answer()) << c.name << ": " << answer.text.substr(0, 200);
       } else {
         EXPECT_FALSE(answer.ok) << c.name;
         EXPECT_EQ(answer.text.substr(0, 200), mcp::reply_values_text(128 * kMiB)) << c.name;

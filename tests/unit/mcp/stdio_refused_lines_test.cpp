@@ -2,8 +2,7 @@
 // each fails at most the call it can be the reply to, and the replies after it reach their calls.
 #include <gtest/gtest.h>
 
-#include "mcp/stdio_messages.h"
-#include "stdio_test_support.h"
+#include "scripted_lines_server.h"
 #include "support/allocation_peak.h"
 #include "util/text.h"
 
@@ -11,15 +10,9 @@ namespace md::test {
 namespace {
 
 using StdioRefusedLines = StdioTest;
-using Call = std::shared_ptr<std::optional<Answer>>;
 
-const std::string kScriptedServer = MD_SOURCE_DIR "/tests/fixtures/stdio/scripted_lines_server.js";
 constexpr std::size_t k100MiB = std::size_t(100) << 20;
 const std::string kOverlong = "Failed to read response: reply line exceeds 67108864 bytes";
-
-std::string reply_line(const std::string& id_json, const std::string& result_json) {
-  return R"({"jsonrpc":"2.0","id":)" + id_json + R"(,"result":)" + result_json + "}";
-}
 
 // A line of `head`, 100 MiB of "x" and `tail`, written by the server a mebibyte at a time.
 json overlong_line(const std::string& head, const std::string& tail) {
@@ -27,36 +20,6 @@ json overlong_line(const std::string& head, const std::string& tail) {
 }
 
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
-
-// The connection to tests/fixtures/stdio/scripted_lines_server.js.
-class ScriptedServer {
- public:
-  ScriptedServer(Backend& backend, std::string id) : backend_(backend), id_(std::move(id)) {}
-
-  // A call the server leaves waiting until a line answers it.
-  Call start(const json& request_id) {
-    auto call = backend_.start("mcp_send_message", {{"connectionId", id_}, {"method", "wait"}, {"id", request_id}});
-    EXPECT_TRUE(call.has_value());
-    return call ? *call : nullptr;
-  }
-  // The server writes `lines` once the calls `after` have reached it.
-  void play(const json& after, const json& lines) {
-    auto sent = backend_.call("mcp_send_message", {{"connectionId", id_},
-                                                   {"method", "notifications/play"},
-                                                   {"params", {{"after", after}, {"lines", lines}}}});
-    EXPECT_EQ(sent.text, mcp::kNotificationAnswer);
-  }
-  // One call answered, so that the connection's first buffers are held before a measurement.
-  void warm_up() {
-    Call warm = start("warm");
-    play(json::array({"warm"}), json::array({reply_line(R"("warm")", "{}")}));
-    ASSERT_TRUE(backend_.wait(warm).has_value());
-  }
-
- private:
-  Backend& backend_;
-  std::string id_;
-};
 
 TEST_F(StdioRefusedLines, AnOverlongLineFailsOnlyTheCallItsHeadNames) {
   ScopedEnv limit("MARROWDESK_STDIO_REPLY_TIMEOUT_MS", "600000");

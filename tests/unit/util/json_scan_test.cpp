@@ -55,23 +55,57 @@ TEST(JsonScan, SeesEverySpecialByteOfALongString) {
   }
 }
 
-// Whatever the scan refuses goes to the strict reader; the scan must never take what that refuses.
-TEST(JsonScan, RefusesEverythingTheStrictReaderRefusesAndLeavesItTheRareForms) {
+// Whatever the scan refuses goes to the strict reader; the scan must never take what that refuses,
+// and takes every object it reads, whatever its numbers and escapes look like.
+TEST(JsonScan, TakesWhatTheStrictReaderTakesAndRefusesWhatItRefuses) {
   const std::string refused_by_both[] = {
       R"({"a":1,})", R"({"a":01})", std::string("{\"a\":\"\x01\"}"), R"({"a":1} x)", R"({"a":"\q"})",
       R"({"a":tru})", R"({"a":1)", R"({"a" 1})", R"({"a":-})", R"({"a":1.})", R"({"a":"\u12G4"})",
-      std::string("{\"a\":\"b\0\"}", 10), nested(128), "", "{",
+      std::string("{\"a\":\"b\0\"}", 10), nested(128), "", "{", R"({"a":1e})", R"({"a":1e+})", R"({"a":.5})",
+      // past a double's range
+      R"({"a":1e309})", R"({"a":-1.8e308})", R"({"a":1.7976931348623159e308})", R"({"a":0.1e310})",
+      R"({"a":1e99999999999999999999})", "{\"a\":1" + std::string(309, '0') + "}",
   };
   for (const std::string& text : refused_by_both) {
-    EXPECT_FALSE(scan_json_object(text)) << text;
-    EXPECT_FALSE(read_json_strict(text)) << text;
+    EXPECT_FALSE(scan_json_object(text)) << text.substr(0, 80);
+    EXPECT_FALSE(read_json_strict(text)) << text.substr(0, 80);
   }
-  const std::string left_to_the_strict_reader[] = {R"([1])", R"({"a":1e5})", R"({"\u0061":1})",
-                                                    R"({"a":"\ud83d\ude00"})", "{\"a\":" + std::string(301, '1') + "}"};
-  for (const std::string& text : left_to_the_strict_reader) {
+  const std::string taken_by_both[] = {
+      R"({"a":1e-05})", R"({"a":1E+5,"b":-0.0e0})", R"({"a":1.7976931348623157e308})", R"({"a":-2.5E-400})",
+      R"({"a":0.00000000000000000000000000000000000001e330})", R"({"a":1e-99999999999999999999})",
+      "{\"a\":" + std::string(301, '1') + "}", "{\"a\":9" + std::string(307, '0') + ".5}",
+      "{\"a\":0." + std::string(400, '0') + "1e400}",
+      R"({"a":"\ud83d\ude00","b":["\uD83D\uDE00x"]})",
+  };
+  for (const std::string& text : taken_by_both) {
+    EXPECT_TRUE(scan_json_object(text)) << text.substr(0, 80);
+    EXPECT_TRUE(read_json_strict(text)) << text.substr(0, 80);
+  }
+  // Still left to the strict reader: another value than an object, an escaped top-level key.
+  for (const std::string text : {R"([1])", R"({"\u0061":1})"}) {
     EXPECT_FALSE(scan_json_object(text)) << text;
     EXPECT_TRUE(read_json_strict(text)) << text;
   }
+}
+
+// A surrogate escape without its pair: refused unless the caller mends it, which reads it as U+FFFD.
+TEST(JsonScan, ALoneSurrogateIsTakenOnlyWhereTheCallerMendsIt) {
+  for (const std::string text : {R"({"a":"\ud800"})", R"({"a":"x\udc00"})", R"({"a":"\ud83d\ud83d\ude00"})",
+                                 R"({"a":["\ud83dx"]})"}) {
+    EXPECT_FALSE(scan_json_object(text)) << text;
+    bool lone = false;
+    ASSERT_TRUE(scan_json_object(text, kMaxJsonDepth, &lone)) << text;
+    EXPECT_TRUE(lone) << text;
+    auto mended = with_lone_surrogates_replaced(text);
+    ASSERT_TRUE(mended) << text;
+    auto strict = read_json_strict(text, {.lone_surrogates_as_replacement = true});
+    ASSERT_TRUE(strict) << text;
+    EXPECT_EQ(read_json_strict(*mended)->value, strict->value) << *mended;
+  }
+  bool lone = false;
+  EXPECT_TRUE(scan_json_object(R"({"a":"\ud83d\ude00"})", kMaxJsonDepth, &lone));
+  EXPECT_FALSE(lone);
+  EXPECT_EQ(with_lone_surrogates_replaced(R"({"a":"\ud83d\ude00 \\ud800"})"), std::nullopt);
 }
 
 // The members a tolerant pass reads of a text no reader takes, up to its first fault.

@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "support/ordinary_tools.h"
 #include "util/json.h"
 
 namespace md {
@@ -97,6 +98,26 @@ TEST(StrictJson, ABudgetBoundsWhatTheValueTakes) {
   EXPECT_TRUE(read_json_strict(growing, {.budget = &both_rooms}).ok());
   EXPECT_GT(both_rooms.last, std::size_t(2) << 20);  // the grown room, once the old one is gone
   EXPECT_LT(both_rooms.last, std::size_t(3) << 20);
+}
+
+// Values within what their text may take are asked for as nothing: a list of ordinary tools
+// passes a bound far below what its values take, a text as long of tiny values does not, and
+// white space earns no more.
+TEST(StrictJson, ValuesWithinWhatTheirTextMayTakeAreNotCharged) {
+  std::string tools = "[";
+  for (int n = 0; tools.size() < (4 << 20); ++n) tools += (n ? "," : "") + test::ordinary_tool(n);
+  tools += "]";
+  std::string zeros = "[0", spaced_zeros = "[0";
+  while (zeros.size() < (4 << 20)) zeros += ",0";
+  while (spaced_zeros.size() < (4 << 20)) spaced_zeros += ",       0";
+  zeros += "]";
+  spaced_zeros += "]";
+  JsonValueLimit limit(1 << 20);
+  EXPECT_FALSE(read_json_strict(tools, {.budget = &limit}).ok());  // its values take 7 times its text
+  const JsonReadOptions ordinary{.budget = &limit, .free_bytes_per_text_byte = 16};
+  EXPECT_TRUE(read_json_strict(tools, ordinary).ok());
+  EXPECT_EQ(read_json_strict(zeros, ordinary).error(), json_value_bytes_text(1 << 20));
+  EXPECT_EQ(read_json_strict(spaced_zeros, ordinary).error(), json_value_bytes_text(1 << 20));
 }
 
 TEST(JsonText, UntypedValuesAreCompactWithKeysInByteOrder) {
