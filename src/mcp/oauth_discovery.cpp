@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mcp/log_lines.h"
+#include "util/redaction.h"
 #include "util/unicode_case.h"
 
 namespace md::mcp {
@@ -146,7 +147,8 @@ void handle_oauth_marker_line(std::string_view trimmed, const DiscoveryContext& 
   std::size_t close = rest.find(kOAuthCloseMarker);
   if (close == std::string_view::npos) return;
   std::string_view block = rest.substr(0, close);
-  log_out("[MCP] Found OAuth discovery JSON: " + terminal_safe(block));
+  std::string redacted;
+  log_out("[MCP] Found OAuth discovery JSON: " + terminal_safe(printable_text(block, redacted)));
   auto info = parse_oauth_discovery(block);
   if (!info) {
     log_err("[MCP] Failed to parse OAuth discovery JSON: " + terminal_safe(info.error()));

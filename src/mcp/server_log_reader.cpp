@@ -7,6 +7,7 @@
 #include "mcp/oauth_discovery.h"
 #include "mcp/server_log.h"
 #include "platform/clock.h"
+#include "util/redaction.h"
 #include "util/text.h"
 #include "util/unicode_space.h"
 
@@ -37,7 +38,7 @@ void ServerStderrReader::line(std::string_view text) {
   if (trimmed.empty()) return;
   if (inputs_.tail) inputs_.tail->add(trimmed);
   echo_ += "[MCP STDERR] ";
-  echo_ += terminal_safe(text, shown_);
+  echo_ += terminal_safe(printable_text(text, redacted_), shown_);
   echo_ += '\n';
   if (contains(trimmed, kOAuthOpenMarker)) {
     flush_echo();

@@ -50,7 +50,8 @@ class ServerStderrReader {
 
   ServerLogReaderInputs inputs_;
   std::string echo_;
-  std::string shown_;  // an echo line's escaped text
+  std::string redacted_;  // an echo line's redacted text
+  std::string shown_;     // an echo line's escaped text
   platform::Iso8601Formatter timestamps_;
 };
 

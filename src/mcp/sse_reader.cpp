@@ -10,19 +10,16 @@
 #include "mcp/sse_parser.h"
 #include "shell/runtime.h"
 #include "shell/settings.h"
+#include "util/redaction.h"
 #include "util/text.h"
 
 namespace md::mcp {
 namespace {
 
-constexpr std::size_t kLoggedDataBytes = 200;
-
+// A message's first bytes, credentials redacted; an endpoint without its query.
 std::string data_for_log(const SseEvent& event) {
   if (event.event == "endpoint") return url_without_query(event.data);
-  std::string_view data(event.data);
-  if (data.size() <= kLoggedDataBytes) return event.data;
-  data = data.substr(0, kLoggedDataBytes);
-  return std::string(data.substr(0, utf8_complete_prefix(data)));
+  return printable_excerpt(event.data);
 }
 
 HttpRequest stream_request(const SseReaderInputs& inputs) {

@@ -3,8 +3,10 @@
 #include <mutex>
 
 #include "mcp/log_lines.h"
+#include "mcp/server_log.h"
 #include "mcp/server_log_reader.h"
 #include "mcp/stdio_program.h"
+#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/node_locations.h"
 #include "platform/process_exit.h"
@@ -23,6 +25,19 @@ constexpr std::chrono::milliseconds kOutputAnsweredWait{1000};
 // The command line as log lines show it: its first bytes.
 std::string command_line(const std::string& command, const std::vector<std::string>& args) {
   return quoted_excerpt_joined(command, args, " ");
+}
+
+// A line of the server's output refused for its length, in the server log the page shows: when
+// and which, since the calls it fails may be others than the one it answers.
+StdioExchange::RefusedLineNote refused_line_note(const StdioStores& stores, const StdioServerCommand& server,
+                                                 const std::string& id, std::size_t max_line) {
+  return [logs = stores.logs, project = server.cwd, id, name = server.name, max_line](const std::string& excerpt) {
+    McpLogEntry entry{platform::iso8601_utc_ms(platform::unix_time_ms()), "error",
+                      "Refused a line of the server's output longer than " + std::to_string(max_line) +
+                          " bytes (the setting STDIO_MAX_LINE_BYTES): " + excerpt,
+                      project, id, name};
+    append_log_entry(logs, std::move(entry));
+  };
 }
 
 }  // namespace
@@ -154,8 +169,9 @@ Result<std::string> spawn_stdio_server(StdioStores& stores, const StdioServerCom
   reader.server_name = server.name;
   auto error_reader = std::make_unique<ServerLogReaderThread>(std::move(reader));
 
-  auto exchange = std::make_shared<StdioExchange>(std::move(input), shell::settings().stdio_max_line_bytes,
-                                                  shell::settings().reply_value_bytes);
+  const std::size_t max_line = shell::settings().stdio_max_line_bytes;
+  auto exchange = std::make_shared<StdioExchange>(std::move(input), max_line, shell::settings().reply_value_bytes,
+                                                  refused_line_note(stores, server, id, max_line));
   exchange->start(std::move(output));
 
   stores.info.with([&](auto& map) {

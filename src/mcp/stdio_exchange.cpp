@@ -35,8 +35,11 @@ const json* reply_id(const json& message) {
 }  // namespace
 
 StdioExchange::StdioExchange(std::unique_ptr<platform::PipeWriter> input, std::size_t max_line,
-                             std::size_t max_value_bytes)
-    : max_line_(max_line), max_value_bytes_(max_value_bytes), input_(std::move(input)) {}
+                             std::size_t max_value_bytes, RefusedLineNote note_refused_line)
+    : max_line_(max_line),
+      max_value_bytes_(max_value_bytes),
+      note_refused_line_(std::move(note_refused_line)),
+      input_(std::move(input)) {}
 
 StdioExchange::~StdioExchange() {
   close("Connection closed");
@@ -95,22 +98,23 @@ void StdioExchange::answer_settled() {
   settled_.clear();
 }
 
-// Only the call its head names fails, or a call that waits alone when the head may be its
-// reply; the head is let go once this returns.
+// Only the call its head names fails; when the head names none but may be a reply (its id comes
+// after the cut), every waiting call fails at once, since any may be the one. The note goes to
+// the server log; the head is let go once this returns.
 void StdioExchange::refuse_overlong(std::string_view head) {
   head = without_byte_order_mark(head);
-  refused_head_ = quoted_excerpt(head);
+  refused_head_ = printable_excerpt(head);
+  if (note_refused_line_) note_refused_line_(refused_head_);
   const std::string text = "Failed to read response: reply line exceeds " + std::to_string(max_line_) + " bytes";
   auto target = unreadable_reply_target(head, /*cut=*/true);
   if (target.id_key) return complete(*target.id_key, fail(text));
-  if (target.may_answer_lone_call) fail_lone_waiter(text);
+  if (target.may_answer_lone_call) fail_waiting(text);
 }
 
 void StdioExchange::log_refused_line(std::size_t bytes) {
-  std::string shown, redacted;
+  std::string shown;
   log_out_held("[MCP RX] ", terminal_safe("Refused a line of " + std::to_string(bytes) + " bytes (the limit is " +
-                                               std::to_string(max_line_) + "): " +
-                                               std::string(printable_text(refused_head_, redacted)),
+                                               std::to_string(max_line_) + "): " + refused_head_,
                                            shown));
   refused_head_.clear();
 }
@@ -122,8 +126,7 @@ void StdioExchange::handle_line(std::string_view raw) {
   std::string decoded;
   if (!is_valid_utf8(line)) decoded = utf8_lossy(line);  // invalid bytes become U+FFFD
   const std::string_view text = decoded.empty() ? line : std::string_view(decoded);
-  std::string redacted, shown;
-  log_out_held("[MCP RX] ", terminal_safe(printable_text(text, redacted), shown));
+  log_rx_line(text);
   handle_text(text);
 }
 
@@ -180,7 +183,7 @@ void StdioExchange::handle_text(std::string_view text) {
     for (std::string_view value : values) handle_text(value);
     return;
   } else {
-    failure = fail("Failed to parse response '" + quoted_excerpt(text) + "': " + parsed.error());
+    failure = fail("Failed to parse response '" + printable_excerpt(text) + "': " + parsed.error());
   }
   // Unreadable: it fails the request its id names, else a call that waits alone when it may be
   // that call's reply.
@@ -202,8 +205,7 @@ void StdioExchange::handle_message(const StrictJson& parsed, std::string_view te
     // Queued, never waited for: a server that is itself blocked writing its output would never
     // read it.
     std::string line = to_json_text(*answer);
-    std::string redacted, shown;
-    log_out_held("[MCP TX] ", terminal_safe(printable_text(line, redacted), shown));
+    log_tx_line(line);
     send_async(std::move(line), [](Result<void>) {});
     return;
   }
@@ -223,7 +225,7 @@ void StdioExchange::handle_message(const StrictJson& parsed, std::string_view te
     complete(to_json_text(*id), write_jsonrpc_response(*response));
   } else {
     complete(to_json_text(*id),
-             fail("Failed to parse response '" + quoted_excerpt(text) + "': " + response.error()));
+             fail("Failed to parse response '" + printable_excerpt(text) + "': " + response.error()));
   }
 }
 

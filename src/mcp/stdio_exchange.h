@@ -3,7 +3,8 @@
 // matches replies to waiting requests by id; notifications are only logged; a line that cannot be
 // read fails the request whose id a tolerant scan finds in it, else the one waiting request when
 // the line may be its reply (never for a line with a "method" member); a line past the length
-// limit fails only the request its head names; requests from the server are answered at once. Nothing
+// limit fails only the request its head names, or every waiting request when its head names
+// none but may be a reply; requests from the server are answered at once. Nothing
 // here blocks its caller: what the pipe takes at once is written at once, and the rest of the
 // line (and every later line) in order by a writer thread.
 #include <chrono>
@@ -37,11 +38,14 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
   // settles it: the caller's, the reader's, the writer's or the timer's. It must not block.
   using ReplyDone = std::function<void(Result<std::string>)>;
   using WriteDone = std::function<void(Result<void>)>;
+  // Told of a line refused for its length as it passes the limit, with its excerpt (credentials
+  // redacted), on the reader thread.
+  using RefusedLineNote = std::function<void(const std::string& excerpt)>;
 
   // A line longer than `max_line` bytes is dropped; it fails the request its head names. The
   // values read from one line may take `max_value_bytes` of memory.
   StdioExchange(std::unique_ptr<platform::PipeWriter> input, std::size_t max_line,
-                std::size_t max_value_bytes = std::size_t(128) << 20);
+                std::size_t max_value_bytes = std::size_t(128) << 20, RefusedLineNote note_refused_line = {});
   ~StdioExchange();  // stops the threads
 
   // Starts the reader thread over the server's standard output (it ends with that stream) and
@@ -110,6 +114,7 @@ class StdioExchange : public std::enable_shared_from_this<StdioExchange> {
 
   const std::size_t max_line_;
   const std::size_t max_value_bytes_;
+  const RefusedLineNote note_refused_line_;
   std::string refused_head_;  // the excerpt of the overlong line being dropped (reader thread)
   std::unique_ptr<platform::PipeReader> output_;
   std::thread reader_;

@@ -6,7 +6,6 @@
 #include "mcp/log_lines.h"
 #include "platform/random.h"
 #include "util/owned_threads.h"
-#include "util/redaction.h"
 #include "util/text.h"
 
 namespace md::mcp {
@@ -17,13 +16,6 @@ std::shared_ptr<StdioMcpConnection> find_connection(StdioConnectionMap& connecti
     auto it = map.find(id);
     return it == map.end() ? nullptr : it->second;
   });
-}
-
-// The "[MCP TX]" line, held until the call settles or the reply's read ends: the request's first
-// bytes, credentials redacted.
-void log_tx_line(const std::string& line) {
-  std::string redacted;
-  log_out_held("[MCP TX] ", terminal_safe(quoted_excerpt(printable_text(line, redacted))));
 }
 
 // The threads that end disconnected servers.
@@ -46,7 +38,7 @@ void start_stdio_message(StdioConnectionMap& connections, StdioMessage message,
   if (!connection) return done(fail("Connection not found: " + quoted_excerpt(message.connection_id)));
 
   std::string line = write_jsonrpc_request(request);  // the one text of the request
-  log_tx_line(line);
+  log_tx_line(line, request.method, request.params ? &*request.params : nullptr);  // out when the call settles
   // Every log line of the call is out before its caller hears of it.
   StdioReplyDone answer = [done = std::move(done)](Result<std::string> outcome) {
     flush_log_out();

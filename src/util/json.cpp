@@ -26,7 +26,8 @@ std::string escape_pointer_token(const std::string& token) {
   return out;
 }
 
-// The reader's text quotes the token it read, which may be the whole input: only its end is kept.
+// The reader's text quotes the token it read, which may be the whole input: only its end is kept,
+// and of a string (a credential's value, it may be, whatever its member) only its first mark.
 std::string with_short_token(std::string_view error) {
   constexpr std::string_view kStart = "; last read: '";
   const std::size_t start = error.find(kStart);
@@ -34,8 +35,9 @@ std::string with_short_token(std::string_view error) {
   const std::size_t token = start + kStart.size();
   std::size_t end = error.rfind("'; expected ");
   if (end == std::string_view::npos || end < token) end = error.size() - (ends_with(error, "'") ? 1 : 0);
-  return std::string(error.substr(0, token)) + quoted_tail(error.substr(token, end - token)) +
-         std::string(error.substr(end));
+  const std::string_view read = error.substr(token, end - token);
+  const std::string shown = starts_with(read, "\"") ? "\"\u2026" : quoted_tail(read);
+  return std::string(error.substr(0, token)) + shown + std::string(error.substr(end));
 }
 
 // Builds the value while noting repeated keys and the nesting depth.
@@ -310,12 +312,33 @@ void append_with_library(std::string& out, const json& value) {
   writer.dump(value, false, false, 0);
 }
 
-// A string that needs no escape and is valid UTF-8 is copied as it is; any other goes through
-// the library's writer, so the text is the library's in every case.
+// A string of valid UTF-8 is written run by run: what needs no escape as it is, each quotation
+// mark, backslash and control character escaped as the library escapes it. Invalid UTF-8 goes
+// through the library's writer (which replaces it), so the text is the library's in every case.
 bool append_plain_string(std::string& out, std::string_view text) {
-  if (json_plain_run(text) != text.size() || !is_valid_utf8(text)) return false;
+  if (!is_valid_utf8(text)) return false;
   out += '"';
-  out.append(text);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t run = json_plain_run(text.substr(at));
+    out.append(text.substr(at, run));
+    at += run;
+    if (at >= text.size()) break;
+    const unsigned char c = static_cast<unsigned char>(text[at++]);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        constexpr char kHex[] = "0123456789abcdef";
+        const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.append(escape, sizeof escape);
+      }
+    }
+  }
   out += '"';
   return true;
 }

@@ -97,20 +97,14 @@ std::size_t utf8_complete_prefix(std::string_view bytes) {
   return n;
 }
 
-namespace {
-
-// The excerpt of a text of `total` bytes that begins with `start` (at least `max_bytes` of it
-// when the text is longer).
-std::string excerpt_of(std::string_view start, std::size_t total, std::size_t max_bytes) {
+std::string quoted_excerpt_of_head(std::string_view start, std::size_t total, std::size_t max_bytes) {
   if (total <= max_bytes) return utf8_lossy(start);
   std::string_view head = start.substr(0, utf8_complete_prefix(start.substr(0, max_bytes)));
   return utf8_lossy(head) + "\u2026 [" + std::to_string(total - head.size()) + " more bytes]";
 }
 
-}  // namespace
-
 std::string quoted_excerpt(std::string_view text, std::size_t max_bytes) {
-  return excerpt_of(text, text.size(), max_bytes);
+  return quoted_excerpt_of_head(text, text.size(), max_bytes);
 }
 
 std::string quoted_excerpt_joined(std::string_view first, const std::vector<std::string>& rest,
@@ -126,7 +120,7 @@ std::string quoted_excerpt_joined(std::string_view first, const std::vector<std:
     add(separator);
     add(part);
   }
-  return excerpt_of(start, total, max_bytes);
+  return quoted_excerpt_of_head(start, total, max_bytes);
 }
 
 std::string quoted_tail(std::string_view text, std::size_t max_bytes) {

@@ -22,6 +22,9 @@ inline constexpr std::size_t kMaxQuotedBytes = 200;
 // `text` for an error text: whole when it has at most `max_bytes` bytes, else its first
 // `max_bytes` (not ending inside a character) and "… [N more bytes]". Invalid UTF-8 becomes U+FFFD.
 std::string quoted_excerpt(std::string_view text, std::size_t max_bytes = kMaxQuotedBytes);
+// The same for a text of `total` bytes of which `head` (at least `max_bytes` of it when the
+// text is longer) is at hand.
+std::string quoted_excerpt_of_head(std::string_view head, std::size_t total, std::size_t max_bytes = kMaxQuotedBytes);
 // `quoted_excerpt` of `first` and each of `rest`, joined by `separator` (a command and its
 // arguments), built without joining more than it shows.
 std::string quoted_excerpt_joined(std::string_view first, const std::vector<std::string>& rest,

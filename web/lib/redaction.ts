@@ -40,7 +40,6 @@ export function isCredentialName(name: string): boolean {
 
 // "Bearer" or "Basic" and the credential after it. A credential has a digit or a sign, or is long:
 // "Bearer sk-live-4f2", "Basic dXNlcjpwYXNz"; not the words in "Basic usage" or "a bearer of news".
-const SCHEME_CREDENTIAL = /\b(bearer|basic)(\s+)([A-Za-z0-9._~+/-]+=*)/gi;
 const LONG_CREDENTIAL = 16;
 
 function decodesToUserAndPassword(text: string): boolean {
@@ -52,110 +51,400 @@ function decodesToUserAndPassword(text: string): boolean {
   }
 }
 
-function looksLikeCredential(scheme: string, credential: string): boolean {
-  if (/[0-9._~+/=-]/.test(credential) || credential.length >= LONG_CREDENTIAL) return true;
-  return scheme.toLowerCase() === "basic" && decodesToUserAndPassword(credential);
+function looksLikeCredential(basic: boolean, credential: string): boolean {
+  if (/[^A-Za-z]/.test(credential) || credential.length >= LONG_CREDENTIAL) return true;
+  return basic && decodesToUserAndPassword(credential);
 }
 
-// "scheme://user:password@host": the password of a URL's user part, up to the authority's last
-// "@" (the password of "user:p@ss@host" is "p@ss").
-const URL_PASSWORD = /(?<![a-z0-9+.-])([a-z][a-z0-9+.-]*:\/\/[^\s/?#@:]*:)([^\s/?#]+)@/gi;
-// "name=value" in free text (a query, a command line, a connection string) whose name is a
-// credential's: "password=hunter2", "?token=abc&x=1", "api-key='k 1'", "--password=p". The
-// value of another name is searched in turn: "url=https://h/?token=abc", "cmd='db --pwd=p'".
-const NAMED = /(^|[^A-Za-z0-9_.-])(-*[A-Za-z][A-Za-z0-9_.-]*)\s*=\s*/g;
-const VALUE = /"[^"]*"|'[^']*'|[^\s&;,"']+/y;
+const isUpper = (c: string) => c >= "A" && c <= "Z";
+const isLetter = (c: string) => isUpper(c) || (c >= "a" && c <= "z");
+const isAlnum = (c: string) => isLetter(c) || (c >= "0" && c <= "9");
+const isWordChar = (c: string) => isAlnum(c) || c === "_";
+const isSpace = (c: string) => c === " " || c === "\t" || c === "\n" || c === "\r" || c === "\v" || c === "\f";
+const isBlank = (c: string) => c === " " || c === "\t";
+const isJsonSpace = (c: string) => c === " " || c === "\t" || c === "\n" || c === "\r";
+const isQuote = (c: string) => c === '"' || c === "'";
+const isSchemeCredentialChar = (c: string) => isAlnum(c) || "._~+/-".includes(c);
+const isSchemeChar = (c: string) => isAlnum(c) || c === "+" || c === "." || c === "-";
+const endsUrlPart = (c: string) => isSpace(c) || c === "/" || c === "?" || c === "#";
+const isPairNameChar = (c: string) => isAlnum(c) || c === "_" || c === "." || c === "-";
+const isHeaderNameChar = (c: string) => isAlnum(c) || c === "_" || c === "-";
+const endsPairValue = (c: string) => isSpace(c) || "&;,\"'".includes(c);
+const endsMemberValue = (c: string) => isSpace(c) || ",}])".includes(c) || c === ";";
+// The values that carry nothing to hide: a flag or nothing, as JSON and Python write them.
+const NOTHING = new Set(["null", "true", "false", "None", "True", "False"]);
 
-function redactNamedValues(text: string): string {
-  let out = "";
-  let from = 0;
-  NAMED.lastIndex = 0;
-  for (let named = NAMED.exec(text); named; named = NAMED.exec(text)) {
-    if (!isCredentialName(named[2])) continue;
-    VALUE.lastIndex = NAMED.lastIndex;
-    const value = VALUE.exec(text)?.[0];
-    if (!value || value === REDACTED || value === '""' || value === "''") continue;
-    out += text.slice(from, NAMED.lastIndex) + REDACTED;
-    from = NAMED.lastIndex = VALUE.lastIndex;
+// A rewrite of a text: parts kept as they are and replacements, made in the order of the text.
+class Rewrite {
+  private out = "";
+  private from = 0;
+  private changed = false;
+
+  constructor(private readonly text: string) {}
+
+  replace(begin: number, end: number, withText: string) {
+    if (begin < this.from) return;
+    this.out += this.text.slice(this.from, begin) + withText;
+    this.from = end;
+    this.changed = true;
   }
-  return from === 0 ? text : out + text.slice(from);
+
+  // Where the last replacement ended: what lies before it is no longer looked at.
+  get replacedUpTo(): number {
+    return this.from;
+  }
+
+  finish(): string | null {
+    return this.changed ? this.out + this.text.slice(this.from) : null;
+  }
 }
 
-function redactFreeText(text: string): string {
-  return redactNamedValues(text
-    .replace(SCHEME_CREDENTIAL, (whole, scheme: string, space: string, credential: string) =>
-      looksLikeCredential(scheme, credential) ? `${scheme}${space}${REDACTED}` : whole)
-    .replace(URL_PASSWORD, (whole, start: string, password: string) => (password === REDACTED ? whole : `${start}${REDACTED}@`)));
+// Whether a text holds a character that anything to redact starts or needs.
+const MAY_HOLD_ANYTHING = /[{[=:bB]/;
+const FREE_TRIGGER = /[=:bB]/g;
+
+// The rules over one range of free text, read once from its start: "Bearer …" and "Basic …"
+// credentials, URL passwords, "name=value" and "Name: value" (a header, a YAML or log line; the
+// name also in quotes, as a dict or an object cut from its start shows it) whose name is a
+// credential's. A rule starts at its trigger character, reads back only as far as the text it
+// may not have looked at yet, and answers where the search goes on.
+class FreeText {
+  private readonly text: string;
+  private noAtUntil = 0;
+  private readonly noQuoteFrom: Record<string, number> = { '"': Infinity, "'": Infinity };
+
+  constructor(text: string, private readonly begin: number, end: number, private readonly rewrite: Rewrite) {
+    this.text = text.slice(0, end);
+  }
+
+  run() {
+    const text = this.text;
+    FREE_TRIGGER.lastIndex = this.begin;
+    for (let found = FREE_TRIGGER.exec(text); found; found = FREE_TRIGGER.exec(text)) {
+      const at = found.index;
+      const c = text[at];
+      FREE_TRIGGER.lastIndex = c === "=" ? this.namedValue(at) : c === ":" ? this.colon(at) : this.scheme(at);
+    }
+  }
+
+  private floor(): number {
+    return Math.max(this.begin, this.rewrite.replacedUpTo);
+  }
+
+  private hide(begin: number, end: number) {
+    const found = this.text.slice(begin, end);
+    if (!found || found === REDACTED || found === '""' || found === "''") return;
+    this.rewrite.replace(begin, end, REDACTED);
+  }
+
+  // The length of "bearer" or "basic" (any case) at `at`, else 0.
+  private schemeWord(at: number): number {
+    for (const word of ["bearer", "basic"]) {
+      if (this.text.slice(at, at + word.length).toLowerCase() === word) return word.length;
+    }
+    return 0;
+  }
+
+  private scheme(at: number): number {
+    const text = this.text;
+    if (at > this.begin && isWordChar(text[at - 1])) return at + 1;
+    const word = this.schemeWord(at);
+    if (word === 0) return at + 1;
+    let end = at + word;
+    const space = end;
+    while (end < text.length && isSpace(text[end])) end++;
+    const start = end;
+    while (end < text.length && isSchemeCredentialChar(text[end])) end++;
+    if (start === space || end === start) return end;
+    while (end < text.length && text[end] === "=") end++;
+    if (looksLikeCredential(word === 5, text.slice(start, end))) this.rewrite.replace(start, end, REDACTED);
+    return end;
+  }
+
+  // The quotation mark that closes a value, or the end: a value cut off runs to the end.
+  private closingQuote(quote: string, from: number): number {
+    if (from >= this.noQuoteFrom[quote]) return this.text.length;
+    const close = this.text.indexOf(quote, from);
+    if (close >= 0) return close;
+    this.noQuoteFrom[quote] = from;
+    return this.text.length;
+  }
+
+  private valueEnd(value: number, ends: (c: string) => boolean): number {
+    const text = this.text;
+    if (value >= text.length) return value;
+    if (isQuote(text[value])) {
+      const close = this.closingQuote(text[value], value + 1);
+      return close === text.length ? close : close + 1;
+    }
+    let end = value;
+    while (end < text.length && !ends(text[end])) end++;
+    return end;
+  }
+
+  // "name=value" whose name is a credential's; "Bearer …" as the value is hidden with its credential.
+  private namedValue(equals: number): number {
+    const text = this.text;
+    const low = this.floor();
+    let nameEnd = equals;
+    while (nameEnd > low && isSpace(text[nameEnd - 1])) nameEnd--;
+    let name = nameEnd;
+    while (name > low && isPairNameChar(text[name - 1])) name--;
+    let letter = name;
+    while (letter < nameEnd && text[letter] === "-") letter++;
+    if (letter === nameEnd || !isLetter(text[letter]) || !isCredentialName(text.slice(name, nameEnd))) return equals + 1;
+    let value = equals + 1;
+    while (value < text.length && isSpace(text[value])) value++;
+    let end = this.valueEnd(value, endsPairValue);
+    if (end > value && this.schemeWord(value) === end - value) {
+      while (end < text.length && isSpace(text[end])) end++;
+      while (end < text.length && (isSchemeCredentialChar(text[end]) || text[end] === "=")) end++;
+    }
+    this.hide(value, end);
+    return Math.max(end, value);
+  }
+
+  private colon(at: number): number {
+    const text = this.text;
+    if (text.startsWith("://", at)) return this.url(at);
+    const low = this.floor();
+    // "Name: value", as a header or a YAML line writes it: the rest of the line.
+    let name = at;
+    while (name > low && isHeaderNameChar(text[name - 1])) name--;
+    if (name < at) return isCredentialName(text.slice(name, at)) ? this.lineValue(at + 1) : at + 1;
+    // "'name': value" or "\"name\": value", as a dict or a cut object writes it: one value.
+    let close = at;
+    while (close > low && isSpace(text[close - 1])) close--;
+    if (close === low || !isQuote(text[close - 1])) return at + 1;
+    const quote = text[--close];
+    let open = close;
+    while (open > low && isPairNameChar(text[open - 1])) open--;
+    if (open === close || open === low || text[open - 1] !== quote) return at + 1;
+    if (!isCredentialName(text.slice(open, close))) return at + 1;
+    let value = at + 1;
+    while (value < text.length && isSpace(text[value])) value++;
+    const end = this.valueEnd(value, endsMemberValue);
+    if (!NOTHING.has(text.slice(value, end))) this.hide(value, end);
+    return Math.max(end, value);
+  }
+
+  // The rest of the line after "Name:", but for its scheme word ("Authorization: Bearer …").
+  private lineValue(value: number): number {
+    const text = this.text;
+    while (value < text.length && isBlank(text[value])) value++;
+    const word = this.schemeWord(value);
+    if (word > 0 && value + word < text.length && isBlank(text[value + word])) {
+      value += word;
+      while (value < text.length && isBlank(text[value])) value++;
+    }
+    let end = value;
+    while (end < text.length && text[end] !== "\n" && text[end] !== "\r") end++;
+    this.hide(value, end);
+    return Math.max(end, value);
+  }
+
+  // "scheme://user:password@host": the password up to the authority's last "@".
+  private url(mark: number): number {
+    const text = this.text;
+    const low = this.floor();
+    let scheme = mark;
+    while (scheme > low && isSchemeChar(text[scheme - 1])) scheme--;
+    if (scheme === mark || !isLetter(text[scheme])) return mark + 1;
+    let at = mark + 3;
+    while (at < text.length && !endsUrlPart(text[at]) && text[at] !== "@" && text[at] !== ":") at++;
+    if (at >= text.length || text[at] !== ":") return mark + 3;
+    const password = at + 1;
+    if (password < this.noAtUntil) return password; // the rest of this URL part holds no "@"
+    let end = password;
+    let lastAt = -1;
+    for (; end < text.length && !endsUrlPart(text[end]); end++) if (text[end] === "@") lastAt = end;
+    if (lastAt < 0) {
+      this.noAtUntil = end;
+      return password;
+    }
+    if (lastAt > password && text.slice(password, lastAt) !== REDACTED) this.rewrite.replace(password, lastAt, REDACTED);
+    return lastAt + 1;
+  }
 }
 
-// The outermost balanced {…} and […] of a text, found in one pass: quotation marks count only
-// inside brackets, and a bracket that closes the wrong kind starts the search afresh. A bracket
-// left open at the end is passed over and the search goes on after it, a few times at most.
-const REOPENED_SEARCHES = 8;
+function redactFreeText(text: string, begin: number, end: number, rewrite: Rewrite) {
+  if (begin < end) new FreeText(text, begin, end, rewrite).run();
+}
 
-function bracketedRanges(text: string): Array<[number, number]> {
-  const ranges: Array<[number, number]> = [];
-  const open: string[] = [];
-  let start = 0;
-  let inString = false;
-  let reopened = 0;
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i];
-    if (open.length === 0) {
-      if (c === "{" || c === "[") {
-        open.push(c === "{" ? "}" : "]");
-        start = i;
+// What the content of a string (between its quotation marks, or to the end of a cut text) stands
+// for, also when it is no valid JSON: escapes decoded, an escape that is none kept as written, one
+// cut off at the end dropped.
+const ESCAPES: Record<string, string> = { b: "\b", f: "\f", n: "\n", r: "\r", t: "\t" };
+
+function stringContent(content: string): string {
+  let out = "";
+  let i = 0;
+  while (i < content.length) {
+    const slash = content.indexOf("\\", i);
+    out += content.slice(i, slash < 0 ? undefined : slash);
+    if (slash < 0 || slash + 1 >= content.length) break;
+    const e = content[slash + 1];
+    i = slash + 2;
+    if (e !== "u") {
+      out += ESCAPES[e] ?? e;
+      continue;
+    }
+    const hex = content.slice(i, i + 4);
+    if (!/^[0-9a-fA-F]{4}$/.test(hex)) {
+      if (content.length - i < 4) break; // cut off
+      out += "\\u";
+      continue;
+    }
+    out += String.fromCharCode(parseInt(hex, 16));
+    i += 4;
+  }
+  return out;
+}
+
+// Texts held in texts (JSON written into a string of JSON) are read to this depth; deeper ones
+// only by the free-text rules.
+const NESTED_TEXT_LEVELS = 8;
+const STRUCTURAL = /["{}[\]]/g;
+const OPENING_BRACKET = /[{[]/g;
+const QUOTE_OR_BACKSLASH = /["\\]/g;
+
+// One pass over a text that may hold JSON, whole or cut, among other words. Outside brackets it
+// is free text; inside them strings are read (to the end of the text when one is not closed), the
+// value of a member named as a credential is hidden whole (unless null, a flag or empty), every
+// other string is redacted as a text of its own, and the words between strings and brackets as
+// free text. Brackets are counted, not matched, so no nesting is too deep.
+class TextRedactor {
+  private readonly rewrite: Rewrite;
+
+  constructor(private readonly text: string, private readonly level: number) {
+    this.rewrite = new Rewrite(text);
+  }
+
+  run(): string | null {
+    const text = this.text;
+    let depth = 0;
+    for (let at = 0; at < text.length; ) {
+      if (depth === 0) {
+        const open = nextOf(OPENING_BRACKET, text, at);
+        redactFreeText(text, at, open, this.rewrite);
+        depth = 1;
+        at = open + 1;
+        continue;
       }
-    } else if (inString) {
-      if (c === "\\") i++;
-      else if (c === '"') inString = false;
-    } else if (c === '"') {
-      inString = true;
-    } else if (c === "{" || c === "[") {
-      open.push(c === "{" ? "}" : "]");
-    } else if (c === "}" || c === "]") {
-      if (c !== open.pop()) open.length = 0;
-      else if (open.length === 0) ranges.push([start, i + 1]);
+      const next = nextOf(STRUCTURAL, text, at);
+      redactFreeText(text, at, next, this.rewrite);
+      if (next === text.length) break;
+      const c = text[next];
+      if (c === '"') {
+        at = this.stringOrMember(next);
+        continue;
+      }
+      depth += c === "{" || c === "[" ? 1 : -1;
+      at = next + 1;
     }
-    if (i === text.length - 1 && open.length > 0 && reopened < REOPENED_SEARCHES) {
-      reopened++;
-      open.length = 0;
-      inString = false;
-      i = start;
+    return this.rewrite.finish();
+  }
+
+  // After the closing mark, or the end of the text.
+  private stringEnd(quote: number): { end: number; closed: boolean; escaped: boolean } {
+    const text = this.text;
+    let escaped = false;
+    for (let at = quote + 1; ; ) {
+      at = nextOf(QUOTE_OR_BACKSLASH, text, at);
+      if (at >= text.length) return { end: text.length, closed: false, escaped };
+      if (text[at] === '"') return { end: at + 1, closed: true, escaped };
+      escaped = true;
+      at += 2;
     }
   }
-  return ranges;
+
+  private stringOrMember(quote: number): number {
+    const text = this.text;
+    const string = this.stringEnd(quote);
+    let after = string.end;
+    while (after < text.length && isJsonSpace(text[after])) after++;
+    if (!string.closed || after >= text.length || text[after] !== ":") {
+      this.stringValue(quote, string);
+      return string.end;
+    }
+    const name = text.slice(quote + 1, string.end - 1);
+    if (!isCredentialName(string.escaped ? stringContent(name) : name)) return after + 1;
+    let value = after + 1;
+    while (value < text.length && isJsonSpace(text[value])) value++;
+    const end = this.hiddenValueEnd(value);
+    if (end > value) this.rewrite.replace(value, end, JSON.stringify(REDACTED));
+    return end;
+  }
+
+  // The end of a credential's value at `at`; `at` when it carries nothing (null, a flag, "").
+  private hiddenValueEnd(at: number): number {
+    const text = this.text;
+    if (at >= text.length) return at;
+    const c = text[at];
+    if (c === '"') {
+      const string = this.stringEnd(at);
+      return string.closed && string.end === at + 2 ? at : string.end;
+    }
+    if (c === "{" || c === "[") return this.bracketedEnd(at);
+    let end = at;
+    while (end < text.length && !isJsonSpace(text[end]) && !',}]{[":'.includes(text[end])) end++;
+    const word = text.slice(at, end);
+    return word === "null" || word === "true" || word === "false" ? at : end;
+  }
+
+  // After the bracket that closes the one at `open`, or the end of the text.
+  private bracketedEnd(open: number): number {
+    const text = this.text;
+    let depth = 0;
+    for (let at = open; at < text.length; ) {
+      at = nextOf(STRUCTURAL, text, at);
+      if (at >= text.length) break;
+      const c = text[at];
+      if (c === '"') {
+        at = this.stringEnd(at).end;
+        continue;
+      }
+      if (c === "{" || c === "[") depth++;
+      else if (--depth === 0) return at + 1;
+      at++;
+    }
+    return text.length;
+  }
+
+  private stringValue(quote: number, string: { end: number; closed: boolean; escaped: boolean }) {
+    const content = this.text.slice(quote + 1, string.closed ? string.end - 1 : string.end);
+    if (!MAY_HOLD_ANYTHING.test(content)) return; // escapes write none of what it looks for
+    const readable = string.escaped ? stringContent(content) : content;
+    const redacted = this.level < NESTED_TEXT_LEVELS ? redactedText(readable, this.level + 1) : freeTextOnly(readable);
+    if (redacted === null) return;
+    const written = JSON.stringify(redacted);
+    this.rewrite.replace(quote, string.end, string.closed ? written : written.slice(0, -1)); // a cut string stays cut
+  }
 }
 
-// A range that is not JSON is searched again inside its brackets, to this depth.
-const NESTED_SEARCH_DEPTH = 8;
+// The first position at or after `from` that `pattern` (global) matches; the length when none.
+function nextOf(pattern: RegExp, text: string, from: number): number {
+  pattern.lastIndex = from;
+  const found = pattern.exec(text);
+  return found ? found.index : text.length;
+}
 
-// The text with the JSON it holds (the whole text or parts of it, as in `echo {"password": …}`)
-// redacted as JSON, and the rest as free text. A JSON part with nothing to hide stays as written.
-function redactText(text: string, depth = 0): string {
-  let out = "";
-  let from = 0;
-  for (const [start, end] of bracketedRanges(text)) {
-    const part = text.slice(start, end);
-    let saved: string;
-    let parsed: unknown;
-    try {
-      parsed = JSON.parse(part);
-    } catch {
-      parsed = undefined;
-    }
-    if (parsed !== undefined) {
-      const redacted = redactSecrets(parsed);
-      saved = redacted === parsed ? part : JSON.stringify(redacted);
-    } else if (depth < NESTED_SEARCH_DEPTH) {
-      saved = part[0] + redactText(part.slice(1, -1), depth + 1) + part[part.length - 1];
-    } else {
-      saved = redactFreeText(part);
-    }
-    out += redactFreeText(text.slice(from, start)) + saved;
-    from = end;
-  }
-  return from === 0 ? redactFreeText(text) : out + redactFreeText(text.slice(from));
+function freeTextOnly(text: string): string | null {
+  const rewrite = new Rewrite(text);
+  redactFreeText(text, 0, text.length, rewrite);
+  return rewrite.finish();
+}
+
+function redactedText(text: string, level: number): string | null {
+  if (!MAY_HOLD_ANYTHING.test(text)) return null;
+  return new TextRedactor(text, level).run();
+}
+
+// The text with its credentials replaced, whatever it holds: JSON (whole, cut off, nested however
+// deeply, or among words, as in `echo {"password": …}`) keeps its layout, only the hidden values
+// change; the rest is read as free text. One pass: the work is linear in the text.
+function redactText(text: string): string {
+  return redactedText(text, 0) ?? text;
 }
 
 // A value with nothing to hide: absent, empty or a flag ("hasPassword": true).

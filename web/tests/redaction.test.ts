@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import path from "node:path";
 import { beforeEach, describe, expect, it } from "vitest";
 import { CHAT_TABS_KEY, useChatTabStore } from "@/lib/chat";
 import type { ChatMessage } from "@/lib/gateway";
@@ -59,7 +61,7 @@ describe("redacting a value", () => {
     ["words after the schemes", "Basic usage: send a Bearer token", "Basic usage: send a Bearer token"],
     ["a bearer in prose", "the bearer of this note", "the bearer of this note"],
     ["an already redacted text", `Bearer ${REDACTED}`, `Bearer ${REDACTED}`],
-    ["JSON after a command", 'echo {"password": "p-1", "user": "ann"}', `echo {"password":"${REDACTED}","user":"ann"}`],
+    ["JSON after a command", 'echo {"password": "p-1", "user": "ann"}', `echo {"password": "${REDACTED}", "user": "ann"}`],
     ["JSON between words", 'got [{"api_key":"k-1"}] and {"pwd":"p-2"} back', `got [{"api_key":"${REDACTED}"}] and {"pwd":"${REDACTED}"} back`],
     ["JSON inside brackets that are not", '(see [1, {"token":"t-1"} and [', `(see [1, {"token":"${REDACTED}"} and [`],
     ["JSON with nothing to hide", 'echo { "user": "ann" } [1, 2]', 'echo { "user": "ann" } [1, 2]'],
@@ -72,6 +74,16 @@ describe("redacting a value", () => {
     ["pairs that are no credentials", "tokens=5 max_tokens=10 author=ann password=", "tokens=5 max_tokens=10 author=ann password="],
   ])("a text with %s", (_, text, saved) => {
     expect(redactSecrets({ note: text })).toEqual({ note: saved });
+  });
+
+  // The shapes that are no whole JSON value (header texts, cut and partial objects, a control
+  // character, nesting past any reader's depth, names written with escapes), as the backend's
+  // printed lines read them too (tests/unit/util/redaction_test.cpp runs the same table).
+  const anyText: Array<{ name: string; text: string; printed: string }> = JSON.parse(
+    readFileSync(path.resolve(__dirname, "../../tests/fixtures/redaction/cases.json"), "utf8"),
+  );
+  it.each(anyText)("any text: $name", ({ text, printed }) => {
+    expect(redactSecrets({ note: text })).toEqual({ note: printed });
   });
 
   it("redacts JSON held in texts as JSON, and leaves a JSON text with nothing to hide as written", () => {

@@ -80,10 +80,14 @@ TEST(SseReader, HandsOnTheFirstEndpointAndEveryMessage) {
   std::string data = std::string(199, 'x') + "\xC3\xA9";  // bytes 200 and 201 are one character
   peer.send_raw("data: " + data + "\n\n");
   peer.send_raw("event: other\ndata: skipped\n\n");
+  const std::string with_token = R"({"jsonrpc":"2.0","id":1,"result":{"access_token":"at-1","n":1}})";
+  peer.send_raw("data: " + with_token + "\n\n");
   peer.send_raw("event: message\n\n");
   std::string message;
   ASSERT_EQ(reader.queue.pop(Clock::now() + test::scaled(10s), message), WaitStatus::value);
   EXPECT_EQ(message, data);
+  ASSERT_EQ(reader.queue.pop(Clock::now() + test::scaled(10s), message), WaitStatus::value);
+  EXPECT_EQ(message, with_token);  // whole for the exchange, redacted when printed
   ASSERT_EQ(reader.queue.pop(Clock::now() + test::scaled(10s), message), WaitStatus::value);
   EXPECT_EQ(message, "");
   peer.end_stream();
@@ -91,7 +95,13 @@ TEST(SseReader, HandsOnTheFirstEndpointAndEveryMessage) {
   ASSERT_TRUE(reader.task->wait_finished(test::scaled(10s)));
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("[MCP SSE] Event: type=endpoint, data=/second\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("[MCP SSE] Event: type=message, data=" + std::string(199, 'x') + "\n"), std::string::npos);
+  EXPECT_NE(out.find("[MCP SSE] Event: type=message, data=" + std::string(199, 'x') + "\u2026 [2 more bytes]\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(R"([MCP SSE] Event: type=message, data={"jsonrpc":"2.0","id":1,"result":{"access_token":"[redacted]","n":1}})"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("at-1"), std::string::npos) << out;
   EXPECT_NE(out.find("[MCP SSE] Event: type=other, data=skipped\n"), std::string::npos);
   EXPECT_NE(out.find("[MCP SSE] Stream ended\n"), std::string::npos);
   EXPECT_EQ(peer.server.requests_to("GET", "/sse").at(0).header("X-Key"), "k");

@@ -279,23 +279,73 @@ TEST_F(StdioExchange, AServerThatExitsLeavingAChildFailsCallsAndTheChildIsEnded)
   EXPECT_TRUE(wait_until([&] { return process_gone(child); })) << child;
 }
 
-// A tools/call with credentials, and a reply that echoes them, print none of their values; the
-// server gets them whole.
+// A tools/call with credentials in every shape, and a reply that echoes them (its raw line too,
+// as JSON inside a string), print none of their values; the server gets them whole. A long call's
+// "[MCP TX]" line still names its method and tool.
 TEST_F(StdioExchange, TheTxAndRxLinesPrintNoCredential) {
   std::string id = connect_fake();
   json arguments = {{"Authorization", "Bearer sk-live-51HxQ"}, {"X-Api-Key", "xk-2"}, {"apiKey", "ak-3"},
-                    {"note", "psql --password=pw-4 postgres://ann:pw-5@db/shop"}, {"user", "ann"}};
-  json params = {{"name", "echo"}, {"arguments", arguments}, {"_meta", {{"jwtToken", "jwt-6"}}}};
+                    {"note", "psql --password=pw-4 postgres://ann:pw-5@db/shop"}, {"user", "ann"},
+                    {"headers", "Cookie: sid=ck-7\r\nX-Api-Key: xk-8\r\nAccept: */*"},
+                    {"yaml", "db:\n  password: pw-9\n"}, {"filler", std::string(300, 'f')}};
+  json params = {{"name", "get_order"}, {"arguments", arguments}, {"_meta", {{"jwtToken", "jwt-6"}}}};
   ::testing::internal::CaptureStdout();
   json result = result_of(send(id, "echo", params));
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(result["params"], params);  // the server got the real values
   for (const char* line : {"[MCP TX] ", "[MCP RX] "}) EXPECT_NE(out.find(line), std::string::npos) << out;
-  for (const char* secret : {"sk-live", "xk-2", "ak-3", "pw-4", "pw-5", "jwt-6"}) {
+  for (const char* secret : {"sk-live", "xk-2", "ak-3", "pw-4", "pw-5", "jwt-6", "ck-7", "xk-8", "pw-9"}) {
     EXPECT_EQ(out.find(secret), std::string::npos) << secret << " printed in\n" << out;
   }
   EXPECT_NE(out.find(R"("apiKey":"[redacted]")"), std::string::npos) << out;
   EXPECT_NE(out.find(R"("user":"ann")"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"(Cookie: [redacted]\r\nX-Api-Key: [redacted]\r\nAccept: */*)"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"( more bytes] (method "echo", name "get_order"))" "\n"), std::string::npos) << out;
+}
+
+// Lines that are no whole JSON value (cut off, with a bare control character, nested past the
+// readers' depth) and a server's error output print no credential, and the page's "Failed to
+// parse response" texts quote none; the server log keeps its error lines as they came.
+TEST_F(StdioExchange, UnreadableLinesAndErrorOutputPrintNoCredential) {
+  std::string id = connect_fake();
+  const char* names[] = {"password", "apiKey", "client_secret", "refresh_token", "private_key",
+                         "access_token", "token", "secret", "Authorization", "X-Api-Key",
+                         "cookie", "session_id", "passwd", "credentials", "jwt"};
+  std::string beside_deep, before_deep;
+  std::vector<std::string> secrets;
+  for (int i = 0; i < 15; ++i) {
+    secrets.push_back("d" + std::to_string(i) + "-secret");
+    (i < 7 ? before_deep : beside_deep) += "\"" + std::string(names[i]) + "\":\"" + secrets.back() + "\",";
+  }
+  const std::string deep = std::string(130, '[') + std::string(130, ']');
+  const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {
+      {R"({"jsonrpc":"2.0","id":{id},"result":{"user":"ann","access_token":"cut-1)", {"cut-1"}},
+      {"{\"jsonrpc\":\"2.0\",\"id\":{id},\"result\":{\"t\":\"a\x01\",\"client_secret\":\"ctl-2\"}}", {"ctl-2"}},
+      {R"({"jsonrpc":"2.0","id":{id},"result":{)" + before_deep + R"("deep":)" + deep + "," + beside_deep + R"("n":1}})",
+       secrets},
+  };
+  ::testing::internal::CaptureStdout();
+  for (const auto& [line, hidden] : lines) {
+    auto answer = send(id, "raw-reply", {{"latin1", line}}, "r1");
+    EXPECT_FALSE(answer.ok) << line;
+    EXPECT_TRUE(starts_with(answer.text, "Failed to parse response '{\"jsonrpc\":\"2.0\",")) << answer.text;
+    for (const std::string& secret : hidden) EXPECT_EQ(answer.text.find(secret), std::string::npos) << answer.text;
+  }
+  const std::string error_line = "curl -H 'Authorization: Bearer err-3' -H 'Cookie: sid=err-4'";
+  EXPECT_EQ(result_of(send(id, "stderr", {{"chunks", json::array({error_line + "\n"})}})), json({{"written", 1}}));
+  json logs;
+  ASSERT_TRUE(wait_until([&] {
+    logs = backend.call("mcp_get_logs").value();
+    return logs[0].dump().find("err-4") != std::string::npos;
+  })) << logs.dump();
+  EXPECT_EQ(backend.call("mcp_disconnect", {{"connectionId", id}}).text, "null");
+  mcp::wait_for_stdio_disconnects();  // every line of the readers is out
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[MCP STDERR] curl -H 'Authorization: Bearer [redacted]"), std::string::npos) << out;
+  for (const auto& [line, hidden] : lines) {
+    for (const std::string& secret : hidden) EXPECT_EQ(out.find(secret), std::string::npos) << secret << " printed in\n" << out;
+  }
+  for (const char* secret : {"err-3", "err-4"}) EXPECT_EQ(out.find(secret), std::string::npos) << out;
 }
 
 // A reply that cannot be read fails at once the call its id names, also while others wait; one

@@ -98,26 +98,51 @@ TEST_F(StdioRefusedLines, ALongOrRefusedLineGivesItsBufferBack) {
   EXPECT_LT(held_bytes(), before + (4u << 20)) << "held before: " << before;
 }
 
-// An overlong reply that shows its result before its id: a call that waits alone fails at once,
-// and the line is logged with its size and head.
-TEST_F(StdioRefusedLines, AResultFirstOverlongReplyIsLoggedAndFailsTheLoneCall) {
+// An overlong reply that shows its result before its id may answer any waiting call: each fails
+// at once with the refusal text, alone or with another call waiting, and the server log the page
+// shows names the refused line. Its printed head and the log hide the credential it holds.
+TEST_F(StdioRefusedLines, AResultFirstOverlongReplyFailsEveryWaitingCallAtOnce) {
   ScopedEnv limit("MARROWDESK_STDIO_REPLY_TIMEOUT_MS", "600000");
   shell::reload_settings();
   ScriptedServer server(backend, connect("node", {kScriptedServer}));
-  const std::string head = R"({"jsonrpc":"2.0","result":{"blob":")", tail = R"("},"id":"A"})";
+  const std::string head = R"({"jsonrpc":"2.0","result":{"content":[{"type":"text","text":"{\"access_token\":\"at-1\",\"blob\":\")";
+  const std::string tail = R"(\"}"}]},"id":"A"})";
+  const std::string shown =
+      R"({"jsonrpc":"2.0","result":{"content":[{"type":"text","text":"{\"access_token\":\"[redacted]\",\"blob\":\"xxx)";
+  const std::vector<std::vector<json>> waiting = {{"A"}, {"A", "B"}};
   ::testing::internal::CaptureStdout();
-  Call alone = server.start("A");
-  server.play(json::array({"A"}), json::array({overlong_line(head, tail)}));
-  auto refused = backend.wait(alone);
-  ASSERT_TRUE(refused.has_value()) << "the lone call waited for its limit";
-  EXPECT_EQ(refused->text, kOverlong);
-  Call after = server.start("B");
-  server.play(json::array({"B"}), json::array({reply_line(R"("B")", "{}")}));
+  for (const std::vector<json>& ids : waiting) {
+    std::vector<Call> calls;
+    for (const json& id : ids) calls.push_back(server.start(id));
+    server.play(json(ids), json::array({overlong_line(head, tail)}));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      auto refused = backend.wait(calls[i]);
+      ASSERT_TRUE(refused.has_value()) << "call " << ids[i] << " of " << ids.size() << " waited for its limit";
+      EXPECT_EQ(refused->text, kOverlong);
+    }
+  }
+  Call after = server.start("C");
+  server.play(json::array({"C"}), json::array({reply_line(R"("C")", "{}")}));
   ASSERT_TRUE(backend.wait(after).has_value());
   const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string logged = "[MCP RX] Refused a line of " + std::to_string(head.size() + k100MiB + tail.size()) +
-                             " bytes (the limit is 67108864): " + head + "xxx";
+                             " bytes (the limit is 67108864): " + shown;
   EXPECT_NE(out.find(logged), std::string::npos) << out.substr(0, 4000);
+  EXPECT_EQ(out.find("at-1"), std::string::npos) << out.substr(0, 4000);
+
+  json entries = backend.call("mcp_get_logs").value()[0];
+  std::vector<json> notes;
+  for (const json& entry : entries) {
+    if (starts_with(entry["message"].get<std::string>(), "Refused a line")) notes.push_back(entry);
+  }
+  ASSERT_EQ(notes.size(), waiting.size()) << entries.dump().substr(0, 4000);
+  EXPECT_EQ(notes[0]["level"], "error");
+  EXPECT_FALSE(notes[0]["timestamp"].get<std::string>().empty());
+  EXPECT_TRUE(starts_with(notes[0]["message"].get<std::string>(),
+                          "Refused a line of the server's output longer than 67108864 bytes (the setting "
+                          "STDIO_MAX_LINE_BYTES): " + shown))
+      << notes[0]["message"];
+  EXPECT_EQ(notes[0].dump().find("at-1"), std::string::npos) << notes[0];
 }
 
 // A line of 64 MiB of tiny values: its call fails with a text that says so, the others get their

@@ -27,6 +27,20 @@ TEST(StrictJson, RefusesWhatALenientReaderAccepts) {
   }
 }
 
+// A fault's text says where the reader stopped; of a string it read it quotes nothing, since the
+// string may be a credential whose member the text does not show.
+TEST(StrictJson, AFaultQuotesTheEndOfItsTokenButNoString) {
+  for (const char* text : {R"({"a":1,"password":"p-1)", "{\"t\":\"p-1\x01\"}"}) {
+    auto parsed = read_json_strict(text);
+    ASSERT_FALSE(parsed.ok()) << text;
+    EXPECT_EQ(parsed.error().find("p-1"), std::string::npos) << parsed.error();
+    EXPECT_NE(parsed.error().find("last read: '\"\u2026'"), std::string::npos) << parsed.error();
+  }
+  auto number = read_json_strict(R"({"n":1.x})");
+  ASSERT_FALSE(number.ok());
+  EXPECT_NE(number.error().find("last read: '1.x'"), std::string::npos) << number.error();
+}
+
 TEST(StrictJson, ReportsRepeatedKeysWithTheirObject) {
   auto parsed = read_json_strict(R"({"a":1,"b":{"c":1,"c":2},"a":3,"d":[{"e":0,"e":1}]})");
   ASSERT_TRUE(parsed.ok()) << parsed.error();

@@ -2,6 +2,9 @@
 // names in any spelling, credentials written into texts and the JSON they hold, and nothing else.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "util/json.h"
 #include "util/redaction.h"
 
@@ -85,6 +88,46 @@ TEST(Redaction, CredentialsWrittenIntoText) {
       {"{not json, Bearer sk-1234}", "{not json, Bearer [redacted]}"},
   };
   for (const Case& c : cases) EXPECT_EQ(redacted_or_same(c.text), c.printed) << c.text;
+}
+
+// The shapes that are no whole JSON value (header texts, cut and partial objects, a control
+// character, nesting past any reader's depth, names written with escapes), as the interface's
+// rules read them too (web/tests/redaction.test.ts runs the same table).
+TEST(Redaction, AnyTextWholeJsonOrNot) {
+  std::ifstream file(MD_SOURCE_DIR "/tests/fixtures/redaction/cases.json");
+  std::stringstream text;
+  text << file.rdbuf();
+  const json cases = json::parse(text.str());
+  ASSERT_GT(cases.size(), 10u);
+  for (const json& c : cases) {
+    EXPECT_EQ(redacted_or_same(c["text"].get<std::string>()), c["printed"].get<std::string>()) << c["name"];
+  }
+}
+
+// An excerpt redacts its head with what follows the cut in view: a credential the cut splits is
+// hidden, and the cut names what is left.
+TEST(Redaction, ExcerptsHideWhatTheirCutSplits) {
+  struct Case {
+    std::string before, secret, after;  // the secret starts 5 bytes before the cut
+  };
+  const Case cases[] = {
+      {R"({"jsonrpc":"2.0","result":{"f":"{filler}","Authorization":")", "sk-live-51HxQ2", R"("}})"},
+      {"{filler} Bearer ", "abcdefghijklmnopqrstuvwxyz", " and more"},
+      {"{filler} postgres://ann:", "hunter2hunter2", "@db/shop"},
+      {R"({"text":"{filler} Cookie: sid=)", "s-1234567890", R"("})"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.before;
+    const std::size_t marker = text.find("{filler}");
+    text.replace(marker, 8, std::string(kMaxQuotedBytes - 5 - (c.before.size() - 8), 'f'));
+    text += c.secret + c.after;
+    const std::string excerpt = printable_excerpt(text);
+    EXPECT_EQ(excerpt.find(c.secret.substr(0, 4)), std::string::npos) << excerpt;
+    EXPECT_NE(excerpt.find(" more bytes]"), std::string::npos) << excerpt;
+  }
+  EXPECT_EQ(printable_excerpt(R"({"password":"p-1"})"), R"({"password":"[redacted]"})");
+  const std::string long_text(10 << 20, 'x');
+  EXPECT_EQ(printable_excerpt(long_text), std::string(200, 'x') + "\u2026 [" + std::to_string((10 << 20) - 200) + " more bytes]");
 }
 
 }  // namespace
