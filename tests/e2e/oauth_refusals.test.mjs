@@ -6,12 +6,10 @@ import assert from 'node:assert/strict';
 
 import { startScopedMcpServer } from '../fixtures/oauth/scoped-mcp-server.mjs';
 import {
-  authCardBadges, browserReturn, clickInCard, launchWith, openAuthCard, openAuthenticationPage, runTool, signInFromCard,
+  addRefusedServer, authCardBadges, browserReturn, clickInCard, launchWith, openAuthCard, openAuthenticationPage, runTool, signInFromCard,
   signInStudioForFile, startProtectedServer,
 } from './support/oauth_flow.mjs';
-import {
-  addHttpServer, chooseHttpTransport, openOtherProjectForm, startFixtureServer, switcherTabs, waitForStatus,
-} from './support/project_shell.mjs';
+import { addHttpServer, fillHttpServerForm, startFixtureServer, switcherTabs, waitForStatus } from './support/project_shell.mjs';
 import { keepScreenshot, waitFor } from './support/webdriver.mjs';
 
 const signInWindow = signInStudioForFile('oauth-refusals');
@@ -44,8 +42,7 @@ test("a 401 with no metadata named, whose well-known document names another serv
 test('a token endpoint that issues a DPoP token: the return refuses it naming the type, and the server is sent no token', async () => {
   const dpop = await startProtectedServer({}, { tokenType: 'DPoP' });
   closers.push(dpop.close);
-  await addHttpServer(studio, 'Proofed', dpop.mcp.url);
-  await waitForStatus(studio, 'Action Required', { timeoutMs: 60000 });
+  await addRefusedServer(studio, 'Proofed', dpop.mcp.url);
   await openAuthenticationPage(studio);
   await launchWith(binary, env, (await browserReturn(await signInFromCard(studio, opened, 'Proofed'))).href);
   const refusal = 'The token endpoint issued a token of type "DPoP", which the studio does not use: it sends only bearer tokens. Nothing was saved.';
@@ -83,10 +80,7 @@ test('a server that wants an API key header: the card and the refusal say the ke
   assert.match(again, /The API key set on the Authentication page goes only into tool calls, not into the connection\./);
 
   // The way it names works: the server added with the key as a custom header connects.
-  await openOtherProjectForm(studio);
-  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Headed');
-  await chooseHttpTransport(studio);
-  await studio.type('input[placeholder="http://localhost:3000/mcp"]', url);
+  await fillHttpServerForm(studio, 'Headed', url);
   await studio.clickText('Custom Headers', { within: '[role=dialog]' });
   await studio.clickText('Add Header', { within: '[role=dialog]' });
   await studio.type('[role=dialog] input[placeholder="Header-Name"]', 'X-API-Key');

@@ -5,10 +5,10 @@
 import assert from 'node:assert/strict';
 
 import {
-  authCardBadges, browserReturn, cardStatus, finishSignIn, launchWith, openAuthCard, openAuthenticationPage, signInFromCard,
+  addRefusedServer as addRefusedServerTo, authCardBadges, browserReturn, cardStatus, finishSignIn, launchWith, openAuthCard, openAuthenticationPage, signInFromCard,
   signInStudioForFile, startProtectedServer,
 } from './support/oauth_flow.mjs';
-import { addHttpServer, closeDialog, openSwitcher, switcherTabs, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
+import { closeDialog, openSwitcher, switcherTabs, waitForSplashToGo } from './support/project_shell.mjs';
 import { keepScreenshot, waitFor } from './support/webdriver.mjs';
 
 const signInWindow = signInStudioForFile('oauth-returns');
@@ -23,10 +23,7 @@ async function protectedServer() {
   return server;
 }
 
-async function addRefusedServer(name, url) {
-  await addHttpServer(studio, name, url);
-  await waitForStatus(studio, 'Action Required', { timeoutMs: 60000 });
-}
+const addRefusedServer = (name, url) => addRefusedServerTo(studio, name, url);
 
 async function removeTab(name) {
   await openSwitcher(studio);
