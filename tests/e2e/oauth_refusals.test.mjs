@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 
 import { startScopedMcpServer } from '../fixtures/oauth/scoped-mcp-server.mjs';
 import {
-  addRefusedServer, authCardBadges, browserReturn, clickInCard, launchWith, openAuthCard, openAuthenticationPage, runTool, signInFromCard,
+  CARD_TOGGLE, addRefusedServer, authCardBadges, browserReturn, launchWith, openAuthCard, openAuthenticationPage, runTool, signInFromCard,
   signInStudioForFile, startProtectedServer,
 } from './support/oauth_flow.mjs';
 import { addHttpServer, fillHttpServerForm, startFixtureServer, switcherTabs, waitForStatus } from './support/project_shell.mjs';
@@ -66,8 +66,9 @@ test('a server that wants an API key header: the card and the refusal say the ke
   await openAuthCard(studio, 'Keyed');
   const hint = 'Sent with each tool call (as _meta.apiKey), not when connecting. A server that wants a key header to connect: remove it and add it again with that header under Custom Headers.';
   await studio.waitForText(hint);
-  await studio.type('[data-testid=auth-card]:last-child input[placeholder="Enter key..."]', KEY);
-  await clickInCard(studio, 'Keyed', 'SET');
+  const keyField = `${CARD_TOGGLE} return card && card.querySelector('input[placeholder="Enter key..."]');`;
+  await studio.type(await studio.findByScript(keyField, ['Keyed']), KEY);
+  await studio.clickFound(`${CARD_TOGGLE} return card && card.querySelector('input[placeholder="Enter key..."]').form.querySelector('button[type=submit]');`, ['Keyed']);
   await waitFor(async () => (await authCardBadges(studio, 'Keyed'))?.includes('API KEY'), { what: 'the API KEY badge of Keyed' });
   await keepScreenshot(studio, home, 'oauth-api-key-hint.png');
 
