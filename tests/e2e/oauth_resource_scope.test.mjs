@@ -8,10 +8,10 @@ import assert from 'node:assert/strict';
 import { startAuthServer } from '../fixtures/oauth/auth-server.mjs';
 import { startScopedMcpServer } from '../fixtures/oauth/scoped-mcp-server.mjs';
 import {
-  CARD_TOGGLE, authCardBadges, authorizeAgain as authorizeAgainIn, cardStatus as cardStatusOf, clickInCard, finishSignIn as finishSignInIn, openAuthCard,
+  CARD_TOGGLE, addRefusedServer, authCardBadges, authorizeAgain as authorizeAgainIn, cardStatus as cardStatusOf, clickInCard, finishSignIn as finishSignInIn, openAuthCard,
   openAuthenticationPage as openAuthenticationPageOf, runTool, signInFromCard, signInStudioForFile, startProtectedServer,
 } from './support/oauth_flow.mjs';
-import { addHttpServer as addHttpServerTo, sidebarText, waitForStatus } from './support/project_shell.mjs';
+import { sidebarText } from './support/project_shell.mjs';
 import { keepScreenshot, waitFor } from './support/webdriver.mjs';
 
 const signInWindow = signInStudioForFile('oauth-resource-scope');
@@ -25,10 +25,7 @@ async function protectedServer(serverOptions = {}, authOptions = {}) {
   return server;
 }
 
-async function addHttpServer(name, url) {
-  await addHttpServerTo(studio, name, url);
-  await waitForStatus(studio, 'Action Required', { timeoutMs: 60000 });
-}
+const addHttpServer = (name, url) => addRefusedServer(studio, name, url);
 
 const openAuthenticationPage = () => openAuthenticationPageOf(studio);
 

@@ -8,11 +8,11 @@ import assert from 'node:assert/strict';
 import { startAuthServer } from '../fixtures/oauth/auth-server.mjs';
 import { startScopedMcpServer } from '../fixtures/oauth/scoped-mcp-server.mjs';
 import {
-  authCardBadges, authorizeFromCard, browserReturn, cardStatus, clickInCard, launchWith, openAuthCard, openAuthenticationPage,
+  addRefusedServer as addRefusedServerTo, authCardBadges, authorizeFromCard, browserReturn, cardStatus, clickInCard, launchWith, openAuthCard, openAuthenticationPage,
   registerAndAuthorize, runTool, signInFromCard, signInStudioForFile,
 } from './support/oauth_flow.mjs';
 import {
-  addHttpServer, chooseHttpTransport, closeDialog, openOtherProjectForm, openSwitcher, startBearerServer, switcherTabs, waitForStatus,
+  closeDialog, fillHttpServerForm, openSwitcher, startBearerServer, switcherTabs, waitForStatus,
 } from './support/project_shell.mjs';
 import { keepScreenshot, waitFor } from './support/webdriver.mjs';
 
@@ -35,10 +35,7 @@ async function serverOfAuth({ named = true } = {}) {
   return mcp;
 }
 
-async function addRefusedServer(name, url) {
-  await addHttpServer(studio, name, url);
-  await waitForStatus(studio, 'Action Required', { timeoutMs: 60000 });
-}
+const addRefusedServer = (name, url) => addRefusedServerTo(studio, name, url);
 
 // The return of an authorization address, handed over as the desktop hands a link; answers the
 // message the studio shows.
@@ -149,10 +146,7 @@ test('a call made with a token the server no longer takes keeps its form and val
 });
 
 test('a server added with a wrong bearer token has a card beside the connected tabs; the token set there is sent at its next connect', async () => {
-  await openOtherProjectForm(studio);
-  await studio.type('input[placeholder="e.g. My Custom Server"]', 'Keyed');
-  await chooseHttpTransport(studio);
-  await studio.type('input[placeholder="http://localhost:3000/mcp"]', bearerUrl);
+  await fillHttpServerForm(studio, 'Keyed', bearerUrl);
   await studio.clickText('Authentication', { within: '[role=dialog]' });
   await studio.clickText('Bearer Token', { within: '[role=radiogroup]' });
   await studio.type('input[placeholder="Enter bearer token..."]', 'wrong-token');

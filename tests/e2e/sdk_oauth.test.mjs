@@ -158,9 +158,9 @@ test('a return whose tab was closed asks for the project, saves the token there,
   assert.match(source, /was closed/);
   const choices = await studio.script(`return [...document.querySelectorAll('[role=dialog] [role=radiogroup] label')].map((l) => l.innerText.replace(/\\s+/g, ' ').trim())`);
   assert.equal(choices.length, 2, JSON.stringify(choices));
-  // The badge is drawn in capitals.
-  assert.match(choices[0], new RegExp(`^${NAME} Connected http://${NAME}$`, 'i'));
-  assert.match(choices[1], /^SDK Chosen http:\/\/SDK Chosen$/);
+  // Both are tabs of the token's server, shown by its address; the badge is drawn in capitals.
+  assert.match(choices[0], new RegExp(`^${NAME} Connected ${server.url}$`, 'i'));
+  assert.equal(choices[1], `SDK Chosen ${server.url}`);
   await keepScreenshot(studio, home, 'sdk-oauth-token-received.png');
   await studio.clickText('SDK Chosen', { within: '[role=dialog] [role=radiogroup]' });
   await studio.clickText('Save Token', { within: '[role=dialog]' });

@@ -15,6 +15,7 @@ import {
   oauthPanel,
   resourceMismatch,
   sameResource,
+  unusableTokenType,
   wellKnownAddresses,
   type OAuthState,
 } from "@/lib/oauth";
@@ -79,7 +80,6 @@ describe("whether metadata names the server", () => {
     ["http://localhost:443/mcp", "http://localhost/mcp", false],
     ["https://h.test:80/mcp", "https://h.test/mcp", false],
     ["http://localhost:19160", "http://localhost:19160/", true],
-    ["http://localhost:19160/mcp?tenant=a", SERVER, true],
     ["http://localhost:19120/mcp", SERVER, false],
     ["http://127.0.0.1:19160/mcp", SERVER, false],
     ["https://localhost:19160/mcp", SERVER, false],
@@ -108,6 +108,24 @@ describe("whether metadata names the server", () => {
     ["http://localhost:19160/mcp/a", SERVER, false],
   ])("%s names the server %s: %s", (resource, server, names) => {
     expect(resourceMismatch({ resource }, server) === null).toBe(names);
+  });
+
+  it.each([
+    // User information, a query or a fragment makes it another resource than the server's.
+    ["http://evil@localhost:19160/mcp", SERVER],
+    ["http://user:pass@localhost:19160/mcp", SERVER],
+    ["http://@localhost:19160/mcp", SERVER],
+    ["http://evil@localhost:19160", SERVER],
+    ["http://localhost:19160/mcp?tenant=other", SERVER],
+    ["http://localhost:19160/mcp?", SERVER],
+    ["http://localhost:19160?tenant=other", SERVER],
+    ["http://localhost:19160/mcp#part", SERVER],
+    ["http://evil@localhost:4100/mcp", "http://localhost:4100"],
+  ])("%s is another server than %s", (resource, server) => {
+    expect(resourceMismatch({ resource }, server)).toBe(
+      `The protected-resource metadata is for ${resource}, not for this server ${server}: a token issued for it would be for another server, so the studio does not sign in with it.`,
+    );
+    expect(resourceMismatch({ resource }, server, "origin")).not.toBeNull();
   });
 
   it("names both addresses when it refuses, and refuses a document that names no resource", () => {
@@ -221,6 +239,20 @@ describe("token request", () => {
     expect(form.get("client_secret")).toBe(formSecret);
     expect([...form.keys()]).toEqual(["grant_type", "code", "redirect_uri", "client_id", ...(formSecret ? ["client_secret"] : []), "code_verifier", "resource"]);
     expect(form.get("resource")).toBe("https://mcp.test/mcp");
+  });
+
+  it.each([
+    // [token_type, refusal or null]
+    ["Bearer", null],
+    ["bearer", null],
+    ["BEARER", null],
+    [undefined, null],
+    ["DPoP", 'The token endpoint issued a token of type "DPoP", which the studio does not use: it sends only bearer tokens. Nothing was saved.'],
+    ["mac", 'The token endpoint issued a token of type "mac", which the studio does not use: it sends only bearer tokens. Nothing was saved.'],
+    ["Bearer ", 'The token endpoint issued a token of type "Bearer ", which the studio does not use: it sends only bearer tokens. Nothing was saved.'],
+    [7, "The token endpoint issued a token of type 7, which the studio does not use: it sends only bearer tokens. Nothing was saved."],
+  ])("a token of type %s is used: %s", (type, refusal) => {
+    expect(unusableTokenType({ access_token: "t", ...(type === undefined ? {} : { token_type: type }) })).toBe(refusal);
   });
 
   it("refuses a client authentication it cannot perform", () => {

@@ -252,12 +252,14 @@ describe("discovery against the loopback server", () => {
   it("finds the metadata of a server whose challenge named none at its well-known addresses, only where it names the server", async () => {
     const at = await server({ resourcePath: "/v1/mcp" });
     const { oauth } = await fresh();
-    expect(await oauth.wellKnownResourceMetadata(`${at.url}/v1/mcp`)).toBe(`${at.url}/.well-known/oauth-protected-resource/v1/mcp`);
+    expect(await oauth.wellKnownResourceMetadata(`${at.url}/v1/mcp`)).toEqual({ address: `${at.url}/.well-known/oauth-protected-resource/v1/mcp` });
     const rooted = await server({ resourcePath: "/v1/mcp", pathMetadata: false });
-    expect(await oauth.wellKnownResourceMetadata(`${rooted.url}/v1/mcp`)).toBe(`${rooted.url}/.well-known/oauth-protected-resource`);
+    expect(await oauth.wellKnownResourceMetadata(`${rooted.url}/v1/mcp`)).toEqual({ address: `${rooted.url}/.well-known/oauth-protected-resource` });
     expect(rooted.requests.map((r) => r.path)).toEqual(["/.well-known/oauth-protected-resource/v1/mcp", "/.well-known/oauth-protected-resource"]);
-    // A document for another path of the origin is not the server's.
-    expect(await oauth.wellKnownResourceMetadata(`${at.url}/v2/mcp`)).toBeNull();
+    // A document for another path of the origin is not the server's: its refusal says why.
+    expect(await oauth.wellKnownResourceMetadata(`${at.url}/v2/mcp`)).toEqual({
+      refusal: expect.stringContaining(`The protected-resource metadata is for ${at.url}/v1/mcp, not for this server ${at.url}/v2/mcp`),
+    });
     const none = await server({ pathMetadata: false, rootMetadata: false });
     expect(await oauth.wellKnownResourceMetadata(`${none.url}/mcp`)).toBeNull();
   });
@@ -451,17 +453,17 @@ describe("browser-mode return", () => {
     ["the flow is older than ten minutes", () => {
       const now = Date.now();
       vi.spyOn(Date, "now").mockReturnValue(now + 10 * 60 * 1000 + 1);
-    }, "Invalid state parameter. Possible CSRF attack.", []],
+    }, "The sign-in expired: start it again.", [], { tabId: "tab_1" }],
     ["the tab now holds another project", (tabs: OAuthTab[]) => void (tabs[0].projectPath = "/work/other"), "Project not found. Please try again.",
-      ["oauth_code_verifier_tab_1", "oauth_state_tab_1"]],
-  ])("makes no token request when %s; only an expired flow's secrets are gone", async (_, arrange, message, kept) => {
+      ["oauth_code_verifier_tab_1", "oauth_state_tab_1"], {}],
+  ])("makes no token request when %s; only an expired flow's secrets are gone", async (_, arrange, message, kept, named) => {
     const at = await server();
     const modules = await fresh();
     const tab = demoTab();
     const { callback } = await authorize(modules, at, tab, BROWSER_REDIRECT);
     const tabs = [tab];
     arrange(tabs);
-    expect(await modules.oauth.completeAuthorization(callback, tabStore(tabs), "browser")).toEqual({ ok: false, message });
+    expect(await modules.oauth.completeAuthorization(callback, tabStore(tabs), "browser")).toEqual({ ok: false, message, ...named });
     expect(tokenRequests(at)).toEqual([]);
     expect(storedOAuthKeys().filter((key) => /^oauth_(state|code_verifier)_/.test(key)).sort()).toEqual(kept);
   });
@@ -721,15 +723,109 @@ describe("signing in again", () => {
     expect(shell.opened).toHaveLength(1);
   });
 
-  it("a return whose tab is gone names the server it came from", async () => {
+});
+
+describe("a return that finds no flow's tab", () => {
+  const httpTab = (id: string, name: string, serverUrl: string): OAuthTab => ({ id, projectPath: `http://${name}`, projectName: name, serverUrl, isConnected: true, auth: {} });
+  const CLOSED = "The sign-in's project is no longer open: nothing was exchanged or saved. Open the project and sign in again from its card.";
+
+  // The flow of the HTTP tab Gone, whose tab is closed before its return; `open` are the tabs left.
+  async function closedTabFlow() {
     const at = await server();
     desktopShell();
     const modules = await fresh();
     await modules.bridge.loadSecrets();
-    const tab = { ...demoTab(), projectPath: "http://Demo", serverUrl: `${at.url}/mcp` };
-    const { callback } = await authorize(modules, at, tab, DESKTOP_REDIRECT);
-    const outcome = await modules.oauth.completeAuthorization(callback, { ...tabStore([]), list: () => [] }, "desktop");
-    expect(outcome).toMatchObject({ ok: true, tabId: null, received: { projectName: "Demo", server: `${at.url}/mcp` } });
+    const { callback } = await authorize(modules, at, httpTab("tab_gone", "Gone", `${at.url}/mcp`), DESKTOP_REDIRECT);
+    const left = (open: OAuthTab[]) => ({ ...tabStore(open), list: () => open });
+    return { at, modules, callback, left };
+  }
+
+  it.each([
+    ["no tab", () => []],
+    ["only tabs of other servers", () => [httpTab("tab_b", "Twice", "http://localhost:1/mcp"), { ...demoTab(), isConnected: true }]],
+  ])("with %s open: its code is not exchanged, and it says the sign-in's project is no longer open", async (_, open) => {
+    const { at, modules, callback, left } = await closedTabFlow();
+    const tabs = left(open());
+    expect(await modules.oauth.completeAuthorization(callback, tabs, "desktop")).toEqual({ ok: false, message: CLOSED });
+    expect(tokenRequests(at)).toEqual([]);
+    expect(tabs.updates).toEqual([]);
+  });
+
+  it("offers the token to the tabs of the server it was issued for, in any spelling of its address, and names where it came from", async () => {
+    const { at, modules, callback, left } = await closedTabFlow();
+    const { port } = new URL(at.url);
+    const same = httpTab("tab_same", "Same", `http://LOCALHOST:${port}/mcp/`.replace("LOCALHOST", new URL(at.url).hostname.toUpperCase()));
+    const other = httpTab("tab_other", "Other", `${at.url}/other`);
+    const outcome = await modules.oauth.completeAuthorization(callback, left([other, same]), "desktop");
+    expect(outcome).toMatchObject({ ok: true, tabId: null, received: { projectName: "Gone", server: `${at.url}/mcp`, resource: `${at.url}/mcp` } });
+    expect(tokenRequests(at)).toHaveLength(1);
+    expect(modules.oauth.receivingTabs([other, same], (outcome as { received: { resource: string } }).received.resource).map((t) => t.id)).toEqual(["tab_same"]);
+  });
+
+  it("after a restart (the flow's record gone with the page), says its project is no longer open, not that its client is unknown", async () => {
+    const { at, modules, callback, left } = await closedTabFlow();
+    // What a new page finds: the state and verifier in the credential store, the flow's tab named, its context gone.
+    for (const key of Object.keys(window.sessionStorage)) if (key.startsWith("oauth_flow_")) window.sessionStorage.removeItem(key);
+    expect(await modules.oauth.completeAuthorization(callback, { ...left([]), studioOAuthState: () => null }, "desktop")).toEqual({ ok: false, message: CLOSED });
+    expect(tokenRequests(at)).toEqual([]);
+  });
+});
+
+describe("a return after its flow's values expired", () => {
+  it("says the sign-in expired on the flow's card, each time it comes, and sends nothing", async () => {
+    const { at, modules, tab, callback } = await desktopFlow();
+    const now = Date.now();
+    const clock = vi.spyOn(Date, "now").mockReturnValue(now + 615_000);
+    try {
+      for (let delivery = 0; delivery < 2; delivery++) {
+        expect(await modules.oauth.completeAuthorization(callback, tabStore([tab]), "desktop"))
+          .toEqual({ ok: false, message: "The sign-in expired: start it again.", tabId: "tab_1" });
+      }
+    } finally {
+      clock.mockRestore();
+    }
+    expect(tokenRequests(at)).toEqual([]);
+    expect(tab.auth?.jwtToken).toBeUndefined();
+  });
+
+  it("a card that said the sign-in started in the browser says it expired once the values have", async () => {
+    vi.useFakeTimers();
+    try {
+      const { oauth } = await fresh();
+      oauth.setSignInStatus("tab_1", "OAuth flow started in browser");
+      oauth.setSignInStatus("tab_2", "OAuth flow started in browser");
+      oauth.setSignInStatus("tab_2", "✅ Authorization successful! Token saved to Two.");
+      vi.advanceTimersByTime(oauth.PENDING_AUTHORIZATION_TTL_MS - 1);
+      expect(oauth.useSignInStatus.getState().byTab.tab_1.text).toBe("OAuth flow started in browser");
+      vi.advanceTimersByTime(1);
+      expect(oauth.useSignInStatus.getState().byTab.tab_1.text).toBe("The sign-in expired: start it again.");
+      expect(oauth.useSignInStatus.getState().byTab.tab_2.text).toBe("✅ Authorization successful! Token saved to Two.");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe("a token of a type the studio does not speak", () => {
+  it.each([
+    ["DPoP", false],
+    ["pop", false],
+    ["bearer", true],
+    ["BEARER", true],
+  ])("%s: used %s", async (tokenType, used) => {
+    const { modules, tab, callback } = await desktopFlow({ tokenType });
+    const outcome = await modules.oauth.completeAuthorization(callback, tabStore([tab]), "desktop");
+    if (used) {
+      expect(outcome).toMatchObject({ ok: true, tabId: "tab_1" });
+      return;
+    }
+    expect(outcome).toEqual({
+      ok: false,
+      tabId: "tab_1",
+      message: `The token endpoint issued a token of type "${tokenType}", which the studio does not use: it sends only bearer tokens. Nothing was saved.`,
+    });
+    expect(tab.auth?.jwtToken).toBeUndefined();
+    expect(tab.auth?.oauthState?.currentToken).toBeNull();
   });
 });
 

@@ -18,10 +18,12 @@ let at: AuthServer;
 let folder: string;
 let shell: ReturnType<typeof installShell>;
 
-const record = (name: string): ProjectRecord => ({
-  name, path: `stdio://${name}`, connectionType: "stdio", command: "node", args: [],
+// An HTTP server's tab; `url` its address (the authorization server's /mcp by default).
+const record = (name: string, url = `${at.url}/mcp`): ProjectRecord => ({
+  name, path: `http://${name}`, connectionType: "http", url, headers: {},
   hasWidgets: false, widgetsPort: 0, mcpServerPath: "", lastConnected: "2026-01-01T00:00:00.000Z",
 });
+const CLOSED = "The sign-in's project is no longer open: nothing was exchanged or saved. Open the project and sign in again from its card.";
 
 beforeEach(async () => {
   for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
@@ -48,11 +50,12 @@ afterEach(async () => {
   rmSync(folder, { recursive: true, force: true });
 });
 
-// Starts a flow from a tab that is then closed; the others are open when the return arrives.
-async function flowFromClosedTab(others: string[]): Promise<OAuthCallbackParams> {
+// Starts a flow from a tab that is then closed; the others (of the same server unless their
+// address is given) are open when the return arrives.
+async function flowFromClosedTab(others: string[], elsewhere: Record<string, string> = {}): Promise<OAuthCallbackParams> {
   const store = useProjectTabStore.getState();
   const flowTabId = store.addTab(record("Gone"));
-  for (const name of others) store.addTab(record(name));
+  for (const name of others) store.addTab(record(name, elsewhere[name]));
   const discovered = await runDiscovery(`${at.url}/mcp`);
   if (!discovered.ok) throw new Error(discovered.status);
   const registered = await registerOAuthClient(discovered.oauthState, "Test Studio", REDIRECT);
@@ -78,9 +81,10 @@ describe("a return whose flow's tab was closed", () => {
   it.each([
     ["two tabs", ["A", "B"], "B"],
     ["one tab: asked too, never saved unasked", ["A"], "A"],
-  ])("%s: the token is exchanged once and saved to the project the user picks", async (_, others, pick) => {
+  ])("%s of its server: the token is exchanged once and saved to the project the user picks", async (_, others, pick) => {
     const notify = vi.fn();
-    const callback = await flowFromClosedTab(others);
+    // A tab of another server is not offered it.
+    const callback = await flowFromClosedTab([...others, "Other"], { Other: `${at.url}/other` });
     render(<OAuthCallbackHandler notify={notify} />);
     deliver(callback);
     const dialog = await screen.findByRole("dialog", { name: "OAuth Token Received" });
@@ -93,6 +97,9 @@ describe("a return whose flow's tab was closed", () => {
     const [token] = at.tokens;
     expect(within(dialog).getByTestId("received-token-preview").textContent).not.toContain(token);
     expect(within(dialog).getAllByRole("radio")).toHaveLength(others.length);
+    // Each choice shows its server's address, not its connection key.
+    const choices = within(dialog).getAllByRole("radio").map((radio) => radio.closest("label")!.textContent);
+    expect(choices).toEqual(others.map((name) => `${name}${at.url}/mcp`));
     const save = within(dialog).getByRole("button", { name: "Save Token" }) as HTMLButtonElement;
     expect(save.disabled).toBe(true);
 
@@ -114,16 +121,18 @@ describe("a return whose flow's tab was closed", () => {
     expect(exchange.headers.authorization).toBeUndefined();
   });
 
-  it("with no tabs: the dialog says there is nothing to save to, and Cancel forgets the token", async () => {
-    const callback = await flowFromClosedTab([]);
-    render(<OAuthCallbackHandler notify={vi.fn()} />);
+  it.each([
+    ["no tabs", [], () => ({})],
+    ["only tabs of other servers", ["Twice", "Dual"], (base: string) => ({ Twice: `${base}/other`, Dual: "http://localhost:1/mcp" })],
+  ])("with %s: no code is exchanged and it says the sign-in's project is no longer open", async (_, others, elsewhere) => {
+    const notify = vi.fn();
+    const callback = await flowFromClosedTab(others, elsewhere(at.url));
+    render(<OAuthCallbackHandler notify={notify} />);
     deliver(callback);
-    const dialog = await screen.findByRole("dialog", { name: "OAuth Token Received" });
-    expect(within(dialog).getByText("No projects available")).toBeTruthy();
-    expect(within(dialog).getByText("Please connect to a project first")).toBeTruthy();
-    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(notify).toHaveBeenCalledWith(CLOSED));
     expect(screen.queryByRole("dialog")).toBeNull();
-    expect(JSON.stringify(useProjectTabStore.getState().tabs)).not.toContain([...at.tokens][0]);
+    expect(tokenRequests()).toEqual([]);
+    expect(useProjectTabStore.getState().tabs.map((t) => t.auth.jwtToken)).toEqual(others.map(() => undefined));
   });
 
   it("a forged return opens nothing and asks for no token", async () => {

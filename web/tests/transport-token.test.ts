@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { startAuthServer, type AuthServer } from "../../tests/fixtures/oauth/auth-server.mjs";
 import {
-  CREDENTIALS_ASKED_TEXT, addProject, connectTab, installConnectionApi, reconnectWithToken, watchRefusedRequests,
+  API_KEY_NOT_SENT_TEXT, CREDENTIALS_ASKED_TEXT, addProject, connectTab, installConnectionApi, reconnectWithToken, watchRefusedRequests,
 } from "@/components/project-shell";
 import { asksForSignIn, pendingStepUp, refusalResourceMetadata } from "@/lib/oauth";
 import { withBearerToken } from "@/lib/shell-logic/http-headers";
@@ -229,7 +229,12 @@ describe("a bearer token the server refuses", () => {
     installConnectionApi(table.api);
     await addProject(http("A"));
     expect(tabOf("A").connectionError).toBe(`${CREDENTIALS_ASKED_TEXT}\n${REFUSED_PLAIN}`);
+    expect(tabOf("A").connectionError).toContain("add it again with that header under Custom Headers");
     expect(asksForSignIn(tabOf("A"))).toBe(false);
+    // A key set on the Authentication page is said not to have gone on the connection.
+    setAuth("A", { apiKey: "page-key" });
+    await connectTab(tabOf("A").id);
+    expect(tabOf("A").connectionError).toBe(`${CREDENTIALS_ASKED_TEXT} ${API_KEY_NOT_SENT_TEXT}\n${REFUSED_PLAIN}`);
   });
 });
 
@@ -256,7 +261,7 @@ describe("a 401 whose Bearer challenge names no metadata", () => {
     expect(tab.connectionError).toBe(REFUSED_BEARER);
   });
 
-  it("says the server asks for credentials when no document names it", async () => {
+  it("says why the document found there is not used when it names another server", async () => {
     at = await startAuthServer({ allowedOrigins: [window.location.origin], resourceExtra: { resource: "http://localhost:1/mcp" } });
     const table = connectionTable((key) => (key === "http://Quiet" ? REFUSED_BEARER : undefined));
     installConnectionApi(table.api);
@@ -264,6 +269,16 @@ describe("a 401 whose Bearer challenge names no metadata", () => {
     const tab = tabOf("Quiet");
     expect(tab.auth.oauthDiscovery).toBeUndefined();
     expect(asksForSignIn(tab)).toBe(false);
-    expect(tab.connectionError).toBe(`${CREDENTIALS_ASKED_TEXT}\n${REFUSED_BEARER}`);
+    const [first, technical] = tab.connectionError!.split("\n");
+    expect(first).toMatch(new RegExp(`^The protected-resource metadata is for http://localhost:1/mcp, not for this server ${at.url}/mcp: `));
+    expect(technical).toBe(REFUSED_BEARER);
+  });
+
+  it("says the server asks for credentials when no document is served there", async () => {
+    at = await startAuthServer({ allowedOrigins: [window.location.origin], pathMetadata: false, rootMetadata: false });
+    const table = connectionTable((key) => (key === "http://Quiet" ? REFUSED_BEARER : undefined));
+    installConnectionApi(table.api);
+    await addProject(httpAt("Quiet", `${at.url}/mcp`));
+    expect(tabOf("Quiet").connectionError).toBe(`${CREDENTIALS_ASKED_TEXT}\n${REFUSED_BEARER}`);
   });
 });

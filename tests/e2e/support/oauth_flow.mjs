@@ -9,7 +9,7 @@ import { after, before } from 'node:test';
 
 import { startAuthServer } from '../../fixtures/oauth/auth-server.mjs';
 import { startScopedMcpServer } from '../../fixtures/oauth/scoped-mcp-server.mjs';
-import { waitForStatus } from './project_shell.mjs';
+import { addHttpServer, waitForStatus } from './project_shell.mjs';
 import { Studio, exitCodeOf, privateHome, testWithScreenshots, waitFor, xdgOpenStub } from './webdriver.mjs';
 
 // The home's environment with an xdg-open that records each address it is given; `opened()` reads them.
@@ -46,6 +46,12 @@ export async function startProtectedServer(serverOptions = {}, { resourceOf = (u
   const auth = await startAuthServer({ resourceExtra: { resource: resourceOf(mcp.url), scopes_supported: ['mcp:tools'] }, ...authOptions });
   mcp.protect({ tokenScopes: auth.tokenScopes, metadataUrl: `${auth.url}/.well-known/oauth-protected-resource/mcp` });
   return { mcp, auth, close: async () => { await mcp.close(); await auth.close(); } };
+}
+
+// Adds the HTTP server `name` at `url`, which refuses the connect and asks for a sign-in.
+export async function addRefusedServer(studio, name, url) {
+  await addHttpServer(studio, name, url);
+  await waitForStatus(studio, 'Action Required', { timeoutMs: 60000 });
 }
 
 // The badges of the authentication card of the project named `name`; null without that card.

@@ -105,12 +105,17 @@ export async function addStdioServer(studio, name, command) {
 // The reference server over stdio, named "Everything".
 export const addReferenceServer = (studio) => addStdioServer(studio, 'Everything', `node ${REFERENCE_SERVER}`);
 
-// Adds an HTTP server named `name` at `url` through the switcher's "Other Project" form.
-export async function addHttpServer(studio, name, url) {
+// Opens the "Other Project" form and fills in an HTTP server named `name` at `url`, not added yet.
+export async function fillHttpServerForm(studio, name, url) {
   await openOtherProjectForm(studio);
   await studio.type('input[placeholder="e.g. My Custom Server"]', name);
   await chooseHttpTransport(studio);
   await studio.type('input[placeholder="http://localhost:3000/mcp"]', url);
+}
+
+// Adds an HTTP server named `name` at `url` through the switcher's "Other Project" form.
+export async function addHttpServer(studio, name, url) {
+  await fillHttpServerForm(studio, name, url);
   await studio.click('[role=dialog] form button[type=submit]');
   await studio.waitForElement('[data-testid=sidebar]');
 }

@@ -6,13 +6,15 @@ import { Button, IconButton, TextField } from "@/components/ui";
 export interface CredentialFieldProps {
   label: string;
   emptyPlaceholder: string;
+  // Where the stored value goes, below the field.
+  hint?: string;
   isSet: boolean;
   onSet: (value: string) => void;
   onRemove: () => void;
 }
 
 // A masked field that stores its trimmed text and empties itself; what is stored is never shown.
-export function CredentialField({ label, emptyPlaceholder, isSet, onSet, onRemove }: CredentialFieldProps) {
+export function CredentialField({ label, emptyPlaceholder, hint, isSet, onSet, onRemove }: CredentialFieldProps) {
   const [value, setValue] = useState("");
   const trimmed = value.trim();
   return (
@@ -31,6 +33,7 @@ export function CredentialField({ label, emptyPlaceholder, isSet, onSet, onRemov
         type="password"
         autoComplete="off"
         placeholder={isSet ? "••••••••••••••••" : emptyPlaceholder}
+        hint={hint}
         value={value}
         onChange={(event) => setValue(event.target.value)}
       />

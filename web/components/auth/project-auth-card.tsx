@@ -7,9 +7,14 @@ import { useProjectTabStore } from "@/lib/stores";
 import { CredentialField } from "./credential-field";
 import { OAuthBlock } from "./oauth-block";
 
+// The key goes only into tool calls: a server that wants a header to connect takes it from the
+// headers it was added with.
+export const API_KEY_HINT =
+  "Sent with each tool call (as _meta.apiKey), not when connecting. A server that wants a key header to connect: remove it and add it again with that header under Custom Headers.";
+
 const CREDENTIALS = [
-  { member: "jwtToken", label: "JWT Bearer Token", emptyPlaceholder: "Paste token..." },
-  { member: "apiKey", label: "Static API Key", emptyPlaceholder: "Enter key..." },
+  { member: "jwtToken", label: "JWT Bearer Token", emptyPlaceholder: "Paste token...", hint: undefined },
+  { member: "apiKey", label: "Static API Key", emptyPlaceholder: "Enter key...", hint: API_KEY_HINT },
 ] as const;
 
 // A token the server has refused since still counts as held (JWT), but no longer as a session; a
@@ -50,18 +55,19 @@ export function ProjectAuthCard({ tab, redirectUri, requested = false }: { tab: 
         <Chevron aria-hidden className="h-4 w-4 shrink-0 text-muted" />
         <span className="min-w-0 flex-1">
           <span className="block truncate text-sm font-semibold">{tab.projectName || "Unknown Project"}</span>
-          <span className="block truncate font-mono text-xs text-muted">{tab.projectPath || "No path"}</span>
+          <span className="block truncate font-mono text-xs text-muted">{tab.serverUrl || tab.projectPath || "No path"}</span>
         </span>
         <CardBadges tab={tab} />
       </button>
       {expanded && (
         <div className="flex flex-col gap-4 border-t border-foreground/10 p-4">
           <div className="flex flex-col gap-4 md:flex-row">
-            {CREDENTIALS.map(({ member, label, emptyPlaceholder }) => (
+            {CREDENTIALS.map(({ member, label, emptyPlaceholder, hint }) => (
               <CredentialField
                 key={member}
                 label={label}
                 emptyPlaceholder={emptyPlaceholder}
+                hint={hint}
                 isSet={Boolean(auth[member])}
                 onSet={(value) => updateTabAuth(tab.id, { [member]: value })}
                 onRemove={() => updateTabAuth(tab.id, { [member]: undefined })}

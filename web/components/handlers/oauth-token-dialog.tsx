@@ -1,8 +1,9 @@
 "use client";
 import { useState } from "react";
+import { oauthTabOf } from "@/components/auth/oauth-tabs";
 import { Badge, Button, Dialog } from "@/components/ui";
-import { CALLBACK_TAG, maskToken, type ReceivedToken } from "@/lib/oauth";
-import { useProjectTabStore } from "@/lib/stores";
+import { CALLBACK_TAG, maskToken, receivingTabs, type ReceivedToken } from "@/lib/oauth";
+import { useProjectTabStore, type ProjectTab } from "@/lib/stores";
 
 export interface OAuthTokenDialogProps {
   received: ReceivedToken | null;
@@ -34,16 +35,24 @@ function TokenSource({ received }: { received: ReceivedToken }) {
   );
 }
 
-// A token whose flow's tab was closed before the return: the user chooses the project it is for.
+// The open tabs the token may be saved to: those of the server it was issued for.
+function takers(tabs: readonly ProjectTab[], received: ReceivedToken | null): ProjectTab[] {
+  if (!received) return [];
+  const allowed = new Set(receivingTabs(tabs.map(oauthTabOf), received.resource).map((tab) => tab.id));
+  return tabs.filter((tab) => allowed.has(tab.id));
+}
+
+// A token whose flow's tab was closed before the return: the user chooses the project it is for,
+// among the tabs of the server it was issued for.
 export function OAuthTokenDialog({ received, onClose, onSaved }: OAuthTokenDialogProps) {
-  const tabs = useProjectTabStore((s) => s.tabs).filter((tab) => Boolean(tab.project.path));
+  const tabs = takers(useProjectTabStore((s) => s.tabs), received);
   const [chosen, setChosen] = useState<string | null>(null);
   const close = () => {
     setChosen(null);
     onClose();
   };
   const save = () => {
-    const tab = chosen ? useProjectTabStore.getState().getTabByProjectPath(chosen) : undefined;
+    const tab = takers(useProjectTabStore.getState().tabs, received).find((t) => t.id === chosen);
     if (!received || !tab) return;
     useProjectTabStore.getState().updateTabAuth(tab.id, {
       jwtToken: received.accessToken,
@@ -87,15 +96,15 @@ export function OAuthTokenDialog({ received, onClose, onSaved }: OAuthTokenDialo
                     <input
                       type="radio"
                       name="oauth-token-project"
-                      checked={chosen === tab.project.path}
-                      onChange={() => setChosen(tab.project.path)}
+                      checked={chosen === tab.id}
+                      onChange={() => setChosen(tab.id)}
                     />
                     <span className="min-w-0 flex-1">
                       <span className="flex items-center gap-2 font-medium">
                         {tab.project.name}
                         {tab.isConnected && <Badge tone="success">Connected</Badge>}
                       </span>
-                      <span className="block truncate font-mono text-xs text-muted">{tab.project.path}</span>
+                      <span className="block truncate font-mono text-xs text-muted">{tab.project.url || tab.project.path}</span>
                     </span>
                   </label>
                 </li>

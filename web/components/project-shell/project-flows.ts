@@ -1,7 +1,7 @@
 import { trackEvent, ANALYTICS_EVENTS } from "@/lib/analytics";
 import { CONNECT_ABANDONED_TEXT } from "@/lib/api/connection-flow";
 import { challengeDiscovery, knowsOAuth, refusalAsksForSignIn, refusalOf, type Refusal } from "@/lib/oauth/challenge";
-import { wellKnownResourceMetadata } from "@/lib/oauth/discovery";
+import { wellKnownResourceMetadata, type WellKnownMetadata } from "@/lib/oauth/discovery";
 import { nextStepUp, stepUpText } from "@/lib/oauth/step-up";
 import { bearerTokenOf } from "@/lib/shell-logic/http-headers";
 import type { OAuthState } from "@/lib/oauth/types";
@@ -38,12 +38,13 @@ function keepRefusal(tab: ProjectTab, refusal: Refusal, atWellKnown = false): vo
 }
 
 // A connect refused with a Bearer challenge that named no metadata, by a server whose OAuth the
-// tab does not know: the metadata address at the server's well-known addresses that names it.
-async function wellKnownMetadataOf(tab: ProjectTab, text: string): Promise<string | null> {
+// tab does not know: what the server's well-known addresses hold (a document that names it, or
+// the refusal of one that names another server).
+async function wellKnownMetadataOf(tab: ProjectTab, text: string): Promise<WellKnownMetadata | null> {
   const refusal = typeOf(tab.project) === "http" ? refusalOf(text) : null;
   if (!refusal?.bearerOnly || !tab.project.url || knowsOAuth(tab.auth)) return null;
   const found = await wellKnownResourceMetadata(tab.project.url);
-  console.log("[ProjectSwitcher] OAuth metadata at the server's well-known address:", found ? "found" : "none");
+  console.log("[ProjectSwitcher] OAuth metadata at the server's well-known address:", found ? ("address" in found ? "found" : "for another server") : "none");
   return found;
 }
 
@@ -62,16 +63,24 @@ export function refusedBearerText(status: number, source: "headers" | "tab"): st
   return `${refused} It was given in the server's headers when the server was added: set the right token on the Authentication page, which is sent in its place from the next connect.`;
 }
 
-// What a connect refused with 401 and no token sent says first, when no sign-in is offered.
+// What a connect refused with 401 and no token sent says first, when no sign-in is offered: a
+// bearer token set on the Authentication page goes on the connection, any other header only with
+// the server's own headers.
 export const CREDENTIALS_ASKED_TEXT =
-  "The server asks for credentials (HTTP 401) and names no OAuth sign-in. Set its bearer token on the Authentication page, which is sent from the next connect, or give it in the server's headers when adding the server.";
+  "The server asks for credentials (HTTP 401) and names no OAuth sign-in. Set its bearer token on the Authentication page, which is sent from the next connect. A server that wants another header (an API key such as X-API-Key) takes it only from the headers it was added with: remove it and add it again with that header under Custom Headers.";
 
-function explainedFailure(tab: ProjectTab, text: string): string {
+// Said besides when the tab holds an API key: it never went on the connection.
+export const API_KEY_NOT_SENT_TEXT = "The API key set on the Authentication page goes only into tool calls, not into the connection.";
+
+// `refusal`: why the metadata at the server's well-known address was not used.
+function explainedFailure(tab: ProjectTab, text: string, refusal: string | null = null): string {
   const refused = typeOf(tab.project) === "http" ? refusalOf(text) : null;
   if (!refused) return text;
   const source = bearerTokenSource(tab.project, tab.auth);
   if (source) return `${refusedBearerText(refused.status, source)}\n${text}`;
-  return refused.status === 401 ? `${CREDENTIALS_ASKED_TEXT}\n${text}` : text;
+  if (refusal) return `${refusal}\n${text}`;
+  if (refused.status !== 401) return text;
+  return `${CREDENTIALS_ASKED_TEXT}${tab.auth.apiKey ? ` ${API_KEY_NOT_SENT_TEXT}` : ""}\n${text}`;
 }
 
 async function markFailed(tabId: string, error: unknown): Promise<void> {
@@ -87,13 +96,13 @@ async function markFailed(tabId: string, error: unknown): Promise<void> {
   tabs().updateTabConnection(tabId, { isConnected: false, isConnecting: false, connectionError: text });
   const tab = tabs().tabs.find((t) => t.id === tabId);
   if (!tab) return;
-  if (atWellKnown) {
-    keepRefusal(tab, { ...refusalOf(text)!, metadata: atWellKnown }, true);
+  if (atWellKnown && "address" in atWellKnown) {
+    keepRefusal(tab, { ...refusalOf(text)!, metadata: atWellKnown.address }, true);
     return;
   }
   const refusal = signInRefusal(tab, text);
   if (!refusal) {
-    const explained = explainedFailure(tab, text);
+    const explained = explainedFailure(tab, text, atWellKnown && "refusal" in atWellKnown ? atWellKnown.refusal : null);
     if (explained !== text) tabs().updateTabConnection(tabId, { connectionError: explained });
     return;
   }

@@ -5,9 +5,9 @@
 import { DESKTOP_OAUTH_REDIRECT_URI, errorText, type OAuthCallbackParams } from "@/lib/bridge";
 import { checkedEndpoint } from "./endpoints";
 import { clearPendingAuthorization, readPendingAuthorization, type PendingAuthorization } from "./pending";
-import { signInResource } from "./resource";
+import { signInResource, tokenTakers } from "./resource";
 import { pendingStepUp, unionScopes } from "./step-up";
-import { exchangeCode, TokenExchangeError } from "./token";
+import { exchangeCode, TokenExchangeError, unusableTokenType } from "./token";
 import type { ClientRegistration, OAuthState, OAuthTab, OAuthTabs, TokenResponse } from "./types";
 
 export const CALLBACK_TAG = "[Global OAuth Handler]";
@@ -24,6 +24,8 @@ export interface ReceivedToken {
   // Where it came from: the name of the flow's project and its server's address, when known.
   projectName: string | null;
   server: string | null;
+  // The server it was issued for: only a tab of that server may take it (any, when not known).
+  resource: string | null;
 }
 
 // A flow whose client the server refused (invalid_client), for a sign-in with a new client.
@@ -43,6 +45,12 @@ export type CallbackOutcome =
   | { ok: false; message: string; tabId?: string; refusedClient?: RefusedClient };
 
 export const INVALID_CLIENT = "invalid_client";
+
+// A return whose flow's tab is gone, with no open tab of the server its token would be for: its
+// code is not exchanged.
+export const SIGN_IN_PROJECT_CLOSED = "The sign-in's project is no longer open: nothing was exchanged or saved. Open the project and sign in again from its card.";
+// A return that came back after its flow's values expired.
+export const SIGN_IN_EXPIRED = "The sign-in expired: start it again.";
 
 const TEXTS = {
   desktop: {
@@ -107,9 +115,14 @@ function returnedTab(callback: OAuthCallbackParams, pending: PendingAuthorizatio
 // A failed return, naming the flow's tab when it is that flow's.
 const failedReturn = (message: string, tabId: string | undefined): CallbackOutcome => ({ ok: false, message, ...(tabId ? { tabId } : {}) });
 
-// The projects a token whose tab is gone may go to: the tabs with a project path or a connection.
-function logSelection(tabs: OAuthTabs): void {
-  const count = tabs.list?.().filter((tab) => tab.projectPath || tab.isConnected).length ?? 0;
+// The projects a token whose tab is gone may go to: the tabs with a project path or a connection,
+// and of those, when the token's resource is known, only the tabs of that server.
+export function receivingTabs<T extends OAuthTab>(tabs: readonly T[], resource: string | null): T[] {
+  const open = tabs.filter((tab) => tab.projectPath || tab.isConnected);
+  return resource ? tokenTakers(open, resource) : open;
+}
+
+function logSelection(count: number): void {
   const line = count > 1 ? "Multiple projects detected" : count === 1 ? "Single project" : "No projects connected";
   console.log(`${CALLBACK_TAG} ${line}, showing selection dialog`);
 }
@@ -130,6 +143,7 @@ async function finish(
   origin: string,
 ): Promise<CallbackOutcome> {
   const texts = TEXTS[mode];
+  if (pending.expired) return failedReturn(SIGN_IN_EXPIRED, pending.tabId && tabs.getTab(pending.tabId) ? pending.tabId : undefined);
   const tabId = returnedTab(callback, pending, tabs);
   const fail = (message: string) => failedReturn(message, tabId);
   // Any page can open the deep link: one that no started flow waits for is only noted.
@@ -154,6 +168,8 @@ async function finish(
   if (!pending.tabId && mode === "browser") return fail("Project context lost. Please try authorization again from the Authentication page.");
   const tab = flowTab(pending, tabs);
   if (!tab && mode === "browser") return fail("Project not found. Please try again.");
+  // A flow whose tab is gone, with no record of its server left (the studio was restarted since).
+  if (!tab && pending.tabId && !pending.context && stateMatches) return fail(SIGN_IN_PROJECT_CLOSED);
   const state = flowState(tab, pending, tabs);
   if (!state) return fail("OAuth configuration not found for this project.");
   console.log(`${CALLBACK_TAG} State check:`, {
@@ -173,6 +189,9 @@ async function finish(
   console.log(`${CALLBACK_TAG} Exchanging code for tokens...`);
   // The resource the authorization asked for: the server's own address.
   const resource = pending.context?.resource ?? signInResource({ serverUrl: tab?.serverUrl }, state);
+  // A token whose tab is gone goes only to a tab of its server: with none open it is not asked for.
+  const takers = tab ? [] : receivingTabs(tabs.list?.() ?? [], resource);
+  if (!tab && resource && takers.length === 0) return fail(SIGN_IN_PROJECT_CLOSED);
   let reply: TokenResponse;
   try {
     reply = await exchangeCode(
@@ -193,12 +212,14 @@ async function finish(
   const accessToken = text(reply.access_token);
   console.log(`${CALLBACK_TAG} Token response has an access token:`, Boolean(accessToken));
   if (!accessToken) return fail(texts.noToken(text(reply.error_description) ?? text(reply.error)));
+  const refusedType = unusableTokenType(reply);
+  if (refusedType) return fail(refusedType);
 
   if (!tab) {
-    logSelection(tabs);
+    logSelection(takers.length);
     const context = pending.context;
     const server = context?.serverUrl || resource || null;
-    const received = { accessToken, tokenResponse: reply, oauthState: state, projectName: context?.projectName ?? null, server };
+    const received = { accessToken, tokenResponse: reply, oauthState: state, projectName: context?.projectName ?? null, server, resource: resource ?? null };
     return { ok: true, tabId: null, received, message: "" };
   }
   const projectName = tab.projectName ?? pending.context?.projectName ?? null;

@@ -103,25 +103,33 @@ async function announcedAuthServerMetadata(address: string, resource: ResourceMe
   return checkedIssuer({ document, address: checked }, issuer);
 }
 
+// What a server's well-known metadata addresses hold: the address of a document that names it,
+// else the refusal of the first document found, which names another server.
+export type WellKnownMetadata = { address: string } | { refusal: string };
+
 // For a server that refused with a Bearer challenge naming no metadata: the first of its
 // well-known metadata addresses (path inserted first, then the root) whose document names it;
-// null when none does. Never throws.
-export async function wellKnownResourceMetadata(server: string): Promise<string | null> {
+// null when no document is served there. Never throws.
+export async function wellKnownResourceMetadata(server: string): Promise<WellKnownMetadata | null> {
   let addresses: string[];
   try {
     addresses = wellKnownAddresses(server, "oauth-protected-resource");
   } catch {
     return null;
   }
+  let refusal: string | null = null;
   for (const address of addresses) {
     try {
       const document = await discoverAuth(address, "resource");
-      if (isDocument(document) && !resourceMismatch(document as ResourceMetadata, server)) return address;
+      if (!isDocument(document)) continue;
+      const mismatch = resourceMismatch(document as ResourceMetadata, server);
+      if (!mismatch) return { address };
+      refusal ??= mismatch;
     } catch {
       // not served there
     }
   }
-  return null;
+  return refusal === null ? null : { refusal };
 }
 
 function firstAuthorizationServer(resource: ResourceMetadata): string {

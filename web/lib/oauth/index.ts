@@ -20,7 +20,7 @@ export { setSignInStatus, useShownSignInStatus, useSignInStatus } from "./sign-i
 export {
   heldScopes, missingScopes, nextStepUp, pendingStepUp, stepUpScopes, stepUpText, unionScopes, type ScopeStepUp,
 } from "./step-up";
-export { canonicalResource, madeUpResource, resourceMismatch, sameResource, signInResource, stateResourceMismatch } from "./resource";
+export { canonicalResource, madeUpResource, resourceMismatch, sameResource, signInResource, stateResourceMismatch, tokenTakers } from "./resource";
 export { issuerMismatch, issuerOfMetadataAddress } from "./issuer";
 export { wellKnownAddresses } from "./well-known";
 export {
@@ -32,10 +32,11 @@ export {
   wellKnownResourceMetadata,
   type DiscoveryKind,
   type DiscoveryOutcome,
+  type WellKnownMetadata,
 } from "./discovery";
 export { registerClient, registerOAuthClient, registrationMetadata, typedClientState, type RegistrationOutcome } from "./registration";
 export { buildAuthorizationUrl, prepareAuthorization, openAuthorization, STARTED_IN_BROWSER, type StartOutcome } from "./authorization";
-export { buildTokenRequest, clientAuthMethod, exchangeCode, TokenExchangeError, type ClientAuthMethod } from "./token";
+export { buildTokenRequest, clientAuthMethod, exchangeCode, TokenExchangeError, unusableTokenType, type ClientAuthMethod } from "./token";
 export {
   savePendingAuthorization,
   readPendingAuthorization,
@@ -53,6 +54,9 @@ export {
   completeAuthorization,
   CALLBACK_TAG,
   INVALID_CLIENT,
+  SIGN_IN_EXPIRED,
+  SIGN_IN_PROJECT_CLOSED,
+  receivingTabs,
   type CallbackMode,
   type CallbackOutcome,
   type ReceivedToken,

@@ -94,23 +94,37 @@ function parseExpiring(text: string): ExpiringSecret | null {
   }
 }
 
+// The states of the flows whose values expired since the page was loaded, with their tabs: a
+// return of one of them is told that its sign-in expired.
+const expiredStates = new Map<string, string>();
+
 // A stored value in force: a `{value, expiresAt}` entry while it has not expired, or, where `plain`
-// allows it (the values of older flows), the text itself. Anything else is removed.
-async function valueInForce(text: string | null, plain: boolean, remove: () => void | Promise<void>): Promise<string | null> {
+// allows it (the values of older flows), the text itself. Anything else is removed; `onExpired`
+// hears the value of an entry that expired.
+async function valueInForce(
+  text: string | null,
+  plain: boolean,
+  remove: () => void | Promise<void>,
+  onExpired?: (value: string) => void,
+): Promise<string | null> {
   if (text === null) return null;
   const entry = parseExpiring(text);
   if (entry && Date.now() <= entry.expiresAt) return entry.value;
   if (!entry && plain && text !== "") return text;
   console.log(OAUTH_TAG, "A pending authorization value expired");
+  if (entry) onExpired?.(entry.value);
   await remove();
   return null;
 }
 
 // The secret while it has not expired; an expired one is removed.
-async function readSecret(key: string, plain = false): Promise<string | null> {
+async function readSecret(key: string, plain = false, onExpired?: (value: string) => void): Promise<string | null> {
   const text = isDesktopShell() ? getSecret(key) : session()?.getItem(key) ?? null;
-  return valueInForce(text, plain, () => removeSecret(key));
+  return valueInForce(text, plain, () => removeSecret(key), onExpired);
 }
+
+// A tab's own state; one that expired is noted for its return.
+const readState = (tabId: string) => readSecret(stateKey(tabId), false, (value) => expiredStates.set(value, tabId));
 
 // The tab-less state of an older flow: where the tab's own would be, else as plain text in session
 // storage, then local storage.
@@ -165,6 +179,8 @@ export async function savePendingAuthorization(context: FlowContext, state: stri
 
 export interface PendingAuthorization {
   tabId: string | null;
+  // The return's flow, whose values expired before it came back.
+  expired?: boolean;
   expectedState: string | null;
   verifier: string | null;
   clientSecret: string | null;
@@ -185,7 +201,7 @@ function readContext(tabId: string): FlowContext | null {
 // The flow of `tabId`: its own state and verifier when both are there, else the tab-less ones.
 async function pendingOf(tabId: string | null): Promise<PendingAuthorization> {
   const context = tabId ? readContext(tabId) : null;
-  let expectedState = tabId ? await readSecret(stateKey(tabId)) : null;
+  let expectedState = tabId ? await readState(tabId) : null;
   let verifier = tabId ? await readSecret(verifierKey(tabId)) : null;
   if (!expectedState || !verifier) {
     expectedState = await readTablessState();
@@ -207,11 +223,21 @@ export async function readPendingAuthorization(received: string | null = null): 
   const latest = readPlain(OAUTH_TAB_ID_KEY) ?? flowTabs().at(-1) ?? null;
   if (received) {
     for (const tabId of new Set([...(latest ? [latest] : []), ...flowTabs().reverse()])) {
-      if ((await readSecret(stateKey(tabId))) === received) return pendingOf(tabId);
+      if ((await readState(tabId)) === received) return pendingOf(tabId);
+    }
+    const expiredTab = expiredStates.get(received);
+    if (expiredTab !== undefined) {
+      // The flow's other secrets have expired with its state: reading them removes them.
+      for (const key of [verifierKey(expiredTab), clientSecretKey(expiredTab)]) await readSecret(key);
+      return { ...emptyPending(expiredTab), expired: true, context: readContext(expiredTab) };
     }
   }
   return pendingOf(latest);
 }
+
+const emptyPending = (tabId: string | null): PendingAuthorization => ({
+  tabId, expectedState: null, verifier: null, clientSecret: null, redirectUri: null, context: null,
+});
 
 // Removes a flow's values and the tab-less ones; the shared ones only while they still name this
 // tab (`null`: a flow that named no tab, while none is named).

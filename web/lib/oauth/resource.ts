@@ -67,11 +67,18 @@ function anotherAddressText(named: string, server: string): string {
   return `The protected-resource metadata names this server as ${named}, not as ${server}, the address it was added under. Add the server under ${named} to sign in to it.`;
 }
 
+// A resource identifier has no user information, query or fragment: one with any of them names
+// another resource than the server's, however its other parts read.
+function plainResource(named: string): boolean {
+  const authority = /^[a-z][a-z0-9+.-]*:\/\/([^/?#]*)/i.exec(named)?.[1] ?? "";
+  return !authority.includes("@") && !/[?#]/.test(named);
+}
+
 // Null when the document names `server`; otherwise the text that refuses it, naming both addresses.
 export function resourceMismatch(metadata: ResourceMetadata | null | undefined, server: string, check: ResourceCheck = "server"): string | null {
   const named = typeof metadata?.resource === "string" ? metadata.resource : "";
   if (!named) return `The protected-resource metadata names no resource, so it is not shown to be for ${server}: the studio does not sign in with it.`;
-  const namedParts = canonicalParts(named);
+  const namedParts = plainResource(named) ? canonicalParts(named) : null;
   const serverParts = canonicalParts(server);
   if (namedParts && serverParts) {
     if (check === "origin" ? namedParts.origin === serverParts.origin : covers(namedParts, serverParts)) return null;
@@ -93,4 +100,12 @@ export function signInResource(tab: Pick<OAuthTab, "serverUrl">, state: OAuthSta
 // For a state kept from before: its document must name the tab's HTTP server too.
 export function stateResourceMismatch(tab: Pick<OAuthTab, "serverUrl">, state: OAuthState | null | undefined): string | null {
   return tab.serverUrl && state?.resourceMetadata ? resourceMismatch(state.resourceMetadata, tab.serverUrl) : null;
+}
+
+// The tabs a token issued for `resource` may go to: those whose server is that resource.
+export function tokenTakers<T extends Pick<OAuthTab, "serverUrl" | "auth">>(tabs: readonly T[], resource: string): T[] {
+  return tabs.filter((tab) => {
+    const own = signInResource(tab, tab.auth?.oauthState);
+    return own !== null && sameResource(own, resource);
+  });
 }

@@ -1,7 +1,10 @@
 // The last word on each tab's sign-in, for its card's status line: what the card's own steps
 // said, or how the browser's return ended (which may come long after the card said it started).
 import { create } from "zustand";
+import { STARTED_IN_BROWSER } from "./authorization";
+import { SIGN_IN_EXPIRED } from "./callback";
 import { hasActiveSession } from "./panels";
+import { PENDING_AUTHORIZATION_TTL_MS } from "./pending";
 import type { OAuthProjectAuth } from "./types";
 
 export interface SignInStatus {
@@ -20,8 +23,16 @@ export const useSignInStatus = create<SignInStatusStore>((set) => ({
   setStatus: (tabId, status) => set((s) => ({ byTab: { ...s.byTab, [tabId]: status } })),
 }));
 
-export const setSignInStatus = (tabId: string, text: string, options: Omit<SignInStatus, "text"> = {}) =>
-  useSignInStatus.getState().setStatus(tabId, { text, ...options });
+// A sign-in said to have started in the browser stops being said so once its pending values have
+// expired: a return after that is refused.
+export function setSignInStatus(tabId: string, text: string, options: Omit<SignInStatus, "text"> = {}): void {
+  const status = { text, ...options };
+  useSignInStatus.getState().setStatus(tabId, status);
+  if (text !== STARTED_IN_BROWSER) return;
+  setTimeout(() => {
+    if (useSignInStatus.getState().byTab[tabId] === status) useSignInStatus.getState().setStatus(tabId, { text: SIGN_IN_EXPIRED });
+  }, PENDING_AUTHORIZATION_TTL_MS);
+}
 
 // The status line of a tab as it stands: a saved token's success is no longer said once the server
 // refuses that token.

@@ -92,3 +92,12 @@ export async function exchangeCode(tokenEndpoint: string, input: TokenRequestInp
   if (!response.ok) throw failed(response.status, parsed, response.statusText || `HTTP ${response.status}`);
   return parsed;
 }
+
+// A client uses only a token of a type it speaks (RFC 6749 section 7.1): the studio sends bearer
+// tokens. Null for a bearer token (any case) or a reply that names no type; else the refusal.
+export function unusableTokenType(reply: TokenResponse): string | null {
+  const type = reply.token_type;
+  if (type === undefined || type === null || (typeof type === "string" && type.toLowerCase() === "bearer")) return null;
+  const named = typeof type === "string" ? `"${type}"` : JSON.stringify(type);
+  return `The token endpoint issued a token of type ${named}, which the studio does not use: it sends only bearer tokens. Nothing was saved.`;
+}
