@@ -156,10 +156,10 @@ TEST(HttpLargeReplies, RepliesOfTinyValuesFailAtABoundedCost) {
     EXPECT_GE(refused_values, 1) << round;
   }
   // 128 MiB of texts and 128 MiB of values at the most, a growing array's old room included in
-  // the latter: 240-272 MiB here over the two rounds, on a busy machine too. An array's growth
-  // taken before it was charged held 300-450 MiB (416-435 over two rounds); read whole, four such
+  // the latter: 170-272 MiB here over the two rounds, on a busy machine too. An array's growth
+  // taken before it was charged held 300-450 MiB (323-435 over two rounds); read whole, four such
   // replies took 1.9 GB.
-  EXPECT_LT(peak.bytes(), 320 * kMiB) << peak.bytes() / kMiB << " MiB at the peak";
+  EXPECT_LT(peak.bytes(), 300 * kMiB) << peak.bytes() / kMiB << " MiB at the peak";
   RecordProperty("peak_bytes", std::to_string(peak.bytes()));
   EXPECT_TRUE(test::wait_until([&] { return test::held_bytes() < before + 4 * kMiB; }, 10s))
       << (test::held_bytes() - before) / kMiB << " MiB still held";
