@@ -8,7 +8,8 @@ import { fileURLToPath } from 'node:url';
 
 import { STDERR_TABLE } from '../fixtures/scale_server.mjs';
 import { addStdioServer, openSwitcher, waitForSplashToGo, waitForStatus } from './support/project_shell.mjs';
-import { longestStallMs, measuredStallBoundMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
+import { longestStallMs, megabytes, stallBoundMs, startBeat } from './support/page_watch.mjs';
+import { median } from '../../bench/support/median.mjs';
 import { webProcessMemory } from './support/web_memory.mjs';
 import { keepScreenshot, studioForFile, testWithScreenshots, waitFor } from './support/webdriver.mjs';
 
@@ -19,11 +20,16 @@ const serverCommand = (sizes) => `env ${Object.entries(sizes).map(([name, value]
 // A page that draws only what is in view answers within a frame or two; a busy machine stretches
 // that (see stallBoundMs), and a page that draws every item stalls for many seconds.
 const STALL_IDLE_MS = 1000;
-// A keystroke in a search over 10,000 items is answered within a frame or two (at most about
-// 100 ms here, also under load); drawing every match again stalls the page for seconds, and drawing
-// 500 rows anew for 0.2-0.3 s. So its bound is twice the page's measured slowdown alone (see
-// measuredStallBoundMs), with no floor of the time scale, which passed the latter.
-const KEYSTROKE_IDLE_MS = 100;
+// A keystroke in a search over 10,000 items draws only the rows in view, and so costs little more
+// than one that leaves ten rows or fewer: the median stall of the keystrokes that leave more is
+// held to KEY_RATIO times the median of those, which the same search types in the same minute (a
+// busy machine stretches both alike; medians, since it also stalls a keystroke now and then for
+// nothing it did). Drawing every match again stalls the page for seconds, and drawing 500 rows
+// anew for 0.2-0.3 s, several times a narrow keystroke's stall; a bound of an idle figure times
+// the page's measured slowdown passed the latter. Each keystroke is also held to the page's stall
+// bound.
+const KEY_RATIO = 3;
+const NARROW_ROWS = 10;
 // The web process's resident memory while the large lists are shown: the studio's own pages take
 // 300-600 MB here; a page holding every row took 1.8 to 7.6 GB.
 const MEMORY_BOUND_BYTES = 1200 * 2 ** 20;
@@ -130,23 +136,33 @@ test('10,000 tools: the canvas says so, the tools list draws a screenful and sea
   await waitFor(async () => (await listRows('[data-testid=tool-list] ul')) === 10001, { timeoutMs: 60000, what: 'the 10,001 tools' });
   assert.ok(await count('[data-testid=tool-row]') < 100);
   await assertHealthy(t, 'the tools page opened');
-  // Each keystroke narrows the list (tool_00001 to tool_09999, then a tenth of them at each step)
-  // and is answered at once: the page is never busy past a keystroke's bound.
-  const keys = [['t', 10001], ['o', 10000], ['o', 10000], ['l', 10000], ['_', 10000], ['0', 9999], ['9', 1000], ['9', 100], ['9', 10], ['9', 1]];
+  // Each keystroke narrows the list (tool_00001 to tool_09999, then a tenth of them at each step),
+  // then goes back and forth between ten rows and one, and is answered at once: the page is never
+  // busy past a keystroke's bound.
+  const BACKSPACE = '\uE003';
+  const keys = [['t', 10001], ['o', 10000], ['o', 10000], ['l', 10000], ['_', 10000], ['0', 9999], ['9', 1000], ['9', 100], ['9', 10], ['9', 1],
+    [BACKSPACE, 10], ['9', 1], [BACKSPACE, 10], ['9', 1]];
   const search = 'input[aria-label="Search tools..."]';
   let typed = '';
+  const stalls = [];
+  const anyBound = await stallBoundMs(studio, STALL_IDLE_MS);
   await longestStallMs(studio);
   for (const [key, expected] of keys) {
-    typed += key;
+    typed = key === BACKSPACE ? typed.slice(0, -1) : typed + key;
     await studio.type(search, key);
     await waitFor(() => pageScript(`return document.querySelector(arguments[0]).value === arguments[1]
       && Number(document.querySelector('[data-testid=tool-list] ul').dataset.rows) === arguments[2]`, [search, typed, expected]),
     { what: `${expected} tools matching ${typed}` });
     const stall = await longestStallMs(studio);
-    const bound = await measuredStallBoundMs(studio, KEYSTROKE_IDLE_MS);
-    t.diagnostic(`the keystroke to ${typed}: longest stall ${stall} ms (bound ${bound} ms)`);
-    assert.ok(stall < bound, `the page was busy for ${stall} ms after the keystroke to ${typed}`);
+    t.diagnostic(`the keystroke to ${typed}: longest stall ${stall} ms`);
+    assert.ok(stall < anyBound, `the page was busy for ${stall} ms after the keystroke to ${typed} (bound ${anyBound} ms)`);
+    stalls.push({ expected, stall });
   }
+  const medianOf = (wide) => median(stalls.filter(({ expected }) => (expected > NARROW_ROWS) === wide).map(({ stall }) => stall));
+  const [narrow, wide] = [medianOf(false), medianOf(true)];
+  const bound = Math.round(KEY_RATIO * narrow);
+  t.diagnostic(`median stall: ${wide} ms of the keystrokes to more than ${NARROW_ROWS} rows (bound ${bound} ms), ${narrow} ms of the others`);
+  assert.ok(wide < bound, `a keystroke that leaves more than ${NARROW_ROWS} rows stalled the page ${wide} ms (the median), one that leaves fewer ${narrow} ms`);
   await assertHealthy(t, 'the tools search');
 });
 

@@ -3,7 +3,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vites
 import {
   accessError, assistantText, DEFAULT_TOKEN, startGateway, toolCalls, type Gateway, type RecordedRequest,
 } from "../../tests/fixtures/cloud/index.mjs";
-import { getToolOutputTemplate } from "@/components/widgets";
+import { getToolOutputTemplate } from "@/lib/widgets";
 import { StudioApi } from "@/lib/api";
 import {
   answerToolApproval, createChatLogic, MAX_CHAT_TOKENS, useChatScreenStore, useChatTabStore, WIDGET_TOOL_CALL_EVENT,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/components/widgets";
+import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/lib/widgets";
 
 describe("tool metadata", () => {
   it.each([

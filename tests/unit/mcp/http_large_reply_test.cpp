@@ -122,7 +122,8 @@ TEST(HttpLargeReplies, ASendReadsALargeChunkedReply) {
 }
 
 // Replies of 64 MiB of tiny values fail their sends with the bound of what their values may take,
-// four at once too, and the peak stays near what their texts and that bound hold.
+// four at once too, and the peak stays near what their texts and that bound hold. Twice over:
+// how far a race of four replies' growths passes that depends on when they meet.
 TEST(HttpLargeReplies, RepliesOfTinyValuesFailAtABoundedCost) {
   const std::string head = R"({"jsonrpc":"2.0","id":"z","error":{"code":-32000,"message":"m","data":[)";
   ChunkedReplyPeer peer;
@@ -135,28 +136,31 @@ TEST(HttpLargeReplies, RepliesOfTinyValuesFailAtABoundedCost) {
   std::string id = connect(backend, peer);
   const std::size_t before = test::held_bytes();
   test::AllocationPeak peak;
-  std::vector<std::shared_ptr<std::optional<test::Answer>>> sends;
-  for (int i = 0; i < 4; ++i) {
-    sends.push_back(*backend.start("mcp_http_send", {{"connectionId", id}, {"method", "tools/list"}, {"id", "z"}}));
-  }
-  int refused_values = 0;
-  for (const auto& send : sends) {
-    auto answer = backend.wait(send, 120s);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_FALSE(answer->ok);
-    // Past the bound of the texts, a send fails with that bound's text.
-    if (answer->text == mcp::reply_values_text(128 * kMiB)) {
-      ++refused_values;
-    } else {
-      EXPECT_EQ(answer->text, mcp::reply_budget_text(128 * kMiB));
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::shared_ptr<std::optional<test::Answer>>> sends;
+    for (int i = 0; i < 4; ++i) {
+      sends.push_back(*backend.start("mcp_http_send", {{"connectionId", id}, {"method", "tools/list"}, {"id", "z"}}));
     }
+    int refused_values = 0;
+    for (const auto& send : sends) {
+      auto answer = backend.wait(send, 120s);
+      ASSERT_TRUE(answer.has_value());
+      EXPECT_FALSE(answer->ok);
+      // Past the bound of the texts, a send fails with that bound's text.
+      if (answer->text == mcp::reply_values_text(128 * kMiB)) {
+        ++refused_values;
+      } else {
+        EXPECT_EQ(answer->text, mcp::reply_budget_text(128 * kMiB));
+      }
+    }
+    EXPECT_GE(refused_values, 1) << round;
   }
-  EXPECT_GE(refused_values, 1);
-  // 128 MiB of texts and 128 MiB of values at the most, and a growing array's old room; read
-  // whole, four such replies took 1.9 GB.
-  EXPECT_LT(peak.bytes(), 448 * kMiB) << peak.bytes() / kMiB << " MiB at the peak";
+  // 128 MiB of texts and 128 MiB of values at the most, a growing array's old room included in
+  // the latter: 170-272 MiB here over the two rounds, on a busy machine too. An array's growth
+  // taken before it was charged held 300-450 MiB (323-435 over two rounds); read whole, four such
+  // replies took 1.9 GB.
+  EXPECT_LT(peak.bytes(), 300 * kMiB) << peak.bytes() / kMiB << " MiB at the peak";
   RecordProperty("peak_bytes", std::to_string(peak.bytes()));
-  sends.clear();
   EXPECT_TRUE(test::wait_until([&] { return test::held_bytes() < before + 4 * kMiB; }, 10s))
       << (test::held_bytes() - before) / kMiB << " MiB still held";
 }

@@ -1,4 +1,4 @@
-import { parseToolText } from "@/components/widgets";
+import { parseToolText } from "@/lib/widgets";
 import { firstContentText } from "@/lib/gateway";
 
 // The widget's data of a reply: its first text as JSON (a {success, data} envelope unwrapped),

@@ -1,4 +1,4 @@
-import { getToolOutputTemplate, getToolTaskSupport, type ToolTaskSupport } from "@/components/widgets";
+import { getToolOutputTemplate, getToolTaskSupport, type ToolTaskSupport } from "@/lib/widgets";
 import type { ChatMessage, ChatTool, ToolCallRecord } from "@/lib/gateway";
 import { isRecord } from "@/lib/is-record";
 

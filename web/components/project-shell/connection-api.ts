@@ -1,4 +1,4 @@
-import { projectToken } from "@/components/widgets/tool-credentials";
+import { projectToken } from "@/lib/widgets/tool-credentials";
 import { api } from "@/lib/api";
 import { bearerTokenOf, withBearerToken } from "@/lib/shell-logic/http-headers";
 import type { ProjectAuth, ProjectRecord } from "@/lib/stores";

@@ -1,7 +1,7 @@
 "use client";
 import { useRouter } from "next/navigation";
 import { Badge, classNames } from "@/components/ui";
-import type { ToolTaskSupport } from "@/components/widgets";
+import type { ToolTaskSupport } from "@/lib/widgets";
 import { useProjectTabStore } from "@/lib/stores";
 import type { TaskRecord } from "@/lib/tasks";
 import { visibleNameText } from "@/lib/visible-name";

@@ -1,4 +1,4 @@
-import { parseToolText } from "@/components/widgets";
+import { parseToolText } from "@/lib/widgets";
 
 // What the widget preview shows: an example before any call, else the call's result as data.
 

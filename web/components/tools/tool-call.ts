@@ -1,4 +1,4 @@
-import { activeCredentials, projectCredentials, type ToolCredentials } from "@/components/widgets";
+import { activeCredentials, projectCredentials, type ToolCredentials } from "@/lib/widgets";
 import { api } from "@/lib/api";
 import { firstContentText } from "@/lib/gateway";
 import { useProjectTabStore } from "@/lib/stores";

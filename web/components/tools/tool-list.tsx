@@ -1,7 +1,7 @@
 "use client";
 import { RefreshCw } from "lucide-react";
 import { Badge, ClippedText, IconButton, SearchField, WindowedList, classNames } from "@/components/ui";
-import { toolHasWidget } from "@/components/widgets";
+import { toolHasWidget } from "@/lib/widgets";
 import { useListSearch } from "@/lib/list-search";
 import { headOf } from "@/lib/text-preview";
 import type { ListedTool } from "./tool-call";

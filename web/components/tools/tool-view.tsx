@@ -6,7 +6,7 @@ import { SignInAgainNotice } from "@/components/auth/sign-in-again-notice";
 import { RunAsTaskButton } from "@/components/run-as-task";
 import { CollapsibleText } from "@/components/shared/collapsible-text";
 import { ClippedText, IconButton, classNames } from "@/components/ui";
-import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/components/widgets";
+import { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "@/lib/widgets";
 import { errorText } from "@/lib/bridge";
 import { ExecuteButton } from "./execute-button";
 import { FieldsForm, useFieldsForm } from "./fields-form";

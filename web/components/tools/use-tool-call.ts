@@ -1,6 +1,6 @@
 "use client";
 import { useCallback, useMemo, useState } from "react";
-import { activeCredentials, studioFirstCredentials, type ToolCredentials } from "@/components/widgets";
+import { activeCredentials, studioFirstCredentials, type ToolCredentials } from "@/lib/widgets";
 import { useProjectTabStore } from "@/lib/stores";
 import { callingTabId, callListedTool, keepReturnedToken, type ListedTool } from "./tool-call";
 import { ToolViewRecord, useToolViewField } from "./kept-tool-view";

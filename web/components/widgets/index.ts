@@ -1,12 +1,5 @@
 export { WidgetRenderer } from "./widget-renderer";
 export type { WidgetRendererProps } from "./widget-renderer";
-export { getToolOutputTemplate, getToolTaskSupport, toolHasWidget } from "./tool-metadata";
-export type { ToolTaskSupport } from "./tool-metadata";
-export { WIDGET_EVENTS, HOST_MESSAGES, WIDGET_MESSAGES } from "./widget-protocol";
-export type { WidgetToolCallDetail } from "./widget-protocol";
 export { composeWidgetDocument, unwrapWidgetOutput, WIDGET_DOCUMENT_POLICY } from "./widget-document";
 export { chooseFrameSource, devServerWidgetPath, frameSandbox } from "./frame-source";
 export { widgetHeight, MIN_WIDGET_HEIGHT, MAX_WIDGET_HEIGHT } from "./widget-height";
-export { parseToolText, unwrapSuccessEnvelope } from "./tool-output";
-export { activeCredentials, studioFirstCredentials, projectCredentials, projectToken, widgetCallCredentials, oauthAccessToken } from "./tool-credentials";
-export type { ToolCredentials } from "./tool-credentials";

@@ -9,7 +9,7 @@ import { injectPayload } from "./inject-payload";
 import { composeWidgetDocument } from "./widget-document";
 import { MIN_WIDGET_HEIGHT, widgetHeight } from "./widget-height";
 import { useEffectiveWidgetsPort } from "./widget-port";
-import { HOST_MESSAGES, WIDGET_MESSAGES } from "./widget-protocol";
+import { HOST_MESSAGES, WIDGET_MESSAGES } from "@/lib/widgets/widget-protocol";
 import { allowExternalOpenAgain } from "./external-open";
 import { OpenExternalDialog } from "./open-external-dialog";
 import { answerWidgetRequest } from "./widget-requests";

@@ -2,9 +2,9 @@ import { api } from "@/lib/api";
 import { errorText } from "@/lib/bridge";
 import { requestExternalOpen } from "./external-open";
 import { firstContentText } from "@/lib/gateway";
-import { parseToolText } from "./tool-output";
-import { widgetCallCredentials } from "./tool-credentials";
-import { WIDGET_EVENTS, type WidgetToolCallDetail } from "./widget-protocol";
+import { parseToolText } from "@/lib/widgets/tool-output";
+import { widgetCallCredentials } from "@/lib/widgets/tool-credentials";
+import { WIDGET_EVENTS, type WidgetToolCallDetail } from "@/lib/widgets/widget-protocol";
 
 // The host's answers to a widget's requests.
 

@@ -1,5 +1,5 @@
 import type { Theme } from "@/components/theme";
-import { HOST_MESSAGES, WIDGET_MESSAGES } from "./widget-protocol";
+import { HOST_MESSAGES, WIDGET_MESSAGES } from "@/lib/widgets/widget-protocol";
 import { scriptJson } from "./script-json";
 
 // The scripts a composed widget document runs before its own: the `window.openai` bridge, the size

@@ -1,5 +1,6 @@
 // Reading a server's whole list: `tools/list`, `resources/list` and `prompts/list` answer a page at
 // a time and name the next one by `nextCursor`.
+import type { ListCut } from "@/lib/stores/server-list-state";
 
 type Item = Record<string, unknown>;
 type Result = Record<string, unknown> | null | undefined;
@@ -8,10 +9,6 @@ type Result = Record<string, unknown> | null | undefined;
 export const LIST_ITEM_LIMIT = 250_000;
 // The most pages read of one list: a server whose pages never end (empty ones too) stops here.
 export const LIST_PAGE_LIMIT = 10_000;
-
-// Why a list was cut short of what the server offered: the item bound, the page bound, or a
-// cursor that came round again.
-export type ListCut = "items" | "pages" | "cursor";
 
 export interface ListedItems {
   items: Item[];

@@ -2,7 +2,8 @@ import { errorText, isDesktopShell } from "@/lib/bridge/shell";
 import { ConnectionFlow, type ProjectConnection } from "./connection-flow";
 import { projectNameOfKey } from "./connection-keys";
 import { readHealthText, UnreadableHealth } from "./health-record";
-import { readAllPages, type ListCut, type ListedItems } from "./list-pages";
+import type { ListCut } from "@/lib/stores/server-list-state";
+import { readAllPages, type ListedItems } from "./list-pages";
 import { tagPrompt, tagResource, tagTool, tagWidgetExample, withCredentials } from "./project-items";
 
 // The MCP operations the pages use: on the active connection, or on the project that owns an item.

@@ -1,8 +1,8 @@
 import { errorText } from "@/lib/bridge/shell";
 import { useProjectTabStore } from "@/lib/stores/project-tabs";
-import { IDLE_LIST, listViewOf, useServerListStore, type ServerList, type ServerListState } from "@/lib/stores/server-list-state";
+import { IDLE_LIST, listViewOf, useServerListStore, type ListCut, type ServerList, type ServerListState } from "@/lib/stores/server-list-state";
 import { useStudioStore } from "@/lib/stores/studio-store";
-import { LIST_PAGE_LIMIT, type ListCut } from "./list-pages";
+import { LIST_PAGE_LIMIT } from "./list-pages";
 import { api } from "./studio-api";
 
 export type { ServerList };

@@ -1,8 +1,7 @@
 "use client";
 import { useProjectTabStore } from "@/lib/stores/project-tabs";
-import { listViewOf, useServerListStore, type ServerList } from "@/lib/stores/server-list-state";
+import { listViewOf, useServerListStore, type ListCut, type ServerList } from "@/lib/stores/server-list-state";
 import { useStudioStore } from "@/lib/stores/studio-store";
-import type { ListCut } from "./list-pages";
 
 const NONE: never[] = [];
 

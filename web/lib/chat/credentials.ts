@@ -1,5 +1,5 @@
 import type { ChatTool, ProjectCredentials } from "@/lib/gateway";
-import { oauthAccessToken } from "@/components/widgets/tool-credentials";
+import { oauthAccessToken } from "@/lib/widgets/tool-credentials";
 import { useProjectTabStore, useStudioStore } from "@/lib/stores";
 import { conversationProject } from "./conversation";
 

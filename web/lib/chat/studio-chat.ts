@@ -1,4 +1,4 @@
-import { getToolOutputTemplate } from "@/components/widgets/tool-metadata";
+import { getToolOutputTemplate } from "@/lib/widgets/tool-metadata";
 import { api } from "@/lib/api";
 import { studioGateway } from "@/lib/gateway";
 import { createChatLogic } from "./chat-logic";

@@ -1,4 +1,4 @@
-import { unwrapSuccessEnvelope } from "@/components/widgets/tool-output";
+import { unwrapSuccessEnvelope } from "@/lib/widgets/tool-output";
 import type { ChatMessage } from "@/lib/gateway";
 import { isRecord } from "@/lib/is-record";
 

@@ -1,4 +1,4 @@
-import { WIDGET_EVENTS, type WidgetToolCallDetail } from "@/components/widgets/widget-protocol";
+import { WIDGET_EVENTS, type WidgetToolCallDetail } from "@/lib/widgets/widget-protocol";
 import { lastPathSegment } from "@/lib/api/connection-keys";
 import type { ChatMessage } from "@/lib/gateway";
 import { opsTracker } from "@/lib/ops-flow";

@@ -18,7 +18,7 @@ export { authorizationRefusesClient, signInAgainWithNewClient, startSignIn, type
 export { maskToken } from "./token-preview";
 export { setSignInStatus, useShownSignInStatus, useSignInStatus } from "./sign-in-status";
 export {
-  heldScopes, missingScopes, nextStepUp, pendingStepUp, stepUpScopes, stepUpText, unionScopes, type ScopeStepUp,
+  heldScopes, missingScopes, nextStepUp, pendingStepUp, stepUpScopes, stepUpText, unionScopes,
 } from "./step-up";
 export { canonicalResource, madeUpResource, resourceMismatch, sameResource, signInResource, stateResourceMismatch, tokenTakers } from "./resource";
 export { issuerMismatch, issuerOfMetadataAddress } from "./issuer";

@@ -3,16 +3,7 @@
 // refusal names. A token of that sign-in refused the same way again is said once, and no further
 // sign-in is asked for.
 import type { Refusal } from "./challenge";
-import type { OAuthProjectAuth, OAuthState } from "./types";
-
-export interface ScopeStepUp {
-  // The scopes the server's refusals asked for.
-  scopes: string[];
-  // The scopes the sign-in since then asked for, once its token was saved; null before.
-  signedInWith: string[] | null;
-  // A token of that sign-in was refused the same way again.
-  refusedAgain: boolean;
-}
+import type { OAuthProjectAuth, OAuthState, ScopeStepUp } from "./types";
 
 // The lists joined in order, each scope once.
 export function unionScopes(...lists: ReadonlyArray<readonly string[] | null | undefined>): string[] {

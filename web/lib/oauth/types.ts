@@ -1,5 +1,4 @@
 // The OAuth records a project tab keeps in its auth record.
-import type { ScopeStepUp } from "./step-up";
 
 // Protected-resource metadata as received.
 export interface ResourceMetadata {
@@ -51,6 +50,16 @@ export interface AnnouncedDiscovery {
   scopesSupported?: string[] | null;
   wellKnownEndpoints?: { protectedResource?: string | null; authorizationServer?: string | null } | null;
   metadataAtWellKnown?: boolean;
+}
+
+// A refusal for want of scope that waits for a sign-in with more permission (see step-up.ts).
+export interface ScopeStepUp {
+  // The scopes the server's refusals asked for.
+  scopes: string[];
+  // The scopes the sign-in since then asked for, once its token was saved; null before.
+  signedInWith: string[] | null;
+  // A token of that sign-in was refused the same way again.
+  refusedAgain: boolean;
 }
 
 // The members of a tab's auth record that the OAuth flow reads and writes.

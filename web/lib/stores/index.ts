@@ -10,4 +10,4 @@ export type { ModelInfo, ModelAccess } from "./model-catalogue";
 export { keepTabsForReload, takeKeptTabs, KEPT_TABS_KEY } from "./kept-tabs";
 export type { KeptTab } from "./kept-tabs";
 export { useServerListStore, listViewOf, SERVER_LISTS, IDLE_LIST } from "./server-list-state";
-export type { ServerList, ServerListState, ServerListStatus } from "./server-list-state";
+export type { ListCut, ServerList, ServerListState, ServerListStatus } from "./server-list-state";

@@ -1,7 +1,7 @@
 import { create } from "zustand";
 import { deleteSecret, getSecret, setSecret } from "@/lib/bridge/secrets";
 import type { OAuthDiscoveryInfo } from "@/lib/mcp/oauth-discovery-info";
-import type { ScopeStepUp } from "@/lib/oauth/step-up";
+import type { ScopeStepUp } from "@/lib/oauth/types";
 import { readJsonSetting, writeSetting } from "./storage";
 import { withoutTab } from "./tab-removal";
 

@@ -1,5 +1,4 @@
 import { create } from "zustand";
-import type { ListCut } from "@/lib/api/list-pages";
 
 // What the server lists in the studio store (`tools`, `resources`, `prompts`) stand for: the view
 // they were loaded for and what their latest load came to. A page shows a list only for its own
@@ -7,6 +6,10 @@ import type { ListCut } from "@/lib/api/list-pages";
 
 export type ServerList = "tools" | "resources" | "prompts";
 export const SERVER_LISTS: readonly ServerList[] = ["tools", "resources", "prompts"];
+
+// Why a list was cut short of what the server offered: the item bound, the page bound, or a
+// cursor that came round again (web/lib/api/list-pages).
+export type ListCut = "items" | "pages" | "cursor";
 
 // "idle": nothing loaded for the view (none asked, or its server is not connected).
 export type ServerListStatus = "idle" | "loading" | "answered" | "failed";

@@ -16,6 +16,10 @@ namespace {
 
 using namespace std::string_literals;
 
+// How long a killed process may take to end: under wine on a busy machine a process ends, as it
+// starts, many times slower than here when idle.
+std::chrono::milliseconds end_wait() { return test::scaled(std::chrono::seconds(20)); }
+
 // The helper program built next to the tests (see tests/support/windows/test_child.cpp).
 std::string child_program() { return win32::from_wide(win32::executable_folder()) + "\\md_test_child.exe"; }
 
@@ -204,10 +208,10 @@ TEST(WindowsProcess, KillTreeEndsTheChildAndItsGrandchild) {
 
   auto killed = child->kill_tree();
   ASSERT_TRUE(killed.ok()) << killed.error();
-  auto status = child->wait_for(std::chrono::seconds(20));
+  auto status = child->wait_for(end_wait());
   ASSERT_TRUE(status.has_value());
   EXPECT_FALSE(status->success());
-  EXPECT_EQ(::WaitForSingleObject(grandchild.get(), 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(::WaitForSingleObject(grandchild.get(), static_cast<DWORD>(end_wait().count())), WAIT_OBJECT_0);
   EXPECT_FALSE(child->kill_tree().ok());  // ended: never a second taskkill for a reused id
 }
 
@@ -221,11 +225,11 @@ TEST(WindowsProcess, KillTreeEndsTheJobAfterTheChildHasEnded) {
   win32::Handle grandchild = grandchild_of(*child);
   ASSERT_TRUE(grandchild);
   ASSERT_TRUE(child->kill().ok());
-  ASSERT_TRUE(child->wait_for(std::chrono::seconds(20)).has_value());
+  ASSERT_TRUE(child->wait_for(end_wait()).has_value());
   EXPECT_EQ(::WaitForSingleObject(grandchild.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
   EXPECT_TRUE(child->kill_tree().ok());
-  EXPECT_EQ(::WaitForSingleObject(grandchild.get(), 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(::WaitForSingleObject(grandchild.get(), static_cast<DWORD>(end_wait().count())), WAIT_OBJECT_0);
 }
 
 TEST(WindowsProcess, KillEndsTheProcessWithExitCodeOne) {
