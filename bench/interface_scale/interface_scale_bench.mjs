@@ -13,8 +13,8 @@
 // once settled after Back.
 // Then a long tools list (by default 250,000 tools in pages of 5,000) read and read again: the
 // canvas's first read after the connect, the tools page opened while it holds the list (which reads
-// it again) and its refresh, each with its time a page, the longest stall and the share of a core
-// the web process worked.
+// it again), its refresh, and the tools page opened while the canvas reads the list again, each
+// with its time a page, the longest stall and the share of a core the web process worked.
 // Run it under a virtual display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/interface_scale/interface_scale_bench.mjs \
 //     --studio build/marrowdesk [--rounds 3] [--factors 1,10,100] [--forms 5000,20000n] [--rereads 250000]
@@ -197,9 +197,10 @@ function measureForm(form) {
   });
 }
 
-// A long tools list read, then read again twice: the canvas reads it after the connect, the tools
-// page opened with the list held reads it again, and so does its refresh. Each is timed in the page
-// from its start to the list shown whole and the page free again.
+// A long tools list read, then read again three times: the canvas reads it after the connect, the
+// tools page opened with the list held reads it again, so does its refresh, and so does the canvas's
+// refresh with the tools page opened half a second after it. Each is timed in the page from its
+// start to the list shown whole on the tools page and the page free again.
 const REREAD_PAGE = 5000;
 const rereadCommand = (tools) => `env SCALE_TOOLS=${tools - 1} SCALE_RESOURCES=0 SCALE_PROMPTS=0 SCALE_PROPERTIES=0 SCALE_ENUM=0`
   + ` SCALE_DESCRIPTION=0 SCALE_PAGE=${REREAD_PAGE} node ${SERVER}`;
@@ -207,7 +208,8 @@ const rereadCommand = (tools) => `env SCALE_TOOLS=${tools - 1} SCALE_RESOURCES=0
 const NOT_REFRESHING = `return !document.querySelector('[data-testid=tool-list-refreshing]');`;
 const toolsListed = (tools) => `return !document.querySelector('[data-testid=tool-list-refreshing]')
   && Boolean(document.querySelector('[data-testid=tool-list] ul[data-rows="${tools}"] [data-testid=tool-row]'));`;
-const READ_STEPS = [['first', 'canvas, first read'], ['opened', 'tools page opened'], ['refresh', 'refresh']];
+const READ_STEPS = [['first', 'canvas, first read'], ['opened', 'tools page opened'], ['refresh', 'refresh'],
+  ['during', 'opened as the canvas reads']];
 function measureReread(tools) {
   return withServer(`${tools} tools`, rereadCommand(tools), async (studio) => {
     await startBeat(studio);
@@ -222,6 +224,11 @@ function measureReread(tools) {
     await step('first', '', `return document.body.innerText.includes('This project has ${tools} tools');`);
     await step('opened', clickNav('Tools'), toolsListed(tools), NOT_REFRESHING);
     await step('refresh', `document.querySelector('button[aria-label="Refresh tools"]').click();`, toolsListed(tools), NOT_REFRESHING);
+    // The canvas reads the list again, and the tools page is opened while it does.
+    await studio.script(`document.querySelector('[data-testid=sidebar] a[href="/"]').click();`);
+    await waitFor(() => studio.script(`return Boolean(document.querySelector('[data-testid=canvas-page] header button[aria-label="Refresh"]'))`), { what: 'the canvas' });
+    await step('during', `document.querySelector('[data-testid=canvas-page] header button[aria-label="Refresh"]').click();
+      setTimeout(() => { ${clickNav('Tools')} }, 500);`, toolsListed(tools), NOT_REFRESHING);
     return result;
   });
 }

@@ -304,5 +304,19 @@ test('a read that no page waits for stops: the pages after the one on its way ar
   await answerPagesUntil(deltaUrl, async () => !(await refreshing()), 'the read to end');
   assert.equal((await toolRows()).length, 7);
   assert.deepEqual(await pagesAsked(), ['first', 'first', '1', '2', '3']);
+});
+
+test('a list read again by the canvas and by the tools page opened meanwhile is read once, its tools shown throughout', async () => {
+  // Opened, the canvas reads the list it holds again.
+  await notePagesAsked();
+  await openCanvas();
+  await waitFor(async () => (await serverState(deltaUrl)).held > 0, { what: "the canvas's read to wait" });
+  await openPage('Tools');
+  await waitFor(async () => (await toolRows()).length === 7 && refreshing(), { what: "Delta's tools held, refreshing" });
+  await watch();
+  await answerPagesUntil(deltaUrl, async () => !(await refreshing()), 'the read to end');
+  assert.deepEqual(await pagesAsked(), ['first', '1', '2', '3']);
+  assert.equal((await toolRows()).length, 7);
+  assert.deepEqual((await seen()).texts, []);
   await steer(deltaUrl, { mode: 'normal' });
 });
