@@ -319,7 +319,7 @@ for (let round = 0; round < rounds && rereads.length > 0; round++) {
 }
 if (rereads.length > 0) {
   console.log(`A long tools list read and read again, medians of ${rounds} rounds: s in all, ms a page, the longest stall (ms)`);
-  console.log('and the share of a core the web process worked meanwhile.');
+  console.log("and the web process's processor time meanwhile against the time taken (100% is one core; its threads may take more).");
   console.log(`${'list'.padEnd(24)}${READ_STEPS.map(([, name]) => name.padStart(36)).join('')}`);
   rereads.forEach((tools, index) => {
     const runs = rereadResults[index];
