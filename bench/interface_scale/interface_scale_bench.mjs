@@ -11,10 +11,15 @@
 // an object of nested fields): opening the form, a keystroke into its first and last field, Back to
 // the list, and the web process's memory while listed, with the form open, right after Back and
 // once settled after Back.
+// Then a long tools list (by default 250,000 tools in pages of 5,000) read and read again: the
+// canvas's first read after the connect, the tools page opened while it holds the list (which reads
+// it again), its refresh, and the tools page opened while the canvas reads the list again, each
+// with its time a page, the longest stall and the share of a core the web process worked.
 // Run it under a virtual display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/interface_scale/interface_scale_bench.mjs \
-//     --studio build/marrowdesk [--rounds 3] [--factors 1,10,100] [--forms 5000,20000n]
-// (`--factors ""` or `--forms ""` leaves that part out; a form size ending in "n" has nested fields.)
+//     --studio build/marrowdesk [--rounds 3] [--factors 1,10,100] [--forms 5000,20000n] [--rereads 250000]
+// (`--factors ""`, `--forms ""` or `--rereads ""` leaves that part out; a form size ending in "n"
+// has nested fields.)
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -25,7 +30,7 @@ const support = (name) => import(path.resolve(here, '../../tests/e2e/support', n
 const { Studio, privateHome, waitFor } = await support('webdriver.mjs');
 const { addStdioServer, waitForSplashToGo, waitForStatus } = await support('project_shell.mjs');
 const { longestStallMs, megabytes, startBeat, timedScript } = await support('page_watch.mjs');
-const { webProcessMemory } = await support('web_memory.mjs');
+const { webProcessCpuSeconds, webProcessMemory } = await support('web_memory.mjs');
 
 function option(name, fallback) {
   const index = process.argv.indexOf(`--${name}`);
@@ -41,6 +46,7 @@ const rounds = Number(option('rounds', '3'));
 const listOption = (name, fallback) => option(name, fallback).split(',').filter((part) => part !== '');
 const factors = listOption('factors', '1,10,100').map(Number);
 const forms = listOption('forms', '5000,20000n').map((part) => ({ fields: Number.parseInt(part, 10), nested: part.endsWith('n') }));
+const rereads = listOption('rereads', '250000').map(Number);
 const SERVER = path.resolve(here, '../../tests/fixtures/scale_server.mjs');
 const BASE = { resources: 500, prompts: 500, properties: 50 };
 
@@ -191,6 +197,42 @@ function measureForm(form) {
   });
 }
 
+// A long tools list read, then read again three times: the canvas reads it after the connect, the
+// tools page opened with the list held reads it again, so does its refresh, and so does the canvas's
+// refresh with the tools page opened half a second after it. Each is timed in the page from its
+// start to the list shown whole on the tools page and the page free again.
+const REREAD_PAGE = 5000;
+const rereadCommand = (tools) => `env SCALE_TOOLS=${tools - 1} SCALE_RESOURCES=0 SCALE_PROMPTS=0 SCALE_PROPERTIES=0 SCALE_ENUM=0`
+  + ` SCALE_DESCRIPTION=0 SCALE_PAGE=${REREAD_PAGE} node ${SERVER}`;
+// What a read again waits for first to leave: the list with no sign of a refresh.
+const NOT_REFRESHING = `return !document.querySelector('[data-testid=tool-list-refreshing]');`;
+const toolsListed = (tools) => `return !document.querySelector('[data-testid=tool-list-refreshing]')
+  && Boolean(document.querySelector('[data-testid=tool-list] ul[data-rows="${tools}"] [data-testid=tool-row]'));`;
+const READ_STEPS = [['first', 'canvas, first read'], ['opened', 'tools page opened'], ['refresh', 'refresh'],
+  ['during', 'opened as the canvas reads']];
+function measureReread(tools) {
+  return withServer(`${tools} tools`, rereadCommand(tools), async (studio) => {
+    await startBeat(studio);
+    const result = { pages: Math.ceil(tools / REREAD_PAGE) };
+    const step = async (name, act, ready, gone) => {
+      await longestStallMs(studio);
+      const cpu = webProcessCpuSeconds(studio);
+      const took = await timed(studio, act, ready, gone);
+      result[name] = { took, stall: await longestStallMs(studio), core: (webProcessCpuSeconds(studio) - cpu) / (took / 1000) };
+    };
+    // The canvas began its read at the connect, a moment before.
+    await step('first', '', `return document.body.innerText.includes('This project has ${tools} tools');`);
+    await step('opened', clickNav('Tools'), toolsListed(tools), NOT_REFRESHING);
+    await step('refresh', `document.querySelector('button[aria-label="Refresh tools"]').click();`, toolsListed(tools), NOT_REFRESHING);
+    // The canvas reads the list again, and the tools page is opened while it does.
+    await studio.script(`document.querySelector('[data-testid=sidebar] a[href="/"]').click();`);
+    await waitFor(() => studio.script(`return Boolean(document.querySelector('[data-testid=canvas-page] header button[aria-label="Refresh"]'))`), { what: 'the canvas' });
+    await step('during', `document.querySelector('[data-testid=canvas-page] header button[aria-label="Refresh"]').click();
+      setTimeout(() => { ${clickNav('Tools')} }, 500);`, toolsListed(tools), NOT_REFRESHING);
+    return result;
+  });
+}
+
 const results = new Map(factors.map((f) => [f, []]));
 for (let round = 0; round < rounds; round++) {
   // The order alternates, so that no size always runs on a warmer machine.
@@ -263,5 +305,31 @@ if (forms.length > 0) {
       return unit === 'MB' ? String(megabytes(value)) : value.toFixed(0);
     });
     console.log(`${formName(form).padEnd(24)}${cells.map((cell) => cell.padStart(12)).join('')}`);
+  });
+}
+
+// The long list read and read again.
+const rereadResults = rereads.map(() => []);
+for (let round = 0; round < rounds && rereads.length > 0; round++) {
+  for (const [index, tools] of rereads.entries()) {
+    const result = await measureReread(tools);
+    rereadResults[index].push(result);
+    console.error(`round ${round + 1}, ${tools} tools read again: ${JSON.stringify(result)}`);
+  }
+}
+if (rereads.length > 0) {
+  console.log(`A long tools list read and read again, medians of ${rounds} rounds: s in all, ms a page, the longest stall (ms)`);
+  console.log("and the web process's processor time meanwhile against the time taken (100% is one core; its threads may take more).");
+  console.log(`${'list'.padEnd(24)}${READ_STEPS.map(([, name]) => name.padStart(36)).join('')}`);
+  rereads.forEach((tools, index) => {
+    const runs = rereadResults[index];
+    const cells = READ_STEPS.map(([key]) => {
+      const took = median(runs.map((r) => r[key].took));
+      const page = took / runs[0].pages;
+      const stall = median(runs.map((r) => r[key].stall));
+      const core = median(runs.map((r) => r[key].core));
+      return `${(took / 1000).toFixed(1)} s, ${page.toFixed(0)} ms/page, ${stall.toFixed(0)} ms, ${(core * 100).toFixed(0)}%`.padStart(36);
+    });
+    console.log(`${`${tools.toLocaleString('en-US')} tools, ${runs[0].pages} pages`.padEnd(24)}${cells.join('')}`);
   });
 }

@@ -3,8 +3,9 @@
 // shows the other tab's tools; a list that is loading again is not "No tools found" when an
 // earlier load ends; a refresh answered with HTTP 500 shows its failure and none of the old items;
 // the tools page opened again keeps its list while it reads it; a cursor that comes round again is
-// named as what cut the list, on the canvas too; and the canvas draws the lists that have arrived
-// beside one that never answers.
+// named as what cut the list, on the canvas too; the canvas draws the lists that have arrived
+// beside one that never answers; a page opened while its list is read joins that read, and a read
+// that no page waits for stops.
 import assert from 'node:assert/strict';
 
 import {
@@ -20,6 +21,8 @@ const test = testWithScreenshots(studio, home, 'list-loading');
 
 const alphaUrl = await startFixtureServer('list_server/server.mjs');
 const betaUrl = await startFixtureServer('list_server/server.mjs', ['--tools', '3']);
+// Its tools come in pages, each held until a check answers it.
+const deltaUrl = await startFixtureServer('list_server/server.mjs');
 
 const controlOf = (url) => new URL('/control', url).href;
 async function steer(url, order) {
@@ -57,6 +60,31 @@ const openCanvas = () => studio.click('[data-testid=sidebar] a[href="/"]');
 const refreshCanvas = () => studio.click('[data-testid=canvas-page] header button[aria-label="Refresh"]');
 const pageScript = (body, args) => studio.script(body, args);
 const texts = (css) => pageScript('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', [css]);
+
+// Notes the cursor of every tools/list page the page asks for ("first" for the first page), as
+// its call leaves for the backend; `pagesAsked` reads them.
+const notePagesAsked = () => pageScript(`
+  window.__toolPagesAsked = [];
+  if (window.__toolPagesWatch) window.removeEventListener('message', window.__toolPagesWatch);
+  window.__toolPagesWatch = (event) => {
+    const call = event.data && event.data.__marrowdesk_call;
+    if (call && call.args && call.args.method === 'tools/list') window.__toolPagesAsked.push(call.args.params?.cursor ?? 'first');
+  };
+  window.addEventListener('message', window.__toolPagesWatch);`);
+const pagesAsked = () => pageScript('return window.__toolPagesAsked');
+
+// Answers the held tools/list pages one by one, as each is asked for, until `done` holds.
+async function answerPagesUntil(url, done, what) {
+  for (;;) {
+    const next = await waitFor(async () => {
+      if (await done()) return 'done';
+      return (await serverState(url)).held > 0 && 'held';
+    }, { what: `the next page asked for, or ${what}` });
+    if (next === 'done') return;
+    await steer(url, { release: {}, tools: true });
+  }
+}
+const refreshing = () => pageScript('return Boolean(document.querySelector("[data-testid=tool-list-refreshing]"))');
 
 test('a tab refused at initialize never lists the tools of the connected tab', async () => {
   await addHttpServer('Alpha', alphaUrl);
@@ -165,8 +193,12 @@ test('opened again, the tools page keeps the tools it holds while it reads the l
   await openPage('Tools');
   await studio.click('button[aria-label="Refresh tools"]');
   await waitFor(async () => (await toolRows()).length === 7, { what: "Alpha's 7 tools" });
+  const askedBefore = (await serverState(alphaUrl)).asked['tools/list'];
   await openCanvas();
   await studio.waitForElement('[data-testid=tools-canvas]', { timeoutMs: 30000 });
+  // The canvas's reads have begun and ended: the page opened next reads the list again, not joins them.
+  await waitFor(async () => (await serverState(alphaUrl)).asked['tools/list'] > askedBefore, { what: 'the canvas to read the list' });
+  await waitFor(() => pageScript('return !document.querySelector("[data-testid=canvas-lists-loading]")'), { what: "the canvas's reads to end" });
 
   await steer(alphaUrl, { mode: 'hold' });
   const before = (await serverState(alphaUrl)).held;
@@ -232,4 +264,59 @@ test('one list that never answers: the canvas draws the lists that have arrived 
   await releaseHeld(gammaUrl);
   await waitFor(async () => (await canvasNodes()).some((text) => text.includes('tool_1')), { what: 'the tools on the canvas' });
   assert.equal(await pageScript('return Boolean(document.querySelector("[data-testid=canvas-lists-loading]"))'), false);
+});
+
+test('the tools page opened while the canvas reads the list joins that read: every page is asked for once', async () => {
+  await steer(deltaUrl, { pages: 4 });
+  await steer(deltaUrl, { mode: 'hold' });
+  await addHttpServer('Delta', deltaUrl);
+  await waitForStatus(studio, 'Connected');
+  await openCanvas();
+  await waitFor(async () => (await serverState(deltaUrl)).held > 0, { what: "the canvas's read to wait" });
+  await notePagesAsked();
+  await openPage('Tools');
+  await studio.waitForElement('[data-testid=tool-list]');
+  await framesDrawn();
+  await answerPagesUntil(deltaUrl, async () => (await toolRows()).length === 7, "Delta's 7 tools");
+  // No read began again from the first page, and no page was asked for twice.
+  assert.deepEqual(await pagesAsked(), ['1', '2', '3']);
+  assert.equal((await serverState(deltaUrl)).asked['tools/list'], 4);
+});
+
+test('a read that no page waits for stops: the pages after the one on its way are not asked for', async () => {
+  await notePagesAsked();
+  await studio.click('button[aria-label="Refresh tools"]');
+  await waitFor(async () => (await serverState(deltaUrl)).held > 0, { what: 'the list read again to wait' });
+  // The tools page goes while its first page is on its way, and no other page shows the list.
+  await openPage('Logs');
+  await studio.waitForElement('[data-testid=logs-page]');
+  await framesDrawn();
+  const last = await lastAnswer();
+  await steer(deltaUrl, { release: {}, tools: true });
+  await waitFor(async () => (await lastAnswer()) !== last, { what: 'the page on its way to reach the page' });
+  await framesDrawn();
+  assert.deepEqual(await pagesAsked(), ['first']);
+  assert.equal((await serverState(deltaUrl)).held, 0);
+
+  // Opened again, the tools page reads the list anew to its end, and shows the tools it held meanwhile.
+  await openPage('Tools');
+  await waitFor(async () => (await toolRows()).length === 7 && refreshing(), { what: "Delta's tools held from before, refreshing" });
+  await answerPagesUntil(deltaUrl, async () => !(await refreshing()), 'the read to end');
+  assert.equal((await toolRows()).length, 7);
+  assert.deepEqual(await pagesAsked(), ['first', 'first', '1', '2', '3']);
+});
+
+test('a list read again by the canvas and by the tools page opened meanwhile is read once, its tools shown throughout', async () => {
+  // Opened, the canvas reads the list it holds again.
+  await notePagesAsked();
+  await openCanvas();
+  await waitFor(async () => (await serverState(deltaUrl)).held > 0, { what: "the canvas's read to wait" });
+  await openPage('Tools');
+  await waitFor(async () => (await toolRows()).length === 7 && refreshing(), { what: "Delta's tools held, refreshing" });
+  await watch();
+  await answerPagesUntil(deltaUrl, async () => !(await refreshing()), 'the read to end');
+  assert.deepEqual(await pagesAsked(), ['first', '1', '2', '3']);
+  assert.equal((await toolRows()).length, 7);
+  assert.deepEqual((await seen()).texts, []);
+  await steer(deltaUrl, { mode: 'normal' });
 });

@@ -11,7 +11,7 @@ import { PreviewedText } from "@/components/shared/previewed-text";
 import { RunResult } from "@/components/test-cases/run-result";
 import { ResultBox } from "@/components/tools/result-box";
 import { textOfParts } from "@/components/shared/save-file";
-import { headOf, jsonPreviewOf, jsonText, PREVIEW_CHARACTERS, previewNotice, previewOf, utf8Length } from "@/lib/text-preview";
+import { headOf, jsonHeadOf, jsonPreviewOf, jsonText, PREVIEW_CHARACTERS, previewNotice, previewOf, utf8Length } from "@/lib/text-preview";
 import { jsonInParts, jsonTextParts, textParts } from "@/lib/text-preview/text-parts";
 
 // A server's text longer than the preview, in few long lines (so the page under test stays small).
@@ -63,9 +63,17 @@ describe("the preview of a long value's JSON", () => {
     ["a cycle", (() => { const a: Record<string, unknown> = {}; a.self = a; return a; })()],
   ];
 
-  it.each(VALUES)("%s: the head and the sizes are those of the whole text", (_, value) => {
+  it.each(VALUES)("%s: the head and the sizes are those of the whole text", (name, value) => {
     for (const limit of [1, 7, 64, 101, 1000, 100_000]) {
-      expect(jsonPreviewOf(value, limit), `limit ${limit}`).toEqual(previewOf(jsonText(value), limit));
+      const whole = previewOf(jsonText(value), limit);
+      expect(jsonPreviewOf(value, limit), `limit ${limit}`).toEqual(whole);
+      // The head alone: the whole preview when it fits, else its head (or the preview of the
+      // text a value without a walk of its own writes).
+      // (A cyclic value's head may end before its cycle is met.)
+      const head = jsonHeadOf(value, limit);
+      if (name === "a cycle") continue;
+      if (typeof head === "string") expect([head, whole.cut], `head at limit ${limit}`).toEqual([whole.shown, true]);
+      else expect(head, `head at limit ${limit}`).toEqual(whole);
     }
   });
 

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { ResourcesPage } from "@/components/inspector/resources";
 import { ThemeProvider } from "@/components/theme";
 import { contentText, fillTemplate, listItems, templateArguments, typeBadge } from "@/components/inspector/resources/resource-rules";
-import { useStudioStore } from "@/lib/stores";
+import { useServerListStore, useStudioStore } from "@/lib/stores";
 import { deferred } from "./support/fake-shell";
 import { connectServers, withServerPages, type Handler } from "./support/mcp-servers";
 import { setTabs } from "./support/project-tabs";
@@ -137,6 +137,7 @@ describe("the resources page", () => {
     const { sent } = await connectServers({ [A]: resourceServer([{ uri: "x://mine", name: "mine" }], () => ({ contents: [{ text: "my text" }] })) });
     setTabs([{ path: A }]);
     useStudioStore.setState({ resources: [{ uri: "x://theirs", name: "theirs" }] });
+    useServerListStore.getState().setState("resources", { view: "tab:another", status: "answered", failure: null, cut: null });
     render(<ThemeProvider><ResourcesPage /></ThemeProvider>);
     await advance();
     expect(screen.getAllByTestId("resource-row").map((r) => r.textContent)).toEqual(["mineFILEres • 0 args"]);

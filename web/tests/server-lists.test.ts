@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { vi } from "vitest";
 import { clearServerList, listLimitNotice, LIST_ITEM_LIMIT, loadServerList, type ServerList } from "@/lib/api";
 import { readAllPages } from "@/lib/api/list-pages";
 import { useProjectTabStore, useServerListStore, useStudioStore, type ProjectRecord } from "@/lib/stores";
@@ -114,6 +115,82 @@ describe("loading a server list into the studio store", () => {
     expect(state("tools")).toMatchObject({ view: `tab:${tabB}`, status: "idle" });
   });
 
+  // A tools list of `count` pages answered when the test says: `cursors` holds every page asked for.
+  async function heldList(count: number) {
+    const cursors: string[] = [];
+    const answers: Array<() => void> = [];
+    await connectServers({
+      [A]: {
+        "tools/list": ({ cursor }) => new Promise((resolve) => {
+          const page = cursor === undefined ? 0 : Number(cursor);
+          cursors.push(String(page));
+          answers.push(() => resolve({ tools: [{ name: `tool_${page}` }], ...(page + 1 < count ? { nextCursor: String(page + 1) } : {}) }));
+        }),
+      },
+    });
+    // Answers the page asked for last, and waits for the next one to be asked (or none).
+    const answerNext = async () => {
+      const asked = cursors.length;
+      answers.at(-1)!();
+      await vi.advanceTimersByTimeAsync(0);
+      return cursors.length > asked;
+    };
+    return { cursors, answerNext };
+  }
+
+  it("a second load of the same list and view joins the read under way: every page is asked for once", async () => {
+    const list = await heldList(3);
+    const canvas = loadServerList("tools", { signal: new AbortController().signal });
+    const page = loadServerList("tools", { signal: new AbortController().signal });
+    // A refresh while it reads joins it too.
+    const refresh = loadServerList("tools");
+    while (await list.answerNext());
+    expect(await Promise.all([canvas, page, refresh])).toEqual([null, null, null]);
+    expect(list.cursors).toEqual(["0", "1", "2"]);
+    expect(names("tools")).toEqual(["tool_0", "tool_1", "tool_2"]);
+    expect(loading("tools")).toBe(false);
+  });
+
+  it("a read that nobody waits for any longer stops, and the list it held stays as it was", async () => {
+    const list = await heldList(3);
+    const first = loadServerList("tools");
+    while (await list.answerNext());
+    await first;
+    list.cursors.length = 0;
+
+    // Read again by two pages; the first goes, the read goes on for the other.
+    const [canvas, page] = [new AbortController(), new AbortController()];
+    const canvasLoad = loadServerList("tools", { signal: canvas.signal });
+    const pageLoad = loadServerList("tools", { signal: page.signal });
+    canvas.abort();
+    expect(await canvasLoad).toBeNull();
+    expect(await list.answerNext()).toBe(true);
+    expect(list.cursors).toEqual(["0", "1"]);
+    // The other goes too: no page after the one on its way is asked for.
+    page.abort();
+    expect(await pageLoad).toBeNull();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(await list.answerNext()).toBe(false);
+    expect(list.cursors).toEqual(["0", "1"]);
+    expect(names("tools")).toEqual(["tool_0", "tool_1", "tool_2"]);
+    expect(state("tools")).toMatchObject({ status: "answered", failure: null });
+    expect(loading("tools")).toBe(false);
+  });
+
+  it("a read whose view is no longer shown stops at once", async () => {
+    const list = await heldList(3);
+    const [tabA, tabB] = openTabs({ [A]: true, [B]: false });
+    useProjectTabStore.getState().setActiveTab(tabA);
+    const load = loadServerList("tools");
+    expect(loading("tools")).toBe(true);
+    useProjectTabStore.getState().setActiveTab(tabB);
+    expect(await load).toBeNull();
+    expect(loading("tools")).toBe(false);
+    expect(await list.answerNext()).toBe(false);
+    expect(list.cursors).toEqual(["0"]);
+    expect(names("tools")).toEqual([]);
+  });
+
   it("follows nextCursor to the last page, in every mode", async () => {
     const pages = (prefix: string) => ({
       "tools/list": ({ cursor }: Record<string, unknown>) => {
@@ -169,7 +246,7 @@ describe("reading every page of a list", () => {
     { name: "the page bound", count: 30, size: 10, bounds: { items: 100, pages: 2 }, read: 20, cut: "pages" },
     { name: "a cursor that comes round again", count: 30, size: 10, loop: true, bounds: { items: 100, pages: 10 }, read: 30, cut: "cursor" },
   ])("$name: $read read, cut $cut", async ({ count, size, loop, bounds, read, cut }) => {
-    const listed = await readAllPages(server(count, size, { loop }), "tools", bounds);
+    const listed = await readAllPages(server(count, size, { loop }), "tools", { bounds });
     expect(listed.items).toHaveLength(read);
     expect(listed.items.at(-1)).toEqual({ name: `item_${(read - 1) % count}` });
     expect(listed.cut).toBe(cut);
@@ -182,5 +259,40 @@ describe("reading every page of a list", () => {
       return { tools: [{ name: "one" }], nextCursor: "2" };
     };
     await expect(readAllPages(failing, "tools")).rejects.toThrow("HTTP 500: down");
+  });
+
+  // Pages answered when the test says; `asked` holds the cursor of every page asked for.
+  function heldPages() {
+    const asked: Array<string | undefined> = [];
+    const answers: Array<ReturnType<typeof deferred<Record<string, unknown>>>> = [];
+    const readPage = (cursor: string | undefined) => {
+      asked.push(cursor);
+      answers.push(deferred<Record<string, unknown>>());
+      return answers.at(-1)!.promise;
+    };
+    const answer = (i: number) => answers[i].resolve({ tools: [{ name: `item_${i}` }], nextCursor: String(i + 1) });
+    return { asked, readPage, answer };
+  }
+
+  it.each([
+    { name: "before the first page", answered: 0, asked: 0 },
+    { name: "while the first page is on its way", answered: 0, asked: 1 },
+    { name: "while the third page is on its way", answered: 2, asked: 3 },
+  ])("a read stopped $name fails at once with the stop's reason and asks for no further page", async ({ answered, asked }) => {
+    const pages = heldPages();
+    const stop = new AbortController();
+    if (asked === 0) stop.abort(new DOMException("gone", "AbortError"));
+    const read = readAllPages(pages.readPage, "tools", { signal: stop.signal });
+    const failed = expect(read).rejects.toThrow("gone");
+    for (let i = 0; i < answered; i++) {
+      pages.answer(i);
+      await vi.waitFor(() => expect(pages.asked).toHaveLength(i + 2));
+    }
+    stop.abort(new DOMException("gone", "AbortError"));
+    await failed;
+    // The page that was on its way answers later: nothing more is asked.
+    if (asked > 0) pages.answer(asked - 1);
+    await Promise.resolve();
+    expect(pages.asked).toHaveLength(asked);
   });
 });

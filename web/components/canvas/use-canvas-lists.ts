@@ -1,33 +1,34 @@
 "use client";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { loadServerList } from "@/lib/api";
+import { useServerListLoads } from "@/lib/api";
 import { errorText } from "@/lib/bridge";
-import { SERVER_LISTS, useProjectTabStore } from "@/lib/stores";
+import { listViewOf, SERVER_LISTS, useProjectTabStore } from "@/lib/stores";
 
 // Loads the server's tools, resources and prompts once the page is connected, again after the
-// active tab or the all-projects mode changes, and whenever `reload` is called.
+// active tab or the all-projects mode changes, and whenever `reload` is called. A load counts for
+// the view it was made for: one that ends after the view changed does not stand for the new one.
 export function useCanvasLists(connected: boolean) {
-  const activeTabId = useProjectTabStore((s) => s.activeTabId);
-  const allMode = useProjectTabStore((s) => s.isAllMode);
-  const [loaded, setLoaded] = useState(false);
-  const inProgress = useRef(false);
+  const view = useProjectTabStore(listViewOf);
+  const [loadedView, setLoadedView] = useState<string | null>(null);
+  const loadingView = useRef<string | null>(null);
+  const load = useServerListLoads();
 
   const reload = useCallback(async () => {
-    inProgress.current = true;
+    const forView = listViewOf(useProjectTabStore.getState());
+    loadingView.current = forView;
     try {
-      await Promise.all(SERVER_LISTS.map((list) => loadServerList(list)));
-      setLoaded(true);
+      await Promise.all(SERVER_LISTS.map((list) => load(list)));
+      if (listViewOf(useProjectTabStore.getState()) === forView) setLoadedView(forView);
     } catch (error) {
       console.error("Failed to load data:", errorText(error));
     } finally {
-      inProgress.current = false;
+      if (loadingView.current === forView) loadingView.current = null;
     }
-  }, []);
+  }, [load]);
 
-  useEffect(() => setLoaded(false), [activeTabId, allMode]);
   useEffect(() => {
-    if (connected && !loaded && !inProgress.current) void reload();
-  }, [connected, loaded, reload]);
+    if (connected && loadedView !== view && loadingView.current !== view) void reload();
+  }, [connected, loadedView, view, reload]);
 
   return reload;
 }

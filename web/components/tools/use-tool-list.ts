@@ -1,6 +1,6 @@
 "use client";
 import { useCallback, useEffect, useRef } from "react";
-import { clearServerList, listLimitNotice, loadServerList, useServerList } from "@/lib/api";
+import { clearServerList, listLimitNotice, useServerList, useServerListLoads } from "@/lib/api";
 import { asksForSignIn } from "@/lib/oauth/challenge";
 import { PROJECT_SWITCHED_EVENT, useProjectTabStore } from "@/lib/stores";
 import type { ListedTool } from "./tool-call";
@@ -11,6 +11,7 @@ import type { ListedTool } from "./tool-call";
 const RELOAD_AFTER_SWITCH_MS = 500;
 
 export function useToolList(onCleared: () => void) {
+  const loadList = useServerListLoads();
   const { items: tools, loading, answered, failure, cut } = useServerList<ListedTool>("tools");
   const activeTabId = useProjectTabStore((s) => s.activeTabId);
   const activeConnected = useProjectTabStore((s) => s.tabs.find((t) => t.id === s.activeTabId)?.isConnected ?? false);
@@ -24,7 +25,7 @@ export function useToolList(onCleared: () => void) {
     return asksForSignIn(tab) ? "Sign in to list this server's tools." : "The server is not connected.";
   });
 
-  const load = useCallback(() => loadServerList("tools"), []);
+  const load = useCallback(() => loadList("tools"), [loadList]);
 
   const clear = useCallback(() => {
     clearServerList("tools");

@@ -9,6 +9,7 @@ export { withCredentials } from "./project-items";
 export { loadServerList, clearServerList, listLimitNotice } from "./server-lists";
 export type { ServerList } from "./server-lists";
 export { useServerList } from "./use-server-list";
+export { useServerListLoads } from "./use-server-list-loads";
 export type { ServerListView } from "./use-server-list";
 export { LIST_ITEM_LIMIT } from "./list-pages";
 export type { ListKind } from "./mcp-operations";

@@ -23,16 +23,34 @@ export interface PageBounds {
 
 const DEFAULT_BOUNDS: PageBounds = { items: LIST_ITEM_LIMIT, pages: LIST_PAGE_LIMIT };
 
+export interface ReadOptions {
+  bounds?: PageBounds;
+  // Ends the read: no further page is asked for, and the read fails at once with the signal's reason.
+  signal?: AbortSignal;
+}
+
+// Settles as `page` does, or fails with the signal's reason as soon as it aborts.
+function unlessStopped<T>(page: Promise<T>, signal: AbortSignal | undefined): Promise<T> {
+  if (!signal) return page;
+  signal.throwIfAborted();
+  return new Promise<T>((resolve, reject) => {
+    const stop = () => reject(signal.reason);
+    signal.addEventListener("abort", stop, { once: true });
+    page.then(resolve, reject).finally(() => signal.removeEventListener("abort", stop));
+  });
+}
+
 // Asks for pages (`readPage` with the cursor, none for the first) until one names no next cursor;
-// a failed page fails the whole list.
+// a failed page fails the whole list, and so does a stop by `signal`.
 export async function readAllPages(
-  readPage: (cursor: string | undefined) => Promise<Result>, member: string, bounds: PageBounds = DEFAULT_BOUNDS,
+  readPage: (cursor: string | undefined) => Promise<Result>, member: string, { bounds = DEFAULT_BOUNDS, signal }: ReadOptions = {},
 ): Promise<ListedItems> {
   const items: Item[] = [];
   const seen = new Set<string>();
   let cursor: string | undefined;
   for (let pages = 1; ; pages++) {
-    const result = await readPage(cursor);
+    signal?.throwIfAborted();
+    const result = await unlessStopped(readPage(cursor), signal);
     const page = result?.[member];
     if (Array.isArray(page)) {
       const room = bounds.items - items.length;

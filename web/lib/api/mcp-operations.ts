@@ -13,6 +13,8 @@ type Result = Record<string, unknown>;
 
 export interface ListOptions {
   mode?: "all" | string;
+  // Stops the read: no further page is asked for, and the list fails with the signal's reason.
+  signal?: AbortSignal;
 }
 
 export type ListKind = "tools" | "resources" | "prompts";
@@ -66,27 +68,27 @@ export class McpOperations extends ConnectionFlow {
   }
 
   // Every page of a list of one connection.
-  async listPages(connectionId: string, kind: ListKind): Promise<ListedItems> {
-    return readAllPages((cursor) => this.request(connectionId, `${kind}/list`, cursor === undefined ? {} : { cursor }), kind);
+  async listPages(connectionId: string, kind: ListKind, signal?: AbortSignal): Promise<ListedItems> {
+    return readAllPages((cursor) => this.request(connectionId, `${kind}/list`, cursor === undefined ? {} : { cursor }), kind, { signal });
   }
 
   // The list of the project connected under `key` (not the active connection's).
-  async listOnProject<K extends ListKind>(key: string, kind: K): Promise<Listed<K>> {
-    return listed(kind, await this.listPages(this.projectConnection(key), kind));
+  async listOnProject<K extends ListKind>(key: string, kind: K, signal?: AbortSignal): Promise<Listed<K>> {
+    return listed(kind, await this.listPages(this.projectConnection(key), kind, signal));
   }
 
-  private async listActive<K extends ListKind>(kind: K): Promise<Listed<K>> {
+  private async listActive<K extends ListKind>(kind: K, signal?: AbortSignal): Promise<Listed<K>> {
     const id = this.currentConnectionId;
     if (id === null) return { [kind]: [] } as unknown as Listed<K>;
-    return listed(kind, await this.listPages(id, kind));
+    return listed(kind, await this.listPages(id, kind, signal));
   }
 
   async getTools(options: ListOptions = {}): Promise<Listed<"tools">> {
     if (options.mode === "all") {
       console.log("[API] getTools: loading from ALL projects");
-      return this.getToolsFromAllProjects();
+      return this.getToolsFromAllProjects(options.signal);
     }
-    return this.listActive("tools");
+    return this.listActive("tools", options.signal);
   }
 
   async callTool(name: string, args: Item, jwtToken?: string, apiKey?: string): Promise<Result> {
@@ -136,9 +138,9 @@ export class McpOperations extends ConnectionFlow {
   async getResources(options: ListOptions = {}): Promise<Listed<"resources">> {
     if (options.mode === "all") {
       console.log("[API] getResources: loading from ALL projects");
-      return this.getResourcesFromAllProjects();
+      return this.getResourcesFromAllProjects(options.signal);
     }
-    return this.listActive("resources");
+    return this.listActive("resources", options.signal);
   }
 
   async getResource(uri: string): Promise<Result> {
@@ -152,9 +154,9 @@ export class McpOperations extends ConnectionFlow {
   async getPrompts(options: ListOptions = {}): Promise<Listed<"prompts">> {
     if (options.mode === "all") {
       console.log("[API] getPrompts: loading from ALL projects");
-      return this.getPromptsFromAllProjects();
+      return this.getPromptsFromAllProjects(options.signal);
     }
-    return this.listActive("prompts");
+    return this.listActive("prompts", options.signal);
   }
 
   async executePrompt(name: string, args: Item): Promise<Result> {
@@ -188,17 +190,17 @@ export class McpOperations extends ConnectionFlow {
     }
   }
 
-  async getToolsFromAllProjects(): Promise<Listed<"tools">> {
+  async getToolsFromAllProjects(signal?: AbortSignal): Promise<Listed<"tools">> {
     console.log("[API] getToolsFromAllProjects: connections =", this.getConnectedProjects());
-    return listed("tools", await this.collect("tools", tagTool));
+    return listed("tools", await this.collect("tools", tagTool, signal));
   }
 
-  async getResourcesFromAllProjects(): Promise<Listed<"resources">> {
-    return listed("resources", await this.collect("resources", tagResource));
+  async getResourcesFromAllProjects(signal?: AbortSignal): Promise<Listed<"resources">> {
+    return listed("resources", await this.collect("resources", tagResource, signal));
   }
 
-  async getPromptsFromAllProjects(): Promise<Listed<"prompts">> {
-    return listed("prompts", await this.collect("prompts", (item, key) => tagPrompt(item, key)));
+  async getPromptsFromAllProjects(signal?: AbortSignal): Promise<Listed<"prompts">> {
+    return listed("prompts", await this.collect("prompts", (item, key) => tagPrompt(item, key), signal));
   }
 
   async getWidgetExamples(): Promise<{ widgets: Item[] }> {
@@ -266,10 +268,11 @@ export class McpOperations extends ConnectionFlow {
   }
 
   // Reads "<kind>/list" of every project of a snapshot of the table, one at a time, every page; a
-  // failed project is logged and skipped.
+  // failed project is logged and skipped; a stop by `signal` ends the walk and fails it.
   private async collect(
     kind: ListKind,
     tag: (item: Item, key: string, entry: ProjectConnection) => Item,
+    signal?: AbortSignal,
   ): Promise<ListedItems> {
     const collected: Item[] = [];
     // The first project's cut stands for the whole list.
@@ -277,11 +280,12 @@ export class McpOperations extends ConnectionFlow {
     for (const [key, entry] of [...this.connections]) {
       if (kind === "tools") console.log(`[API] Fetching tools from project: ${key} (conn: ${entry.mcpConnectionId})`);
       try {
-        const listed = await this.listPages(entry.mcpConnectionId, kind);
+        const listed = await this.listPages(entry.mcpConnectionId, kind, signal);
         for (const item of listed.items) collected.push(tag(item, key, entry));
         cut ??= listed.cut;
         if (kind === "tools") console.log(`[API] Got ${listed.items.length} tools from ${projectNameOfKey(key)}`);
       } catch (error) {
+        if (signal?.aborted) throw error;
         console.warn(`[API] Failed to get ${kind} from ${key}:`, errorText(error));
       }
     }

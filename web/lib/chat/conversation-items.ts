@@ -12,7 +12,7 @@ export const PROJECT_SWITCH_RELOAD_MS = 500;
 type Item = Record<string, unknown>;
 type Lists = { tools: () => Promise<Item[]>; prompts: () => Promise<Item[]> };
 
-function listsFor(deps: ChatDependencies): Lists {
+function listsFor(deps: ChatDependencies, signal?: AbortSignal): Lists {
   const tab = useChatTabStore.getState().getActiveTab();
   const path = tab?.projectPath ?? null;
   if (path) {
@@ -24,28 +24,30 @@ function listsFor(deps: ChatDependencies): Lists {
       ...(projectTab?.project.widgetsPort ? { widgetsPort: projectTab.project.widgetsPort } : {}),
     };
     return {
-      tools: async () => (await deps.api.getTools()).tools.map((tool) => ({ ...tool, ...owner })),
-      prompts: async () => (await deps.api.getPrompts()).prompts,
+      tools: async () => (await deps.api.getTools({ signal })).tools.map((tool) => ({ ...tool, ...owner })),
+      prompts: async () => (await deps.api.getPrompts({ signal })).prompts,
     };
   }
-  const mode = tab && deps.api.getConnectedProjects().length > 0 ? { mode: "all" } : {};
+  const mode = tab && deps.api.getConnectedProjects().length > 0 ? { mode: "all", signal } : { signal };
   return {
     tools: async () => (await deps.api.getTools(mode)).tools,
     prompts: async () => (await deps.api.getPrompts(mode)).prompts,
   };
 }
 
-// A failed list is logged and the previous one stays.
-export async function loadConversationItems(deps: ChatDependencies): Promise<void> {
-  const lists = listsFor(deps);
+// A failed list is logged and the previous one stays; a load stopped by `signal` keeps nothing.
+export async function loadConversationItems(deps: ChatDependencies, signal?: AbortSignal): Promise<void> {
+  const lists = listsFor(deps, signal);
   try {
     useStudioStore.getState().setTools(await lists.tools());
   } catch (error) {
+    if (signal?.aborted) return;
     console.error("Failed to load tools:", error);
   }
   try {
     useChatScreenStore.getState().setPrompts(await lists.prompts());
   } catch (error) {
+    if (signal?.aborted) return;
     console.error("Failed to load prompts:", error);
   }
 }
@@ -53,7 +55,13 @@ export async function loadConversationItems(deps: ChatDependencies): Promise<voi
 // Loads the lists now, whenever the active conversation, its project or the all-projects mode
 // changes, and shortly after each project switch. Returns the way to stop.
 export function watchConversationItems(deps: ChatDependencies): () => void {
-  const reload = () => void loadConversationItems(deps);
+  // Each load stops the one before it, and the stop ends the last.
+  let loads = new AbortController();
+  const reload = () => {
+    loads.abort();
+    loads = new AbortController();
+    void loadConversationItems(deps, loads.signal);
+  };
   const conversationKey = () => {
     const tab = useChatTabStore.getState().getActiveTab();
     return `${tab?.id ?? ""}\n${tab?.projectPath ?? ""}\n${useProjectTabStore.getState().isAllMode}`;
@@ -79,5 +87,6 @@ export function watchConversationItems(deps: ChatDependencies): () => void {
     stopProjects();
     window.removeEventListener(PROJECT_SWITCHED_EVENT, onSwitched);
     timers.forEach(clearTimeout);
+    loads.abort();
   };
 }

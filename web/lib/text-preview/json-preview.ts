@@ -55,21 +55,36 @@ class BoundedWriter {
     return this.limit + 1 - this.headLength;
   }
 
+  // A head-only walk that ends before the head is full kept the whole text: it is counted then
+  // (`counted`), not piece by piece.
   write(piece: string): void {
-    this.characters += piece.length;
-    this.bytes += utf8Length(piece);
+    if (!this.headOnly) {
+      this.characters += piece.length;
+      this.bytes += utf8Length(piece);
+    }
     this.keep(piece);
   }
 
   writeString(text: string): void {
-    if (this.headOnly && text.length + 2 > this.room) {
-      this.keepStringHead(text);
-      throw HEAD_FULL;
+    if (this.headOnly) {
+      if (text.length + 2 > this.room) {
+        this.keepStringHead(text);
+        throw HEAD_FULL;
+      }
+      return this.keepStringHead(text);
     }
     const size = escapedSize(text);
     this.characters += size.characters;
     this.bytes += size.bytes;
     this.keepStringHead(text);
+  }
+
+  // The whole text a head-only walk kept, with its size counted.
+  counted(): string {
+    const whole = this.parts.join("");
+    this.characters = whole.length;
+    this.bytes = utf8Length(whole);
+    return whole;
   }
 
   private keepStringHead(text: string): void {
@@ -166,6 +181,6 @@ export function jsonHeadOf(value: unknown, limit = PREVIEW_CHARACTERS): TextPrev
     if (stop === HEAD_FULL) return out.head();
     return previewOf(jsonText(value), limit);
   }
-  const shown = out.head();
-  return { shown, cut: shown.length < out.characters, wholeCharacters: out.characters, wholeBytes: out.bytes };
+  const shown = out.counted();
+  return { shown, cut: false, wholeCharacters: out.characters, wholeBytes: out.bytes };
 }

@@ -2,7 +2,7 @@
 import { useCallback, useState } from "react";
 import { useCopyMark } from "@/components/ui/use-copy-mark";
 import { ANALYTICS_EVENTS, PAGE_NAMES, trackEvent } from "@/lib/analytics";
-import { api, clearServerList, listLimitNotice, loadServerList, useServerList } from "@/lib/api";
+import { api, clearServerList, listLimitNotice, useServerList, useServerListLoads } from "@/lib/api";
 import { useListSearch } from "@/lib/list-search";
 import { errorText } from "@/lib/bridge";
 import { useProjectTabStore } from "@/lib/stores";
@@ -28,7 +28,8 @@ export function PromptsPage() {
   const expanded = useToggleSet();
   const { copied, copy: copyMessages } = useCopyMark<true>("Failed to copy to the clipboard:");
 
-  const load = useCallback(() => loadServerList("prompts"), []);
+  const loadList = useServerListLoads();
+  const load = useCallback(() => loadList("prompts"), [loadList]);
 
   const clear = useCallback(() => {
     clearServerList("prompts");

@@ -1,6 +1,6 @@
 "use client";
 import { useCallback, useState } from "react";
-import { api, clearServerList, loadServerList, useServerList } from "@/lib/api";
+import { api, clearServerList, useServerList, useServerListLoads } from "@/lib/api";
 import { errorText } from "@/lib/bridge";
 import type { ResourceItem, WidgetEntry } from "./resource-rules";
 
@@ -8,6 +8,7 @@ import type { ResourceItem, WidgetEntry } from "./resource-rules";
 export function useResourceLists() {
   const { items: resources, loading, answered, failure, cut } = useServerList<ResourceItem>("resources");
   const [widgets, setWidgets] = useState<WidgetEntry[]>([]);
+  const loadList = useServerListLoads();
 
   const loadWidgets = useCallback(async () => {
     try {
@@ -20,9 +21,9 @@ export function useResourceLists() {
   }, []);
 
   const refresh = useCallback(() => {
-    void loadServerList("resources");
+    void loadList("resources");
     void loadWidgets();
-  }, [loadWidgets]);
+  }, [loadList, loadWidgets]);
 
   const clear = useCallback(() => {
     clearServerList("resources");

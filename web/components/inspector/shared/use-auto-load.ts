@@ -6,15 +6,15 @@ import { useProjectSwitch } from "./use-project-switch";
 
 // The page view and the automatic loads of the resources and prompts pages: on open and on every
 // change of the active tab, its connection, the mode or the number of connected tabs (when the
-// page counts as connected). Opening the page and changing the tab first clear what another tab
-// left in the store; a project switch clears too and loads again 500 ms later. Call it after the
-// page's own selection effects, so that its clearing comes last.
+// page counts as connected). Changing the tab first clears what the other tab left; opening the
+// page does not (the store's lists show only for their own view, and a read under way for this
+// view is joined, not begun again). A project switch clears too and loads again 500 ms later.
+// Call it after the page's own selection effects, so that its clearing comes last.
 export function useAutoLoad(pageName: string, load: () => void, clear: () => void) {
   const { isAllMode, activeTabId, activeConnected, connectedCount, connected } = usePageConnection();
   const actions = useRef({ load, clear });
   actions.current = { load, clear };
-  // No tab at first: the lists in the store may be another tab's.
-  const loadedTab = useRef<string | null | undefined>(undefined);
+  const loadedTab = useRef(activeTabId);
 
   useEffect(() => {
     if (loadedTab.current !== activeTabId) {
