@@ -47,8 +47,10 @@ Result<JsonRpcResponse> jsonrpc_response_from(const StrictJson& parsed);
 inline constexpr std::size_t kMaxReplyDepth = kMaxJsonDepth;
 // What a reply's values may take before a value budget is asked, per byte of its text: ordinary
 // replies (a list of tools takes 6 to 8 times its text) are never refused for their size, a text
-// of tiny values (a list of zeros takes 8 times its text, 24 while the list grows) is.
-inline constexpr std::size_t kReplyFreeValueBytesPerTextByte = 16;
+// of tiny values (a list of zeros takes 8 times its text, up to 16 with the room left by its
+// last growth and 24 while it grows) is; replies read side by side over one connection then
+// share the budget for most of their reading.
+inline constexpr std::size_t kReplyFreeValueBytesPerTextByte = 12;
 // How reply texts are read: nested less than kMaxReplyDepth, a lone escaped surrogate as U+FFFD.
 inline constexpr JsonReadOptions kReplyReading{kMaxReplyDepth, true, nullptr, kReplyFreeValueBytesPerTextByte};
 

@@ -26,7 +26,7 @@ struct Settings {
   std::size_t stdio_max_line_bytes{64 * 1024 * 1024};
   // REPLY_VALUE_BYTES: what the values read from a connection's messages may take in memory at
   // once (one stdio line at a time; an HTTP connection's replies together) when they take more
-  // than 16 times their text, as only tiny values do; a message past it fails only its own call.
+  // than 12 times their text, as only tiny values do; a message past it fails only its own call.
   std::size_t reply_value_bytes{128 * 1024 * 1024};
 
   // ---- MCP over HTTP ----

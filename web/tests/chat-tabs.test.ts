@@ -82,15 +82,16 @@ describe("chat tabs", () => {
     store.getState().addMessage({ role: "user", content: "see", file });
     store.getState().addMessage({ role: "assistant", content: "", toolCalls: [{ id: "c1", name: "login", arguments: {}, result: JSON.parse(result) }] });
     store.getState().addMessage({ role: "tool", content: result, toolCallId: "c1", toolName: "login" });
-    store.getState().addMessage({ role: "tool", content: "token: plain text stays", toolCallId: "c2", toolName: "echo" });
+    store.getState().addMessage({ role: "tool", content: "the token in plain text stays", toolCallId: "c2", toolName: "echo" });
+    store.getState().addMessage({ role: "tool", content: "Cookie: sid=tok-4", toolCallId: "c3", toolName: "echo" });
 
     const text = localStorage.getItem(KEY)!;
-    for (const secret of ["AAAA", "tok-1", "tok-2", "k-3"]) expect(text).not.toContain(secret);
+    for (const secret of ["AAAA", "tok-1", "tok-2", "k-3", "tok-4"]) expect(text).not.toContain(secret);
     const [tab] = saved();
     expect(tab.messages[0].file).toEqual({ name: "map.png", type: "image/png" });
     expect(JSON.parse(tab.messages[2].content)).toEqual({ access_token: "[redacted]", data: { token: "[redacted]", user: "ann" }, items: [{ apiKey: "[redacted]" }] });
     expect(tab.messages[1].toolCalls[0].result.data.user).toBe("ann");
-    expect(tab.messages[3].content).toBe("token: plain text stays");
+    expect(tab.messages[3].content).toBe("the token in plain text stays");
 
     const messages = store.getState().getActiveMessages();
     expect(messages[0].file).toEqual(file);

@@ -156,7 +156,7 @@ TEST(HttpLargeReplies, RepliesOfTinyValuesFailAtABoundedCost) {
     EXPECT_GE(refused_values, 1) << round;
   }
   // 128 MiB of texts and 128 MiB of values at the most, a growing array's old room included in
-  // the latter: 170-272 MiB here over the two rounds, on a busy machine too. An array's growth
+  // the latter: 240-280 MiB here over the two rounds, on a busy machine too. An array's growth
   // taken before it was charged held 300-450 MiB (323-435 over two rounds); read whole, four such
   // replies took 1.9 GB.
   EXPECT_LT(peak.bytes(), 300 * kMiB) << peak.bytes() / kMiB << " MiB at the peak";
