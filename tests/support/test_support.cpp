@@ -115,6 +115,16 @@ void expect_write_available_fills_and_keeps_order(platform::PipeWriter& input, p
   auto first = input.write_available("go\n");
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(*first, 3u);
+  // The child has started and taken the line once it is copied back: the pipe is empty and read
+  // from when the filling starts (under wine a no-wait write to a pipe nobody reads yet took nothing).
+  std::string started;
+  char echoed[3];
+  while (started.size() < 3) {
+    auto n = output.read(echoed, 3 - started.size());
+    ASSERT_TRUE(n && *n > 0) << "the child copied back no line";
+    started.append(echoed, *n);
+  }
+  EXPECT_EQ(started, "go\n");
   std::string big(16u << 20, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
   std::size_t written = 0;
@@ -133,8 +143,8 @@ void expect_write_available_fills_and_keeps_order(platform::PipeWriter& input, p
   EXPECT_TRUE(input.write_all("end\n").ok());
   input.close();
   reader.join();
-  EXPECT_EQ(out.size(), 3 + big.size() + 4);
-  EXPECT_TRUE(out == "go\n" + big + "end\n");  // in order, nothing lost or doubled
+  EXPECT_EQ(out.size(), big.size() + 4);
+  EXPECT_TRUE(out == big + "end\n");  // in order, nothing lost or doubled
 }
 
 class RecordingWindow : public shell::Window {

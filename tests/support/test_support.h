@@ -62,8 +62,8 @@ std::size_t resident_bytes();
 // Reads a child's pipe to its end (or to the first read error).
 std::string read_all(platform::PipeReader* pipe);
 
-// For a child that copies `input` to `output` and blocks while nobody reads its output: writes
-// through write_available until the pipe takes nothing (a long write takes what fits), then
+// For a child that copies `input` to `output` and blocks while nobody reads its output: writes a
+// line and waits for its copy, then writes through write_available until the pipe takes nothing (a long write takes what fits), then
 // reads `output` while write_all writes the rest, and checks that all came through in order.
 void expect_write_available_fills_and_keeps_order(platform::PipeWriter& input, platform::PipeReader& output);
 
