@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "util/text.h"
+#include "util/unicode_case.h"
 
 namespace md::mcp {
 namespace {
@@ -25,19 +26,6 @@ bool is_latin1_family(const std::string& charset) {
   return false;
 }
 
-void append_utf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
-}
-
 std::string decode_windows_1252(std::string_view bytes) {
   static const std::uint16_t k80To9F[32] = {
       0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -45,7 +33,7 @@ std::string decode_windows_1252(std::string_view bytes) {
       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   std::string out;
   out.reserve(bytes.size());
-  for (unsigned char b : bytes) append_utf8(out, b >= 0x80 && b <= 0x9F ? k80To9F[b - 0x80] : b);
+  for (unsigned char b : bytes) utf8_append(out, b >= 0x80 && b <= 0x9F ? k80To9F[b - 0x80] : b);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+#include "util/unicode_case.h"
 
 namespace md {
 
@@ -209,29 +210,6 @@ std::vector<std::string_view> tolerant_top_level_values(std::string_view text) {
   return values;
 }
 
-namespace {
-
-void append_utf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | (code >> 18));
-    out += char(0x80 | ((code >> 12) & 0x3F));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
-}
-
-
-}  // namespace
-
 std::string json_string_content(std::string_view token) {
   std::string_view text = token.substr(1, token.size() >= 2 ? token.size() - 2 : 0);
   std::string out;
@@ -264,7 +242,7 @@ std::string json_string_content(std::string_view token) {
       }
     }
     if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-    append_utf8(out, code);
+    utf8_append(out, code);
   }
   return out;
 }
